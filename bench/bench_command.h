@@ -1,0 +1,31 @@
+#pragma once
+// Subcommands of velmoran-bench: each file registers one with a static BenchCommand.
+// A command prints one JSON object on stdout and returns the exit code.
+
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+
+using BenchFn = int (*)(const QStringList &args);
+
+struct BenchCommand {
+    BenchCommand(const char *name, const char *usage, BenchFn fn);
+};
+
+// Prints value as one compact JSON line.
+void bench_print(const nlohmann::ordered_json &value);
+// Prints {"error": message} and returns 1.
+int bench_fail(const QString &message);
+
+class BenchClock {
+public:
+    double seconds() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};

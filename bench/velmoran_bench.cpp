@@ -1,0 +1,58 @@
+#include "bench/bench_command.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+struct Entry {
+    const char *usage;
+    BenchFn fn;
+};
+
+std::map<std::string, Entry> &registry()
+{
+    static std::map<std::string, Entry> commands;
+    return commands;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: velmoran-bench COMMAND ARGS...\n");
+    for (const auto &[name, entry] : registry())
+        std::fprintf(stderr, "  %s %s\n", name.c_str(), entry.usage);
+    return 2;
+}
+
+}  // namespace
+
+BenchCommand::BenchCommand(const char *name, const char *usage, BenchFn fn)
+{
+    registry()[name] = Entry{usage, fn};
+}
+
+void bench_print(const nlohmann::ordered_json &value)
+{
+    std::printf("%s\n", value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+    std::fflush(stdout);
+}
+
+int bench_fail(const QString &message)
+{
+    bench_print({{"error", message.toStdString()}});
+    return 1;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return usage();
+    const auto it = registry().find(argv[1]);
+    if (it == registry().end())
+        return usage();
+    QStringList args;
+    for (int i = 2; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return it->second.fn(args);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// File operations that never lose data: no-replace moves, atomic writes,
+// temporaries that clean up after themselves.
+
+#include <QByteArray>
+#include <QString>
+
+#include <utility>
+
+namespace fsafe {
+
+struct Result {
+    bool ok = true;
+    QString error;   // the platform's error text when !ok
+    explicit operator bool() const { return ok; }
+};
+
+// Moves a file or folder to a name that must be free; a taken name fails with
+// the platform's "file exists" text. Renaming a file to another letter case of
+// its own name (same file) is allowed.
+Result move_no_replace(const QString &from, const QString &to);
+
+// Replaces (or creates) path with data: temporary file in the same folder,
+// flushed to disk, old permissions kept, atomic rename.
+Result write_file_atomic(const QString &path, const QByteArray &data);
+
+// Flushes a finished file to disk.
+Result sync_file(const QString &path);
+
+// Moves a finished temporary file onto target: replacing it atomically when
+// replace is set, else only when target is free. The temporary is flushed first.
+Result commit_file(const QString &temp, const QString &target, bool replace);
+
+// A temporary path removed on destruction unless released.
+class TempFileGuard {
+public:
+    explicit TempFileGuard(QString path = {}) : path_(std::move(path)) {}
+    TempFileGuard(const TempFileGuard &) = delete;
+    TempFileGuard &operator=(const TempFileGuard &) = delete;
+    ~TempFileGuard();
+
+    const QString &path() const { return path_; }
+    void reset(QString path);
+    // Keeps the file (it was moved into place or is wanted).
+    void release() { path_.clear(); }
+
+private:
+    QString path_;
+};
+
+// The platform's text for an errno value.
+QString error_text(int err);
+
+}  // namespace fsafe

@@ -1,0 +1,31 @@
+#pragma once
+// JSON stores: read with nlohmann (file order kept, positions on errors), write
+// in the stores' fixed layout (2-space indent, non-ASCII kept, keys in order).
+
+#include <QByteArray>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+namespace jsonio {
+
+using Json = nlohmann::ordered_json;
+
+// Indented text as the stores are written: 2 spaces, ": " and ",", no final newline.
+QByteArray dump_pretty(const Json &value);
+
+// Parses UTF-8 JSON, skipping a leading byte-order mark. Throws Json::parse_error.
+Json parse(const QByteArray &bytes);
+
+struct ParseErrorPosition {
+    int line = 0;
+    int column = 0;
+    QString description;
+};
+// Line, column and description out of a parse error.
+ParseErrorPosition describe(const Json::parse_error &error);
+
+// A JSON value as text: strings as they are, numbers in decimal, else "".
+QString scalar_text(const Json &value);
+
+}  // namespace jsonio

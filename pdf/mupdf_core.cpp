@@ -1,0 +1,355 @@
+#include "pdf/mupdf_core.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
+#include "pdf/mupdf_internal.h"
+
+namespace mu {
+
+MuError::MuError(int code, const std::string &message)
+    : std::runtime_error(message.empty() ? std::string("MuPDF error") : message), code_(code)
+{
+}
+
+namespace {
+
+std::mutex g_locks[FZ_LOCK_MAX];
+std::mutex g_sink_mutex;
+DiagnosticSink g_sink;
+
+void lock_cb(void *, int lock) { g_locks[lock].lock(); }
+void unlock_cb(void *, int lock) { g_locks[lock].unlock(); }
+
+void deliver(DiagLevel level, const char *message)
+{
+    std::lock_guard<std::mutex> hold(g_sink_mutex);
+    if (g_sink) {
+        g_sink(level, message ? message : "");
+    } else if (std::getenv("VELMORAN_MUPDF_DEBUG")) {
+        std::fprintf(stderr, "mupdf %s: %s\n", level == DiagLevel::Warning ? "warning" : "error",
+                     message ? message : "");
+    }
+}
+
+void warning_cb(void *, const char *message) { deliver(DiagLevel::Warning, message); }
+void error_cb(void *, const char *message) { deliver(DiagLevel::Error, message); }
+
+void install_callbacks(fz_context *ctx)
+{
+    fz_set_warning_callback(ctx, warning_cb, nullptr);
+    fz_set_error_callback(ctx, error_cb, nullptr);
+}
+
+fz_context *base_context()
+{
+    static fz_context *base = [] {
+        fz_locks_context locks{nullptr, lock_cb, unlock_cb};
+        fz_context *ctx = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
+        if (!ctx)
+            throw MuError(FZ_ERROR_MEMORY, "cannot create MuPDF context");
+        install_callbacks(ctx);
+        fz_register_document_handlers(ctx);
+        return ctx;
+    }();
+    return base;
+}
+
+struct ThreadContext {
+    fz_context *ctx = nullptr;
+    ~ThreadContext()
+    {
+        if (ctx)
+            fz_drop_context(ctx);
+    }
+};
+
+thread_local ThreadContext t_context;
+
+}  // namespace
+
+void set_diagnostic_sink(DiagnosticSink sink)
+{
+    std::lock_guard<std::mutex> hold(g_sink_mutex);
+    g_sink = std::move(sink);
+}
+
+fz_context *context()
+{
+    if (!t_context.ctx) {
+        fz_context *ctx = fz_clone_context(base_context());
+        if (!ctx)
+            throw MuError(FZ_ERROR_MEMORY, "cannot clone MuPDF context");
+        install_callbacks(ctx);
+        t_context.ctx = ctx;
+    }
+    return t_context.ctx;
+}
+
+namespace detail {
+
+int run_guarded(fz_context *ctx, void (*body)(fz_context *, void *), void *user, std::string &message)
+{
+    int code = 0;
+    const char *caught = nullptr;
+    fz_try(ctx) { body(ctx, user); }
+    fz_catch(ctx)
+    {
+        code = fz_caught(ctx);
+        caught = fz_caught_message(ctx);
+        if (code == 0)
+            code = FZ_ERROR_GENERIC;
+    }
+    if (code != 0)
+        message = caught ? caught : "";
+    return code;
+}
+
+}  // namespace detail
+
+// ---- Buffer ----
+
+Buffer::Buffer(Buffer &&other) noexcept
+    : ctx_(std::exchange(other.ctx_, nullptr)), buf_(std::exchange(other.buf_, nullptr))
+{
+}
+
+Buffer &Buffer::operator=(Buffer &&other) noexcept
+{
+    if (this != &other) {
+        if (buf_)
+            fz_drop_buffer(ctx_, static_cast<fz_buffer *>(buf_));
+        ctx_ = std::exchange(other.ctx_, nullptr);
+        buf_ = std::exchange(other.buf_, nullptr);
+    }
+    return *this;
+}
+
+Buffer::~Buffer()
+{
+    if (buf_)
+        fz_drop_buffer(ctx_, static_cast<fz_buffer *>(buf_));
+}
+
+const unsigned char *Buffer::data() const
+{
+    if (!buf_)
+        return nullptr;
+    unsigned char *data = nullptr;
+    fz_buffer_storage(ctx_, static_cast<fz_buffer *>(buf_), &data);
+    return data;
+}
+
+std::size_t Buffer::size() const
+{
+    if (!buf_)
+        return 0;
+    unsigned char *data = nullptr;
+    return fz_buffer_storage(ctx_, static_cast<fz_buffer *>(buf_), &data);
+}
+
+std::string Buffer::str() const
+{
+    return std::string(reinterpret_cast<const char *>(data()), size());
+}
+
+// ---- Pixmap ----
+
+Pixmap::Pixmap(Pixmap &&other) noexcept
+    : ctx_(std::exchange(other.ctx_, nullptr)), pix_(std::exchange(other.pix_, nullptr))
+{
+}
+
+Pixmap &Pixmap::operator=(Pixmap &&other) noexcept
+{
+    if (this != &other) {
+        if (pix_)
+            fz_drop_pixmap(ctx_, pix_);
+        ctx_ = std::exchange(other.ctx_, nullptr);
+        pix_ = std::exchange(other.pix_, nullptr);
+    }
+    return *this;
+}
+
+Pixmap::~Pixmap()
+{
+    if (pix_)
+        fz_drop_pixmap(ctx_, pix_);
+}
+
+int Pixmap::width() const { return pix_ ? fz_pixmap_width(ctx_, pix_) : 0; }
+int Pixmap::height() const { return pix_ ? fz_pixmap_height(ctx_, pix_) : 0; }
+int Pixmap::components() const { return pix_ ? fz_pixmap_components(ctx_, pix_) : 0; }
+std::ptrdiff_t Pixmap::stride() const { return pix_ ? fz_pixmap_stride(ctx_, pix_) : 0; }
+const unsigned char *Pixmap::samples() const { return pix_ ? fz_pixmap_samples(ctx_, pix_) : nullptr; }
+
+// ---- Document ----
+
+Document Document::open(const std::string &path)
+{
+    fz_context *ctx = context();
+    fz_document *doc = nullptr;
+    const char *cpath = path.c_str();
+    guard(ctx, [&](fz_context *c) { doc = fz_open_document(c, cpath); });
+    return Document(ctx, doc);
+}
+
+Document Document::open_bytes(const std::string &bytes, const char *magic)
+{
+    fz_context *ctx = context();
+    fz_document *doc = nullptr;
+    const unsigned char *data = reinterpret_cast<const unsigned char *>(bytes.data());
+    const std::size_t size = bytes.size();
+    guard(ctx, [&](fz_context *c) {
+        fz_buffer *buf = fz_new_buffer_from_copied_data(c, data, size);
+        fz_stream *stm = nullptr;
+        fz_var(stm);
+        fz_try(c)
+        {
+            stm = fz_open_buffer(c, buf);
+            doc = fz_open_document_with_stream(c, magic, stm);
+        }
+        fz_always(c)
+        {
+            fz_drop_stream(c, stm);
+            fz_drop_buffer(c, buf);
+        }
+        fz_catch(c) fz_rethrow(c);
+    });
+    return Document(ctx, doc);
+}
+
+Document Document::new_pdf()
+{
+    fz_context *ctx = context();
+    pdf_document *doc = nullptr;
+    guard(ctx, [&](fz_context *c) { doc = pdf_create_document(c); });
+    return Document(ctx, reinterpret_cast<fz_document *>(doc));
+}
+
+Document::Document(Document &&other) noexcept
+    : ctx_(std::exchange(other.ctx_, nullptr)), doc_(std::exchange(other.doc_, nullptr))
+{
+}
+
+Document &Document::operator=(Document &&other) noexcept
+{
+    if (this != &other) {
+        if (doc_)
+            fz_drop_document(ctx_, doc_);
+        ctx_ = std::exchange(other.ctx_, nullptr);
+        doc_ = std::exchange(other.doc_, nullptr);
+    }
+    return *this;
+}
+
+Document::~Document()
+{
+    if (doc_)
+        fz_drop_document(ctx_, doc_);
+}
+
+bool Document::is_pdf() const
+{
+    return doc_ && pdf_specifics(ctx_, doc_) != nullptr;
+}
+
+pdf_document *Document::pdf() const
+{
+    pdf_document *pdf = doc_ ? pdf_specifics(ctx_, doc_) : nullptr;
+    if (!pdf)
+        throw MuError(FZ_ERROR_GENERIC, "not a PDF document");
+    return pdf;
+}
+
+bool Document::needs_password() const
+{
+    int needs = 0;
+    guard(ctx_, [&](fz_context *c) { needs = fz_needs_password(c, doc_); });
+    return needs != 0;
+}
+
+int Document::page_count() const
+{
+    int count = 0;
+    guard(ctx_, [&](fz_context *c) { count = fz_count_pages(c, doc_); });
+    return count;
+}
+
+PageBox Document::page_bounds(int page) const
+{
+    fz_rect r{};
+    guard(ctx_, [&](fz_context *c) {
+        fz_page *p = fz_load_page(c, doc_, page);
+        fz_try(c) r = fz_bound_page(c, p);
+        fz_always(c) fz_drop_page(c, p);
+        fz_catch(c) fz_rethrow(c);
+    });
+    return PageBox{r.x0, r.y0, r.x1, r.y1};
+}
+
+Pixmap Document::render(int page, double dpi, bool gray) const
+{
+    fz_pixmap *pix = nullptr;
+    const float scale = static_cast<float>(dpi / 72.0);
+    guard(ctx_, [&](fz_context *c) {
+        fz_colorspace *cs = gray ? fz_device_gray(c) : fz_device_rgb(c);
+        pix = fz_new_pixmap_from_page_number(c, doc_, page, fz_scale(scale, scale), cs, 0);
+    });
+    return Pixmap(ctx_, pix);
+}
+
+namespace {
+
+pdf_write_options to_mupdf(const PdfWriteOptions &o)
+{
+    pdf_write_options opts = pdf_default_write_options;
+    opts.do_garbage = o.garbage;
+    opts.do_compress = o.compress;
+    opts.do_compress_images = o.compress_images;
+    opts.do_compress_fonts = o.compress_fonts;
+    opts.do_clean = o.clean;
+    opts.do_sanitize = o.sanitize;
+    opts.do_decompress = o.decompress;
+    return opts;
+}
+
+}  // namespace
+
+Buffer Document::write(const PdfWriteOptions &options) const
+{
+    pdf_document *pdoc = pdf();
+    pdf_write_options opts = to_mupdf(options);
+    fz_buffer *buf = nullptr;
+    guard(ctx_, [&](fz_context *c) {
+        fz_output *out = nullptr;
+        fz_var(out);
+        buf = fz_new_buffer(c, 64 * 1024);
+        fz_try(c)
+        {
+            out = fz_new_output_with_buffer(c, buf);
+            pdf_write_document(c, pdoc, out, &opts);
+            fz_close_output(c, out);
+        }
+        fz_always(c) fz_drop_output(c, out);
+        fz_catch(c)
+        {
+            fz_drop_buffer(c, buf);
+            buf = nullptr;
+            fz_rethrow(c);
+        }
+    });
+    return Buffer(ctx_, buf);
+}
+
+void Document::save(const std::string &path, const PdfWriteOptions &options) const
+{
+    pdf_document *pdoc = pdf();
+    pdf_write_options opts = to_mupdf(options);
+    const char *cpath = path.c_str();
+    guard(ctx_, [&](fz_context *c) { pdf_save_document(c, pdoc, cpath, &opts); });
+}
+
+}  // namespace mu

@@ -1,0 +1,159 @@
+#pragma once
+// The one door to MuPDF. Only pdf/mupdf_*.cpp include the MuPDF headers;
+// everything else sees these RAII wrappers and opaque handles.
+//
+// Rules for code in pdf/mupdf_*.cpp:
+// - fz_try/fz_catch use setjmp/longjmp: wrap MuPDF calls in mu::guard(), whose
+//   body holds no object with a destructor and throws no C++ exception.
+// - A Document belongs to the thread that opened it (its context is that
+//   thread's clone of the process context).
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+struct fz_context;
+struct fz_document;
+struct fz_pixmap;
+struct pdf_document;
+
+namespace mu {
+
+// A MuPDF failure turned into a C++ exception.
+class MuError : public std::runtime_error {
+public:
+    MuError(int code, const std::string &message);
+    int code() const noexcept { return code_; }
+
+private:
+    int code_;
+};
+
+enum class DiagLevel { Warning, Error };
+using DiagnosticSink = std::function<void(DiagLevel, const std::string &)>;
+
+// Where MuPDF's own warnings and error prints go (default: dropped, or stderr
+// when VELMORAN_MUPDF_DEBUG is set). Process-wide; set before opening documents.
+void set_diagnostic_sink(DiagnosticSink sink);
+
+// The calling thread's context, cloned from the locked process context.
+fz_context *context();
+
+namespace detail {
+// Runs body inside fz_try; on failure stores code and message. Returns the code (0 = ok).
+int run_guarded(fz_context *ctx, void (*body)(fz_context *, void *), void *user, std::string &message);
+}
+
+// Runs fn(ctx) inside fz_try and throws MuError when MuPDF throws. fn must keep
+// no destructible locals and must not throw: it is unwound by longjmp.
+template <typename Fn>
+void guard(fz_context *ctx, Fn &&fn)
+{
+    std::string message;
+    auto trampoline = [](fz_context *c, void *user) { (*static_cast<Fn *>(user))(c); };
+    int code = detail::run_guarded(ctx, trampoline, &fn, message);
+    if (code != 0)
+        throw MuError(code, message);
+}
+
+struct PdfWriteOptions {
+    int garbage = 0;          // 0 none, 1 collect, 2 renumber, 3 de-duplicate, 4 also streams
+    bool compress = false;    // deflate streams
+    bool compress_images = false;
+    bool compress_fonts = false;
+    bool clean = false;       // rewrite content streams
+    bool sanitize = false;
+    bool decompress = false;
+};
+
+// Bytes held by MuPDF (an fz_buffer; see mupdf_internal.h for the raw handle).
+class Buffer {
+public:
+    Buffer() = default;
+    Buffer(fz_context *ctx, void *buf) : ctx_(ctx), buf_(buf) {}
+    Buffer(Buffer &&other) noexcept;
+    Buffer &operator=(Buffer &&other) noexcept;
+    Buffer(const Buffer &) = delete;
+    Buffer &operator=(const Buffer &) = delete;
+    ~Buffer();
+
+    const unsigned char *data() const;
+    std::size_t size() const;
+    std::string str() const;
+    void *handle() const { return buf_; }
+
+private:
+    fz_context *ctx_ = nullptr;
+    void *buf_ = nullptr;
+};
+
+class Pixmap {
+public:
+    Pixmap() = default;
+    Pixmap(fz_context *ctx, fz_pixmap *pix) : ctx_(ctx), pix_(pix) {}
+    Pixmap(Pixmap &&other) noexcept;
+    Pixmap &operator=(Pixmap &&other) noexcept;
+    Pixmap(const Pixmap &) = delete;
+    Pixmap &operator=(const Pixmap &) = delete;
+    ~Pixmap();
+
+    int width() const;
+    int height() const;
+    int components() const;   // colour components plus alpha
+    std::ptrdiff_t stride() const;
+    const unsigned char *samples() const;
+    fz_pixmap *raw() const { return pix_; }
+    bool empty() const { return pix_ == nullptr; }
+
+private:
+    fz_context *ctx_ = nullptr;
+    fz_pixmap *pix_ = nullptr;
+};
+
+struct PageBox {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double width() const { return x1 - x0; }
+    double height() const { return y1 - y0; }
+};
+
+class Document {
+public:
+    // Opens any document MuPDF reads (PDF, images, ...). Throws MuError.
+    static Document open(const std::string &path);
+    // Opens a document held in memory; magic is a file name or MIME type.
+    static Document open_bytes(const std::string &bytes, const char *magic = "application/pdf");
+    // A new empty PDF.
+    static Document new_pdf();
+
+    Document() = default;
+    Document(Document &&other) noexcept;
+    Document &operator=(Document &&other) noexcept;
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
+    ~Document();
+
+    bool is_open() const { return doc_ != nullptr; }
+    fz_context *ctx() const { return ctx_; }
+    fz_document *raw() const { return doc_; }
+    // The PDF side of the document; throws MuError when it is no PDF.
+    pdf_document *pdf() const;
+    bool is_pdf() const;
+
+    bool needs_password() const;
+    int page_count() const;
+    // Bounds of a page as displayed (rotation applied), in points.
+    PageBox page_bounds(int page) const;
+    // Renders a page at dpi; RGB, or grey when gray is set; no alpha.
+    Pixmap render(int page, double dpi, bool gray = false) const;
+
+    Buffer write(const PdfWriteOptions &options) const;
+    void save(const std::string &path, const PdfWriteOptions &options) const;
+
+private:
+    Document(fz_context *ctx, fz_document *doc) : ctx_(ctx), doc_(doc) {}
+    fz_context *ctx_ = nullptr;
+    fz_document *doc_ = nullptr;
+};
+
+}  // namespace mu

@@ -1,0 +1,125 @@
+#include "pdf/mupdf_core.h"
+#include "support/pdf_builder.h"
+#include "support/helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+std::string two_page_pdf() { return make_text_pdf({"PAGE 1", "PAGE 2"}, 200, 300); }
+
+TEST(MupdfCore, OpensCountsRendersAndSaves)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.pdf");
+    testutil::write_file(path, two_page_pdf());
+
+    mu::Document doc = mu::Document::open(path.toStdString());
+    ASSERT_TRUE(doc.is_pdf());
+    EXPECT_FALSE(doc.needs_password());
+    EXPECT_EQ(doc.page_count(), 2);
+    const mu::PageBox box = doc.page_bounds(0);
+    EXPECT_DOUBLE_EQ(box.width(), 200);
+    EXPECT_DOUBLE_EQ(box.height(), 300);
+
+    mu::Pixmap pix = doc.render(0, 144);
+    EXPECT_EQ(pix.width(), 400);
+    EXPECT_EQ(pix.height(), 600);
+    EXPECT_EQ(pix.components(), 3);
+    // The label leaves dark pixels on the white page.
+    int dark = 0;
+    for (int y = 0; y < pix.height(); ++y)
+        for (int x = 0; x < pix.width(); ++x)
+            dark += pix.samples()[y * pix.stride() + x * 3] < 128;
+    EXPECT_GT(dark, 100);
+
+    mu::PdfWriteOptions opts;
+    opts.garbage = 3;
+    opts.compress = true;
+    mu::Buffer buf = doc.write(opts);
+    ASSERT_GT(buf.size(), 100u);
+    EXPECT_EQ(buf.str().substr(0, 5), "%PDF-");
+    mu::Document again = mu::Document::open_bytes(buf.str());
+    EXPECT_EQ(again.page_count(), 2);
+}
+
+TEST(MupdfCore, GreyRenderHasOneComponent)
+{
+    mu::Document doc = mu::Document::open_bytes(two_page_pdf());
+    mu::Pixmap pix = doc.render(1, 72, true);
+    EXPECT_EQ(pix.components(), 1);
+    EXPECT_EQ(pix.width(), 200);
+}
+
+TEST(MupdfCore, BadInputGivesErrorsNotCrashes)
+{
+    QTemporaryDir dir;
+    EXPECT_THROW(mu::Document::open(dir.filePath("missing.pdf").toStdString()), mu::MuError);
+
+    const QString junk = dir.filePath("junk.pdf");
+    testutil::write_file(junk, std::string("this is not a pdf at all"));
+    try {
+        mu::Document doc = mu::Document::open(junk.toStdString());
+        // MuPDF may "repair" junk into an empty document: it must then have no page to offer.
+        EXPECT_THROW(doc.render(0, 72), mu::MuError);
+    } catch (const mu::MuError &e) {
+        EXPECT_FALSE(std::string(e.what()).empty());
+    }
+
+    mu::Document doc = mu::Document::open_bytes(two_page_pdf());
+    EXPECT_THROW(doc.render(5, 72), mu::MuError);
+}
+
+TEST(MupdfCore, TruncatedPdfIsRepairedOrRefused)
+{
+    const std::string full = two_page_pdf();
+    const std::string cut = full.substr(0, full.size() / 2);
+    try {
+        mu::Document doc = mu::Document::open_bytes(cut);
+        EXPECT_LE(doc.page_count(), 2);
+    } catch (const mu::MuError &) {
+        SUCCEED();
+    }
+}
+
+TEST(MupdfCore, DiagnosticsReachTheSink)
+{
+    std::vector<std::string> seen;
+    mu::set_diagnostic_sink([&](mu::DiagLevel, const std::string &m) { seen.push_back(m); });
+    const std::string full = two_page_pdf();
+    try {
+        mu::Document doc = mu::Document::open_bytes(full.substr(0, full.size() - 40));
+        doc.page_count();
+    } catch (const mu::MuError &) {
+    }
+    mu::set_diagnostic_sink(nullptr);
+    EXPECT_FALSE(seen.empty());
+}
+
+TEST(MupdfCore, EachThreadHasItsOwnContext)
+{
+    const std::string pdf = two_page_pdf();
+    std::vector<std::thread> threads;
+    std::atomic<int> pages{0};
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            for (int k = 0; k < 5; ++k) {
+                mu::Document doc = mu::Document::open_bytes(pdf);
+                mu::Pixmap pix = doc.render(k % 2, 50);
+                pages += pix.width() > 0;
+            }
+        });
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(pages.load(), 20);
+}
+
+TEST(MupdfCore, NewPdfStartsEmpty)
+{
+    mu::Document doc = mu::Document::new_pdf();
+    EXPECT_EQ(doc.page_count(), 0);
+}
+
+}  // namespace

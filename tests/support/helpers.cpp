@@ -1,0 +1,66 @@
+#include "support/helpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace testutil {
+
+QByteArray read_file(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void write_file(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(data);
+}
+
+void touch(const QString &path) { write_file(path, QByteArray()); }
+
+QStringList list_dir(const QString &path)
+{
+    QStringList names = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+RunResult run(const QString &program, const QStringList &args, const QString &home, const QByteArray &input,
+              const QStringList &extra_env)
+{
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("APPDATA"));
+    env.insert(QStringLiteral("HOME"), home);
+    for (const QString &kv : extra_env) {
+        const qsizetype eq = kv.indexOf('=');
+        env.insert(kv.left(eq), kv.mid(eq + 1));
+    }
+    proc.setProcessEnvironment(env);
+    proc.start(program, args);
+    RunResult result;
+    if (!proc.waitForStarted(10000))
+        return result;
+    if (!input.isEmpty())
+        proc.write(input);
+    proc.closeWriteChannel();
+    proc.waitForFinished(120000);
+    result.exit_code = proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
+    result.out = proc.readAllStandardOutput();
+    result.err = proc.readAllStandardError();
+    return result;
+}
+
+QString velmoran_bin() { return qEnvironmentVariable("VELMORAN_BIN"); }
+QString bench_bin() { return qEnvironmentVariable("VELMORAN_BENCH_BIN"); }
+
+}  // namespace testutil

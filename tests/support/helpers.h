@@ -1,0 +1,38 @@
+#pragma once
+// Small helpers shared by the tests: temporary folders, files, running the programs.
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace testutil {
+
+QByteArray read_file(const QString &path);
+void write_file(const QString &path, const QByteArray &data);
+inline void write_file(const QString &path, const std::string &data)
+{
+    write_file(path, QByteArray::fromStdString(data));
+}
+// Creates an empty file (and its folders).
+void touch(const QString &path);
+// Sorted names in a folder (dot files included).
+QStringList list_dir(const QString &path);
+
+struct RunResult {
+    int exit_code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program with HOME (and nothing like APPDATA) set to home, feeding input.
+RunResult run(const QString &program, const QStringList &args, const QString &home,
+              const QByteArray &input = {}, const QStringList &extra_env = {});
+// Paths of the built programs (from the test environment).
+QString velmoran_bin();
+QString bench_bin();
+
+}  // namespace testutil

@@ -1,0 +1,38 @@
+#pragma once
+// Writes small PDFs object by object, for fixtures made inside tests.
+
+#include <string>
+#include <vector>
+
+class PdfBuilder {
+public:
+    // Reserves an object number to be filled later with set().
+    int reserve();
+    void set(int num, const std::string &body);
+    int add(const std::string &body);
+    // A stream object: dict holds the entries without << >> and without /Length.
+    int add_stream(const std::string &dict, const std::string &data);
+
+    // A page with its own content stream; resources is a dictionary text or "".
+    int add_page(double width, double height, const std::string &content,
+                 const std::string &resources = "", const std::string &extra = "");
+    // Finishes: Pages tree over every page added, Catalog (with catalog_extra), xref.
+    std::string build(const std::string &catalog_extra = "", const std::string &trailer_extra = "");
+
+    const std::vector<int> &pages() const { return pages_; }
+    int pages_object() { return pages_num(); }
+
+private:
+    int pages_num();
+    std::vector<std::string> objects_;   // index = number - 1
+    std::vector<int> pages_;
+    int pages_num_ = 0;
+};
+
+// Content that writes text at (x, y) in Helvetica of the given size.
+std::string pdf_text_content(const std::string &text, double x, double y, double size);
+// Resources naming Helvetica /F1.
+std::string pdf_helvetica_resources();
+// One page per label, each label drawn large on its page.
+std::string make_text_pdf(const std::vector<std::string> &labels, double width = 595, double height = 842,
+                          int rotate = 0);

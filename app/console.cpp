@@ -1,0 +1,142 @@
+#include "app/console.h"
+
+#include <QByteArray>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+const char *const CLR_RESET = "\x1b[0m";
+const char *const CLR_BOLD = "\x1b[1m";
+const char *const CLR_CYAN = "\x1b[1;36m";
+const char *const CLR_GREEN = "\x1b[1;32m";
+const char *const CLR_YELLOW = "\x1b[1;33m";
+const char *const CLR_RED = "\x1b[1;31m";
+const char *const CLR_WHITE = "\x1b[1;37m";
+const char *const CLR_GRAY = "\x1b[90m";
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void on_interrupt(int) { g_interrupted = 1; }
+
+void write_bytes(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+}
+
+int code_points(const QString &text)
+{
+    int n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!text[i].isLowSurrogate())
+            ++n;
+    return n;
+}
+
+}  // namespace
+
+namespace {
+
+// While a read waits, an interrupt ends the read instead of the process.
+class InterruptCatcher {
+public:
+    InterruptCatcher()
+    {
+        struct sigaction sa {};
+        sa.sa_handler = on_interrupt;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = 0;   // no restart: the read returns
+        sigaction(SIGINT, &sa, &previous_);
+    }
+    ~InterruptCatcher() { sigaction(SIGINT, &previous_, nullptr); }
+
+private:
+    struct sigaction previous_ {};
+};
+
+}  // namespace
+
+bool attach_win_console()
+{
+    // No parent console to attach to here: the process's own streams are the console.
+    return false;
+}
+
+QString paint(const char *colour, const QString &text)
+{
+    return QString::fromLatin1(colour) + text + QString::fromLatin1(CLR_RESET);
+}
+
+void out(const QString &text)
+{
+    write_bytes(stdout, text);
+    std::fflush(stdout);
+}
+
+void out_line(const QString &text) { out(text + u'\n'); }
+
+void err_line(const QString &text)
+{
+    write_bytes(stderr, text + u'\n');
+    std::fflush(stderr);
+}
+
+QString pad_right(const QString &text, int width)
+{
+    const int n = code_points(text);
+    return n >= width ? text : text + QString(width - n, u' ');
+}
+
+QString center(const QString &text, int width)
+{
+    const int margin = width - code_points(text);
+    if (margin <= 0)
+        return text;
+    const int left = margin / 2;
+    return QString(left, u' ') + text + QString(margin - left, u' ');
+}
+
+InputLine read_input(const QString &prompt)
+{
+    out(prompt);
+    InterruptCatcher catcher;
+    std::string line;
+    for (;;) {
+        const int c = std::fgetc(stdin);
+        if (c == EOF) {
+            if (g_interrupted) {
+                g_interrupted = 0;
+                std::clearerr(stdin);
+                return {InputEnd::Interrupted, {}};
+            }
+            if (line.empty())
+                return {InputEnd::EndOfInput, {}};
+            break;
+        }
+        if (c == '\n')
+            break;
+        line += static_cast<char>(c);
+    }
+    return {InputEnd::Line, QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())).trimmed()};
+}
+
+QString safe_input(const QString &prompt)
+{
+    if (!stdin_available())
+        return {};
+    return read_input(prompt).text;
+}
+
+bool stdin_available() { return ::fcntl(STDIN_FILENO, F_GETFD) != -1; }
+
+void clear_screen()
+{
+    if (::isatty(STDOUT_FILENO))
+        out(QStringLiteral("\x1b[2J\x1b[H"));
+}

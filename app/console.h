@@ -1,0 +1,43 @@
+#pragma once
+// Console streams: UTF-8 output with colour pieces, line input.
+
+#include <QString>
+
+#include <optional>
+
+extern const char *const CLR_RESET;
+extern const char *const CLR_BOLD;
+extern const char *const CLR_CYAN;
+extern const char *const CLR_GREEN;
+extern const char *const CLR_YELLOW;
+extern const char *const CLR_RED;
+extern const char *const CLR_WHITE;
+extern const char *const CLR_GRAY;
+
+// Sets the console up (UTF-8 streams); returns whether a parent console was attached.
+bool attach_win_console();
+
+// A coloured piece: sequence, text, reset.
+QString paint(const char *colour, const QString &text);
+void out(const QString &text);
+void out_line(const QString &text = {});
+void err_line(const QString &text);
+
+// Text padded with blanks to width code points (never cut).
+QString pad_right(const QString &text, int width);
+// Text centred in width code points; an odd blank goes to the right.
+QString center(const QString &text, int width);
+
+enum class InputEnd { Line, EndOfInput, Interrupted };
+struct InputLine {
+    InputEnd end = InputEnd::Line;
+    QString text;   // trimmed
+};
+// Writes the prompt (no line end), reads one line.
+InputLine read_input(const QString &prompt);
+// The trimmed answer, or "" when input ended or was interrupted.
+QString safe_input(const QString &prompt);
+// Whether standard input is there to read from.
+bool stdin_available();
+// Clears a terminal screen (nothing when the output is not a terminal).
+void clear_screen();

@@ -1,0 +1,282 @@
+// Rename batches (folder by folder, through swap names on collisions), the
+// crash journal and the undo of the last batch.
+
+#include "engine/file_safety.h"
+#include "engine/json_io.h"
+#include "engine/renamer_logic.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <chrono>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+QString journal_path()
+{
+    return QDir::homePath() + QStringLiteral("/.velmoran_activity/pending_rename_journal.json");
+}
+
+// Local time as 2025-01-31T14:05:09[.123456].
+QString iso_local_now()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    QString text = QString::fromLatin1(buf);
+    if (micros != 0)
+        text += QStringLiteral(".%1").arg(micros, 6, 10, QChar(u'0'));
+    return text;
+}
+
+void write_journal(int total_files, const QStringList &folders)
+{
+    jsonio::Json journal = jsonio::Json::object();
+    journal["pid"] = static_cast<long long>(::getpid());
+    journal["time"] = iso_local_now().toStdString();
+    journal["total_files"] = total_files;
+    journal["status"] = "RUNNING";
+    jsonio::Json list = jsonio::Json::array();
+    for (const QString &f : folders)
+        list.push_back(f.toStdString());
+    journal["pending_folders"] = list;
+    const QString path = journal_path();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    fsafe::write_file_atomic(path, jsonio::dump_pretty(journal));
+}
+
+struct Record {
+    const PreviewItem *item;
+    QString folder;
+    QString target;   // the folder joined with new_name: never outside the folder
+};
+
+struct FolderBatch {
+    QString folder;
+    std::vector<Record> records;
+};
+
+std::vector<FolderBatch> group_by_folder(const std::vector<const PreviewItem *> &ready)
+{
+    std::vector<FolderBatch> batches;
+    QHash<QString, size_t> index;
+    for (const PreviewItem *item : ready) {
+        const QString folder = QFileInfo(item->original_path).absolutePath();
+        auto it = index.find(folder);
+        if (it == index.end()) {
+            it = index.insert(folder, batches.size());
+            batches.push_back({folder, {}});
+        }
+        batches[*it].records.push_back({item, folder, QDir(folder).filePath(item->new_name)});
+    }
+    return batches;
+}
+
+bool has_internal_conflict(const FolderBatch &batch)
+{
+    QSet<QString> olds;
+    for (const Record &r : batch.records)
+        olds.insert(r.item->original_path);
+    for (const Record &r : batch.records)
+        if (r.target != r.item->original_path && olds.contains(r.target))
+            return true;
+    return false;
+}
+
+QString swap_path(const Record &r, int index)
+{
+    QString ext = r.item->ext;
+    if (ext.isEmpty())
+        ext = split_ext(QFileInfo(r.item->original_path).fileName()).second;
+    return QDir(r.folder).filePath(QStringLiteral("__velmoran_swp_%1_%2%3").arg(index).arg(::getpid()).arg(ext));
+}
+
+class BatchRun {
+public:
+    BatchRun(int total, const StepProgressCallback &progress, const CancelChecker &cancel)
+        : total_(total), progress_(progress), cancel_(cancel)
+    {
+    }
+
+    bool cancelled() const { return cancel_ && cancel_(); }
+    RenameOutcome &outcome() { return outcome_; }
+    std::vector<std::pair<QString, QString>> &history() { return history_; }
+
+    void direct(const FolderBatch &batch, bool &stopped)
+    {
+        for (const Record &r : batch.records) {
+            if (cancelled()) {
+                stopped = true;
+                return;
+            }
+            report(batch, r);
+            const PreviewItem &it = *r.item;
+            if (!QFileInfo::exists(it.original_path)) {
+                error(QStringLiteral("LỖI: Không tìm thấy file gốc '%1' tại %2")
+                          .arg(it.original_name, folder_name(batch)));
+                continue;
+            }
+            if (refuse_bad_name(r) || it.original_path == r.target)
+                continue;
+            const fsafe::Result moved = fsafe::move_no_replace(it.original_path, r.target);
+            if (moved)
+                success(batch, r);
+            else
+                rename_error(r, moved.error);
+        }
+    }
+
+    void swap(const FolderBatch &batch)
+    {
+        std::vector<std::pair<const Record *, QString>> parked;
+        for (size_t i = 0; i < batch.records.size(); ++i) {
+            const Record &r = batch.records[i];
+            const PreviewItem &it = *r.item;
+            if (!QFileInfo::exists(it.original_path)) {
+                error(QStringLiteral("LỖI: Không tìm thấy file gốc '%1'").arg(it.original_name));
+                continue;
+            }
+            if (refuse_bad_name(r))
+                continue;
+            const QString temp = swap_path(r, static_cast<int>(i));
+            const fsafe::Result moved = fsafe::move_no_replace(it.original_path, temp);
+            if (moved)
+                parked.emplace_back(&r, temp);
+            else
+                error(QStringLiteral("LỖI tên tạm nội bộ '%1': %2").arg(it.original_name, moved.error));
+        }
+        for (const auto &[r, temp] : parked) {
+            report(batch, *r);
+            const PreviewItem &it = *r->item;
+            const fsafe::Result moved = fsafe::move_no_replace(temp, r->target);
+            if (moved) {
+                success(batch, *r);
+                continue;
+            }
+            error(QStringLiteral("LỖI đổi tên chính thức '%1': %2").arg(it.new_name, moved.error));
+            fsafe::move_no_replace(temp, it.original_path);   // stays under the swap name when taken
+        }
+    }
+
+private:
+    static QString folder_name(const FolderBatch &batch) { return QFileInfo(batch.folder).fileName(); }
+
+    void report(const FolderBatch &batch, const Record &r)
+    {
+        ++counter_;
+        if (progress_)
+            progress_(counter_, total_,
+                      QStringLiteral("⏳ Đang đổi tên (%1/%2): [%3] %4")
+                          .arg(counter_)
+                          .arg(total_)
+                          .arg(folder_name(batch), r.item->new_name));
+    }
+    void success(const FolderBatch &batch, const Record &r)
+    {
+        outcome_.log << QStringLiteral("THÀNH CÔNG: [%1] '%2' -> '%3'")
+                            .arg(folder_name(batch), r.item->original_name, r.item->new_name);
+        history_.emplace_back(r.item->original_path, r.target);
+        ++outcome_.success;
+    }
+    // A proposed name must stay a plain name inside its folder.
+    bool refuse_bad_name(const Record &r)
+    {
+        if (is_safe_file_name(r.item->new_name))
+            return false;
+        rename_error(r, QStringLiteral("Tên file mới không hợp lệ"));
+        return true;
+    }
+    void rename_error(const Record &r, const QString &reason)
+    {
+        error(QStringLiteral("LỖI: Không thể đổi tên '%1' -> '%2': %3")
+                  .arg(r.item->original_name, r.item->new_name, reason));
+    }
+    void error(const QString &line)
+    {
+        outcome_.log << line;
+        ++outcome_.errors;
+    }
+
+    int total_;
+    int counter_ = 0;
+    const StepProgressCallback &progress_;
+    const CancelChecker &cancel_;
+    RenameOutcome outcome_;
+    std::vector<std::pair<QString, QString>> history_;
+};
+
+}  // namespace
+
+RenameOutcome RenamerEngine::execute_rename(const std::vector<PreviewItem> &preview_items,
+                                            const StepProgressCallback &progress_callback,
+                                            const CancelChecker &cancel_checker)
+{
+    std::vector<const PreviewItem *> ready;
+    for (const PreviewItem &item : preview_items)
+        if (item.status == PreviewStatus::READY)
+            ready.push_back(&item);
+    if (ready.empty())
+        return RenameOutcome{0, 0, {QStringLiteral("Không có file nào cần đổi tên.")}};
+
+    const std::vector<FolderBatch> batches = group_by_folder(ready);
+    QStringList folders;
+    for (const FolderBatch &b : batches)
+        folders << b.folder;
+    write_journal(static_cast<int>(ready.size()), folders);
+
+    BatchRun run(static_cast<int>(ready.size()), progress_callback, cancel_checker);
+    bool stopped = false;
+    for (const FolderBatch &batch : batches) {
+        if (run.cancelled()) {
+            stopped = true;
+            break;
+        }
+        if (has_internal_conflict(batch))
+            run.swap(batch);
+        else
+            run.direct(batch, stopped);
+        if (stopped)
+            break;
+    }
+    if (stopped)
+        run.outcome().log << QStringLiteral("⚠️ Tiến trình đổi tên đã được yêu cầu dừng lại an toàn.");
+
+    QFile::remove(journal_path());
+    last_history_ = std::move(run.history());
+    return run.outcome();
+}
+
+RenameOutcome RenamerEngine::undo_last_rename()
+{
+    if (last_history_.empty())
+        return RenameOutcome{0, 0, {QStringLiteral("Không có lịch sử để hoàn tác.")}};
+    RenameOutcome outcome;
+    for (auto it = last_history_.rbegin(); it != last_history_.rend(); ++it) {
+        const QString old_name = QFileInfo(it->first).fileName();
+        const QString new_name = QFileInfo(it->second).fileName();
+        if (!QFileInfo::exists(it->second)) {
+            outcome.log << QStringLiteral("LỖI HOÀN TÁC: File '%1' không tồn tại.").arg(new_name);
+            ++outcome.errors;
+            continue;
+        }
+        const fsafe::Result moved = fsafe::move_no_replace(it->second, it->first);
+        if (moved) {
+            outcome.log << QStringLiteral("HOÀN TÁC THÀNH CÔNG: '%1' -> '%2'").arg(new_name, old_name);
+            ++outcome.success;
+        } else {
+            outcome.log << QStringLiteral("LỖI HOÀN TÁC '%1': %2").arg(new_name, moved.error);
+            ++outcome.errors;
+        }
+    }
+    last_history_.clear();
+    return outcome;
+}

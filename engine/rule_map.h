@@ -1,0 +1,79 @@
+#pragma once
+// Document code -> name template, in insertion order. The catalogue and the
+// naming engine share one map object (std::shared_ptr<RuleMap>).
+
+#include <QHash>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class RuleMap {
+public:
+    using Entry = std::pair<QString, QString>;
+
+    RuleMap() = default;
+    RuleMap(std::initializer_list<Entry> entries)
+    {
+        for (const auto &e : entries)
+            set(e.first, e.second);
+    }
+
+    bool contains(const QString &code) const { return index_.contains(code); }
+    QString value(const QString &code) const
+    {
+        const auto it = index_.constFind(code);
+        return it == index_.constEnd() ? QString() : entries_[static_cast<size_t>(*it)].second;
+    }
+    // Updates in place, or appends a new code at the end.
+    void set(const QString &code, const QString &templ)
+    {
+        const auto it = index_.constFind(code);
+        if (it != index_.constEnd()) {
+            entries_[static_cast<size_t>(*it)].second = templ;
+        } else {
+            index_.insert(code, static_cast<int>(entries_.size()));
+            entries_.emplace_back(code, templ);
+        }
+        version_ = next_version();
+    }
+    bool remove(const QString &code)
+    {
+        const auto it = index_.constFind(code);
+        if (it == index_.constEnd())
+            return false;
+        entries_.erase(entries_.begin() + *it);
+        rebuild_index();
+        version_ = next_version();
+        return true;
+    }
+
+    const std::vector<Entry> &entries() const { return entries_; }
+    qsizetype size() const { return static_cast<qsizetype>(entries_.size()); }
+    bool empty() const { return entries_.empty(); }
+    // Unique across all maps and edits; lets readers cache what they derive from a map.
+    std::uint64_t version() const { return version_; }
+
+private:
+    void rebuild_index()
+    {
+        index_.clear();
+        for (size_t i = 0; i < entries_.size(); ++i)
+            index_.insert(entries_[i].first, static_cast<int>(i));
+    }
+
+    static std::uint64_t next_version()
+    {
+        static std::atomic<std::uint64_t> counter{0};
+        return ++counter;
+    }
+
+    std::vector<Entry> entries_;
+    QHash<QString, int> index_;
+    std::uint64_t version_ = next_version();
+};
+
+using RuleMapPtr = std::shared_ptr<RuleMap>;

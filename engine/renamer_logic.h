@@ -3,6 +3,7 @@
 
 #include "engine/rule_map.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,8 @@ struct NaturalSortKey {
 };
 NaturalSortKey natural_sort_key(const QString &text);
 int compare_natural_keys(const NaturalSortKey &a, const NaturalSortKey &b);
+// The same order as comparing natural_sort_key of both, without building keys.
+int natural_compare(QStringView a, QStringView b);
 bool natural_less(const QString &a, const QString &b);
 
 struct RuleSortKey {
@@ -95,13 +98,23 @@ public:
     const std::vector<std::pair<QString, QString>> &last_history() const { return last_history_; }
 
 private:
-    const std::vector<QString> &prefix_keys() const;
-    std::vector<PreviewItem> scan_folder(const QString &root, const QString &folder, const QStringList &extensions,
+    struct TemplateInfo {
+        QString clean;       // the title part, lower case
+        QStringList words;   // its words that a detail must mention
+    };
+    // What lookups derive from one version of the rules.
+    struct RuleIndex {
+        std::uint64_t version = 0;
+        QHash<QString, QString> by_lowered;   // digit-initial keys by lower-cased text
+        std::vector<qsizetype> lengths;       // their lengths, longest first
+        QHash<QString, TemplateInfo> templates;
+    };
+    const RuleIndex &rule_index() const;
+    TemplateInfo template_info(const QString &templ) const;
+    std::vector<PreviewItem> scan_folder(const QString &root, const QString &folder, const QStringList &candidates,
                                          bool always_suffix, const StepProgressCallback &progress) const;
 
     RuleMapPtr rules_;
     std::vector<std::pair<QString, QString>> last_history_;
-    // Digit-initial rule keys, longest first, for the map version they were made from.
-    mutable std::vector<QString> prefix_keys_;
-    mutable std::uint64_t prefix_keys_version_ = 0;
+    mutable RuleIndex rule_index_;
 };

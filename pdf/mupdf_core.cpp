@@ -16,12 +16,8 @@ MuError::MuError(int code, const std::string &message)
 
 namespace {
 
-std::mutex g_locks[FZ_LOCK_MAX];
 std::mutex g_sink_mutex;
 DiagnosticSink g_sink;
-
-void lock_cb(void *, int lock) { g_locks[lock].lock(); }
-void unlock_cb(void *, int lock) { g_locks[lock].unlock(); }
 
 void deliver(DiagLevel level, const char *message)
 {
@@ -43,19 +39,6 @@ void install_callbacks(fz_context *ctx)
     fz_set_error_callback(ctx, error_cb, nullptr);
 }
 
-fz_context *base_context()
-{
-    static fz_context *base = [] {
-        fz_locks_context locks{nullptr, lock_cb, unlock_cb};
-        fz_context *ctx = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
-        if (!ctx)
-            throw MuError(FZ_ERROR_MEMORY, "cannot create MuPDF context");
-        install_callbacks(ctx);
-        fz_register_document_handlers(ctx);
-        return ctx;
-    }();
-    return base;
-}
 
 struct ThreadContext {
     fz_context *ctx = nullptr;
@@ -76,13 +59,22 @@ void set_diagnostic_sink(DiagnosticSink sink)
     g_sink = std::move(sink);
 }
 
+// Each thread gets a context of its own, sharing nothing: MuPDF 1.21 crashes
+// (pdf_decode_cmap) when cloned contexts interpret PDFs at the same time.
 fz_context *context()
 {
     if (!t_context.ctx) {
-        fz_context *ctx = fz_clone_context(base_context());
+        fz_context *ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
         if (!ctx)
-            throw MuError(FZ_ERROR_MEMORY, "cannot clone MuPDF context");
+            throw MuError(FZ_ERROR_MEMORY, "cannot create MuPDF context");
         install_callbacks(ctx);
+        int registered = 1;
+        fz_try(ctx) fz_register_document_handlers(ctx);
+        fz_catch(ctx) registered = 0;
+        if (!registered) {
+            fz_drop_context(ctx);
+            throw MuError(FZ_ERROR_MEMORY, "cannot register MuPDF document handlers");
+        }
         t_context.ctx = ctx;
     }
     return t_context.ctx;

@@ -6,7 +6,7 @@
 // - fz_try/fz_catch use setjmp/longjmp: wrap MuPDF calls in mu::guard(), whose
 //   body holds no object with a destructor and throws no C++ exception.
 // - A Document belongs to the thread that opened it (its context is that
-//   thread's clone of the process context).
+//   thread's own context).
 
 #include <cstddef>
 #include <functional>
@@ -37,7 +37,7 @@ using DiagnosticSink = std::function<void(DiagLevel, const std::string &)>;
 // when VELMORAN_MUPDF_DEBUG is set). Process-wide; set before opening documents.
 void set_diagnostic_sink(DiagnosticSink sink);
 
-// The calling thread's context, cloned from the locked process context.
+// The calling thread's own context (created on first use, dropped at thread exit).
 fz_context *context();
 
 namespace detail {

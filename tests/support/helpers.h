@@ -36,3 +36,8 @@ QString velmoran_bin();
 QString bench_bin();
 
 }  // namespace testutil
+
+// Readable failure messages for Qt strings.
+#include <ostream>
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.join(" | ").toStdString() << ']'; }

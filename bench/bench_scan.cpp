@@ -1,0 +1,46 @@
+// velmoran-bench scan ROOT [--recursive] [--ext LIST]: the rename preview, timed.
+
+#include "bench/bench_command.h"
+#include "engine/renamer_logic.h"
+#include "engine/ruleset_manager.h"
+
+namespace {
+
+int run_scan(const QStringList &args)
+{
+    if (args.isEmpty())
+        return bench_fail(QStringLiteral("usage: scan ROOT [--recursive] [--ext LIST]"));
+    const QString root = args[0];
+    bool recursive = false;
+    QStringList exts{QStringLiteral(".pdf")};
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QStringLiteral("--recursive")) {
+            recursive = true;
+        } else if (args[i] == QStringLiteral("--ext") && i + 1 < args.size()) {
+            exts.clear();
+            for (const QString &e : args[++i].split(u','))
+                if (!e.trimmed().isEmpty())
+                    exts << e.trimmed();
+        } else {
+            return bench_fail(QStringLiteral("unknown argument: ") + args[i]);
+        }
+    }
+    RenamerEngine engine(RulesetManager::get_builtin_rules());
+    const BenchClock clock;
+    const std::vector<PreviewItem> items = engine.scan_directory(root, exts, false, recursive);
+    const double seconds = clock.seconds();
+    int counts[4] = {0, 0, 0, 0};
+    for (const PreviewItem &item : items)
+        ++counts[static_cast<int>(item.status)];
+    bench_print({{"files", items.size()},
+                 {"ready", counts[static_cast<int>(PreviewStatus::READY)]},
+                 {"same", counts[static_cast<int>(PreviewStatus::SAME_NAME)]},
+                 {"no_rule", counts[static_cast<int>(PreviewStatus::NO_RULE)]},
+                 {"no_code", counts[static_cast<int>(PreviewStatus::NO_CODE)]},
+                 {"seconds", seconds}});
+    return 0;
+}
+
+const BenchCommand scan_command("scan", "ROOT [--recursive] [--ext LIST]", run_scan);
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The rename preview on real folders: one folder per table row.
+
+#include "engine/renamer_logic.h"
+#include "engine/ruleset_manager.h"
+#include "support/helpers.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string s(const QString &q) { return q.toStdString(); }
+
+const char *status_name(PreviewStatus st)
+{
+    switch (st) {
+    case PreviewStatus::READY: return "READY";
+    case PreviewStatus::SAME_NAME: return "SAME_NAME";
+    case PreviewStatus::NO_RULE: return "NO_RULE";
+    case PreviewStatus::NO_CODE: return "NO_CODE";
+    }
+    return "?";
+}
+
+struct Expected {
+    const char *new_name;
+    const char *status;
+};
+
+struct Row {
+    std::vector<const char *> files;
+    std::vector<Expected> expected;   // in preview order
+    bool always_suffix = false;
+};
+
+std::vector<PreviewItem> scan_files(const std::vector<const char *> &files, bool always_suffix,
+                                    QTemporaryDir &dir, RuleMapPtr rules = RulesetManager::get_builtin_rules())
+{
+    for (const char *f : files)
+        testutil::touch(dir.filePath(QString::fromUtf8(f)));
+    RenamerEngine engine(rules);
+    return engine.scan_directory(dir.path(), {".pdf"}, always_suffix, false);
+}
+
+TEST(ScanDirectory, WorkedExamples)
+{
+    const std::string t61 = "61.Ban_tu_kiem_diem_hang_nam_3_nam_gan_nhat_va_khi_chuyen_sinh_hoat_dang";
+    const std::vector<Row> rows = {
+        {{"01 scan (1).pdf"}, {{"01.Ly_lich_nguoi_xin_vao_Dang.pdf", "READY"}}},
+        {{"61 Ban kiem diem 2023.pdf"}, {{"61.Ban_kiem_diem_2023.pdf", "SAME_NAME"}}},
+        {{"61 2023.pdf", "61 2024.pdf"}, {{"", "READY"}, {"", "READY"}}},
+        {{"6123.pdf"}, {{"61.Ban_tu_kiem_diem_nam_2023.pdf", "READY"}}},
+        {{"6123 Ban kiem diem.pdf"}, {{"6123.Ban_kiem_diem.pdf", "SAME_NAME"}}},
+        {{"86DH Bang dai hoc.pdf", "86dh.pdf"}, {{"86.Bang_dai_hoc.1.pdf", "READY"}, {"86.Bang_dai_hoc.2.pdf", "READY"}}},
+        {{"05 QD.pdf"}, {{"05.QD_ket_nap_dang_vien.pdf", "READY"}}},
+        {{"07 scan.pdf", "07.QD_cong_nhan_dang_vien_chinh_thuc.pdf"},
+         {{"07.QD_cong_nhan_dang_vien_chinh_thuc.1.pdf", "READY"}, {"07.QD_cong_nhan_dang_vien_chinh_thuc.2.pdf", "READY"}}},
+        {{"105 abc.pdf", "2023 bao cao.pdf", "(1) 01.pdf"},
+         {{"105 abc.pdf", "NO_RULE"}, {"2023 bao cao.pdf", "NO_CODE"}, {"(1) 01.pdf", "NO_CODE"}}},
+        {{"7.pdf", "007 x.pdf"},
+         {{"07.QD_cong_nhan_dang_vien_chinh_thuc.1.pdf", "READY"}, {"07.QD_cong_nhan_dang_vien_chinh_thuc.2.pdf", "READY"}}},
+        {{"07.pdf", "07a.pdf"},
+         {{"07.QD_cong_nhan_dang_vien_chinh_thuc.pdf", "READY"}, {"07.QD_cong_nhan_dang_vien_chinh_thuc.pdf", "READY"}}},
+        {{"02.Ly_lich_dang_vien.1.pdf", "02 a.pdf", "02 b.pdf"},
+         {{"02.Ly_lich_dang_vien.1.pdf", "READY"}, {"02.Ly_lich_dang_vien.2.pdf", "READY"},
+          {"02.Ly_lich_dang_vien.3.pdf", "READY"}}},
+        {{"01.Ly_lich_nguoi_xin_vao_Dang.pdf"}, {{"01.Ly_lich_nguoi_xin_vao_Dang.1.pdf", "READY"}}, true},
+        {{"01.Ly_lich_nguoi_xin_vao_Dang.1.pdf"}, {{"01.Ly_lich_nguoi_xin_vao_Dang.1.pdf", "SAME_NAME"}}, true},
+        {{"01.Ly_lich_nguoi_xin_vao_Dang.1.pdf"}, {{"01.Ly_lich_nguoi_xin_vao_Dang.pdf", "READY"}}},
+        {{"01. Ly lich nguoi xin vao Dang.pdf"}, {{"01.Ly_lich_nguoi_xin_vao_Dang.pdf", "SAME_NAME"}}},
+        {{"01.PDF"}, {{"01.Ly_lich_nguoi_xin_vao_Dang.PDF", "READY"}}},
+    };
+    for (const Row &row : rows) {
+        QTemporaryDir dir;
+        const auto items = scan_files(row.files, row.always_suffix, dir);
+        ASSERT_EQ(items.size(), row.expected.size()) << row.files[0];
+        for (size_t i = 0; i < items.size(); ++i) {
+            std::string expected_name = row.expected[i].new_name;
+            if (expected_name.empty())
+                expected_name = t61 + "." + std::to_string(i + 1) + ".pdf";
+            EXPECT_EQ(s(items[i].new_name), expected_name) << row.files[0];
+            EXPECT_STREQ(status_name(items[i].status), row.expected[i].status) << s(items[i].original_name);
+        }
+    }
+}
+
+TEST(ScanDirectory, RecordFields)
+{
+    QTemporaryDir dir;
+    testutil::touch(dir.filePath("sub/105 abc.pdf"));
+    testutil::touch(dir.filePath("sub/2023 bao cao.pdf"));
+    testutil::touch(dir.filePath("sub/86dh x.pdf"));
+    testutil::touch(dir.filePath("sub/notes.txt"));
+    RenamerEngine engine(RulesetManager::get_builtin_rules());
+    EXPECT_TRUE(engine.scan_directory(dir.path(), {".pdf"}, false, false).empty());
+    const auto items = engine.scan_directory(dir.path(), {".pdf"}, false, true);
+    ASSERT_EQ(items.size(), 3u);
+
+    const PreviewItem &no_rule = items[1];
+    EXPECT_EQ(s(no_rule.original_name), "105 abc.pdf");
+    EXPECT_EQ(s(no_rule.rel_dir), "sub");
+    EXPECT_EQ(s(no_rule.display_orig), "sub/105 abc.pdf");
+    EXPECT_EQ(s(no_rule.display_new), "sub/105 abc.pdf");
+    EXPECT_EQ(s(no_rule.code), "105");
+    EXPECT_EQ(s(no_rule.rule_template), "(Chưa thiết lập)");
+    EXPECT_EQ(s(no_rule.status_text), "Không có quy tắc cho mã [105]");
+    EXPECT_EQ(no_rule.group_count, 1);
+    EXPECT_EQ(s(no_rule.original_path), s(QDir(dir.path()).filePath("sub/105 abc.pdf")));
+
+    const PreviewItem &no_code = items[2];
+    EXPECT_EQ(s(no_code.code), "");
+    EXPECT_EQ(s(no_code.rule_template), "(Không có mã 1-3 số ở đầu tên file)");
+    EXPECT_EQ(s(no_code.status_text), "Không tìm thấy mã số ở đầu tên file");
+    EXPECT_EQ(no_code.group_count, 0);
+
+    const PreviewItem &ready = items[0];
+    EXPECT_EQ(s(ready.rule_template), "86.Bang_dai_hoc");
+    EXPECT_EQ(s(ready.ext), ".pdf");
+    EXPECT_EQ(s(ready.status_text), "Sẵn sàng đổi");
+    EXPECT_EQ(s(ready.display_new), "sub/86.Bang_dai_hoc.pdf");
+    EXPECT_EQ(s(ready.new_path), s(QDir(dir.path()).filePath("sub/86.Bang_dai_hoc.pdf")));
+    EXPECT_FALSE(ready.suffix_index.has_value());
+}
+
+TEST(ScanDirectory, ExtensionsWildcardMissingRootAndProgress)
+{
+    QTemporaryDir dir;
+    testutil::touch(dir.filePath("01.jpg"));
+    testutil::touch(dir.filePath("02.pdf"));
+    testutil::touch(dir.filePath(".03 hidden.pdf"));
+    RenamerEngine engine(RulesetManager::get_builtin_rules());
+    EXPECT_EQ(engine.scan_directory(dir.path(), {".JPG"}).size(), 1u);
+    EXPECT_EQ(engine.scan_directory(dir.path(), {"*"}).size(), 3u);
+    EXPECT_TRUE(engine.scan_directory(dir.filePath("missing")).empty());
+    EXPECT_TRUE(engine.scan_directory(dir.filePath("02.pdf")).empty());
+
+    std::vector<std::string> messages;
+    engine.scan_directory(dir.path(), {".pdf"}, false, false,
+                          [&](int i, int n, const QString &m) { messages.push_back(s(m)); });
+    EXPECT_EQ(messages, (std::vector<std::string>{"🔍 Đang phân tích file (1/2): 02.pdf",
+                                                  "🔍 Đang phân tích file (2/2): .03 hidden.pdf"}));
+}
+
+TEST(ScanDirectory, EmptyTemplateAndEmptyMapGiveNoRule)
+{
+    QTemporaryDir dir;
+    auto rules = std::make_shared<RuleMap>(RuleMap{{"01", ""}});
+    const auto items = scan_files({"01 a.pdf", "02 b.pdf"}, false, dir, rules);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].status, PreviewStatus::NO_RULE);
+    EXPECT_EQ(items[1].status, PreviewStatus::NO_RULE);
+}
+
+TEST(ScanDirectory, RuleTemplateWithAccentsVersusBlanks)
+{
+    auto rules = std::make_shared<RuleMap>(RuleMap{{"01", "01.Ly_lich"}});
+    QTemporaryDir a;
+    EXPECT_EQ(scan_files({"01.Lý_lịch.pdf"}, false, a, rules)[0].status, PreviewStatus::READY);
+    QTemporaryDir b;
+    EXPECT_EQ(scan_files({"01. Ly lich.pdf"}, false, b, rules)[0].status, PreviewStatus::SAME_NAME);
+}
+
+TEST(ScanDirectory, EngineSeesLaterChangesToTheSharedMap)
+{
+    QTemporaryDir dir;
+    testutil::touch(dir.filePath("105 x.pdf"));
+    auto rules = RulesetManager::get_builtin_rules();
+    RenamerEngine engine(rules);
+    EXPECT_EQ(engine.scan_directory(dir.path())[0].status, PreviewStatus::NO_RULE);
+    rules->set("105", "105.Giay_khen");
+    EXPECT_EQ(s(engine.scan_directory(dir.path())[0].new_name), "105.Giay_khen.pdf");
+}
+
+}  // namespace

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Recursive preview and rename of 1,000 member folders x 20 files, beside `find`.
-# usage: bench/rename_compare.sh [BUILD_DIR]   (run by hand)
+# Recursive preview and rename of a unit of 1,000 member folders x 20 files, beside `find`.
+# usage: bench/rename_compare.sh [BUILD_DIR]   (run by hand; needs hyperfine)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build}"
@@ -12,24 +12,22 @@ mkdir -p "$HOME"
 python3 "$here/make_member_tree.py" "$work/tree" --members 1000 --files 20
 find "$work/tree" -type f > /dev/null   # warm the cache
 
-best() {   # best of 5 wall times of a command, in seconds
-  local best=999 t
-  for _ in 1 2 3 4 5; do
-    t=$( { /usr/bin/time -f %e "$@" > /dev/null; } 2>&1 | tail -1 )
-    best=$(python3 -c "print(min($best, $t))")
-  done
-  echo "$best"
+mean_of() {   # mean wall seconds over 20 runs
+  hyperfine -N --warmup 3 -r 20 --export-json "$work/h.json" "$1" > /dev/null
+  python3 -c "import json; print('%.4f' % json.load(open('$work/h.json'))['results'][0]['mean'])"
 }
 
-find_s=$(best find "$work/tree" -type f)
-scan_json=$("$build/bin/velmoran-bench" scan "$work/tree" --recursive)
-scan_s=$(best "$build/bin/velmoran-bench" scan "$work/tree" --recursive)
-echo "scan: $scan_json"
-rename_s=$( { /usr/bin/time -f %e "$build/bin/velmoran" -f "$work/tree" -r -e > "$work/rename.log" || true; } 2>&1 | tail -1 )
+find_s=$(mean_of "find $work/tree -type f")
+scan_s=$(mean_of "$build/bin/velmoran-bench scan $work/tree --recursive")
+echo "scan: $("$build/bin/velmoran-bench" scan "$work/tree" --recursive)"
+python3 "$here/make_member_tree.py" "$work/ready" --members 1000 --files 20 --all-ready
+start=$(date +%s.%N)
+"$build/bin/velmoran" -f "$work/ready" -r -e > "$work/rename.log" || true
+rename_s=$(python3 -c "print('%.2f' % ($(date +%s.%N) - $start))")
 renamed=$(grep -c 'THÀNH CÔNG' "$work/rename.log" || true)
 
-printf '%-34s %10s\n' "what" "seconds"
-printf '%-34s %10s\n' "find -type f (best of 5)" "$find_s"
-printf '%-34s %10s\n' "velmoran-bench scan -r (best of 5)" "$scan_s"
-printf '%-34s %10s\n' "velmoran -f ROOT -r -e ($renamed renamed)" "$rename_s"
-python3 -c "print('scan / find = %.2f (goal <= 3)' % ($scan_s / max($find_s, 0.001)))"
+printf '%-44s %10s\n' "what" "seconds"
+printf '%-44s %10s\n' "find ROOT -type f (mean of 20)" "$find_s"
+printf '%-44s %10s\n' "velmoran-bench scan ROOT --recursive (mean)" "$scan_s"
+printf '%-44s %10s\n' "velmoran -f ROOT -r -e ($renamed renamed)" "$rename_s"
+python3 -c "print('scan / find = %.2f (goal <= 3)' % ($scan_s / $find_s))"

@@ -323,15 +323,19 @@ struct FolderPlace {
     QString folder_prefix;   // "folder/"
     QString rel_dir;
     QString rel_prefix;      // "rel_dir/" or ""
+    QString last_ext;
 
-    PreviewItem item_for(const QString &name) const
+    PreviewItem item_for(const QString &name)
     {
         PreviewItem item;
         item.original_name = name;
         item.original_path = folder_prefix + name;
         item.rel_dir = rel_dir;
         item.display_orig = rel_prefix.isEmpty() ? name : rel_prefix + name;
-        item.ext = split_ext_view(name).second.toString();
+        const QStringView ext = split_ext_view(name).second;
+        if (ext != last_ext)
+            last_ext = ext.toString();
+        item.ext = last_ext;   // most files of a folder share one extension text
         return item;
     }
     void propose(PreviewItem &item, const QString &new_name) const
@@ -451,7 +455,11 @@ std::vector<PreviewItem> RenamerEngine::scan_directory(const QString &folder_pat
         rule_index();   // built before the threads read it
         parallel_for(folders.size(), scan_one);
     }
+    size_t total = 0;
+    for (const auto &found : per_folder)
+        total += found.size();
     std::vector<PreviewItem> items;
+    items.reserve(total);
     bool in_order = true;
     for (std::vector<PreviewItem> &found : per_folder) {
         if (found.empty())

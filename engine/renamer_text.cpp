@@ -32,6 +32,8 @@ QString underscore_words(QStringView text, bool all_whitespace)
 
 QString collapse_whitespace_runs(QStringView text)
 {
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); }))
+        return text.toString();
     QString out(text.size(), Qt::Uninitialized);
     QChar *dst = out.data();
     qsizetype n = 0;

@@ -32,6 +32,13 @@ bool is_ascii(QStringView text);
 QString underscore_words(QStringView text, bool all_whitespace);
 // Every run of whitespace to one "_".
 QString collapse_whitespace_runs(QStringView text);
+inline QString collapse_whitespace_runs(const QString &text)
+{
+    for (QChar c : text)
+        if (c.isSpace())
+            return collapse_whitespace_runs(QStringView(text));
+    return text;   // shared, not copied
+}
 // Code point order (UTF-16 order differs beyond the BMP).
 int compare_code_points(QStringView a, QStringView b);
 // normalize_unaccent_no_spaces(a) == normalize_unaccent_no_spaces(b), letter case

@@ -32,7 +32,8 @@ using FaceDetector = std::function<std::vector<cv::Rect>(const cv::Mat &grey, cv
 
 // Largest frontal face of a BGR photo and the 3:4 box around head and
 // shoulders, or found = false with the centred box. face_ratio is the share of
-// the box height taken by the head (> 0). An empty image gives (0, 0, 100, 133).
+// the box height taken by the head; one that is not positive throws
+// std::invalid_argument when a face is found. An empty image gives (0, 0, 100, 133).
 // Uses the process's cascades (portrait_face_cascades). OpenCV errors (an image
 // of an unexpected type) pass to the caller.
 FaceCropResult detect_face_crop_box(const cv::Mat &img_bgr, double face_ratio = DEFAULT_FACE_RATIO);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -29,9 +30,14 @@ class PortraitBoxFromFace : public ::testing::TestWithParam<FaceBoxCase> {};
 TEST_P(PortraitBoxFromFace, MatchesTheFramingRules)
 {
     const FaceBoxCase &c = GetParam();
-    const cv::Rect box = portrait_box_from_face(c.face, c.image, c.ratio);
-    EXPECT_EQ(box, c.expected);
-    EXPECT_TRUE((cv::Rect({0, 0}, c.image) & box) == box) << "box leaves the image";
+    const cv::Mat photo(c.image, CV_8UC3, cv::Scalar::all(0));
+    const FaceDetector finds_the_face = [&](const cv::Mat &, cv::Size) { return std::vector<cv::Rect>{c.face}; };
+    const FaceCropResult r = detect_face_crop_box(photo, c.ratio, {finds_the_face});
+    EXPECT_TRUE(r.found);
+    EXPECT_EQ(r.box, c.expected);
+    const cv::Rect &b = r.box;
+    EXPECT_TRUE(b.x >= 0 && b.y >= 0 && b.x + b.width <= c.image.width && b.y + b.height <= c.image.height)
+        << "box leaves the image";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Left edge: x = trunc(-23.5) = -23, clamped to 0.
         FaceBoxCase{"left_edge", {0, 500, 100, 100}, {1000, 1500}, 0.65, {0, 461, 147, 196}},
         // Wider than a narrow photo: full width, height from it.
-        FaceBoxCase{"wider_than_photo", {0, 300, 200, 200}, {200, 1000}, 0.65, {0, 221, 200, 266}}),
+        FaceBoxCase{"wider_than_photo", {0, 300, 200, 200}, {200, 1000}, 0.65, {0, 221, 200, 266}},
+        FaceBoxCase{"tiny", {2, 2, 5, 5}, {10, 10}, 0.65, {1, 1, 6, 9}},
+        FaceBoxCase{"one_pixel", {0, 0, 1, 1}, {1, 1}, 0.65, {0, 0, 0, 1}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct CentredCase {
@@ -82,6 +90,12 @@ TEST(ChooseLargestFace, LargestWinsThenTopmostThenLeftmostWhateverTheOrder)
 
     const cv::Rect d{400, 400, 51, 50};
     EXPECT_EQ(choose_largest_face({a, b, c, d}), d);
+}
+
+TEST(PortraitBoxFromFaceRatio, NonPositiveRatioIsRefused)
+{
+    for (const double ratio : {0.0, -0.65, std::nan("")})
+        EXPECT_THROW(portrait_box_from_face({10, 10, 50, 50}, {300, 400}, ratio), std::invalid_argument) << ratio;
 }
 
 // --- The detection sequence, with injected detectors ---

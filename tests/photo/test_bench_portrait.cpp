@@ -1,0 +1,56 @@
+#include "photo/portrait_photo_engine.h"
+#include "support/helpers.h"
+#include "support/photo_fixtures.h"
+
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+nlohmann::json run_bench(const QStringList &args, const QString &home, int expected_exit)
+{
+    const testutil::RunResult r = testutil::run(testutil::bench_bin(), QStringList{"portrait"} + args, home);
+    EXPECT_EQ(r.exit_code, expected_exit) << r.out.toStdString() << r.err.toStdString();
+    return nlohmann::json::parse(r.out.toStdString(), nullptr, false);
+}
+
+TEST(BenchPortrait, WritesThePortraitJpegAndReportsIt)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("out.jpg");
+    testutil::write_file(out, QByteArray("an older file"));
+    const cv::Mat photo = photofix::astronaut();
+
+    for (const double ratio : {0.65, 0.54}) {
+        SCOPED_TRACE(ratio);
+        const nlohmann::json j =
+            run_bench({photofix::astronaut_path(), out, "--ratio", QString::number(ratio)}, dir.path(), 0);
+        const FaceCropResult expected = detect_face_crop_box(photo, ratio);
+        const QByteArray written = testutil::read_file(out);
+        EXPECT_EQ(j.value("found", false), expected.found);
+        const cv::Rect b = expected.box;
+        EXPECT_EQ(j.value("box", nlohmann::json()), nlohmann::json({b.x, b.y, b.width, b.height}));
+        EXPECT_EQ(j.value("bytes", -1), written.size());
+        EXPECT_GE(j.value("seconds", -1.0), 0.0);
+        EXPECT_EQ(written, encode_jpeg_under_max_bytes(photo(b)));
+    }
+    EXPECT_EQ(testutil::list_dir(dir.path()), QStringList{"out.jpg"});
+}
+
+TEST(BenchPortrait, BadInputFailsWithoutWriting)
+{
+    QTemporaryDir dir;
+    testutil::write_file(dir.filePath("broken.png"), QByteArray("not an image"));
+    const QString out = dir.filePath("out.jpg");
+
+    EXPECT_TRUE(run_bench({dir.filePath("broken.png"), out}, dir.path(), 1).contains("error"));
+    EXPECT_TRUE(run_bench({dir.filePath("missing.png"), out}, dir.path(), 1).contains("error"));
+    EXPECT_TRUE(run_bench({photofix::astronaut_path(), out, "--ratio", "abc"}, dir.path(), 1).contains("error"));
+    EXPECT_TRUE(run_bench({photofix::astronaut_path()}, dir.path(), 1).contains("error"));
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+}  // namespace

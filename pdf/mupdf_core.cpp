@@ -84,19 +84,15 @@ namespace detail {
 
 int run_guarded(fz_context *ctx, void (*body)(fz_context *, void *), void *user, std::string &message)
 {
-    int code = 0;
-    const char *caught = nullptr;
     fz_try(ctx) { body(ctx, user); }
     fz_catch(ctx)
     {
-        code = fz_caught(ctx);
-        caught = fz_caught_message(ctx);
-        if (code == 0)
-            code = FZ_ERROR_GENERIC;
-    }
-    if (code != 0)
+        const char *caught = fz_caught_message(ctx);
         message = caught ? caught : "";
-    return code;
+        const int code = fz_caught(ctx);
+        return code != 0 ? code : FZ_ERROR_GENERIC;
+    }
+    return 0;
 }
 
 }  // namespace detail

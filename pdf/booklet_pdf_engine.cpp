@@ -350,6 +350,20 @@ QString _normalize_output_path(const QString &path)
     return resolved(out);
 }
 
+void _commit_output(const QString &temp, const QString &destination, bool overwrite)
+{
+    if (!overwrite && QFileInfo::exists(destination))
+        fail("Output was created by another process.");
+    // Without overwrite the move itself refuses a taken name, so a file made
+    // after the test above is not replaced either.
+    const fsafe::Result moved = fsafe::commit_file(temp, destination, overwrite);
+    if (!moved) {
+        if (!overwrite && QFileInfo::exists(destination))
+            fail("Output was created by another process.");
+        throw std::runtime_error("cannot move the finished file into place: " + moved.error.toStdString());
+    }
+}
+
 }  // namespace detail
 
 // ---- facts about an input ----
@@ -587,14 +601,7 @@ std::int64_t _write_atomic(mu::Document &document, const QString &destination, c
     opts.clean = true;
     document.save(QFile::encodeName(temp).toStdString(), opts);
 
-    if (!overwrite && QFileInfo::exists(destination))
-        fail("Output was created by another process.");
-    const fsafe::Result moved = fsafe::commit_file(temp, destination, overwrite);
-    if (!moved) {
-        if (!overwrite && QFileInfo::exists(destination))
-            fail("Output was created by another process.");
-        throw std::runtime_error("cannot move the finished file into place: " + moved.error.toStdString());
-    }
+    detail::_commit_output(temp, destination, overwrite);
     guard.release();
     return QFileInfo(destination).size();
 }

@@ -599,6 +599,7 @@ std::int64_t _write_atomic(mu::Document &document, const QString &destination, c
     opts.compress_images = true;
     opts.compress_fonts = true;
     opts.clean = true;
+    opts.decrypt = true;
     document.save(QFile::encodeName(temp).toStdString(), opts);
 
     detail::_commit_output(temp, destination, overwrite);
@@ -618,11 +619,14 @@ ProcessingResult run(const QString &input_path, const QString &output_path, cons
 
     const PreparedContent content = _prepare_content(source, o, callback);
 
-    mu::Document output = mu::Document::new_pdf();
+    // The output is the source document rebuilt: its pages give way to the
+    // composed ones, which draw the scans without copying their pictures.
     {
-        mu::PageComposer composer(output);
+        mu::PageComposer composer(source);
         _build_output(composer, source, content, o, callback);
+        composer.finish();
     }
+    mu::Document &output = source;
     const QString destination =
         output_path.isEmpty() ? detail::_default_output_path(input) : detail::_normalize_output_path(output_path);
 

@@ -93,8 +93,22 @@ void append_stream(fz_context *ctx, fz_buffer *buf, pdf_obj *stream)
     fz_catch(ctx) fz_rethrow(ctx);
 }
 
+// The page's resources for a form in dst: grafted from another document
+// (map set), else shared (a direct dictionary is copied, its references kept).
+pdf_obj *form_resources(fz_context *ctx, pdf_graft_map *map, pdf_document *dst, pdf_obj *resources)
+{
+    if (!resources)
+        return pdf_new_dict(ctx, dst, 0);
+    if (map)
+        return pdf_graft_mapped_object(ctx, map, resources);
+    if (pdf_is_indirect(ctx, resources))
+        return pdf_keep_obj(ctx, resources);
+    return pdf_deep_copy_obj(ctx, resources);
+}
+
 // A form XObject in dst that draws the page as its own content does: BBox =
-// media box, grafted resources, the content streams joined.
+// media box, the page's resources, the content streams joined. map is null
+// when src is dst.
 pdf_obj *make_page_form(fz_context *ctx, pdf_graft_map *map, pdf_document *dst, pdf_document *src, int page,
                         fz_matrix *ctm)
 {
@@ -120,7 +134,7 @@ pdf_obj *make_page_form(fz_context *ctx, pdf_graft_map *map, pdf_document *dst, 
         } else {
             append_stream(ctx, buf, contents);
         }
-        res = resources ? pdf_graft_mapped_object(ctx, map, resources) : pdf_new_dict(ctx, dst, 0);
+        res = form_resources(ctx, map, dst, resources);
         form = pdf_new_xobject(ctx, dst, media, fz_identity, res, buf);
     }
     fz_always(ctx)
@@ -132,9 +146,10 @@ pdf_obj *make_page_form(fz_context *ctx, pdf_graft_map *map, pdf_document *dst, 
     return form;
 }
 
-// Appends a page whose content is text and whose XObjects are forms[i] named names[i].
-void append_page(fz_context *ctx, pdf_document *dst, fz_rect mediabox, const char *content, size_t length,
-                 pdf_obj **forms, const char *const *names, int count)
+// A page object (not yet in any page tree) whose content is text and whose
+// XObjects are forms[i] named names[i].
+pdf_obj *new_page(fz_context *ctx, pdf_document *dst, fz_rect mediabox, const char *content, size_t length,
+                  pdf_obj **forms, const char *const *names, int count)
 {
     pdf_obj *res = nullptr;
     fz_buffer *buf = nullptr;
@@ -150,13 +165,45 @@ void append_page(fz_context *ctx, pdf_document *dst, fz_rect mediabox, const cha
             pdf_dict_puts(ctx, xobjects, names[i], forms[i]);
         buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char *>(content), length);
         page = pdf_add_page(ctx, dst, mediabox, 0, res, buf);
-        pdf_insert_page(ctx, dst, -1, page);
     }
     fz_always(ctx)
     {
-        pdf_drop_obj(ctx, page);
         fz_drop_buffer(ctx, buf);
         pdf_drop_obj(ctx, res);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+    return page;
+}
+
+// Puts pages under a new page tree and catalogue of dst; drops /Info and /ID.
+void replace_page_tree(fz_context *ctx, pdf_document *dst, pdf_obj *const *pages, int count)
+{
+    pdf_obj *tree = nullptr;
+    pdf_obj *root = nullptr;
+    fz_var(tree);
+    fz_var(root);
+    fz_try(ctx)
+    {
+        tree = pdf_add_new_dict(ctx, dst, 3);
+        pdf_dict_put(ctx, tree, PDF_NAME(Type), PDF_NAME(Pages));
+        pdf_dict_put_int(ctx, tree, PDF_NAME(Count), count);
+        pdf_obj *kids = pdf_dict_put_array(ctx, tree, PDF_NAME(Kids), count);
+        for (int i = 0; i < count; ++i) {
+            pdf_array_push(ctx, kids, pages[i]);
+            pdf_dict_put(ctx, pages[i], PDF_NAME(Parent), tree);
+        }
+        root = pdf_add_new_dict(ctx, dst, 2);
+        pdf_dict_put(ctx, root, PDF_NAME(Type), PDF_NAME(Catalog));
+        pdf_dict_put(ctx, root, PDF_NAME(Pages), tree);
+        pdf_obj *trailer = pdf_trailer(ctx, dst);
+        pdf_dict_put(ctx, trailer, PDF_NAME(Root), root);
+        pdf_dict_del(ctx, trailer, PDF_NAME(Info));
+        pdf_dict_del(ctx, trailer, PDF_NAME(ID));
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, root);
+        pdf_drop_obj(ctx, tree);
     }
     fz_catch(ctx) fz_rethrow(ctx);
 }
@@ -200,9 +247,13 @@ struct PageComposer::Impl {
     fz_context *ctx = nullptr;
     pdf_document *dst = nullptr;
     std::deque<Source> sources;   // stable references
+    std::vector<pdf_obj *> pages;
+    bool finished = false;
 
     ~Impl()
     {
+        for (pdf_obj *page : pages)
+            pdf_drop_obj(ctx, page);
         for (Source &s : sources) {
             for (auto &entry : s.forms)
                 pdf_drop_obj(ctx, entry.second.xobject);
@@ -217,7 +268,8 @@ struct PageComposer::Impl {
                 return s;
         pdf_graft_map *map = nullptr;
         pdf_document *d = dst;
-        guard(ctx, [&](fz_context *c) { map = pdf_new_graft_map(c, d); });
+        if (doc != dst)
+            guard(ctx, [&](fz_context *c) { map = pdf_new_graft_map(c, d); });
         sources.push_back(Source{doc, map, {}});
         return sources.back();
     }
@@ -246,6 +298,8 @@ PageComposer::~PageComposer() = default;
 
 int PageComposer::add_page(double width, double height, const std::vector<Placement> &placements)
 {
+    if (impl_->finished)
+        throw MuError(FZ_ERROR_GENERIC, "pages already finished");
     std::string content;
     std::vector<pdf_obj *> forms;
     std::vector<std::string> names;
@@ -289,12 +343,22 @@ int PageComposer::add_page(double width, double height, const std::vector<Placem
     pdf_obj **fdata = forms.data();
     const char *const *ndata = cnames.data();
     const int count = static_cast<int>(forms.size());
-    int index = 0;
-    guard(impl_->ctx, [&](fz_context *c) {
-        append_page(c, dst, mediabox, text, length, fdata, ndata, count);
-        index = pdf_count_pages(c, dst) - 1;
-    });
-    return index;
+    pdf_obj *page = nullptr;
+    impl_->pages.reserve(impl_->pages.size() + 1);
+    guard(impl_->ctx, [&](fz_context *c) { page = new_page(c, dst, mediabox, text, length, fdata, ndata, count); });
+    impl_->pages.push_back(page);
+    return static_cast<int>(impl_->pages.size()) - 1;
+}
+
+void PageComposer::finish()
+{
+    if (impl_->finished)
+        throw MuError(FZ_ERROR_GENERIC, "pages already finished");
+    pdf_document *dst = impl_->dst;
+    pdf_obj *const *pages = impl_->pages.data();
+    const int count = static_cast<int>(impl_->pages.size());
+    guard(impl_->ctx, [&](fz_context *c) { replace_page_tree(c, dst, pages, count); });
+    impl_->finished = true;
 }
 
 int PageComposer::add_upright_page(const Document &source, int page)

@@ -3,6 +3,11 @@
 // each source page becomes one form XObject in the destination, shared by
 // every clip drawn from it. Placing a whole page upright into a page of its
 // displayed size is how a page loses its rotation attribute keeping its look.
+//
+// The destination may be a new document (clips of other documents are copied
+// into it) or one of the sources itself: then nothing is copied, and once
+// finished the document holds only the composed pages, so that saving it
+// writes them and what they draw (pictures come straight from the file).
 
 #include "pdf/mupdf_core.h"
 
@@ -31,7 +36,8 @@ struct Placement {
     int angle = 0;    // 0, 90, 180 or 270 degrees, counter-clockwise as viewed
 };
 
-// Appends pages to a destination PDF. Sources must stay open while it lives.
+// Composes the pages of a destination PDF. Sources must stay open while it
+// lives; the composer must be gone before the destination is closed.
 class PageComposer {
 public:
     explicit PageComposer(Document &destination);
@@ -39,14 +45,20 @@ public:
     PageComposer(const PageComposer &) = delete;
     PageComposer &operator=(const PageComposer &) = delete;
 
-    // Appends a width x height page (no rotation attribute) showing every
+    // Adds a width x height page (no rotation attribute) showing every
     // placement: the clip turned by its angle, scaled to fit its target keeping
-    // proportions, centred there and cut to the clip. Returns the page's index.
+    // proportions, centred there and cut to the clip. Returns its number among
+    // the composed pages.
     int add_page(double width, double height, const std::vector<Placement> &placements);
 
-    // Appends a copy of a source page that looks as the page is displayed but
+    // Adds a copy of a source page that looks as the page is displayed but
     // has no rotation attribute and no crop box beyond its media box.
     int add_upright_page(const Document &source, int page);
+
+    // Makes the composed pages, in order, the destination's only pages, under
+    // a catalogue of their own; the document information and identifier are
+    // dropped. No page can be added afterwards.
+    void finish();
 
 private:
     struct Impl;

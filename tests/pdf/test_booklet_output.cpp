@@ -117,6 +117,26 @@ TEST_F(BookletOutput, StampAndVectorContent)
     EXPECT_EQ(testutil::page_labels(mu::page_text(out, 1, true)), (std::vector<int>{2, 3}));
 }
 
+// A file locked only against changes is read, and its booklet written unlocked.
+TEST_F(BookletOutput, OwnerProtectedInputIsWrittenInTheClear)
+{
+    const QString locked = path("locked.pdf");
+    testutil::write_file(locked, testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}));
+    ProcessingOptions o;
+    o.keep_first_source_page_intact = false;
+    o.output_mode = "single_pages";
+    const booklet::ProcessingResult r = booklet::process_pdf(locked, path("out.pdf"), o);
+    EXPECT_EQ(r.output_pages, 4);
+    const mu::Document out = mu::Document::open(r.output_path.toStdString());
+    EXPECT_EQ(mu::metadata(out, "encryption"), "None");
+    EXPECT_EQ(mu::metadata(out, "info:Title"), "Hồ Sơ Đảng Viên - VELMORAN");
+    std::vector<int> labels;
+    for (int p = 0; p < out.page_count(); ++p)
+        for (int label : testutil::page_labels(mu::page_text(out, p, true)))
+            labels.push_back(label);
+    EXPECT_EQ(labels.size(), 2u);
+}
+
 // Pictures of the scans are written once, however many pieces show them.
 TEST_F(BookletOutput, ScanPicturesAreSharedNotCopied)
 {

@@ -68,6 +68,7 @@ TEST(MupdfCompose, UprightCopyKeepsTheLook)
             {
                 mu::PageComposer composer(dest);
                 EXPECT_EQ(composer.add_upright_page(source, 0), 0);
+                composer.finish();
             }
             const mu::Document copy = reopen(dest);
             const mu::PageGeometry g = mu::page_geometry(copy, 0);
@@ -94,6 +95,7 @@ TEST(MupdfCompose, PlacementTurnsTheClip)
         {
             mu::PageComposer composer(dest);
             composer.add_page(w, h, {mu::Placement{&source, 0, {0, 0, 300, 400}, {0, 0, w, h}, angle}});
+            composer.finish();
         }
         const mu::Document out = reopen(dest);
         const GreyImage shown = testutil::render_grey(out, 0, kDpi);
@@ -125,6 +127,7 @@ TEST(MupdfCompose, ClipsOfOnePageShareOneForm)
         composer.add_page(300, 400, {mu::Placement{&source, 0, {0, 0, 300, 400}, {0, 0, 300, 400}, 0}});
         // Half size, centred in a 600 x 400 page.
         composer.add_page(600, 400, {mu::Placement{&source, 1, {0, 0, 600, 400}, {0, 0, 600, 200}, 0}});
+        composer.finish();
     }
     mu::PdfWriteOptions opts;
     opts.garbage = 1;
@@ -146,6 +149,64 @@ TEST(MupdfCompose, ClipsOfOnePageShareOneForm)
     EXPECT_GT(testutil::mean_grey(small, 0, 105, 300, 200), 254);
 }
 
+// Composing into a source itself: afterwards the document holds only the new
+// pages; its old pages, catalogue entries and information are not written.
+TEST(MupdfCompose, RebuildingASourceKeepsOnlyTheComposedPages)
+{
+    const std::string jpeg_pdf = testutil::make_jpeg_scans_pdf(2, 200, 100);
+    mu::Document source = mu::Document::open_bytes(jpeg_pdf);
+    ASSERT_EQ(source.page_count(), 2);
+    mu::set_document_info(source, {{"Title", "old title"}});
+    {
+        mu::PageComposer composer(source);
+        for (int page : {1, 0}) {
+            composer.add_page(100, 100, {mu::Placement{&source, page, {0, 0, 100, 100}, {0, 0, 100, 100}, 0}});
+            composer.add_page(100, 100, {mu::Placement{&source, page, {100, 0, 200, 100}, {0, 0, 100, 100}, 0}});
+        }
+        // Reading the old pages still works until finished.
+        EXPECT_EQ(source.page_count(), 2);
+        composer.finish();
+        EXPECT_THROW(composer.add_upright_page(source, 0), mu::MuError);
+    }
+    EXPECT_EQ(source.page_count(), 4);
+    EXPECT_EQ(mu::metadata(source, "info:Title"), "");
+
+    mu::PdfWriteOptions opts;
+    opts.garbage = 4;
+    opts.compress = true;
+    const std::string bytes = source.write(opts).str();
+    EXPECT_EQ(count_matches(bytes, "/Subtype\\s*/Image"), 2);
+    EXPECT_EQ(count_matches(bytes, "/Type\\s*/Page\\b"), 4);
+    EXPECT_LT(bytes.size(), jpeg_pdf.size() + 2000);
+
+    const mu::Document out = mu::Document::open_bytes(bytes);
+    const mu::Document original = mu::Document::open_bytes(jpeg_pdf);
+    const GreyImage second = testutil::render_grey(original, 1, 72);
+    EXPECT_LT(testutil::mean_abs_diff(testutil::render_grey(out, 1, 72), testutil::crop(second, 100, 0, 200, 100)), 1.0);
+}
+
+// An owner password alone does not lock a file: it is rebuilt and written in the clear.
+TEST(MupdfCompose, OwnerProtectedSourceIsWrittenDecrypted)
+{
+    mu::Document source = mu::Document::open_bytes(testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}));
+    ASSERT_FALSE(source.needs_password());
+    ASSERT_NE(mu::metadata(source, "encryption"), "None");
+    ASSERT_EQ(testutil::page_labels(mu::page_text(source, 1)), std::vector<int>{2});
+    {
+        mu::PageComposer composer(source);
+        composer.add_upright_page(source, 1);
+        composer.finish();
+    }
+    mu::PdfWriteOptions opts;
+    opts.garbage = 4;
+    opts.decrypt = true;
+    const std::string bytes = source.write(opts).str();
+    EXPECT_EQ(bytes.find("/Encrypt"), std::string::npos);
+    const mu::Document out = mu::Document::open_bytes(bytes);
+    EXPECT_EQ(mu::metadata(out, "encryption"), "None");
+    EXPECT_EQ(testutil::page_labels(mu::page_text(out, 0, true)), std::vector<int>{2});
+}
+
 TEST(MupdfCompose, DocumentInfoOnANewDocument)
 {
     mu::Document doc = mu::Document::new_pdf();
@@ -153,6 +214,7 @@ TEST(MupdfCompose, DocumentInfoOnANewDocument)
         mu::PageComposer composer(doc);
         const mu::Document source = mu::Document::open_bytes(make_text_pdf({"PAGE 1"}));
         composer.add_upright_page(source, 0);
+        composer.finish();
     }
     mu::set_document_info(doc, {{"Title", "Hồ Sơ"}, {"Author", "VELMORAN"}});
     const mu::Document again = reopen(doc);

@@ -2,6 +2,9 @@
 
 #include "support/pdf_builder.h"
 
+#include <QByteArray>
+#include <QCryptographicHash>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
@@ -137,6 +140,70 @@ std::string make_encrypted_pdf()
     const int encrypt = pdf.add("<< /Filter /Standard /V 1 /R 2 /O <" + o + "> /U <" + u + "> /P -44 >>");
     return pdf.build("", "/Encrypt " + std::to_string(encrypt) +
                              " 0 R /ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]");
+}
+
+namespace {
+
+std::string rc4(const std::string &key, const std::string &data)
+{
+    unsigned char box[256];
+    for (int i = 0; i < 256; ++i)
+        box[i] = static_cast<unsigned char>(i);
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + box[i] + static_cast<unsigned char>(key[static_cast<size_t>(i) % key.size()])) & 255;
+        std::swap(box[i], box[j]);
+    }
+    std::string out = data;
+    for (size_t n = 0, i = 0, j = 0; n < out.size(); ++n) {
+        i = (i + 1) & 255;
+        j = (j + box[i]) & 255;
+        std::swap(box[i], box[j]);
+        out[n] = static_cast<char>(out[n] ^ box[(box[i] + box[j]) & 255]);
+    }
+    return out;
+}
+
+std::string md5(const std::string &data)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(data), QCryptographicHash::Md5).toStdString();
+}
+
+std::string hex(const std::string &bytes) { return QByteArray::fromStdString(bytes).toHex().toStdString(); }
+
+}  // namespace
+
+std::string make_owner_protected_pdf(const std::vector<std::string> &labels)
+{
+    static const unsigned char pad_bytes[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,
+                                                0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
+                                                0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
+    const std::string pad(reinterpret_cast<const char *>(pad_bytes), 32);
+    const std::string owner = ("secret" + pad).substr(0, 32);
+    const std::string id(16, '\x42');
+    const int permissions = -44;
+    // Owner entry, file key and user entry of the standard handler, revision 2.
+    const std::string o = rc4(md5(owner).substr(0, 5), pad);
+    std::string p(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        p[static_cast<size_t>(i)] = static_cast<char>((static_cast<unsigned>(permissions) >> (8 * i)) & 0xFF);
+    const std::string key = md5(pad + o + p + id).substr(0, 5);
+    const std::string u = rc4(key, pad);
+
+    PdfBuilder pdf;
+    for (const std::string &label : labels) {
+        // add_page writes the content stream just before the page: replace it by its encrypted form.
+        const int contents = pdf.add_page(595, 842, "", pdf_helvetica_resources()) - 1;
+        std::string object_key = key;
+        object_key += static_cast<char>(contents & 0xFF);
+        object_key += static_cast<char>((contents >> 8) & 0xFF);
+        object_key += static_cast<char>((contents >> 16) & 0xFF);
+        object_key += std::string(2, '\0');
+        const std::string data = rc4(md5(object_key).substr(0, 10), pdf_text_content(label, 50, 400, 36));
+        pdf.set(contents, "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    }
+    const int encrypt = pdf.add("<< /Filter /Standard /V 1 /R 2 /O <" + hex(o) + "> /U <" + hex(u) + "> /P " +
+                                std::to_string(permissions) + " >>");
+    return pdf.build("", "/Encrypt " + std::to_string(encrypt) + " 0 R /ID [<" + hex(id) + "> <" + hex(id) + ">]");
 }
 
 std::string make_jpeg_scans_pdf(int scans, int width_px, int height_px)

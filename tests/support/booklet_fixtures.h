@@ -44,6 +44,9 @@ std::vector<int> page_labels(const std::string &text);
 
 // A PDF whose standard security handler wants a password.
 std::string make_encrypted_pdf();
+// A PDF encrypted (RC4, 40 bits) with an owner password only: it opens
+// without a password. One page per label.
+std::string make_owner_protected_pdf(const std::vector<std::string> &labels);
 
 // Scans holding one JPEG picture each (grey noise, so it does not compress), size w x h pixels at 72 dpi.
 std::string make_jpeg_scans_pdf(int scans, int width_px, int height_px);

@@ -593,12 +593,14 @@ std::int64_t _write_atomic(mu::Document &document, const QString &destination, c
     fsafe::TempFileGuard guard(temp);
 
     mu::set_document_info(document, PDF_METADATA_STAMP);
+    // Compacted; no content cleaning: the page streams written here are
+    // already minimal, and cleaning would read every scan picture once more
+    // (MuPDF loads each image its filter meets inside the forms).
     mu::PdfWriteOptions opts;
     opts.garbage = 4;
     opts.compress = true;
     opts.compress_images = true;
     opts.compress_fonts = true;
-    opts.clean = true;
     opts.decrypt = true;
     document.save(QFile::encodeName(temp).toStdString(), opts);
 

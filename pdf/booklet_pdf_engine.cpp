@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <set>
 
 namespace booklet {
 
@@ -133,6 +132,13 @@ Rect turn_clockwise(const Rect &r, double w, double h, int degrees)
     case 270: return Rect{r.y0, w - r.x1, r.y1, w - r.x0};
     default: return r;
     }
+}
+
+// A rotation attribute in 0 <= r < 360.
+double rotation_mod_360(double rotation)
+{
+    const double r = std::fmod(rotation, 360.0);
+    return r < 0 ? r + 360.0 : r;
 }
 
 QString number_text(double v)
@@ -266,9 +272,7 @@ void _validate_clip(const Rect &clip, double page_width, double page_height)
 ScanPage _normalize_page(const mu::Document &source, int page_index)
 {
     const mu::PageGeometry g = mu::page_geometry(source, page_index);
-    double r = std::fmod(g.rotation, 360.0);
-    if (r < 0)
-        r += 360.0;
+    const double r = rotation_mod_360(g.rotation);
     if (r != 0 && r != 90 && r != 180 && r != 270)
         throw PdfEngineError(QStringLiteral("Unsupported rotation metadata on source page %1: %2.")
                                  .arg(page_index + 1)
@@ -394,10 +398,7 @@ PdfInfo read_pdf_info(const QString &path)
         info.scan_pages = doc.page_count();
         for (int i = 0; i < info.scan_pages; ++i) {
             const mu::PageGeometry g = mu::page_geometry(doc, i);
-            double r = std::fmod(g.rotation, 360.0);
-            if (r < 0)
-                r += 360.0;
-            info.page_rotations.push_back(static_cast<int>(r));
+            info.page_rotations.push_back(static_cast<int>(rotation_mod_360(g.rotation)));
             info.page_split_modes.push_back(
                 detail::_recommend_split_mode(g.displayed.width(), g.displayed.height()));
         }

@@ -305,13 +305,12 @@ int PageComposer::add_page(double width, double height, const std::vector<Placem
     std::vector<std::string> names;
     for (const Placement &p : placements) {
         const int angle = normalized_angle(p.angle);
-        const Impl::Form &form = impl_->form_for(*p.source, p.page);
-
         const bool sideways = angle == 90 || angle == 270;
         const double cw = sideways ? p.clip.height() : p.clip.width();
         const double ch = sideways ? p.clip.width() : p.clip.height();
         if (!(cw > 0 && ch > 0 && p.target.width() > 0 && p.target.height() > 0))
             throw MuError(FZ_ERROR_GENERIC, "empty page placement");
+        const Impl::Form &form = impl_->form_for(*p.source, p.page);
         const double s = std::min(p.target.width() / cw, p.target.height() / ch);
         const double tx = (p.target.x0 + p.target.x1) / 2, ty = (p.target.y0 + p.target.y1) / 2;
 

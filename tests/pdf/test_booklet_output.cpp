@@ -64,6 +64,9 @@ TEST_F(BookletOutput, DefaultAndGivenPaths)
     testutil::touch(path("scan_DaXuLy_02.pdf"));
     EXPECT_EQ(QFileInfo(detail::_default_output_path(input)).fileName(), "scan_DaXuLy_03.pdf");
     EXPECT_EQ(QFileInfo(detail::_default_output_path(path("a.b.PDF"))).fileName(), "a.b_DaXuLy.pdf");
+    const QString vietnamese = path("Sổ lý lịch Đảng viên.pdf");
+    QFile::copy(input, vietnamese);
+    EXPECT_EQ(QFileInfo(booklet::process_pdf(vietnamese).output_path).fileName(), "Sổ lý lịch Đảng viên_DaXuLy.pdf");
 
     // Missing extensions are added to the whole name; relative paths and links resolved.
     EXPECT_EQ(QFileInfo(booklet::process_pdf(input, path("plain")).output_path).fileName(), "plain.pdf");

@@ -28,15 +28,15 @@ struct Half {
 };
 
 // Where each label of the fixture lies.
-std::map<int, Half> halves_of(const std::vector<testutil::ScanSpec> &scans)
+std::map<int, Half> halves_of(const std::vector<testutil::ScanLayout> &scans)
 {
     std::map<int, Half> out;
     for (int s = 0; s < static_cast<int>(scans.size()); ++s) {
-        const testutil::ScanSpec &spec = scans[static_cast<size_t>(s)];
+        const testutil::ScanLayout &layout = scans[static_cast<size_t>(s)];
         const auto [first, second] = booklet::calculate_split_rectangles(
-            spec.width, spec.height, spec.top_bottom ? "top_bottom" : "left_right", 0.5);
-        out[testutil::page_labels(spec.first.label).front()] = Half{s, first};
-        out[testutil::page_labels(spec.second.label).front()] = Half{s, second};
+            layout.width, layout.height, layout.top_bottom ? "top_bottom" : "left_right", 0.5);
+        out[testutil::page_labels(layout.first.label).front()] = Half{s, first};
+        out[testutil::page_labels(layout.second.label).front()] = Half{s, second};
     }
     return out;
 }
@@ -49,7 +49,7 @@ GreyImage source_crop(const std::vector<GreyImage> &scans, const Half &h)
 
 class BookletRender : public ::testing::Test {
 protected:
-    mu::Document run(const std::vector<testutil::ScanSpec> &scans, const ProcessingOptions &o,
+    mu::Document run(const std::vector<testutil::ScanLayout> &scans, const ProcessingOptions &o,
                      const testutil::ScanStorage &storage = {})
     {
         const QString in = dir.filePath("in.pdf"), out = dir.filePath("out.pdf");

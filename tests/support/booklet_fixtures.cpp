@@ -51,7 +51,7 @@ std::string upright_half(const std::string &label, double uw, double uh)
 
 // A half drawn into rect (x0, y0, x1, y1) of a w x h scan (top-left coordinates),
 // turned so that turning it by upright_turn shows it upright.
-std::string half_content(const HalfSpec &half, double h, double x0, double y0, double x1, double y1)
+std::string half_content(const HalfLayout &half, double h, double x0, double y0, double x1, double y1)
 {
     const bool sideways = half.upright_turn % 180 != 0;
     const double uw = sideways ? y1 - y0 : x1 - x0;
@@ -64,10 +64,10 @@ std::string half_content(const HalfSpec &half, double h, double x0, double y0, d
 
 }  // namespace
 
-std::string make_scans_pdf(const std::vector<ScanSpec> &scans, const ScanStorage &storage)
+std::string make_scans_pdf(const std::vector<ScanLayout> &scans, const ScanStorage &storage)
 {
     PdfBuilder pdf;
-    for (const ScanSpec &s : scans) {
+    for (const ScanLayout &s : scans) {
         const double w = s.width, h = s.height;
         std::string content;
         if (s.top_bottom) {
@@ -100,13 +100,13 @@ std::string make_scans_pdf(const std::vector<ScanSpec> &scans, const ScanStorage
     return pdf.build();
 }
 
-std::vector<ScanSpec> booklet_scans(int scans, bool top_bottom)
+std::vector<ScanLayout> booklet_scans(int scans, bool top_bottom)
 {
     const int n = 2 * scans;
     const auto page = [](int k) { return "PAGE " + std::to_string(k); };
-    std::vector<ScanSpec> out;
+    std::vector<ScanLayout> out;
     for (int i = 0; i < scans; ++i) {
-        ScanSpec s;
+        ScanLayout s;
         s.top_bottom = top_bottom;
         if (top_bottom) {
             const int turn = i % 2 == 0 ? 270 : 90;

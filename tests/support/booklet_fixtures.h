@@ -9,22 +9,22 @@ namespace testutil {
 
 // One half of a scan: its label and the turn (counter-clockwise as viewed,
 // a multiple of 90) that shows it upright.
-struct HalfSpec {
+struct HalfLayout {
     std::string label;
     int upright_turn = 0;
 };
 
 // One scan as it is displayed; first is the top (or left) half.
-struct ScanSpec {
+struct ScanLayout {
     double width = 400;
     double height = 600;
     bool top_bottom = true;
-    HalfSpec first;
-    HalfSpec second;
+    HalfLayout first;
+    HalfLayout second;
 };
 
 // How the scans are stored: a rotation attribute (the content turned back so
-// that the page still displays as specified), a media box larger than the
+// that the page still displays as laid out), a media box larger than the
 // crop box by crop_margin on every side, a UserUnit.
 struct ScanStorage {
     int rotate = 0;
@@ -32,12 +32,12 @@ struct ScanStorage {
     double user_unit = 0;   // 0: none written
 };
 
-std::string make_scans_pdf(const std::vector<ScanSpec> &scans, const ScanStorage &storage = {});
+std::string make_scans_pdf(const std::vector<ScanLayout> &scans, const ScanStorage &storage = {});
 
 // A nested booklet of `scans` sheet sides as a scanner gives them: portrait
 // 400 x 600 scans with turned halves (top_bottom), or landscape 600 x 400
 // scans with upright halves. The halves hold "PAGE 1" to "PAGE 2*scans".
-std::vector<ScanSpec> booklet_scans(int scans, bool top_bottom);
+std::vector<ScanLayout> booklet_scans(int scans, bool top_bottom);
 
 // Labels "PAGE n" in the order the text of a page gives them.
 std::vector<int> page_labels(const std::string &text);

@@ -229,6 +229,33 @@ TEST_F(BookletInput, RefusedInputs)
     EXPECT_FALSE(QFile::exists(path("out.pdf")));
 }
 
+// Damaged files end in a result or in the engine's error, never in a crash.
+TEST_F(BookletInput, DamagedFilesGiveAnErrorOrAResult)
+{
+    const std::string good = testutil::make_scans_pdf(testutil::booklet_scans(2, true));
+    std::vector<std::string> damaged;
+    for (size_t cut : {good.size() / 4, good.size() / 2, good.size() - 60, good.size() - 10})
+        damaged.push_back(good.substr(0, cut));
+    for (size_t at = 40; at < good.size(); at += good.size() / 9) {
+        std::string flipped = good;
+        for (size_t i = at; i < std::min(at + 12, flipped.size()); ++i)
+            flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+        damaged.push_back(flipped);
+    }
+    int i = 0;
+    for (const std::string &bytes : damaged) {
+        const QString in = write(QString("damaged_%1.pdf").arg(i), bytes), out = path(QString("out_%1.pdf").arg(i));
+        ++i;
+        try {
+            booklet::process_pdf(in, out);
+            EXPECT_TRUE(QFile::exists(out));
+        } catch (const PdfEngineError &e) {
+            EXPECT_FALSE(std::string(e.what()).empty());
+            EXPECT_FALSE(QFile::exists(out));
+        }
+    }
+}
+
 TEST_F(BookletInput, FactsAboutAnInput)
 {
     PdfBuilder pdf;

@@ -301,6 +301,8 @@ pdf_write_options to_mupdf(const PdfWriteOptions &o)
     opts.do_clean = o.clean;
     opts.do_sanitize = o.sanitize;
     opts.do_decompress = o.decompress;
+    if (o.decrypt)
+        opts.do_encrypt = PDF_ENCRYPT_NONE;
     return opts;
 }
 

@@ -65,6 +65,7 @@ struct PdfWriteOptions {
     bool clean = false;       // rewrite content streams
     bool sanitize = false;
     bool decompress = false;
+    bool decrypt = false;     // write without the document's encryption
 };
 
 // Bytes held by MuPDF (an fz_buffer; see mupdf_internal.h for the raw handle).

@@ -1,0 +1,663 @@
+#include "pdf/booklet_pdf_engine.h"
+
+#include "engine/file_safety.h"
+#include "pdf/booklet_pdf_engine_detail.h"
+#include "pdf/mupdf_compose.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace booklet {
+
+PdfEngineError::PdfEngineError(const QString &message) : std::runtime_error(message.toStdString()) {}
+
+const std::vector<std::pair<std::string, std::string>> PDF_METADATA_STAMP = {
+    {"Title", "Hồ Sơ Đảng Viên - VELMORAN"},
+    {"Author", "VELMORAN"},
+    {"Subject", "Chuẩn hóa & Xử lý Hồ sơ Tự động"},
+    {"Keywords", "Velmoran, PDF, Hồ Sơ Đảng Viên"},
+    {"Creator", "VELMORAN"},
+    {"Producer", "VELMORAN"},
+};
+
+namespace {
+
+[[noreturn]] void fail(const char *message) { throw PdfEngineError(QString::fromUtf8(message)); }
+
+bool one_of(const QString &value, std::initializer_list<QString> allowed)
+{
+    return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
+}
+
+// Angle (counter-clockwise as viewed) given to every cut half of a scan.
+int post_rotation_angle(const QString &mode, const QString &split)
+{
+    if (mode == PostRotationMode::Clockwise)
+        return 90;
+    if (mode == PostRotationMode::Counterclockwise)
+        return 270;
+    if (mode == PostRotationMode::Rotate180)
+        return 180;
+    if (mode == PostRotationMode::None)
+        return 0;
+    return split == SplitMode::TopBottom ? 90 : 0;
+}
+
+int cover_angle(const QString &mode)
+{
+    if (mode == CoverRotationMode::Rotate90Clockwise)
+        return 90;
+    if (mode == CoverRotationMode::Rotate90Counterclockwise)
+        return 270;
+    if (mode == CoverRotationMode::Rotate180)
+        return 180;
+    return 0;
+}
+
+// Whether the scan numbered scan_index + 1 gets an extra half turn.
+bool is_flipped(const QString &rotation_mode, int scan_index)
+{
+    const int number = scan_index + 1;
+    if (rotation_mode == RotationMode::All)
+        return true;
+    if (rotation_mode == RotationMode::Even)
+        return number % 2 == 0;
+    if (rotation_mode == RotationMode::Odd)
+        return number % 2 == 1;
+    return false;
+}
+
+// ---- file names: the extension is the part from the last dot of the name,
+// unless that dot opens the name or ends it ----
+
+QString name_suffix(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot > 0 && dot < name.size() - 1 ? name.mid(dot) : QString();
+}
+
+QString name_stem(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot > 0 && dot < name.size() - 1 ? name.left(dot) : name;
+}
+
+QString file_name_of(const QString &path) { return QFileInfo(path).fileName(); }
+
+bool is_pdf_name(const QString &path) { return name_suffix(file_name_of(path)).compare(".pdf", Qt::CaseInsensitive) == 0; }
+
+QString expand_home(const QString &path)
+{
+    if (path == "~")
+        return QDir::homePath();
+    if (path.startsWith("~/"))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+// Absolute, with links resolved as far as the path exists.
+QString resolved(const QString &path)
+{
+    const QFileInfo info(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QFileInfo folder(info.absolutePath());
+    if (folder.exists())
+        return folder.canonicalFilePath() + QLatin1Char('/') + info.fileName();
+    return info.absoluteFilePath();
+}
+
+std::filesystem::path fs_path(const QString &path) { return std::filesystem::path(path.toStdU16String()); }
+
+bool same_file(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    std::error_code ec;
+    return std::filesystem::equivalent(fs_path(a), fs_path(b), ec) && !ec;
+}
+
+// Top-left coordinates of rect (given in a w x h page) after turning the page
+// clockwise by r degrees.
+Rect turn_clockwise(const Rect &r, double w, double h, int degrees)
+{
+    switch (degrees) {
+    case 90: return Rect{h - r.y1, r.x0, h - r.y0, r.x1};
+    case 180: return Rect{w - r.x1, h - r.y1, w - r.x0, h - r.y0};
+    case 270: return Rect{r.y0, w - r.x1, r.y1, w - r.x0};
+    default: return r;
+    }
+}
+
+// A rotation attribute in 0 <= r < 360.
+double rotation_mod_360(double rotation)
+{
+    const double r = std::fmod(rotation, 360.0);
+    return r < 0 ? r + 360.0 : r;
+}
+
+QString number_text(double v)
+{
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        return QString::number(static_cast<long long>(v));
+    return QString::number(v, 'g', 15);
+}
+
+}  // namespace
+
+// ---- options ----
+
+bool ProcessingOptions::paired_output() const
+{
+    return output_mode == OutputMode::PairedSpreads || output_mode == OutputMode::LandscapePairs;
+}
+
+void ProcessingOptions::validate() const
+{
+    if (!std::isfinite(cut_percent) || cut_percent < 5.0 || cut_percent > 95.0)
+        fail("cut_percent must be between 5 and 95.");
+    if (!one_of(split_mode, {SplitMode::Auto, SplitMode::TopBottom, SplitMode::LeftRight}))
+        fail("Unsupported split_mode.");
+    if (!one_of(half_order, {HalfOrder::LeftFirst, HalfOrder::RightFirst}))
+        fail("Unsupported half_order.");
+    if (!one_of(rotation_mode,
+                {RotationMode::Auto, RotationMode::None, RotationMode::All, RotationMode::Even, RotationMode::Odd}))
+        fail("Unsupported rotation_mode.");
+    if (!one_of(post_rotation_mode, {PostRotationMode::Auto, PostRotationMode::None, PostRotationMode::Clockwise,
+                                     PostRotationMode::Counterclockwise, PostRotationMode::Rotate180}))
+        fail("Unsupported post_rotation_mode.");
+    if (!one_of(output_mode, {OutputMode::PairedSpreads, OutputMode::LandscapePairs, OutputMode::SinglePages}))
+        fail("Unsupported output_mode.");
+    if (!one_of(cover_rotation_mode,
+                {CoverRotationMode::PreserveVisualOrientation, CoverRotationMode::Rotate90Clockwise,
+                 CoverRotationMode::Rotate90Counterclockwise, CoverRotationMode::Rotate180}))
+        fail("Unsupported cover_rotation_mode.");
+    if ((content_page_start && *content_page_start < 1) || (content_page_end && *content_page_end < 1))
+        fail("Content page range values must be positive integers.");
+    if (content_page_start && content_page_end && *content_page_start > *content_page_end)
+        fail("content_page_start cannot exceed content_page_end.");
+}
+
+// ---- geometry ----
+
+std::pair<Rect, Rect> calculate_split_rectangles(double page_width, double page_height, const QString &split_mode,
+                                                 double split_ratio)
+{
+    if (!std::isfinite(page_width) || !std::isfinite(page_height) || !std::isfinite(split_ratio))
+        fail("Invalid split dimensions or ratio.");
+    if (page_width <= 0 || page_height <= 0)
+        fail("Page dimensions must be positive.");
+    if (split_ratio <= 0 || split_ratio >= 1)
+        fail("split_ratio must be between 0 and 1.");
+    std::pair<Rect, Rect> rects;
+    if (split_mode == SplitMode::TopBottom) {
+        const double cut = page_height * split_ratio;
+        rects = {Rect{0, 0, page_width, cut}, Rect{0, cut, page_width, page_height}};
+    } else if (split_mode == SplitMode::LeftRight) {
+        const double cut = page_width * split_ratio;
+        rects = {Rect{0, 0, cut, page_height}, Rect{cut, 0, page_width, page_height}};
+    } else {
+        fail("Unsupported resolved split mode.");
+    }
+    detail::_validate_clip(rects.first, page_width, page_height);
+    detail::_validate_clip(rects.second, page_width, page_height);
+    return rects;
+}
+
+namespace detail {
+
+void _notify(const ProgressCallback &callback, const QString &message, double fraction)
+{
+    if (callback)
+        callback(message, std::clamp(fraction, 0.0, 1.0));
+}
+
+QString _validate_input_path(const QString &path)
+{
+    const QString expanded = expand_home(path);
+    if (!is_pdf_name(expanded))
+        fail("Input must have a .pdf extension.");
+    const QFileInfo info(expanded);
+    if (!info.exists() || !info.isFile())
+        fail("Input PDF does not exist.");
+    return info.canonicalFilePath();
+}
+
+std::pair<mu::Document, QString> _open_document(const QString &path)
+{
+    const QString input = _validate_input_path(path);
+    mu::Document doc;
+    try {
+        doc = mu::Document::open(QFile::encodeName(input).toStdString());
+    } catch (const mu::MuError &) {
+        fail("Cannot open the input PDF; it may be corrupt.");
+    }
+    if (!doc.is_pdf())
+        fail("Input is not a valid PDF.");
+    if (doc.needs_password())
+        fail("Password-protected PDFs must be unlocked first.");
+    int pages = 0;
+    try {
+        pages = doc.page_count();
+    } catch (const mu::MuError &) {
+        fail("Cannot open the input PDF; it may be corrupt.");
+    }
+    if (pages <= 0)
+        fail("Input PDF contains no pages.");
+    return {std::move(doc), input};
+}
+
+QString _recommend_split_mode(double width, double height)
+{
+    if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0)
+        fail("Invalid PDF page dimensions.");
+    return height > width ? SplitMode::TopBottom : SplitMode::LeftRight;
+}
+
+void _validate_clip(const Rect &clip, double page_width, double page_height)
+{
+    constexpr double tol = 0.01;
+    const bool finite = std::isfinite(clip.x0) && std::isfinite(clip.y0) && std::isfinite(clip.x1) &&
+                        std::isfinite(clip.y1) && std::isfinite(page_width) && std::isfinite(page_height);
+    if (!finite || clip.x0 < -tol || clip.y0 < -tol || clip.x1 > page_width + tol || clip.y1 > page_height + tol ||
+        !(clip.x1 > clip.x0) || !(clip.y1 > clip.y0))
+        fail("A calculated crop rectangle leaves the normalized page.");
+}
+
+ScanPage _normalize_page(const mu::Document &source, int page_index)
+{
+    const mu::PageGeometry g = mu::page_geometry(source, page_index);
+    const double r = rotation_mod_360(g.rotation);
+    if (r != 0 && r != 90 && r != 180 && r != 270)
+        throw PdfEngineError(QStringLiteral("Unsupported rotation metadata on source page %1: %2.")
+                                 .arg(page_index + 1)
+                                 .arg(number_text(r)));
+    const int turn = static_cast<int>(r);
+
+    // The crop box in top-left coordinates of the media box, then turned with the page.
+    const mu::PageBox &m = g.media_box, &c = g.crop_box;
+    const Rect crop{c.x0 - m.x0, m.y1 - c.y1, c.x1 - m.x0, m.y1 - c.y0};
+    const bool sideways = turn == 90 || turn == 270;
+    const double turned_w = sideways ? m.height() : m.width();
+    const double turned_h = sideways ? m.width() : m.height();
+    const Rect visible = turn_clockwise(crop, m.width(), m.height(), turn);
+    _validate_clip(visible, turned_w, turned_h);
+
+    // The upright page shows the visible clip at its own size; MuPDF must
+    // display the source at that size, or the clips would land elsewhere.
+    const ScanPage page{page_index, visible.width(), visible.height(), 0};
+    if (std::fabs(page.width - g.displayed.width()) > 0.05 || std::fabs(page.height - g.displayed.height()) > 0.05)
+        fail("Displayed page dimensions changed during normalization.");
+    return page;
+}
+
+ContentPage _create_page_from_clip(const ScanPage &source_page, const Rect &clip, int rotation, int region_number,
+                                   std::vector<ContentPage> &destination)
+{
+    if (source_page.rotation != 0)
+        fail("A page must be normalized before it can be cropped.");
+    _validate_clip(clip, source_page.width, source_page.height);
+    const int angle = ((rotation % 360) + 360) % 360;
+    if (angle % 90 != 0)
+        fail("Unsupported final page rotation.");
+    const bool sideways = angle == 90 || angle == 270;
+    ContentPage piece;
+    piece.page_index = static_cast<int>(destination.size());
+    piece.source_scan_index = source_page.scan_index;
+    piece.region_number = region_number;
+    piece.width = sideways ? clip.height() : clip.width();
+    piece.height = sideways ? clip.width() : clip.height();
+    piece.clip = clip;
+    piece.rotation = angle;
+    destination.push_back(piece);
+    return piece;
+}
+
+std::vector<int> _reorder_booklet_halves(const std::vector<std::pair<int, int>> &pairs, const QString &half_order)
+{
+    const int scans = static_cast<int>(pairs.size());
+    const int n = 2 * scans;
+    std::vector<int> order(static_cast<size_t>(n), -1);
+    for (int i = 0; i < scans; ++i) {
+        auto [a, b] = pairs[static_cast<size_t>(i)];
+        if (half_order == HalfOrder::RightFirst)
+            std::swap(a, b);
+        const int page_a = i % 2 == 0 ? n - i : i + 1;
+        const int page_b = i % 2 == 0 ? i + 1 : n - i;
+        order[static_cast<size_t>(page_a - 1)] = a;
+        order[static_cast<size_t>(page_b - 1)] = b;
+    }
+    return order;
+}
+
+QString _default_output_path(const QString &source)
+{
+    const QFileInfo info(source);
+    const QDir folder = info.absoluteDir();
+    const QString stem = name_stem(info.fileName());
+    QString candidate = folder.filePath(stem + "_DaXuLy.pdf");
+    for (int counter = 1; QFileInfo::exists(candidate); ++counter)
+        candidate = folder.filePath(stem + QStringLiteral("_DaXuLy_%1.pdf").arg(counter, 2, 10, QLatin1Char('0')));
+    return candidate;
+}
+
+QString _normalize_output_path(const QString &path)
+{
+    QString out = expand_home(path);
+    if (!is_pdf_name(out))
+        out += ".pdf";
+    return resolved(out);
+}
+
+void _commit_output(const QString &temp, const QString &destination, bool overwrite)
+{
+    if (!overwrite && QFileInfo::exists(destination))
+        fail("Output was created by another process.");
+    // Without overwrite the move itself refuses a taken name, so a file made
+    // after the test above is not replaced either.
+    const fsafe::Result moved = fsafe::commit_file(temp, destination, overwrite);
+    if (!moved) {
+        if (!overwrite && QFileInfo::exists(destination))
+            fail("Output was created by another process.");
+        throw std::runtime_error("cannot move the finished file into place: " + moved.error.toStdString());
+    }
+}
+
+}  // namespace detail
+
+// ---- facts about an input ----
+
+namespace {
+
+template <typename Fn>
+auto engine_call(Fn &&fn) -> decltype(fn())
+{
+    try {
+        return fn();
+    } catch (const PdfEngineError &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw PdfEngineError(QStringLiteral("PDF processing failed: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        throw PdfEngineError(QStringLiteral("PDF processing failed: unknown error"));
+    }
+}
+
+}  // namespace
+
+PdfInfo read_pdf_info(const QString &path)
+{
+    return engine_call([&] {
+        auto [doc, input] = detail::_open_document(path);
+        PdfInfo info;
+        info.scan_pages = doc.page_count();
+        for (int i = 0; i < info.scan_pages; ++i) {
+            const mu::PageGeometry g = mu::page_geometry(doc, i);
+            info.page_rotations.push_back(static_cast<int>(rotation_mod_360(g.rotation)));
+            info.page_split_modes.push_back(
+                detail::_recommend_split_mode(g.displayed.width(), g.displayed.height()));
+        }
+        doc = mu::Document();
+        const QFileInfo file(input);
+        info.path = input;
+        info.file_name = file.fileName();
+        info.folder = file.absolutePath();
+        info.size_bytes = file.size();
+        info.source_content_pages = 2 * info.scan_pages;
+        info.is_standard_booklet = info.source_content_pages % 4 == 0;
+        info.suggested_split_mode = info.page_split_modes.front();
+        return info;
+    });
+}
+
+// ---- the run ----
+
+namespace {
+
+using detail::_notify;
+using detail::ContentPage;
+using detail::ScanPage;
+
+struct PreparedContent {
+    std::vector<ScanPage> scans;
+    std::vector<ContentPage> pieces;   // every piece made; order points into it
+    std::vector<int> order;            // reading order
+};
+
+std::pair<int, int> _extract_pair(const ScanPage &scan, const QString &split, bool flipped, int post_angle,
+                                  double split_ratio, std::vector<ContentPage> &pieces)
+{
+    const auto [first, second] = calculate_split_rectangles(scan.width, scan.height, split, split_ratio);
+    const int angle = (post_angle + (flipped ? 180 : 0)) % 360;
+    const int r1 = detail::_create_page_from_clip(scan, first, angle, 1, pieces).page_index;
+    const int r2 = detail::_create_page_from_clip(scan, second, angle, 2, pieces).page_index;
+    // After a half turn the bottom or right half comes first.
+    return flipped ? std::pair{r2, r1} : std::pair{r1, r2};
+}
+
+int _create_intact_page(const ScanPage &scan, int angle, std::vector<ContentPage> &pieces)
+{
+    return detail::_create_page_from_clip(scan, Rect{0, 0, scan.width, scan.height}, angle, 0, pieces).page_index;
+}
+
+void keep_whole_scans(PreparedContent &c, const ProcessingOptions &o)
+{
+    const int last = static_cast<int>(c.scans.size()) - 1;
+    const bool first_whole = o.keep_first_source_page_intact;
+    const bool last_whole = o.keep_last_source_page_intact && !(first_whole && last == 0);
+    if (!first_whole && !last_whole)
+        return;
+    std::erase_if(c.order, [&](int index) {
+        const int scan = c.pieces[static_cast<size_t>(index)].source_scan_index;
+        return (first_whole && scan == 0) || (last_whole && scan == last);
+    });
+    const int angle = cover_angle(o.cover_rotation_mode);
+    if (first_whole)
+        c.order.insert(c.order.begin(), _create_intact_page(c.scans.front(), angle, c.pieces));
+    if (last_whole)
+        c.order.push_back(_create_intact_page(c.scans.back(), angle, c.pieces));
+}
+
+void keep_page_range(std::vector<int> &order, const ProcessingOptions &o)
+{
+    const auto count = static_cast<std::int64_t>(order.size());
+    const std::int64_t start = o.content_page_start.value_or(1);
+    const std::int64_t end = o.content_page_end.value_or(count);
+    if (start > count || end > count)
+        throw PdfEngineError(QStringLiteral("Content page range must be within 1..%1.").arg(count));
+    order = std::vector<int>(order.begin() + (start - 1), order.begin() + end);
+}
+
+PreparedContent _prepare_content(const mu::Document &source, const ProcessingOptions &o,
+                                 const ProgressCallback &callback)
+{
+    PreparedContent c;
+    const int scans = source.page_count();
+    for (int i = 0; i < scans; ++i) {
+        c.scans.push_back(detail::_normalize_page(source, i));
+        _notify(callback, QStringLiteral("Normalizing source page %1/%2").arg(i + 1).arg(scans),
+                0.08 + 0.2 * (i + 1) / scans);
+    }
+
+    std::vector<QString> splits;
+    for (const ScanPage &scan : c.scans)
+        splits.push_back(o.split_mode == SplitMode::Auto ? detail::_recommend_split_mode(scan.width, scan.height)
+                                                         : o.split_mode);
+    QString rotation_mode = o.rotation_mode;
+    if (rotation_mode == RotationMode::Auto)
+        rotation_mode = splits.front() == SplitMode::TopBottom ? RotationMode::Odd : RotationMode::None;
+
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < scans; ++i) {
+        const QString &split = splits[static_cast<size_t>(i)];
+        pairs.push_back(_extract_pair(c.scans[static_cast<size_t>(i)], split, is_flipped(rotation_mode, i),
+                                      post_rotation_angle(o.post_rotation_mode, split), o.split_ratio(), c.pieces));
+        _notify(callback, QStringLiteral("Cutting source page %1/%2").arg(i + 1).arg(scans),
+                0.28 + 0.22 * (i + 1) / scans);
+    }
+
+    c.order = detail::_reorder_booklet_halves(pairs, o.half_order);
+    keep_whole_scans(c, o);
+    keep_page_range(c.order, o);
+    return c;
+}
+
+// Groups the reading order into output pages: a whole scan alone, two cut
+// pieces side by side, a cut piece alone when no cut piece follows it.
+std::vector<std::vector<int>> _output_units(const PreparedContent &c)
+{
+    std::vector<std::vector<int>> units;
+    const auto &order = c.order;
+    for (size_t i = 0; i < order.size();) {
+        const bool cut = !c.pieces[static_cast<size_t>(order[i])].is_intact_source_page();
+        if (cut && i + 1 < order.size() && !c.pieces[static_cast<size_t>(order[i + 1])].is_intact_source_page()) {
+            units.push_back({order[i], order[i + 1]});
+            i += 2;
+        } else {
+            units.push_back({order[i]});
+            i += 1;
+        }
+    }
+    return units;
+}
+
+mu::Placement placement(const mu::Document &source, const ContentPage &piece, const Rect &target)
+{
+    const Rect &clip = piece.clip;
+    return mu::Placement{&source,
+                         piece.source_scan_index,
+                         mu::PageBox{clip.x0, clip.y0, clip.x1, clip.y1},
+                         mu::PageBox{target.x0, target.y0, target.x1, target.y1},
+                         piece.rotation};
+}
+
+void _append_single(mu::PageComposer &out, const mu::Document &source, const ContentPage &piece)
+{
+    out.add_page(piece.width, piece.height, {placement(source, piece, Rect{0, 0, piece.width, piece.height})});
+}
+
+void _append_pair(mu::PageComposer &out, const mu::Document &source, const ContentPage &left,
+                  const ContentPage &right)
+{
+    const double w = left.width + right.width;
+    const double h = std::max(left.height, right.height);
+    const double yl = (h - left.height) / 2, yr = (h - right.height) / 2;
+    out.add_page(w, h,
+                 {placement(source, left, Rect{0, yl, left.width, yl + left.height}),
+                  placement(source, right, Rect{left.width, yr, w, yr + right.height})});
+}
+
+void _build_output(mu::PageComposer &out, const mu::Document &source, const PreparedContent &c,
+                   const ProcessingOptions &o, const ProgressCallback &callback)
+{
+    const auto piece = [&](int index) -> const ContentPage & { return c.pieces[static_cast<size_t>(index)]; };
+    if (o.paired_output()) {
+        const auto units = _output_units(c);
+        const int total = static_cast<int>(units.size());
+        for (int j = 0; j < total; ++j) {
+            const auto &unit = units[static_cast<size_t>(j)];
+            if (unit.size() == 2)
+                _append_pair(out, source, piece(unit[0]), piece(unit[1]));
+            else
+                _append_single(out, source, piece(unit[0]));
+            _notify(callback, QStringLiteral("Merging output page %1/%2").arg(j + 1).arg(total),
+                    0.55 + 0.3 * (j + 1) / total);
+        }
+    } else {
+        const int total = static_cast<int>(c.order.size());
+        for (int j = 0; j < total; ++j) {
+            _append_single(out, source, piece(c.order[static_cast<size_t>(j)]));
+            _notify(callback, QStringLiteral("Creating output page %1/%2").arg(j + 1).arg(total),
+                    0.55 + 0.3 * (j + 1) / total);
+        }
+    }
+}
+
+// Saves document to destination through a temporary file in its folder; returns the written size.
+std::int64_t _write_atomic(mu::Document &document, const QString &destination, const QString &source, bool overwrite)
+{
+    if (same_file(destination, source))
+        fail("The source PDF cannot be overwritten.");
+    const QFileInfo target(destination);
+    if (!QFileInfo(target.absolutePath()).isDir())
+        fail("Output directory does not exist.");
+    if (target.exists() && !overwrite)
+        fail("Output already exists; pass overwrite=True to replace it.");
+
+    const QString temp = target.absolutePath() + QStringLiteral("/.") + name_stem(target.fileName()) + '.' +
+                         QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial.pdf");
+    fsafe::TempFileGuard guard(temp);
+
+    mu::set_document_info(document, PDF_METADATA_STAMP);
+    // Compacted; no content cleaning: the page streams written here are
+    // already minimal, and cleaning would read every scan picture once more
+    // (MuPDF loads each image its filter meets inside the forms).
+    mu::PdfWriteOptions opts;
+    opts.garbage = 4;
+    opts.compress = true;
+    opts.compress_images = true;
+    opts.compress_fonts = true;
+    opts.decrypt = true;
+    document.save(QFile::encodeName(temp).toStdString(), opts);
+
+    detail::_commit_output(temp, destination, overwrite);
+    guard.release();
+    return QFileInfo(destination).size();
+}
+
+ProcessingResult run(const QString &input_path, const QString &output_path, const ProcessingOptions &o,
+                     bool overwrite, const ProgressCallback &callback)
+{
+    o.validate();
+    _notify(callback, QStringLiteral("Opening PDF"), 0.02);
+    auto [source, input] = detail::_open_document(input_path);
+    const int content_pages = 2 * source.page_count();
+    if (content_pages % 4 != 0 && !o.allow_nonstandard_page_count)
+        fail("Booklet content page count must be a multiple of four.");
+
+    const PreparedContent content = _prepare_content(source, o, callback);
+
+    // The output is the source document rebuilt: its pages give way to the
+    // composed ones, which draw the scans without copying their pictures.
+    {
+        mu::PageComposer composer(source);
+        _build_output(composer, source, content, o, callback);
+        composer.finish();
+    }
+    mu::Document &output = source;
+    const QString destination =
+        output_path.isEmpty() ? detail::_default_output_path(input) : detail::_normalize_output_path(output_path);
+
+    _notify(callback, QStringLiteral("Writing output PDF"), 0.92);
+    ProcessingResult result;
+    result.size_bytes = _write_atomic(output, destination, input, overwrite);
+    result.output_path = destination;
+    result.output_pages = output.page_count();
+    result.logical_pages = static_cast<int>(content.order.size());
+    result.source_content_pages = content_pages;
+    return result;
+}
+
+}  // namespace
+
+ProcessingResult process_pdf(const QString &input_path, const QString &output_path,
+                             const std::optional<ProcessingOptions> &options, bool overwrite,
+                             const ProgressCallback &progress_callback)
+{
+    const ProcessingResult result = engine_call(
+        [&] { return run(input_path, output_path, options.value_or(ProcessingOptions{}), overwrite, progress_callback); });
+    // The output is in place: a callback failing on the last report no longer
+    // turns the finished run into a failure.
+    try {
+        _notify(progress_callback, QStringLiteral("Completed"), 1.0);
+    } catch (...) {
+    }
+    return result;
+}
+
+}  // namespace booklet

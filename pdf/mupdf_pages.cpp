@@ -658,6 +658,68 @@ int delete_signature_widgets(Document &doc)
     return removed;
 }
 
+namespace {
+
+// The page a link annotation's destination names, or -1.
+int link_target(fz_context *ctx, pdf_document *doc, pdf_obj *annot)
+{
+    pdf_obj *dest = pdf_dict_get(ctx, annot, PDF_NAME(Dest));
+    if (!dest)
+        dest = pdf_dict_get(ctx, pdf_dict_get(ctx, annot, PDF_NAME(A)), PDF_NAME(D));
+    if (pdf_is_name(ctx, dest) || pdf_is_string(ctx, dest))
+        dest = pdf_lookup_dest(ctx, doc, dest);
+    if (pdf_is_dict(ctx, dest))
+        dest = pdf_dict_get(ctx, dest, PDF_NAME(D));
+    pdf_obj *target = pdf_array_get(ctx, dest, 0);
+    if (!pdf_is_dict(ctx, target))
+        return -1;
+    return pdf_lookup_page_number(ctx, doc, target);
+}
+
+struct AnnotText {
+    const char *subtype;
+    char *name;
+    const char *type;
+    const char *value;
+    int link_page;
+};
+
+}  // namespace
+
+std::vector<AnnotInfo> list_annotations(const Document &doc, int page)
+{
+    pdf_document *pdf = doc.pdf();
+    fz_context *ctx = doc.ctx();
+    int count = 0;
+    guard(ctx, [&](fz_context *c) {
+        count = pdf_array_len(c, pdf_dict_get(c, pdf_lookup_page_obj(c, pdf, page), PDF_NAME(Annots)));
+    });
+    std::vector<AnnotInfo> out(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        AnnotText text{};
+        guard(ctx, [&](fz_context *c) {
+            pdf_obj *annot = pdf_array_get(c, pdf_dict_get(c, pdf_lookup_page_obj(c, pdf, page), PDF_NAME(Annots)), i);
+            text.subtype = pdf_to_name(c, pdf_dict_get(c, annot, PDF_NAME(Subtype)));
+            text.link_page = link_target(c, pdf, annot);
+            if (pdf_name_eq(c, pdf_dict_get(c, annot, PDF_NAME(Subtype)), PDF_NAME(Widget))) {
+                text.type = pdf_to_name(c, pdf_dict_get_inheritable(c, annot, PDF_NAME(FT)));
+                text.value = pdf_to_text_string(c, pdf_dict_get_inheritable(c, annot, PDF_NAME(V)));
+                text.name = pdf_field_name(c, annot);
+            }
+        });
+        AnnotInfo &info = out[static_cast<std::size_t>(i)];
+        info.subtype = text.subtype ? text.subtype : "";
+        info.field_type = text.type ? text.type : "";
+        info.field_value = text.value ? text.value : "";
+        info.link_page = text.link_page;
+        if (text.name) {
+            info.field_name = text.name;
+            fz_free(ctx, text.name);
+        }
+    }
+    return out;
+}
+
 int page_rotation(const Document &doc, int page)
 {
     pdf_document *pdf = doc.pdf();

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace mu {
@@ -78,6 +79,16 @@ bool has_signature_widget(const Document &doc);
 // Removes every signature widget from every page, and signature fields from
 // the form. Returns how many widgets were removed.
 int delete_signature_widgets(Document &doc);
+
+// One entry of a page's /Annots.
+struct AnnotInfo {
+    std::string subtype;       // "Link", "Text", "Widget", ...
+    std::string field_name;    // full name of a widget's field
+    std::string field_type;    // "Tx", "Sig", ... (inherited)
+    std::string field_value;
+    int link_page = -1;        // 0-based page a link goes to
+};
+std::vector<AnnotInfo> list_annotations(const Document &doc, int page);
 
 // Raw /Rotate of a page (inherited), not rounded to a quarter turn.
 int page_rotation(const Document &doc, int page);

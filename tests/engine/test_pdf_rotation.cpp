@@ -2,6 +2,7 @@
 #include "pdf/mupdf_pages.h"
 #include "support/helpers.h"
 #include "support/pdf_builder.h"
+#include "support/stdout_capture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,9 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
-#include <unistd.h>
 
 namespace {
 
@@ -33,36 +31,6 @@ std::vector<int> rotations(const QString &path)
         out.push_back(mu::page_rotation(doc, i));
     return out;
 }
-
-// Captures what the engine prints on the console output.
-class StdoutCapture {
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        file_ = std::tmpfile();
-        saved_ = dup(fileno(stdout));
-        dup2(fileno(file_), fileno(stdout));
-    }
-    std::string finish()
-    {
-        std::fflush(stdout);
-        dup2(saved_, fileno(stdout));
-        close(saved_);
-        std::string text;
-        std::rewind(file_);
-        char buf[512];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0)
-            text.append(buf, n);
-        std::fclose(file_);
-        return text;
-    }
-
-private:
-    std::FILE *file_;
-    int saved_;
-};
 
 struct RotationCase {
     int angle;

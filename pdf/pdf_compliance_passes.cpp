@@ -10,8 +10,13 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <exception>
 #include <memory>
+#include <thread>
 
 using namespace compliance;
 
@@ -58,6 +63,10 @@ bool _compress_pdf_lossless(const QString &input_path, const QString &output_pat
 
 // ---- image recompression ----
 
+namespace {
+constexpr std::size_t kBatchBytes = 192u << 20;
+}
+
 bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, int compression_level,
                          const PageProgressCallback &progress_callback, std::optional<int> max_dpi_override,
                          std::optional<int> jpeg_quality_override, const std::optional<std::set<int>> &target_pages,
@@ -74,17 +83,29 @@ bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, 
         const int count = doc.page_count();
         std::set<int> handled;
         std::vector<ImageJob> jobs;
+        std::size_t pending_bytes = 0;
+        auto flush = [&] {
+            apply_encoded(doc, jobs, encode_jobs(jobs, rules));
+            jobs.clear();
+            pending_bytes = 0;
+        };
         for (int page = 0; page < count; ++page) {
             report(progress_callback, page + 1, count);
             if (target_pages && !target_pages->count(page))
                 continue;
+            const std::size_t planned = jobs.size();
             try {
                 plan_page_images(doc, page, handled, rules, jobs);
             } catch (const mu::MuError &) {
                 // A page whose images cannot be listed keeps them.
             }
+            for (std::size_t i = planned; i < jobs.size(); ++i)
+                pending_bytes += jobs[i].stored_size;
+            // Loaded images hold their encoded data: encode in batches.
+            if (pending_bytes > kBatchBytes)
+                flush();
         }
-        apply_encoded(doc, jobs, encode_jobs(jobs, rules));
+        flush();
         doc.save(native(output_path), write_options(4, true, false, true, true));
         return true;
     } catch (const ProgressAbort &abort) {
@@ -239,6 +260,86 @@ bool _compress_pdf_pages_targeted(const QString &input_path, const QString &outp
 
 // ---- whole-document raster ----
 
+namespace {
+
+struct RenderedPage {
+    std::string jpeg;
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    mu::PageBox box;
+};
+
+// Renders and encodes every page, several at a time: each thread reads the file
+// through a document of its own. page_done runs on the calling thread, once per
+// page in page order, as soon as that page is ready; what it throws ends the run.
+template <typename PageDone>
+std::vector<RenderedPage> render_pages(const QString &path, int count, const ImageTier &tier, PageDone &&page_done)
+{
+    std::vector<RenderedPage> pages(static_cast<std::size_t>(count));
+    std::vector<char> ready(static_cast<std::size_t>(count), 0);
+    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(count),
+                                                      std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::exception_ptr> errors(threads);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool failed = false;
+    std::atomic<bool> stop{false};
+    std::atomic<int> next{0};
+
+    std::vector<std::thread> pool;
+    for (std::size_t t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            try {
+                mu::Document doc = open_pdf(path);
+                for (int page = next++; page < count && !stop; page = next++) {
+                    RenderedPage &out = pages[static_cast<std::size_t>(page)];
+                    out.box = doc.page_bounds(page);
+                    mu::Pixmap pix = doc.render(page, tier.dpi);
+                    out.jpeg = encode_jpeg(pix.samples(), pix.width(), pix.height(), pix.components(),
+                                           pix.stride(), tier, true);
+                    out.width = pix.width();
+                    out.height = pix.height();
+                    out.components = pix.components();
+                    std::lock_guard<std::mutex> hold(mutex);
+                    ready[static_cast<std::size_t>(page)] = 1;
+                    changed.notify_all();
+                }
+            } catch (...) {
+                errors[t] = std::current_exception();
+                std::lock_guard<std::mutex> hold(mutex);
+                failed = true;
+                changed.notify_all();
+            }
+        });
+
+    std::exception_ptr stopped;
+    for (int page = 0; page < count && !stopped; ++page) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return ready[static_cast<std::size_t>(page)] || failed; });
+            if (!ready[static_cast<std::size_t>(page)])
+                break;
+        }
+        try {
+            page_done(page);
+        } catch (...) {
+            stopped = std::current_exception();
+        }
+    }
+    stop = true;
+    for (auto &thread : pool)
+        thread.join();
+    if (stopped)
+        std::rethrow_exception(stopped);
+    for (const auto &error : errors)
+        if (error)
+            std::rethrow_exception(error);
+    return pages;
+}
+
+}  // namespace
+
 bool _compress_pdf_single_pass(const QString &input_path, const QString &output_path, int target_dpi,
                                int jpeg_quality, const PageProgressCallback &progress_callback)
 {
@@ -248,16 +349,12 @@ bool _compress_pdf_single_pass(const QString &input_path, const QString &output_
         for (int page = 0; page < count; ++page)
             if (mu::page_has_content_to_preserve(doc, page))
                 return false;
+        const std::vector<RenderedPage> pages =
+            render_pages(input_path, count, ImageTier{target_dpi, jpeg_quality, 0},
+                         [&](int page) { report(progress_callback, page + 1, count); });
         mu::Document out = mu::Document::new_pdf();
-        const ImageTier tier{target_dpi, jpeg_quality, 0};
-        for (int page = 0; page < count; ++page) {
-            report(progress_callback, page + 1, count);
-            const mu::PageBox box = doc.page_bounds(page);
-            mu::Pixmap pix = doc.render(page, target_dpi);
-            const std::string jpeg =
-                encode_jpeg(pix.samples(), pix.width(), pix.height(), pix.components(), pix.stride(), tier, true);
-            mu::append_jpeg_page(out, jpeg, pix.width(), pix.height(), pix.components(), box.width(), box.height());
-        }
+        for (const RenderedPage &r : pages)
+            mu::append_jpeg_page(out, r.jpeg, r.width, r.height, r.components, r.box.width(), r.box.height());
         out.save(native(output_path), write_options(4, true, true, false, true));
         return true;
     } catch (const ProgressAbort &abort) {

@@ -262,6 +262,21 @@ TEST(CompressPdf, NoCandidateMeetingTheRulesIsNotWritten)
     EXPECT_EQ(f.files(), QStringList{"in.pdf"});
 }
 
+TEST(CompressPdf, AProgressCallbackThatThrowsEndsTheCallCleanly)
+{
+    Folder f(fixture_pdf(padded_pages(3, 1200000)));
+    int calls = 0;
+    auto stop_at_second = [&](int, int) {
+        if (++calls == 2)
+            throw std::runtime_error("dừng");
+    };
+    EXPECT_THROW(compress_pdf_file(f.in, f.out, 2, false, true, MAX_PAGE_SIZE_BYTES, stop_at_second, false),
+                 std::runtime_error);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(testutil::read_file(f.in), f.original);
+    EXPECT_EQ(f.files(), QStringList{"in.pdf"});
+}
+
 TEST(BenchCommands, PrintOneJsonObject)
 {
     Folder f(fixture_pdf(padded_pages(2, 1200000)));

@@ -146,16 +146,19 @@ struct Request {
     bool fresh_name = false;           // output is a free name chosen here: never replace a file there
 };
 
-// Moves a finished file onto the request's output. A fresh name taken in the
-// meantime moves on to the next free one. Returns the path written.
+// Moves a finished file onto the request's output. The input is never replaced:
+// when the output names it, the result takes the first free numbered name beside
+// it. A free name taken in the meantime moves on to the next one. Returns the path written.
 QString place_result(const QString &finished, const Request &req)
 {
-    QString target = req.output;
+    const bool onto_input = same_file(req.input, req.output);
+    const bool fresh = req.fresh_name || onto_input;
+    QString target = onto_input ? ensure_unique_output_path(req.output) : req.output;
     for (int attempt = 0;; ++attempt) {
-        const fsafe::Result moved = fsafe::commit_file(finished, target, !req.fresh_name);
+        const fsafe::Result moved = fsafe::commit_file(finished, target, !fresh);
         if (moved)
             return target;
-        if (!req.fresh_name || !QFileInfo::exists(finished) || attempt >= 20 || !QFileInfo::exists(target))
+        if (!fresh || !QFileInfo::exists(finished) || attempt >= 20 || !QFileInfo::exists(target))
             throw PdfOutputError(QStringLiteral("Không ghi được tệp '%1': %2").arg(target, moved.error).toStdString());
         target = ensure_unique_output_path(req.output);
     }

@@ -13,9 +13,9 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <mutex>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace compliance;

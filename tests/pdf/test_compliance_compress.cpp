@@ -138,6 +138,14 @@ TEST(CompressPdf, UniqueNamesNeverReplaceAFile)
     EXPECT_EQ(testutil::read_file(f.dir.filePath("res_001.pdf")), QByteArray("keep me too"));
     EXPECT_EQ(f.files(), (QStringList{"in.pdf", "res.pdf", "res_001.pdf", "res_002.pdf"}));
 
+    // Asked to write over the input: the input stays, the result gets a free name beside it.
+    const CompressResult in_place = compress_pdf_file(f.in, f.in, 2, false, true, MAX_PAGE_SIZE_BYTES, {}, false);
+    EXPECT_TRUE(in_place.ok);
+    EXPECT_EQ(in_place.actual_output_path, f.dir.filePath("in_001.pdf"));
+    EXPECT_EQ(testutil::read_file(f.in), f.original);
+    expect_compliant(in_place.actual_output_path);
+    QFile::remove(in_place.actual_output_path);
+
     // The automatic level takes the unique name once.
     const CompressResult again = compress_pdf_file(f.in, f.out, CompressionLevel());
     EXPECT_TRUE(again.ok);

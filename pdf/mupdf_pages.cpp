@@ -316,6 +316,7 @@ struct PageCopier::State {
     std::shared_ptr<const PageTable> table;
     std::vector<int> map;
     std::vector<int> queue;
+    std::vector<char> placed;   // per src page: its stand-in is filled
     int catalog_num = 0;
 
     // Grows the map to the source's current object count and returns the plain view.
@@ -338,6 +339,16 @@ struct PageCopier::State {
         cc.link_pages = links == Links::AllPages;
         cc.detach_widgets = links == Links::Detached;
         return cc;
+    }
+
+    // Marks src page as placed; a page is placed once.
+    void place(int src_page)
+    {
+        if (placed.empty())
+            placed.assign(static_cast<std::size_t>(table->count()), 0);
+        if (placed[static_cast<std::size_t>(src_page)])
+            throw MuError(FZ_ERROR_GENERIC, "page placed twice");
+        placed[static_cast<std::size_t>(src_page)] = 1;
     }
 
     // The dst number that stands in for src page num (made when first needed).
@@ -375,6 +386,7 @@ void PageCopier::append_page(int src_page)
     const int page_num = s_->table->page_object(src_page);
     if (page_num <= 0 || page_num >= cc.map_len)
         throw MuError(FZ_ERROR_GENERIC, "page object missing");
+    s_->place(src_page);
     const int dst_num = s_->stand_in(ctx, page_num);
     pdf_document *src = cc.src;
     guard(ctx, [&](fz_context *c) {
@@ -391,6 +403,7 @@ void PageCopier::append_page_from(const Document &other, int other_page, int src
         throw MuError(FZ_ERROR_GENERIC, "page number out of range");
     fz_context *ctx = s_->dst->ctx();
     s_->view();
+    s_->place(src_page);
     const int dst_num = s_->stand_in(ctx, s_->table->page_object(src_page));
 
     // A one-off copier from other: its page lands on the stand-in of src_page.
@@ -425,6 +438,27 @@ void PageCopier::append_page_from(const Document &other, int other_page, int src
 
 namespace {
 
+// The entries of a list of references that are copied already.
+pdf_obj *copied_entries(fz_context *ctx, CopyCtx *cc, pdf_obj *list)
+{
+    const int n = pdf_array_len(ctx, list);
+    pdf_obj *out = pdf_new_array(ctx, cc->dst, n);
+    fz_try(ctx)
+    {
+        for (int i = 0; i < n; ++i) {
+            const int num = pdf_to_num(ctx, pdf_array_get(ctx, list, i));
+            if (num > 0 && num < cc->map_len && cc->map[num] > 0)
+                pdf_array_push_drop(ctx, out, pdf_new_indirect(ctx, cc->dst, cc->map[num], 0));
+        }
+    }
+    fz_catch(ctx)
+    {
+        pdf_drop_obj(ctx, out);
+        fz_rethrow(ctx);
+    }
+    return out;
+}
+
 void copy_parts(fz_context *ctx, CopyCtx *cc, bool all)
 {
     pdf_obj *src_trailer = pdf_trailer(ctx, cc->src);
@@ -450,8 +484,15 @@ void copy_parts(fz_context *ctx, CopyCtx *cc, bool all)
     }
     pdf_obj *form = pdf_dict_get(ctx, src_root, PDF_NAME(AcroForm));
     if (pdf_is_dict(ctx, form)) {
-        static const char *const form_keys[] = {"Fields", "NeedAppearances", "DA", "DR", "Q", "CO"};
         pdf_obj *copy = pdf_dict_put_dict(ctx, dst_root, PDF_NAME(AcroForm), 6);
+        // Fields whose widgets went with a copied page; the others left with their pages.
+        static const char *const field_lists[] = {"Fields", "CO"};
+        for (const char *key : field_lists) {
+            pdf_obj *list = pdf_dict_gets(ctx, form, key);
+            if (pdf_is_array(ctx, list))
+                pdf_dict_puts_drop(ctx, copy, key, copied_entries(ctx, cc, list));
+        }
+        static const char *const form_keys[] = {"NeedAppearances", "DA", "DR", "Q"};
         for (const char *key : form_keys) {
             pdf_obj *value = pdf_dict_gets(ctx, form, key);
             if (value)

@@ -56,8 +56,7 @@ int compress(const QStringList &args)
         return bench_fail(
             QStringLiteral("usage: compress IN.pdf OUT.pdf [--level auto|1|2|3] [--strip-signatures]"));
     BenchClock clock;
-    CompressionLevel chosen = level == QLatin1String("auto") ? CompressionLevel(QStringLiteral("auto"))
-                                                             : CompressionLevel(level.toInt());
+    const CompressionLevel chosen(level);   // "auto", or a level text as callers give it
     CompressResult result;
     try {
         result = compress_pdf_file(paths[0], paths[1], chosen, false, true, MAX_PAGE_SIZE_BYTES, {}, false, strip,

@@ -31,6 +31,8 @@ FILES = [
     ("a3_colour_20.pdf", ["--pages", "20", "--a3", "--seed", "4"]),
     ("a3_grey_30.pdf", ["--pages", "30", "--a3", "--grey", "--seed", "5"]),
     ("a4_signed_24.pdf", ["--pages", "24", "--signature", "--seed", "6"]),
+    # Pages under 1 MB but the file over 20 MB: the whole-file passes and the raster fallback.
+    ("a4_lowq_60.pdf", ["--pages", "60", "--quality", "55", "--noise", "3", "--seed", "7"]),
 ]
 
 

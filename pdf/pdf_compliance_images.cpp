@@ -210,8 +210,6 @@ void plan_page_images(const mu::Document &doc, int page, std::set<int> &handled,
             continue;
         }
         job.num = image.num;
-        job.width = image.width;
-        job.height = image.height;
         job.stored_size = image.stored_size;
         job.target = scaled_size(image.width, image.height,
                                  image_scale(effective_resolution(image, placements[i]), rules));

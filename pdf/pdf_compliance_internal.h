@@ -62,9 +62,7 @@ ScaledSize scaled_size(int width, int height, double scale);
 struct ImageJob {
     int num = 0;
     mu::Image image;
-    int width = 0;            // stored size in pixels
-    int height = 0;
-    ScaledSize target;
+    ScaledSize target;        // pixel size to encode at
     std::size_t stored_size = 0;
 };
 

@@ -1,0 +1,28 @@
+#pragma once
+// Baseline JPEG encoding through libjpeg, with the quality, chroma subsampling
+// and Huffman optimisation under the caller's control.
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace jpeg {
+
+class EncodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct EncodeOptions {
+    int quality = 75;       // 1..100
+    int subsampling = 0;    // 0 = 4:4:4, 1 = 4:2:2, 2 = 4:2:0
+    bool optimize = true;   // optimised Huffman tables
+};
+
+// Encodes 8-bit grey (components 1) or RGB (components 3) rows, stride bytes
+// apart. Throws EncodeError.
+std::string encode(const std::uint8_t *pixels, int width, int height, int components, std::ptrdiff_t stride,
+                   const EncodeOptions &options);
+
+}  // namespace jpeg

@@ -1,0 +1,446 @@
+#include "pdf/mupdf_images.h"
+
+#include "pdf/mupdf_internal.h"
+
+#include <cmath>
+#include <utility>
+
+namespace mu {
+
+namespace {
+
+// A growable C array for guarded code: grown with fz_realloc (which throws the
+// MuPDF way), freed by its owner outside the guard.
+template <typename T>
+struct FzList {
+    fz_context *ctx = nullptr;
+    T *items = nullptr;
+    int len = 0;
+    int cap = 0;
+
+    explicit FzList(fz_context *c) : ctx(c) {}
+    ~FzList() { fz_free(ctx, items); }
+    FzList(const FzList &) = delete;
+    FzList &operator=(const FzList &) = delete;
+};
+
+template <typename T>
+void fz_list_push(fz_context *ctx, FzList<T> *list, const T &item)
+{
+    if (list->len == list->cap) {
+        const int cap = list->cap ? list->cap * 2 : 16;
+        list->items = fz_realloc_array(ctx, list->items, cap, T);
+        list->cap = cap;
+    }
+    list->items[list->len++] = item;
+}
+
+constexpr int kMaxFormDepth = 12;
+
+bool listed(const FzList<PageImage> *list, int num)
+{
+    for (int i = 0; i < list->len; ++i)
+        if (list->items[i].num == num)
+            return true;
+    return false;
+}
+
+bool visited(const FzList<int> *forms, int num)
+{
+    for (int i = 0; i < forms->len; ++i)
+        if (forms->items[i] == num)
+            return true;
+    return false;
+}
+
+void collect_images(fz_context *ctx, pdf_document *doc, pdf_obj *resources, FzList<PageImage> *out, FzList<int> *forms, int depth)
+{
+    pdf_obj *xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+    const int n = pdf_dict_len(ctx, xobjects);
+    for (int i = 0; i < n; ++i) {
+        pdf_obj *ref = pdf_dict_get_val(ctx, xobjects, i);
+        if (!pdf_is_indirect(ctx, ref))
+            continue;
+        const int num = pdf_to_num(ctx, ref);
+        pdf_obj *xobj = pdf_resolve_indirect(ctx, ref);
+        pdf_obj *subtype = pdf_dict_get(ctx, xobj, PDF_NAME(Subtype));
+        if (pdf_name_eq(ctx, subtype, PDF_NAME(Image))) {
+            if (listed(out, num))
+                continue;
+            PageImage image;
+            image.num = num;
+            image.width = pdf_dict_get_int(ctx, xobj, PDF_NAME(Width));
+            image.height = pdf_dict_get_int(ctx, xobj, PDF_NAME(Height));
+            image.has_smask = pdf_dict_get(ctx, xobj, PDF_NAME(SMask)) != nullptr;
+            image.is_stencil = pdf_dict_get_bool(ctx, xobj, PDF_NAME(ImageMask)) != 0;
+            const int64_t length = pdf_to_int64(ctx, pdf_dict_get(ctx, xobj, PDF_NAME(Length)));
+            if (length > 0) {
+                image.stored_size = static_cast<std::size_t>(length);
+            } else {
+                fz_buffer *raw = pdf_load_raw_stream_number(ctx, doc, num);
+                image.stored_size = fz_buffer_storage(ctx, raw, nullptr);
+                fz_drop_buffer(ctx, raw);
+            }
+            fz_list_push(ctx, out, image);
+        } else if (pdf_name_eq(ctx, subtype, PDF_NAME(Form)) && depth < kMaxFormDepth && !visited(forms, num)) {
+            fz_list_push(ctx, forms, num);
+            collect_images(ctx, doc, pdf_dict_get(ctx, xobj, PDF_NAME(Resources)), out, forms, depth + 1);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<PageImage> list_page_images(const Document &doc, int page)
+{
+    pdf_document *pdf = doc.pdf();
+    fz_context *ctx = doc.ctx();
+    FzList<PageImage> images(ctx);
+    FzList<int> forms(ctx);
+    guard(ctx, [&](fz_context *c) {
+        pdf_obj *page_obj = pdf_lookup_page_obj(c, pdf, page);
+        collect_images(c, pdf, pdf_dict_get_inheritable(c, page_obj, PDF_NAME(Resources)), &images, &forms, 0);
+    });
+    return std::vector<PageImage>(images.items, images.items + images.len);
+}
+
+// ---- where images are drawn ----
+
+double Placement::width() const { return std::hypot(a, b); }
+double Placement::height() const { return std::hypot(c, d); }
+
+namespace {
+
+struct PlacementDevice {
+    fz_device super;
+    fz_image **images;
+    int *dims;           // width, height per image, for images the store handed out anew
+    int count;
+    int *found;
+    fz_matrix *ctms;
+    int remaining;
+    fz_cookie *cookie;
+};
+
+void note_image(fz_device *dev, fz_image *image, fz_matrix ctm)
+{
+    auto *d = reinterpret_cast<PlacementDevice *>(dev);
+    int hit = -1;
+    for (int i = 0; i < d->count && hit < 0; ++i)
+        if (d->images[i] == image)
+            hit = i;
+    // The same object loaded again (the store let it go): match by size.
+    for (int i = 0; i < d->count && hit < 0; ++i)
+        if (!d->found[i] && d->dims[2 * i] == image->w && d->dims[2 * i + 1] == image->h)
+            hit = i;
+    if (hit < 0 || d->found[hit])
+        return;
+    d->found[hit] = 1;
+    d->ctms[hit] = ctm;
+    if (--d->remaining == 0)
+        d->cookie->abort = 1;
+}
+
+void placement_fill_image(fz_context *, fz_device *dev, fz_image *image, fz_matrix ctm, float, fz_color_params)
+{
+    note_image(dev, image, ctm);
+}
+
+void placement_fill_image_mask(fz_context *, fz_device *dev, fz_image *image, fz_matrix ctm, fz_colorspace *,
+                               const float *, float, fz_color_params)
+{
+    note_image(dev, image, ctm);
+}
+
+void placement_clip_image_mask(fz_context *, fz_device *dev, fz_image *image, fz_matrix ctm, fz_rect)
+{
+    note_image(dev, image, ctm);
+}
+
+fz_image *try_load_image(fz_context *ctx, pdf_document *pdf, int num)
+{
+    fz_image *image = nullptr;
+    fz_var(image);
+    pdf_obj *ref = pdf_new_indirect(ctx, pdf, num, 0);
+    fz_try(ctx) image = pdf_load_image(ctx, pdf, ref);
+    fz_always(ctx) pdf_drop_obj(ctx, ref);
+    fz_catch(ctx) image = nullptr;
+    return image;
+}
+
+}  // namespace
+
+std::vector<std::optional<Placement>> find_image_placements(const Document &doc, int page,
+                                                           const std::vector<PageImage> &images)
+{
+    const int count = static_cast<int>(images.size());
+    std::vector<std::optional<Placement>> result(images.size());
+    if (count == 0)
+        return result;
+    pdf_document *pdf = doc.pdf();
+    fz_document *raw = doc.raw();
+    std::vector<fz_image *> loaded(images.size(), nullptr);
+    std::vector<int> nums(images.size());
+    std::vector<int> dims(2 * images.size());
+    std::vector<int> found(images.size(), 0);
+    std::vector<fz_matrix> ctms(images.size());
+    for (int i = 0; i < count; ++i) {
+        nums[static_cast<std::size_t>(i)] = images[static_cast<std::size_t>(i)].num;
+        dims[2 * static_cast<std::size_t>(i)] = images[static_cast<std::size_t>(i)].width;
+        dims[2 * static_cast<std::size_t>(i) + 1] = images[static_cast<std::size_t>(i)].height;
+    }
+    fz_image **loaded_p = loaded.data();
+    int *nums_p = nums.data();
+    int *dims_p = dims.data();
+    int *found_p = found.data();
+    fz_matrix *ctms_p = ctms.data();
+
+    guard(doc.ctx(), [&](fz_context *c) {
+        fz_page *p = nullptr;
+        PlacementDevice *dev = nullptr;
+        fz_cookie cookie = {};
+        fz_var(p);
+        fz_var(dev);
+        fz_try(c)
+        {
+            // Loading through the store first lets the interpreter hand out the same images.
+            for (int i = 0; i < count; ++i)
+                loaded_p[i] = try_load_image(c, pdf, nums_p[i]);
+            p = fz_load_page(c, raw, page);
+            dev = reinterpret_cast<PlacementDevice *>(fz_new_device_of_size(c, sizeof(PlacementDevice)));
+            dev->super.fill_image = placement_fill_image;
+            dev->super.fill_image_mask = placement_fill_image_mask;
+            dev->super.clip_image_mask = placement_clip_image_mask;
+            dev->images = loaded_p;
+            dev->dims = dims_p;
+            dev->count = count;
+            dev->found = found_p;
+            dev->ctms = ctms_p;
+            dev->remaining = count;
+            dev->cookie = &cookie;
+            fz_run_page_contents(c, p, &dev->super, fz_identity, &cookie);
+            fz_close_device(c, &dev->super);
+        }
+        fz_always(c)
+        {
+            fz_drop_device(c, dev ? &dev->super : nullptr);
+            fz_drop_page(c, p);
+            for (int i = 0; i < count; ++i)
+                fz_drop_image(c, loaded_p[i]);
+        }
+        fz_catch(c) fz_rethrow(c);
+    });
+    for (std::size_t i = 0; i < images.size(); ++i)
+        if (found[i])
+            result[i] = Placement{ctms[i].a, ctms[i].b, ctms[i].c, ctms[i].d};
+    return result;
+}
+
+// ---- loading and decoding ----
+
+Image::Image(Image &&other) noexcept : image_(std::exchange(other.image_, nullptr)) {}
+
+Image &Image::operator=(Image &&other) noexcept
+{
+    if (this != &other) {
+        if (image_)
+            fz_drop_image(context(), image_);
+        image_ = std::exchange(other.image_, nullptr);
+    }
+    return *this;
+}
+
+Image::~Image()
+{
+    if (image_)
+        fz_drop_image(context(), image_);
+}
+
+Image load_image(const Document &doc, int num)
+{
+    pdf_document *pdf = doc.pdf();
+    fz_image *image = nullptr;
+    guard(doc.ctx(), [&](fz_context *c) {
+        pdf_obj *ref = pdf_new_indirect(c, pdf, num, 0);
+        fz_try(c) image = pdf_load_image(c, pdf, ref);
+        fz_always(c) pdf_drop_obj(c, ref);
+        fz_catch(c) fz_rethrow(c);
+    });
+    return Image(image);
+}
+
+namespace {
+
+// Colour (premultiplied by alpha) laid over white, alpha dropped.
+fz_pixmap *flatten_on_white(fz_context *ctx, fz_pixmap *pix)
+{
+    const int w = fz_pixmap_width(ctx, pix);
+    const int h = fz_pixmap_height(ctx, pix);
+    const int n = fz_pixmap_components(ctx, pix);
+    const int colors = n - 1;
+    const std::ptrdiff_t in_stride = fz_pixmap_stride(ctx, pix);
+    const unsigned char *in = fz_pixmap_samples(ctx, pix);
+    fz_pixmap *out = fz_new_pixmap(ctx, fz_pixmap_colorspace(ctx, pix), w, h, nullptr, 0);
+    const std::ptrdiff_t out_stride = fz_pixmap_stride(ctx, out);
+    unsigned char *dst = fz_pixmap_samples(ctx, out);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char *s = in + y * in_stride;
+        unsigned char *d = dst + y * out_stride;
+        for (int x = 0; x < w; ++x, s += n, d += colors) {
+            const int white = 255 - s[colors];
+            for (int k = 0; k < colors; ++k) {
+                const int v = s[k] + white;
+                d[k] = static_cast<unsigned char>(v > 255 ? 255 : v);
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Pixmap decode_image(const Image &image, int min_width, int min_height)
+{
+    fz_context *ctx = context();
+    fz_image *img = image.raw();
+    if (!img)
+        throw MuError(FZ_ERROR_GENERIC, "no image");
+    fz_pixmap *result = nullptr;
+    guard(ctx, [&](fz_context *c) {
+        fz_pixmap *pix = nullptr;
+        fz_pixmap *tmp = nullptr;
+        fz_var(pix);
+        fz_var(tmp);
+        fz_try(c)
+        {
+            if (min_width > 0 && min_height > 0) {
+                fz_matrix ctm = fz_scale(static_cast<float>(min_width), static_cast<float>(min_height));
+                pix = fz_get_pixmap_from_image(c, img, nullptr, &ctm, nullptr, nullptr);
+            } else {
+                pix = fz_get_pixmap_from_image(c, img, nullptr, nullptr, nullptr, nullptr);
+            }
+            fz_colorspace *cs = fz_pixmap_colorspace(c, pix);
+            if (!cs)
+                fz_throw(c, FZ_ERROR_GENERIC, "image without colour");
+            if (!fz_colorspace_is_gray(c, cs) && !fz_colorspace_is_rgb(c, cs)) {
+                tmp = fz_convert_pixmap(c, pix, fz_device_rgb(c), nullptr, nullptr, fz_default_color_params, 1);
+                fz_drop_pixmap(c, pix);
+                pix = tmp;
+                tmp = nullptr;
+            }
+            if (fz_pixmap_alpha(c, pix)) {
+                tmp = flatten_on_white(c, pix);
+                fz_drop_pixmap(c, pix);
+                pix = tmp;
+                tmp = nullptr;
+            }
+            result = pix;
+            pix = nullptr;
+        }
+        fz_always(c)
+        {
+            fz_drop_pixmap(c, tmp);
+            fz_drop_pixmap(c, pix);
+        }
+        fz_catch(c) fz_rethrow(c);
+    });
+    return Pixmap(ctx, result);
+}
+
+// ---- writing images ----
+
+namespace {
+
+pdf_obj *device_space(int components) { return components == 1 ? PDF_NAME(DeviceGray) : PDF_NAME(DeviceRGB); }
+
+void set_jpeg_dict(fz_context *ctx, pdf_obj *dict, int width, int height, int components)
+{
+    pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(XObject));
+    pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Image));
+    pdf_dict_put(ctx, dict, PDF_NAME(Filter), PDF_NAME(DCTDecode));
+    pdf_dict_put_int(ctx, dict, PDF_NAME(Width), width);
+    pdf_dict_put_int(ctx, dict, PDF_NAME(Height), height);
+    pdf_dict_put_int(ctx, dict, PDF_NAME(BitsPerComponent), 8);
+    pdf_dict_put(ctx, dict, PDF_NAME(ColorSpace), device_space(components));
+}
+
+}  // namespace
+
+void replace_image_stream(Document &doc, int num, const std::string &jpeg, int width, int height, int components)
+{
+    pdf_document *pdf = doc.pdf();
+    const unsigned char *data = reinterpret_cast<const unsigned char *>(jpeg.data());
+    const std::size_t size = jpeg.size();
+    guard(doc.ctx(), [&](fz_context *c) {
+        pdf_obj *ref = pdf_new_indirect(c, pdf, num, 0);
+        fz_buffer *buf = nullptr;
+        fz_var(buf);
+        fz_try(c)
+        {
+            pdf_obj *dict = pdf_resolve_indirect(c, ref);
+            if (!pdf_is_dict(c, dict) || !pdf_is_stream(c, ref))
+                fz_throw(c, FZ_ERROR_GENERIC, "object %d is no image stream", num);
+            buf = fz_new_buffer_from_copied_data(c, data, size);
+            set_jpeg_dict(c, dict, width, height, components);
+            pdf_dict_del(c, dict, PDF_NAME(DecodeParms));
+            pdf_dict_del(c, dict, PDF_NAME(Decode));
+            pdf_dict_del(c, dict, PDF_NAME(SMaskInData));
+            if (pdf_is_array(c, pdf_dict_get(c, dict, PDF_NAME(Mask))))
+                pdf_dict_del(c, dict, PDF_NAME(Mask));
+            pdf_update_stream(c, pdf, ref, buf, 1);
+        }
+        fz_always(c)
+        {
+            fz_drop_buffer(c, buf);
+            pdf_drop_obj(c, ref);
+        }
+        fz_catch(c) fz_rethrow(c);
+    });
+}
+
+void append_jpeg_page(Document &doc, const std::string &jpeg, int pixel_width, int pixel_height, int components,
+                      double width, double height)
+{
+    pdf_document *pdf = doc.pdf();
+    const unsigned char *data = reinterpret_cast<const unsigned char *>(jpeg.data());
+    const std::size_t size = jpeg.size();
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    guard(doc.ctx(), [&](fz_context *c) {
+        fz_buffer *buf = nullptr;
+        fz_buffer *contents = nullptr;
+        pdf_obj *image = nullptr;
+        pdf_obj *resources = nullptr;
+        pdf_obj *page = nullptr;
+        fz_var(buf);
+        fz_var(contents);
+        fz_var(image);
+        fz_var(resources);
+        fz_var(page);
+        fz_try(c)
+        {
+            image = pdf_add_new_dict(c, pdf, 8);
+            set_jpeg_dict(c, image, pixel_width, pixel_height, components);
+            buf = fz_new_buffer_from_copied_data(c, data, size);
+            pdf_update_stream(c, pdf, image, buf, 1);
+            resources = pdf_new_dict(c, pdf, 1);
+            pdf_obj *xobjects = pdf_dict_put_dict(c, resources, PDF_NAME(XObject), 1);
+            pdf_dict_puts(c, xobjects, "Im0", image);
+            contents = fz_new_buffer(c, 64);
+            fz_append_printf(c, contents, "q %g 0 0 %g 0 0 cm /Im0 Do Q", w, h);
+            page = pdf_add_page(c, pdf, fz_make_rect(0, 0, w, h), 0, resources, contents);
+            pdf_insert_page(c, pdf, -1, page);
+        }
+        fz_always(c)
+        {
+            pdf_drop_obj(c, page);
+            pdf_drop_obj(c, resources);
+            pdf_drop_obj(c, image);
+            fz_drop_buffer(c, contents);
+            fz_drop_buffer(c, buf);
+        }
+        fz_catch(c) fz_rethrow(c);
+    });
+}
+
+}  // namespace mu

@@ -1,0 +1,78 @@
+#pragma once
+// Image-level operations of the MuPDF layer: listing a page's images, finding
+// where they are drawn, decoding any stored image, replacing an image stream
+// and making a page of one JPEG.
+
+#include "pdf/mupdf_core.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct fz_image;
+
+namespace mu {
+
+// One image XObject reachable from a page's resources (forms included).
+struct PageImage {
+    int num = 0;                 // object number
+    int width = 0;
+    int height = 0;
+    bool has_smask = false;      // soft mask (transparency)
+    bool is_stencil = false;     // /ImageMask
+    std::size_t stored_size = 0; // raw stream length
+};
+
+// The page's images in resource order, each object once.
+std::vector<PageImage> list_page_images(const Document &doc, int page);
+
+// The linear part of the matrix that draws an image's unit square on the page, in points.
+struct Placement {
+    double a = 0, b = 0, c = 0, d = 0;
+    double width() const;   // length of the first column: the image's width on the page
+    double height() const;  // length of the second column
+};
+
+// For each image (by position in images), the first matrix it is drawn with
+// by the page's content, or nothing when it is not drawn.
+std::vector<std::optional<Placement>> find_image_placements(const Document &doc, int page,
+                                                           const std::vector<PageImage> &images);
+
+// A loaded image. It holds its encoded data and may be decoded on any thread;
+// it is released with the releasing thread's context.
+class Image {
+public:
+    Image() = default;
+    explicit Image(fz_image *image) : image_(image) {}
+    Image(Image &&other) noexcept;
+    Image &operator=(Image &&other) noexcept;
+    Image(const Image &) = delete;
+    Image &operator=(const Image &) = delete;
+    ~Image();
+
+    fz_image *raw() const { return image_; }
+    bool empty() const { return image_ == nullptr; }
+
+private:
+    fz_image *image_ = nullptr;
+};
+
+Image load_image(const Document &doc, int num);
+
+// Decodes an image with the calling thread's context into 8-bit grey (for grey
+// images) or RGB, laid over white where it is transparent. min_width and
+// min_height allow a decoder to skip detail (a JPEG decoded at 1/2, 1/4 ...)
+// while staying at least that large; 0 asks for the full size.
+Pixmap decode_image(const Image &image, int min_width = 0, int min_height = 0);
+
+// Replaces an image object's stream by a baseline JPEG and rewrites its
+// dictionary to match; a soft mask stays, a decode array, decode parameters
+// and a colour-key mask go. components: 1 grey, 3 RGB.
+void replace_image_stream(Document &doc, int num, const std::string &jpeg, int width, int height, int components);
+
+// Appends a page of width x height points drawn entirely by one JPEG.
+void append_jpeg_page(Document &doc, const std::string &jpeg, int pixel_width, int pixel_height, int components,
+                      double width, double height);
+
+}  // namespace mu

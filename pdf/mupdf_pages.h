@@ -1,0 +1,97 @@
+#pragma once
+// Page-level operations of the MuPDF layer: copying pages between documents
+// with their annotations, links and form widgets; one-page measures; content
+// and signature tests; page rotation.
+
+#include "pdf/mupdf_core.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mu {
+
+// Object numbers of a document's pages, looked up once and shared by copiers.
+class PageTable {
+public:
+    explicit PageTable(const Document &doc);
+    int count() const { return static_cast<int>(page_num_.size()); }
+    int page_object(int page) const { return page_num_[static_cast<std::size_t>(page)]; }
+    // Page index of an object number, or -1.
+    int page_of(int num) const;
+
+private:
+    std::vector<int> page_num_;
+    std::vector<int> page_of_num_;
+};
+
+// Copies pages of src into dst. Objects shared by several copied pages are
+// copied once. The page dictionary keeps its boxes, rotation, resources,
+// contents, transparency group and annotations.
+class PageCopier {
+public:
+    enum class Links {
+        // References to pages that are not copied become null; form widgets are
+        // detached from their field tree (they carry their inherited field keys).
+        Detached,
+        // Every page of src will get a stand-in in dst: references to pages land
+        // on their stand-ins; form fields keep their tree.
+        AllPages,
+    };
+
+    PageCopier(const Document &src, Document &dst, Links links, std::shared_ptr<const PageTable> table = {});
+    ~PageCopier();
+    PageCopier(const PageCopier &) = delete;
+    PageCopier &operator=(const PageCopier &) = delete;
+
+    // Appends a copy of src page to dst.
+    void append_page(int src_page);
+    // Appends page other_page of other as the stand-in of src page src_page.
+    void append_page_from(const Document &other, int other_page, int src_page);
+    // Copies the document information, and (Links::AllPages) the outline, the
+    // named destinations and the form of src into dst.
+    void copy_document_parts();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+// Bytes pdf_write would produce for doc with these options (nothing kept).
+std::size_t written_size(const Document &doc, const PdfWriteOptions &options);
+
+// Options of the page measure: garbage collection 4 and deflated streams.
+PdfWriteOptions page_measure_options();
+
+// A new document that holds one page of doc alone (annotations included).
+Document extract_page(const Document &doc, int page, const std::shared_ptr<const PageTable> &table = {});
+
+// Size of the one-page document of every page, in page order.
+std::vector<std::size_t> measure_pages(const Document &doc);
+// Size of the one-page document of one page.
+std::size_t measure_page(const Document &doc, int page, const std::shared_ptr<const PageTable> &table = {});
+
+// True when the page has a text word, an annotation or a form widget.
+bool page_has_content_to_preserve(const Document &doc, int page);
+// True when any page holds a form widget whose field type is signature.
+bool has_signature_widget(const Document &doc);
+// Removes every signature widget from every page, and signature fields from
+// the form. Returns how many widgets were removed.
+int delete_signature_widgets(Document &doc);
+
+// One entry of a page's /Annots.
+struct AnnotInfo {
+    std::string subtype;       // "Link", "Text", "Widget", ...
+    std::string field_name;    // full name of a widget's field
+    std::string field_type;    // "Tx", "Sig", ... (inherited)
+    std::string field_value;
+    int link_page = -1;        // 0-based page a link goes to
+};
+std::vector<AnnotInfo> list_annotations(const Document &doc, int page);
+
+// Raw /Rotate of a page (inherited), not rounded to a quarter turn.
+int page_rotation(const Document &doc, int page);
+void set_page_rotation(Document &doc, int page, int rotate);
+
+}  // namespace mu

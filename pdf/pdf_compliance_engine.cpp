@@ -1,0 +1,391 @@
+#include "pdf/pdf_compliance_engine.h"
+
+#include "engine/diagnostics.h"
+#include "engine/file_safety.h"
+#include "pdf/mupdf_pages.h"
+#include "pdf/output_paths.h"
+#include "pdf/pdf_compliance_internal.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+using namespace compliance;
+
+// ---- texts ----
+
+QString format_bytes(std::int64_t size_in_bytes)
+{
+    char text[64];
+    if (size_in_bytes < 1024)
+        std::snprintf(text, sizeof text, "%lld B", static_cast<long long>(size_in_bytes));
+    else if (size_in_bytes < 1048576)
+        std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(size_in_bytes) / 1024.0);
+    else
+        std::snprintf(text, sizeof text, "%.2f MB", static_cast<double>(size_in_bytes) / 1048576.0);
+    return QString::fromLatin1(text);
+}
+
+namespace {
+
+QString over_summary(const std::vector<int> &over, int total)
+{
+    QStringList shown;
+    for (std::size_t i = 0; i < over.size() && i < 5; ++i)
+        shown << QString::number(over[i]);
+    QString list = shown.join(QStringLiteral(", "));
+    if (over.size() > 5)
+        list += QStringLiteral("... (+%1)").arg(over.size() - 5);
+    return QStringLiteral("❌ %1/%2 trang (>1MB: Trang %3)").arg(over.size()).arg(total).arg(list);
+}
+
+PageDetails unreadable(const QString &summary)
+{
+    PageDetails details;
+    details.summary_str = summary;
+    return details;
+}
+
+}  // namespace
+
+// ---- page report ----
+
+PageDetails get_pdf_page_details(const QString &pdf_path, std::int64_t max_page_size_bytes)
+{
+    if (pdf_path.isEmpty() || !QFileInfo(pdf_path).isFile())
+        return unreadable(QStringLiteral("Tệp không tồn tại"));
+    try {
+        mu::Document doc = open_pdf(pdf_path);
+        if (doc.page_count() == 0)
+            throw std::runtime_error("PDF không có trang");
+        const std::vector<std::size_t> sizes = mu::measure_pages(doc);
+        PageDetails details;
+        details.total_pages = static_cast<int>(sizes.size());
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const auto size = static_cast<std::int64_t>(sizes[i]);
+            details.page_sizes.push_back(size);
+            if (size > max_page_size_bytes)
+                details.over_pages.push_back(static_cast<int>(i) + 1);
+            details.max_page_size = std::max(details.max_page_size, size);
+        }
+        details.has_over_page = !details.over_pages.empty();
+        details.valid = true;
+        details.summary_str = details.has_over_page
+                                  ? over_summary(details.over_pages, details.total_pages)
+                                  : QStringLiteral("✅ Đạt (Max: %1)").arg(format_bytes(details.max_page_size));
+        return details;
+    } catch (const std::exception &e) {
+        return unreadable(QStringLiteral("Lỗi đọc trang: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+bool _has_signature_field(const QString &pdf_path)
+{
+    mu::Document doc = open_pdf(pdf_path);
+    return mu::has_signature_widget(doc);
+}
+
+// ---- levels ----
+
+bool CompressionLevel::is_auto() const
+{
+    if (has_int_)
+        return int_ == 0;
+    if (has_text_)
+        return text_ == QLatin1String("auto");
+    return true;
+}
+
+int _parse_compression_level(const CompressionLevel &level)
+{
+    if (level.has_int())
+        return level.int_value() >= 1 && level.int_value() <= 3 ? level.int_value() : 2;
+    if (!level.has_text())
+        return 2;
+    const QString text = level.text().trimmed().toLower();
+    static const QStringList light = {QStringLiteral("1"), QStringLiteral("level_1"), QStringLiteral("light"),
+                                      QStringLiteral("25"), QStringLiteral("25%")};
+    static const QStringList strong = {QStringLiteral("3"), QStringLiteral("level_3"), QStringLiteral("strong"),
+                                       QStringLiteral("75"), QStringLiteral("75%")};
+    if (light.contains(text))
+        return 1;
+    if (strong.contains(text))
+        return 3;
+    return 2;
+}
+
+// ---- compress_pdf_file ----
+
+namespace {
+
+std::int64_t file_size(const QString &path) { return QFileInfo(path).size(); }
+
+bool same_file(const QString &a, const QString &b)
+{
+    const QFileInfo ia(a);
+    const QFileInfo ib(b);
+    if (ia.exists() && ib.exists())
+        return ia.canonicalFilePath() == ib.canonicalFilePath();
+    return ia.absoluteFilePath() == ib.absoluteFilePath();
+}
+
+struct Request {
+    QString input;
+    QString output;
+    int level = 2;
+    bool force = false;                // compress_under_20mb
+    bool page_rule = true;
+    std::int64_t page_limit = MAX_PAGE_SIZE_BYTES;
+    PageProgressCallback progress;
+    bool file_rule = true;
+    bool strip_signatures = false;
+    bool fresh_name = false;           // output is a free name chosen here: never replace a file there
+};
+
+// Moves a finished file onto the request's output. The input is never replaced:
+// when the output names it, the result takes the first free numbered name beside
+// it. A free name taken in the meantime moves on to the next one. Returns the path written.
+QString place_result(const QString &finished, const Request &req)
+{
+    const bool onto_input = same_file(req.input, req.output);
+    const bool fresh = req.fresh_name || onto_input;
+    QString target = onto_input ? ensure_unique_output_path(req.output) : req.output;
+    for (int attempt = 0;; ++attempt) {
+        const fsafe::Result moved = fsafe::commit_file(finished, target, !fresh);
+        if (moved)
+            return target;
+        if (!fresh || !QFileInfo::exists(finished) || attempt >= 20 || !QFileInfo::exists(target))
+            throw PdfOutputError(QStringLiteral("Không ghi được tệp '%1': %2").arg(target, moved.error).toStdString());
+        target = ensure_unique_output_path(req.output);
+    }
+}
+
+// Copies the input with its times onto the output (through a temporary beside it).
+QString copy_input(const Request &req)
+{
+    fsafe::TempFileGuard temp(req.output + QStringLiteral(".copy.tmp.pdf"));
+    QFile::remove(temp.path());
+    if (!QFile::copy(req.input, temp.path()))
+        throw PdfOutputError(
+            QStringLiteral("Không sao chép được tệp '%1' sang '%2'").arg(req.input, req.output).toStdString());
+    const QFileInfo source(req.input);
+    QFile copy(temp.path());
+    if (copy.open(QIODevice::ReadOnly)) {
+        copy.setFileTime(source.lastModified(), QFileDevice::FileModificationTime);
+        copy.setFileTime(source.lastRead(), QFileDevice::FileAccessTime);
+        copy.close();
+    }
+    const QString written = place_result(temp.path(), req);
+    temp.release();
+    return written;
+}
+
+CompressResult unchanged_result(const Request &req, std::int64_t input_size)
+{
+    if (same_file(req.input, req.output))
+        return {true, input_size, input_size, req.input};
+    return {true, input_size, input_size, copy_input(req)};
+}
+
+// Meets the rules asked for: valid, within the file limit, no page over (page rule on).
+bool meets_rules(const PageDetails &details, std::int64_t size, const Request &req)
+{
+    return details.valid && (!req.file_rule || size <= MAX_20MB_BYTES) && (!req.page_rule || !details.has_over_page);
+}
+
+// The best candidate so far: a temporary file of this call, or none (then the
+// input stands for it). The input itself is never held here, so it is never deleted.
+class Best {
+public:
+    explicit Best(std::int64_t input_size) : size_(input_size) {}
+    bool has() const { return !guard_.path().isEmpty(); }
+    const QString &path() const { return guard_.path(); }
+    std::int64_t size() const { return size_; }
+
+    // Takes over a finished temporary; the previous best file is deleted.
+    void take(fsafe::TempFileGuard &candidate, std::int64_t size)
+    {
+        guard_.reset(candidate.path());
+        candidate.release();
+        size_ = size;
+    }
+    void drop() { guard_.reset(QString()); }
+    void release() { guard_.release(); }
+
+private:
+    fsafe::TempFileGuard guard_;
+    std::int64_t size_;
+};
+
+CompressResult compress_once(const Request &req);
+
+CompressResult compress_signed(const Request &req, std::int64_t input_size)
+{
+    if (!req.strip_signatures || same_file(req.input, req.output))
+        return {false, input_size, input_size, req.output};
+    fsafe::TempFileGuard unsigned_copy(req.output + QStringLiteral(".unsigned.tmp.pdf"));
+    try {
+        mu::Document doc = open_pdf(req.input);
+        mu::delete_signature_widgets(doc);
+        doc.save(QFile::encodeName(unsigned_copy.path()).toStdString(), write_options(4, true, false, false, true));
+    } catch (const std::exception &e) {
+        print_diagnostic(QStringLiteral("Lỗi tạo bản PDF cần ký lại: ") + QString::fromUtf8(e.what()));
+        return {false, input_size, 0, req.output};
+    }
+    const std::int64_t strict = std::min<std::int64_t>(
+        req.page_limit, static_cast<std::int64_t>(std::floor(static_cast<double>(req.page_limit) * 0.7)));
+    Request inner = req;
+    inner.input = unsigned_copy.path();
+    inner.strip_signatures = false;
+    inner.page_limit = strict;
+    CompressResult result = compress_once(inner);
+    if (!result.ok && strict < req.page_limit) {
+        inner.page_limit = req.page_limit;
+        result = compress_once(inner);
+    }
+    return {result.ok, input_size, result.new_size, result.actual_output_path};
+}
+
+// Runs one image tier on the input into its temporary; true when the result meets the rules.
+bool try_image_tier(const Request &req, const ImageTier &tier, const std::optional<std::set<int>> &targets,
+                    Best &best, std::size_t &best_over)
+{
+    fsafe::TempFileGuard temp(req.output + QStringLiteral(".xrefs_%1_%2_%3.tmp.pdf")
+                                               .arg(tier.dpi)
+                                               .arg(tier.quality)
+                                               .arg(tier.subsampling));
+    if (!_compress_pdf_xrefs(req.input, temp.path(), req.level, req.progress, tier.dpi, tier.quality, targets,
+                             tier.subsampling) ||
+        !QFileInfo(temp.path()).isFile())
+        return false;
+    const std::int64_t size = file_size(temp.path());
+    bool compliant = true;
+    std::size_t over = 0;
+    if (size > req.page_limit) {
+        const PageDetails details = get_pdf_page_details(temp.path(), req.page_limit);
+        compliant = meets_rules(details, size, req);
+        over = details.valid ? details.over_pages.size() : std::numeric_limits<std::size_t>::max();
+    }
+    if (compliant || over < best_over || (over == best_over && size < best.size())) {
+        best.take(temp, size);
+        best_over = over;
+    }
+    return compliant;
+}
+
+CompressResult compress_once(const Request &req)
+{
+    const std::int64_t input_size = file_size(req.input);
+
+    // Measure; refuse what cannot be read.
+    const PageDetails details = get_pdf_page_details(req.input, req.page_limit);
+    if (!details.valid)
+        return {false, input_size, 0, req.output};
+    const bool input_over = details.has_over_page;
+    const bool file_over = req.file_rule && input_size > MAX_20MB_BYTES;
+
+    bool is_signed = false;
+    try {
+        is_signed = _has_signature_field(req.input);
+    } catch (const std::exception &) {
+        is_signed = false;
+    }
+    if (is_signed)
+        return compress_signed(req, input_size);
+
+    const bool page_over = req.page_rule && input_over;
+    if (!req.force && !file_over && !page_over)
+        return unchanged_result(req, input_size);
+
+    // Candidates: temporaries beside the output.
+    Best best(input_size);
+    if (!page_over) {
+        fsafe::TempFileGuard lossless(req.output + QStringLiteral(".lossless.tmp.pdf"));
+        if (_compress_pdf_lossless(req.input, lossless.path()) && file_size(lossless.path()) < input_size)
+            best.take(lossless, file_size(lossless.path()));
+    }
+
+    std::optional<std::set<int>> targets;
+    if (page_over) {
+        targets.emplace();
+        for (int page : details.over_pages)
+            targets->insert(page - 1);
+    }
+    std::size_t best_over = details.over_pages.size();
+    for (const ImageTier &tier : whole_file_tiers(req.level, page_over))
+        if (try_image_tier(req, tier, targets, best, best_over))
+            break;
+
+    // Rebuild the pages still over.
+    const QString current = best.has() ? best.path() : req.input;
+    const PageDetails current_details = get_pdf_page_details(current, req.page_limit);
+    if (req.page_rule && current_details.has_over_page) {
+        fsafe::TempFileGuard temp(req.output + QStringLiteral(".targeted_lvl%1.tmp.pdf").arg(req.level));
+        if (_compress_pdf_pages_targeted(current, temp.path(), req.page_limit, req.level, req.progress) &&
+            QFileInfo(temp.path()).isFile())
+            best.take(temp, file_size(temp.path()));
+    }
+
+    // Whole-document raster for a file still too large.
+    if (file_over && (best.size() > MAX_20MB_BYTES || best.size() >= input_size)) {
+        const ImageTier fallback = raster_fallback(req.level);
+        fsafe::TempFileGuard temp(
+            req.output + QStringLiteral(".fb_%1_%2.tmp.pdf").arg(fallback.dpi).arg(fallback.quality));
+        if (_compress_pdf_single_pass(req.input, temp.path(), fallback.dpi, fallback.quality, req.progress) &&
+            QFileInfo(temp.path()).isFile() && file_size(temp.path()) < best.size())
+            best.take(temp, file_size(temp.path()));
+    }
+
+    // Final check of what would be written.
+    const QString final_path = best.has() ? best.path() : req.input;
+    const std::int64_t final_size = best.has() ? best.size() : input_size;
+    if (!meets_rules(get_pdf_page_details(final_path, req.page_limit), final_size, req)) {
+        best.drop();
+        return {false, input_size, final_size, req.output};
+    }
+    if (best.has() && (best.size() < input_size || input_over || file_over)) {
+        const QString written = place_result(best.path(), req);
+        best.release();
+        return {true, input_size, final_size, written};
+    }
+    best.drop();
+    return unchanged_result(req, input_size);
+}
+
+}  // namespace
+
+CompressResult compress_pdf_file(const QString &input_path, const QString &output_path,
+                                 const CompressionLevel &compression_level, bool compress_under_20mb,
+                                 bool enforce_500kb_per_page, std::int64_t max_page_size_bytes,
+                                 const PageProgressCallback &progress_callback, bool ensure_unique,
+                                 bool strip_signatures, bool enforce_20mb)
+{
+    if (input_path.isEmpty() || !QFileInfo(input_path).isFile())
+        return {false, 0, 0, output_path};
+    Request req;
+    req.input = input_path;
+    req.output = ensure_unique ? ensure_unique_output_path(output_path) : output_path;
+    req.fresh_name = ensure_unique;
+    req.force = compress_under_20mb;
+    req.page_rule = enforce_500kb_per_page;
+    req.page_limit = max_page_size_bytes;
+    req.progress = progress_callback;
+    req.file_rule = enforce_20mb;
+    req.strip_signatures = strip_signatures;
+    if (!compression_level.is_auto()) {
+        req.level = _parse_compression_level(compression_level);
+        return compress_once(req);
+    }
+    CompressResult result;
+    for (int level = 1; level <= 3; ++level) {
+        req.level = level;
+        result = compress_once(req);
+        if (result.ok)
+            break;
+    }
+    return result;
+}

@@ -38,7 +38,12 @@ void install_callbacks(fz_context *ctx)
     fz_set_warning_callback(ctx, warning_cb, nullptr);
     fz_set_error_callback(ctx, error_cb, nullptr);
 }
-
+// One set of locks for every thread's context: objects such as images that one
+// thread loads and another decodes are then counted under the same lock.
+std::mutex g_locks[FZ_LOCK_MAX];
+void lock_cb(void *, int lock) { g_locks[lock].lock(); }
+void unlock_cb(void *, int lock) { g_locks[lock].unlock(); }
+const fz_locks_context g_locks_context{nullptr, lock_cb, unlock_cb};
 
 struct ThreadContext {
     fz_context *ctx = nullptr;
@@ -59,12 +64,13 @@ void set_diagnostic_sink(DiagnosticSink sink)
     g_sink = std::move(sink);
 }
 
-// Each thread gets a context of its own, sharing nothing: MuPDF 1.21 crashes
-// (pdf_decode_cmap) when cloned contexts interpret PDFs at the same time.
+// Each thread gets a context with a store of its own: with cloned contexts
+// (one shared store) MuPDF 1.21 crashes in pdf_decode_cmap when two threads
+// interpret PDFs at once, as the store compares objects of other documents.
 fz_context *context()
 {
     if (!t_context.ctx) {
-        fz_context *ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+        fz_context *ctx = fz_new_context(nullptr, &g_locks_context, FZ_STORE_DEFAULT);
         if (!ctx)
             throw MuError(FZ_ERROR_MEMORY, "cannot create MuPDF context");
         install_callbacks(ctx);

@@ -295,9 +295,7 @@ Pixmap Document::render(int page, double dpi, bool gray) const
     return Pixmap(ctx_, pix);
 }
 
-namespace {
-
-pdf_write_options to_mupdf(const PdfWriteOptions &o)
+pdf_write_options to_mupdf_options(const PdfWriteOptions &o)
 {
     pdf_write_options opts = pdf_default_write_options;
     opts.do_garbage = o.garbage;
@@ -312,12 +310,11 @@ pdf_write_options to_mupdf(const PdfWriteOptions &o)
     return opts;
 }
 
-}  // namespace
 
 Buffer Document::write(const PdfWriteOptions &options) const
 {
     pdf_document *pdoc = pdf();
-    pdf_write_options opts = to_mupdf(options);
+    pdf_write_options opts = to_mupdf_options(options);
     fz_buffer *buf = nullptr;
     guard(ctx_, [&](fz_context *c) {
         fz_output *out = nullptr;
@@ -343,7 +340,7 @@ Buffer Document::write(const PdfWriteOptions &options) const
 void Document::save(const std::string &path, const PdfWriteOptions &options) const
 {
     pdf_document *pdoc = pdf();
-    pdf_write_options opts = to_mupdf(options);
+    pdf_write_options opts = to_mupdf_options(options);
     const char *cpath = path.c_str();
     guard(ctx_, [&](fz_context *c) { pdf_save_document(c, pdoc, cpath, &opts); });
 }

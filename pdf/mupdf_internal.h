@@ -12,4 +12,6 @@ namespace mu {
 
 inline fz_buffer *raw(const Buffer &b) { return static_cast<fz_buffer *>(b.handle()); }
 
+pdf_write_options to_mupdf_options(const PdfWriteOptions &options);
+
 }  // namespace mu

@@ -525,25 +525,13 @@ struct ByteCounter {
 void count_write(fz_context *, void *state, const void *, size_t n) { static_cast<ByteCounter *>(state)->bytes += n; }
 int64_t count_tell(fz_context *, void *state) { return static_cast<int64_t>(static_cast<ByteCounter *>(state)->bytes); }
 
-pdf_write_options to_write_options(const PdfWriteOptions &o)
-{
-    pdf_write_options opts = pdf_default_write_options;
-    opts.do_garbage = o.garbage;
-    opts.do_compress = o.compress;
-    opts.do_compress_images = o.compress_images;
-    opts.do_compress_fonts = o.compress_fonts;
-    opts.do_clean = o.clean;
-    opts.do_sanitize = o.sanitize;
-    opts.do_decompress = o.decompress;
-    return opts;
-}
 
 }  // namespace
 
 std::size_t written_size(const Document &doc, const PdfWriteOptions &options)
 {
     pdf_document *pdf = doc.pdf();
-    pdf_write_options opts = to_write_options(options);
+    pdf_write_options opts = to_mupdf_options(options);
     ByteCounter counter;
     ByteCounter *state = &counter;
     guard(doc.ctx(), [&](fz_context *c) {

@@ -32,6 +32,23 @@ void fail_line(const char *what, const std::exception &e)
 // A failed save may leave part of a file behind.
 void remove_partial(const QString &path) { QFile::remove(path); }
 
+// Runs a pass that writes output_path: a failure removes the partial file and
+// prints its line; a stop asked for by the progress callback passes on.
+template <typename Body>
+bool run_pass(const QString &output_path, const char *failure_line, Body &&body)
+{
+    try {
+        return body();
+    } catch (const ProgressAbort &abort) {
+        remove_partial(output_path);
+        std::rethrow_exception(abort.original);
+    } catch (const std::exception &e) {
+        remove_partial(output_path);
+        fail_line(failure_line, e);
+        return false;
+    }
+}
+
 }  // namespace
 
 bool _page_has_content_to_preserve(const mu::Document &doc, int page)
@@ -78,7 +95,7 @@ bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, 
     rules.tier.quality = jpeg_quality_override.value_or(level.quality);
     rules.tier.subsampling = subsampling_override.value_or(0);
     rules.retry_without_optimize = true;
-    try {
+    return run_pass(output_path, "Lỗi nén ảnh xref PDF: ", [&] {
         mu::Document doc = open_pdf(input_path);
         const int count = doc.page_count();
         std::set<int> handled;
@@ -108,14 +125,7 @@ bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, 
         flush();
         doc.save(native(output_path), write_options(4, true, false, true, true));
         return true;
-    } catch (const ProgressAbort &abort) {
-        remove_partial(output_path);
-        std::rethrow_exception(abort.original);
-    } catch (const std::exception &e) {
-        remove_partial(output_path);
-        fail_line("Lỗi nén ảnh xref PDF: ", e);
-        return false;
-    }
+    });
 }
 
 // ---- per-page rebuild ----
@@ -220,7 +230,7 @@ bool _compress_pdf_pages_targeted(const QString &input_path, const QString &outp
                                   std::int64_t max_page_size_bytes, int compression_level,
                                   const PageProgressCallback &progress_callback)
 {
-    try {
+    return run_pass(output_path, "Lỗi nén targeted PDF: ", [&] {
         mu::Document doc = open_pdf(input_path);
         auto table = std::make_shared<const mu::PageTable>(doc);
         mu::Document out = mu::Document::new_pdf();
@@ -248,14 +258,7 @@ bool _compress_pdf_pages_targeted(const QString &input_path, const QString &outp
         copier.copy_document_parts();
         out.save(native(output_path), write_options(4, true, false, false, true));
         return true;
-    } catch (const ProgressAbort &abort) {
-        remove_partial(output_path);
-        std::rethrow_exception(abort.original);
-    } catch (const std::exception &e) {
-        remove_partial(output_path);
-        fail_line("Lỗi nén targeted PDF: ", e);
-        return false;
-    }
+    });
 }
 
 // ---- whole-document raster ----
@@ -343,7 +346,7 @@ std::vector<RenderedPage> render_pages(const QString &path, int count, const Ima
 bool _compress_pdf_single_pass(const QString &input_path, const QString &output_path, int target_dpi,
                                int jpeg_quality, const PageProgressCallback &progress_callback)
 {
-    try {
+    return run_pass(output_path, "Lỗi nén PDF single pass: ", [&] {
         mu::Document doc = open_pdf(input_path);
         const int count = doc.page_count();
         for (int page = 0; page < count; ++page)
@@ -357,12 +360,5 @@ bool _compress_pdf_single_pass(const QString &input_path, const QString &output_
             mu::append_jpeg_page(out, r.jpeg, r.width, r.height, r.components, r.box.width(), r.box.height());
         out.save(native(output_path), write_options(4, true, true, false, true));
         return true;
-    } catch (const ProgressAbort &abort) {
-        remove_partial(output_path);
-        std::rethrow_exception(abort.original);
-    } catch (const std::exception &e) {
-        remove_partial(output_path);
-        fail_line("Lỗi nén PDF single pass: ", e);
-        return false;
-    }
+    });
 }

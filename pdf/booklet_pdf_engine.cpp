@@ -1,5 +1,7 @@
 #include "pdf/booklet_pdf_engine.h"
 
+#include "engine/renamer_logic.h"
+
 #include "engine/file_safety.h"
 #include "pdf/booklet_pdf_engine_detail.h"
 #include "pdf/mupdf_compose.h"
@@ -72,24 +74,14 @@ bool is_flipped(const QString &rotation_mode, int scan_index)
     return false;
 }
 
-// ---- file names: the extension is the part from the last dot of the name,
-// unless that dot opens the name or ends it ----
-
-QString name_suffix(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf('.');
-    return dot > 0 && dot < name.size() - 1 ? name.mid(dot) : QString();
-}
-
-QString name_stem(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf('.');
-    return dot > 0 && dot < name.size() - 1 ? name.left(dot) : name;
-}
+// ---- file names ----
 
 QString file_name_of(const QString &path) { return QFileInfo(path).fileName(); }
 
-bool is_pdf_name(const QString &path) { return name_suffix(file_name_of(path)).compare(".pdf", Qt::CaseInsensitive) == 0; }
+bool is_pdf_name(const QString &path)
+{
+    return split_ext(file_name_of(path)).second.compare(".pdf", Qt::CaseInsensitive) == 0;
+}
 
 QString expand_home(const QString &path)
 {
@@ -339,7 +331,7 @@ QString _default_output_path(const QString &source)
 {
     const QFileInfo info(source);
     const QDir folder = info.absoluteDir();
-    const QString stem = name_stem(info.fileName());
+    const QString stem = split_ext(info.fileName()).first;
     QString candidate = folder.filePath(stem + "_DaXuLy.pdf");
     for (int counter = 1; QFileInfo::exists(candidate); ++counter)
         candidate = folder.filePath(stem + QStringLiteral("_DaXuLy_%1.pdf").arg(counter, 2, 10, QLatin1Char('0')));
@@ -589,7 +581,7 @@ std::int64_t _write_atomic(mu::Document &document, const QString &destination, c
     if (target.exists() && !overwrite)
         fail("Output already exists; pass overwrite=True to replace it.");
 
-    const QString temp = target.absolutePath() + QStringLiteral("/.") + name_stem(target.fileName()) + '.' +
+    const QString temp = target.absolutePath() + QStringLiteral("/.") + split_ext(target.fileName()).first + '.' +
                          QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial.pdf");
     fsafe::TempFileGuard guard(temp);
 

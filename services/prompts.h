@@ -1,0 +1,82 @@
+#pragma once
+// Every message box, file dialog and "open with the system" call goes through here,
+// so tests can script the answers and read what was asked.
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace prompts {
+
+// One button of a message box: its text and role.
+struct Button {
+    QString text;
+    QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+};
+
+struct Message {
+    QMessageBox::Icon icon = QMessageBox::Information;
+    QString title;
+    QString text;
+    QString informative_text;
+    QString detailed_text;
+    // Standard buttons, used when `buttons` is empty.
+    QMessageBox::StandardButtons standard_buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton default_standard = QMessageBox::NoButton;
+    QList<Button> buttons;
+    int default_button = -1;
+};
+
+// What a message box answered: the standard button, or the index into `buttons`
+// (-1 when the box was closed without a button).
+struct Answer {
+    QMessageBox::StandardButton standard = QMessageBox::NoButton;
+    int button = -1;
+};
+
+enum class FileDialogKind { OpenFile, OpenFiles, SaveFile, Directory };
+
+struct FileRequest {
+    FileDialogKind kind = FileDialogKind::OpenFile;
+    QString caption;
+    QString directory;
+    QString filter;
+    bool confirm_overwrite = true;
+};
+
+// Shows the box (or asks the installed handler).
+Answer show(QWidget *parent, const Message &message);
+
+// Short forms for the usual boxes.
+void information(QWidget *parent, const QString &title, const QString &text);
+void warning(QWidget *parent, const QString &title, const QString &text);
+void critical(QWidget *parent, const QString &title, const QString &text);
+QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+
+// File dialogs; an empty result (or list) means cancelled.
+QStringList choose_files(QWidget *parent, const FileRequest &request);
+QString open_file(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
+QStringList open_files(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
+QString save_file(QWidget *parent, const QString &caption, const QString &directory, const QString &filter,
+                  bool confirm_overwrite = true);
+QString existing_directory(QWidget *parent, const QString &caption, const QString &directory);
+
+// Opens a file or folder with the desktop's associated application.
+bool open_path(const QString &path);
+
+// Test seam: while installed, these answer instead of real dialogs.
+struct Handler {
+    std::function<Answer(const Message &)> message;
+    std::function<QStringList(const FileRequest &)> files;
+    std::function<bool(const QString &)> open_path;
+};
+void set_handler(const Handler *handler);  // nullptr restores the real dialogs
+
+}  // namespace prompts

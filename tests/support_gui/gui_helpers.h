@@ -1,0 +1,64 @@
+#pragma once
+// Helpers for tests of services, widgets and windows (offscreen QApplication).
+
+#include "services/prompts.h"
+#include "support/helpers.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+
+namespace guitest {
+
+// A fresh HOME for one test: QDir::homePath(), QSettings and the stores follow it.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome &) = delete;
+    TempHome &operator=(const TempHome &) = delete;
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray old_home_;
+};
+
+// Installs a prompts handler for its lifetime: records every box and file dialog,
+// answers from queues (message boxes: the default answer when the queue is empty).
+class ScriptedPrompts {
+public:
+    ScriptedPrompts();
+    ~ScriptedPrompts();
+    ScriptedPrompts(const ScriptedPrompts &) = delete;
+    ScriptedPrompts &operator=(const ScriptedPrompts &) = delete;
+
+    std::deque<prompts::Answer> answers;
+    std::deque<QStringList> files;
+    // Called with each message before it is answered (may return the answer itself).
+    std::function<bool(const prompts::Message &, prompts::Answer &)> on_message;
+
+    QList<prompts::Message> messages;
+    QList<prompts::FileRequest> file_requests;
+    QStringList opened_paths;
+
+    // Queue shorthands.
+    void answer_standard(QMessageBox::StandardButton b) { answers.push_back({b, -1}); }
+    void answer_button(int index) { answers.push_back({QMessageBox::NoButton, index}); }
+    QStringList titles() const;
+    QStringList texts() const;
+
+private:
+    prompts::Handler handler_;
+};
+
+// Processes events until pred() is true or timeout_ms passes; returns pred().
+bool wait_until(const std::function<bool()> &pred, int timeout_ms = 10000);
+// Processes events for ms milliseconds.
+void pump(int ms = 0);
+
+}  // namespace guitest

@@ -1,0 +1,21 @@
+// gtest main for GUI tests: one offscreen QApplication for the whole binary,
+// under a HOME of its own so no test touches the real one.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qunsetenv("APPDATA");
+    qunsetenv("XDG_CONFIG_HOME");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmoran"));
+    QApplication::setOrganizationName(QStringLiteral("Tavirel_Lab"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,6 +1,7 @@
 #include "app/cli_args.h"
 #include "app/cli_mode.h"
 #include "app/console.h"
+#include "app/gui_start.h"
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
 
@@ -50,12 +51,6 @@ int run_console(const CliOptions &options)
         out_line(QStringLiteral("[LỖI CLI] %1").arg(QString::fromUtf8(e.what())));
     }
     return 0;
-}
-
-int run_gui(int, char **)
-{
-    err_line(QStringLiteral("Giao diện đồ họa chưa có trong bản dựng này. Dùng --cli hoặc --help cho chế độ dòng lệnh."));
-    return 1;
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
 using testutil::list_dir;
 using testutil::read_file;
 using testutil::touch;
@@ -205,12 +209,26 @@ TEST_F(Cli, OptionSpellingsAndIgnoredArguments)
     EXPECT_NE(out_of(ext).find("Tổng số: " + c(WH, "2")), std::string::npos);
 }
 
-TEST_F(Cli, GuiOptionsAloneDoNotStartTheConsole)
+TEST_F(Cli, GuiOptionsAloneStartTheWindowNotTheConsole)
 {
     for (const QStringList &args : {QStringList{"-s"}, QStringList{"--ext", ".jpg"}, QStringList{"-f", ""}}) {
-        const auto r = velmoran(args);
-        EXPECT_TRUE(r.out.isEmpty()) << args.join(' ').toStdString();
-        EXPECT_FALSE(QFileInfo::exists(home_.filePath(".velmoran_rules")));
+        QTemporaryDir home;
+        QProcess proc;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        proc.setProcessEnvironment(env);
+        proc.start(testutil::velmoran_bin(), args);
+        // The main window opens its stores once the splash is done.
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFileInfo::exists(home.filePath(".velmoran_prefs")) && timer.elapsed() < 20000)
+            proc.waitForFinished(50);
+        EXPECT_EQ(proc.state(), QProcess::Running) << args.join(' ').toStdString();
+        EXPECT_TRUE(QFileInfo::exists(home.filePath(".velmoran_prefs"))) << args.join(' ').toStdString();
+        proc.kill();
+        proc.waitForFinished(5000);
+        EXPECT_TRUE(proc.readAllStandardOutput().isEmpty()) << args.join(' ').toStdString();
     }
 }
 

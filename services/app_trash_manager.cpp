@@ -1,0 +1,3 @@
+#include "services/app_trash_manager.h"
+
+AppTrashManager::AppTrashManager(const QString &) {}

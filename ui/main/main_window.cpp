@@ -1,0 +1,119 @@
+#include "ui/main/main_window.h"
+
+#include "services/log_console.h"
+#include "services/theme.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kUser = QStringLiteral("system");
+
+// app_logo.png, else logo.png; empty when neither exists.
+QString logo_path()
+{
+    for (const char *name : {"app_logo.png", "logo.png"}) {
+        const QString path = get_resource_path(QLatin1String(name));
+        if (QFile::exists(path))
+            return path;
+    }
+    return {};
+}
+
+}  // namespace
+
+MainWindow::MainWindow()
+{
+    setWindowTitle(QStringLiteral("📕 VELMORAN v5.6.2 – Giải pháp tự động hóa quy trình số hóa Hồ sơ Đảng viên "
+                                  "theo Công văn 7402-CV/BTCTW"));
+    const QString icon = get_resource_path(QStringLiteral("app_logo.png"));
+    if (QFile::exists(icon))
+        setWindowIcon(QIcon(icon));
+    setMinimumSize(980, 560);
+    showMaximized();
+
+    trash_manager = std::make_unique<AppTrashManager>(kUser);
+    rules_manager = std::make_unique<RulesetManager>(kUser);
+    renamer_engine = std::make_unique<RenamerEngine>(rules_manager->get_rules());
+    prefs_manager = std::make_unique<UserPreferencesManager>(kUser);
+    activity_logger = std::make_unique<UserActivityLogger>(kUser);
+
+    setup_ui();
+    setStyleSheet(STYLE_SHEET());
+    shortcut_f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(shortcut_f3, &QShortcut::activated, this, [this] { handle_global_f3_shortcut(this); });
+    GLOBAL_LOGGER.log(QStringLiteral("🚀 Đã khởi động thành công Phần mềm Quản lý & Chuẩn hóa Velmoran v5.6.2."),
+                      QStringLiteral("SUCCESS"));
+}
+
+MainWindow::~MainWindow() = default;
+
+QWidget *MainWindow::build_header()
+{
+    auto *header = new QFrame;
+    header->setObjectName(QStringLiteral("HeaderFrame"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(8, 4, 8, 4);
+
+    auto *logo = new QLabel;
+    logo->setObjectName(QStringLiteral("lbl_logo"));
+    logo->setStyleSheet(QStringLiteral("background: transparent;"));
+    const QString path = logo_path();
+    if (!path.isEmpty()) {
+        const QPixmap pix(path);
+        if (!pix.isNull())
+            logo->setPixmap(pix.scaled(50, 50, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    row->addWidget(logo);
+
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *title = new QLabel(QStringLiteral("VELMORAN v5.6.2"));
+    title->setObjectName(QStringLiteral("AppTitle"));
+    auto *subtitle = new QLabel(
+        QStringLiteral("Giải pháp tự động hóa quy trình số hóa Hồ sơ Đảng viên theo Công văn 7402-CV/BTCTW"));
+    subtitle->setObjectName(QStringLiteral("AppSubtitle"));
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    row->addLayout(titles);
+    row->addStretch();
+    return header;
+}
+
+void MainWindow::setup_ui()
+{
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(12, 8, 12, 12);
+    layout->setSpacing(6);
+    layout->addWidget(build_header());
+
+    tab_widget = new QTabWidget;
+    tab_widget->setObjectName(QStringLiteral("tab_widget"));
+    tab_renamer = new QWidget;
+    tab_rules = new QWidget;
+    tab_guide = new QWidget;
+    tab_history = new QWidget;
+    tab_contact = new QWidget;
+    tab_widget->addTab(tab_renamer, QStringLiteral("XEM TRƯỚC && ĐỔI TÊN"));
+    tab_widget->addTab(tab_rules, QStringLiteral("QUẢN LÝ BỘ QUY TẮC"));
+    tab_widget->addTab(tab_guide, QStringLiteral("HƯỚNG DẪN SỬ DỤNG"));
+    tab_widget->addTab(tab_history, QStringLiteral("LỊCH SỬ PHIÊN BẢN"));
+    tab_widget->addTab(tab_contact, QStringLiteral("THÔNG TIN && LIÊN HỆ"));
+    setup_renamer_tab();
+    setup_rules_tab();
+    setup_guide_tab();
+    setup_history_tab();
+    setup_contact_tab();
+    tab_widget->setCurrentIndex(0);
+    layout->addWidget(tab_widget, 1);
+    setCentralWidget(central);
+}

@@ -1,0 +1,3 @@
+#include "ui/main/main_window.h"
+
+void MainWindow::setup_rules_tab() {}

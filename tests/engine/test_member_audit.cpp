@@ -514,7 +514,8 @@ TEST_F(UnitAuditTest, EveryFolderGetsItsFindings)
     const AuditResult &b = results[3];
     EXPECT_EQ(b.missing_codes, (QStringList{JPG_IMAGE, "01", "02", "03", "52"}));
     EXPECT_EQ(b.missing_details,
-              (QStringList{"Thiếu tệp ảnh chân dung định dạng (.jpg) bắt buộc (Không tìm thấy tệp ảnh nào)",
+              (QStringList{"⚠️ Cảnh báo: Chưa có file ảnh .jpg (Phát hiện ảnh 'anh.bmp' sai định dạng .jpg, có "
+                           "thể đổi sang .jpg)",
                            "Thiếu [01] " + rules->value("01"), "Thiếu [02] " + rules->value("02"),
                            "Thiếu [03] " + rules->value("03"),
                            "⚠️ Bất thường: Đã có [45] NQ đề nghị kết nạp nhưng thiếu [52] " + rules->value("52")}));

@@ -98,6 +98,7 @@ void write_unit(const QString &root)
     for (const char *code : {"01", "02", "03"})
         testutil::write_file(a2 + "/" + standard_pdf_name(code), small);
 
+    testutil::write_file(b + "/anh.bmp", encoded_image(".bmp"));
     testutil::write_file(b + "/" + standard_pdf_name("45"), small);
 }
 

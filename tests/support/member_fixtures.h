@@ -36,7 +36,7 @@ QStringList unit_codes();
 //   cell 1 / MEMBER_A: "anh.png", "01 scan.pdf" (to rename), "02 scan.pdf" (over 20 MiB,
 //            to rename), "03.<standard name>.pdf" (page 2 over 1 MiB)
 //   cell 2 / MEMBER_A2: "anh.jpg" and the three documents under their standard names
-//   cell 2 / MEMBER_B: "45.<standard name>.pdf" only
+//   cell 2 / MEMBER_B: "anh.bmp" and "45.<standard name>.pdf"
 void write_unit(const QString &root);
 // The standard name of a code in the built-in catalogue, with ".pdf".
 QString standard_pdf_name(const QString &code);

@@ -45,8 +45,8 @@ std::pair<bool, QString> validate_member_folder_syntax(const QString &folder_nam
     if (cccd.isEmpty() || !all_ascii_digits(cccd))
         return {false, QStringLiteral("Mã CCCD chứa ký tự không phải số: '%1'").arg(cccd)};
     if (cccd.size() != 12)
-        return {false,
-                QStringLiteral("Độ dài CCCD sai: có %1 chữ số (Bắt buộc đúng 12 chữ số)").arg(number_text(cccd.size()))};
+        return {false, QStringLiteral("Độ dài CCCD sai: có %1 chữ số (Bắt buộc đúng 12 chữ số)")
+                           .arg(number_text(cccd.size()))};
     if (name.mid(underscore + 1).trimmed().isEmpty())
         return {false, QStringLiteral("Thiếu tên Đảng viên sau dấu gạch dưới '_'")};
     return {true, QStringLiteral("Cú pháp hợp lệ")};
@@ -345,7 +345,8 @@ private:
         if (res_.has_jpg_image)
             return;
         if (res_.non_jpg_convertible.isEmpty())
-            missing(JPG_IMAGE, QStringLiteral("Thiếu tệp ảnh chân dung định dạng (.jpg) bắt buộc (Không tìm thấy tệp ảnh nào)"));
+            missing(JPG_IMAGE,
+                    QStringLiteral("Thiếu tệp ảnh chân dung định dạng (.jpg) bắt buộc (Không tìm thấy tệp ảnh nào)"));
         else
             missing(JPG_IMAGE, QStringLiteral("⚠️ Cảnh báo: Chưa có file ảnh .jpg (Phát hiện ảnh '%1' sai định dạng "
                                               ".jpg, có thể đổi sang .jpg)")
@@ -411,11 +412,10 @@ private:
         const bool is_45 = code == QLatin1String("45");
         if (count_of(code) > 0 || count_of(is_45 ? QStringLiteral("52") : QStringLiteral("45")) == 0)
             return;
-        if (is_45)
-            missing(code, QStringLiteral("⚠️ Bất thường: Đã có [52] NQ đề nghị công nhận chính thức nhưng thiếu [45] ") +
-                              templ);
-        else
-            missing(code, QStringLiteral("⚠️ Bất thường: Đã có [45] NQ đề nghị kết nạp nhưng thiếu [52] ") + templ);
+        const QString text = is_45 ? QStringLiteral("⚠️ Bất thường: Đã có [52] NQ đề nghị công nhận chính thức nhưng "
+                                                    "thiếu [45] ")
+                                   : QStringLiteral("⚠️ Bất thường: Đã có [45] NQ đề nghị kết nạp nhưng thiếu [52] ");
+        missing(code, text + templ);
     }
 
     void check_names()
@@ -438,7 +438,8 @@ private:
                 FixableItem it = item(FixableType::PDF_RENAME, p.original_name);
                 it.new_name = p.new_name;
                 it.item_data = p;
-                it.description = QStringLiteral("🏷️ Đổi tên PDF chuẩn 7402: '%1' ➔ '%2'").arg(p.original_name, p.new_name);
+                it.description =
+                    QStringLiteral("🏷️ Đổi tên PDF chuẩn 7402: '%1' ➔ '%2'").arg(p.original_name, p.new_name);
                 res_.fixable_items.push_back(std::move(it));
             }
             res_.missing_details << message;
@@ -459,8 +460,9 @@ private:
                 pdfs.push_back({name, info.filePath(), static_cast<double>(info.size()) / 1048576.0, {}});
         }
         // Each PDF is measured on a thread of its own (documents stay on their thread).
-        parallel_for(pdfs.size(),
-                     [&](size_t i) { pdfs[i].page_details = get_pdf_page_details(pdfs[i].filepath, MAX_PAGE_SIZE_BYTES); });
+        parallel_for(pdfs.size(), [&](size_t i) {
+            pdfs[i].page_details = get_pdf_page_details(pdfs[i].filepath, MAX_PAGE_SIZE_BYTES);
+        });
 
         const double limit = options_.max_pdf_size_mb;
         auto pages_only = [&](const OversizedPdf &p) { return p.page_details.has_over_page && p.size_mb <= limit; };
@@ -484,7 +486,8 @@ private:
         const QString n = number_text(static_cast<qsizetype>(res_.oversized_pdfs.size()));
         res_.missing_details
             << (pages_only(first)
-                    ? QStringLiteral("⚡ Cảnh báo chuẩn CSDL 4.0: Có %1 tệp PDF có trang vượt 1MB (Ví dụ: '%2' - Trang %3)")
+                    ? QStringLiteral("⚡ Cảnh báo chuẩn CSDL 4.0: Có %1 tệp PDF có trang vượt 1MB "
+                                     "(Ví dụ: '%2' - Trang %3)")
                           .arg(n, first.filename, page_list(first.page_details.over_pages))
                     : QStringLiteral("⚡ Cảnh báo: Có %1 file PDF dung lượng lớn (> %2MB) (Ví dụ: '%3' (%4MB))")
                           .arg(n, limit_text(limit), first.filename, one_decimal(first.size_mb)));
@@ -516,12 +519,10 @@ void apply_member_folder_verdict(AuditResult &res)
         it.chibo_name = res.chibo_name;
 }
 
-std::vector<AuditResult> RenamerEngine::audit_all_party_members(const QString &root_folder,
-                                                                const AuditOptions &options,
-                                                                const QString &unit_type,
-                                                                const StepProgressCallback &progress_callback,
-                                                                const std::vector<MemberFolderInfo> &member_folders_list,
-                                                                const CancelChecker &cancel_checker) const
+std::vector<AuditResult> RenamerEngine::audit_all_party_members(
+    const QString &root_folder, const AuditOptions &options, const QString &unit_type,
+    const StepProgressCallback &progress_callback, const std::vector<MemberFolderInfo> &member_folders_list,
+    const CancelChecker &cancel_checker) const
 {
     std::vector<MemberFolderInfo> discovered;
     const std::vector<MemberFolderInfo> *members = &member_folders_list;

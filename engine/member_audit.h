@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,9 @@ struct AuditOptions {
     double max_pdf_size_mb = 20.0;      // 0 or less: no size test, no PDF opened
     QStringList excluded_naming_codes;  // exempt from the standard-name test
 };
+
+// The user's ticked items, matched by file_path; absent stands for every item.
+using FixableSelection = std::optional<std::vector<FixableItem>>;
 
 struct QuickFixOutcome {
     int fixed_count = 0;

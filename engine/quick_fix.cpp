@@ -19,7 +19,7 @@
 namespace {
 
 std::vector<FixableItem> selected_items(const std::vector<FixableItem> &items,
-                                        const std::optional<std::vector<FixableItem>> &filter)
+                                        const FixableSelection &filter)
 {
     if (!filter)
         return items;
@@ -89,7 +89,8 @@ void write_jpeg_copy(const QString &source, const QString &target)
     const qint64 size = static_cast<qint64>(jpeg.size());
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         out.write(reinterpret_cast<const char *>(jpeg.data()), size) != size || !out.flush())
-        throw ImageError(QStringLiteral("Không ghi được tệp '%1': %2").arg(QFileInfo(target).fileName(), out.errorString()));
+        throw ImageError(
+            QStringLiteral("Không ghi được tệp '%1': %2").arg(QFileInfo(target).fileName(), out.errorString()));
     out.close();
     const fsafe::Result moved = fsafe::commit_file(temp.path(), target, false);
     if (!moved)
@@ -149,7 +150,8 @@ void compress_pdfs(const std::vector<const FixableItem *> &items, const QHash<QS
             const CompressResult r =
                 compress_pdf_file(path, temp.path(), 2, true, true, MAX_PAGE_SIZE_BYTES, {}, false);
             if (!accepted(r, path, max_pdf_size_mb)) {
-                out.log_lines << QStringLiteral("⚠️ Giữ nguyên file '%1' (chưa đạt giới hạn trong mức chất lượng đã chọn)")
+                out.log_lines << QStringLiteral(
+                                     "⚠️ Giữ nguyên file '%1' (chưa đạt giới hạn trong mức chất lượng đã chọn)")
                                      .arg(name);
                 continue;
             }
@@ -169,7 +171,7 @@ void compress_pdfs(const std::vector<const FixableItem *> &items, const QHash<QS
 }  // namespace
 
 QuickFixOutcome RenamerEngine::quick_fix_member_folder(AuditResult &res, const AuditOptions &options,
-                                                       const std::optional<std::vector<FixableItem>> &selected_items_filter)
+                                                       const FixableSelection &selected_items_filter)
 {
     QuickFixOutcome out;
     const std::vector<FixableItem> chosen = selected_items(res.fixable_items, selected_items_filter);
@@ -207,7 +209,7 @@ QuickFixOutcome RenamerEngine::quick_fix_member_folder(AuditResult &res, const A
 QuickFixOutcome RenamerEngine::quick_fix_all_party_members(std::vector<AuditResult> &results,
                                                            const AuditOptions &options,
                                                            const StepProgressCallback &progress_callback,
-                                                           const std::optional<std::vector<FixableItem>> &selected_items_filter,
+                                                           const FixableSelection &selected_items_filter,
                                                            const CancelChecker &cancel_checker)
 {
     QuickFixOutcome total;

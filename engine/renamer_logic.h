@@ -1,5 +1,6 @@
 #pragma once
-// The naming engine: document codes, rename preview, rename batches and undo.
+// The naming engine: document codes, rename preview, rename batches and undo,
+// and the member-folder audit and quick fix built on them.
 
 #include "engine/member_audit.h"
 #include "engine/rename_records.h"
@@ -87,10 +88,10 @@ public:
     // Quick fix (engine/quick_fix.cpp). selected_items_filter picks files by
     // file_path; absent fixes every item. res is replaced by its re-audit.
     QuickFixOutcome quick_fix_member_folder(AuditResult &res, const AuditOptions &options,
-                                            const std::optional<std::vector<FixableItem>> &selected_items_filter = std::nullopt);
+                                            const FixableSelection &selected_items_filter = std::nullopt);
     QuickFixOutcome quick_fix_all_party_members(std::vector<AuditResult> &results, const AuditOptions &options,
                                                 const StepProgressCallback &progress_callback = {},
-                                                const std::optional<std::vector<FixableItem>> &selected_items_filter = std::nullopt,
+                                                const FixableSelection &selected_items_filter = std::nullopt,
                                                 const CancelChecker &cancel_checker = {});
 
 private:

@@ -1,6 +1,9 @@
 #pragma once
-// The naming engine: document codes, rename preview, rename batches and undo.
+// The naming engine: document codes, rename preview, rename batches and undo,
+// and the member-folder audit and quick fix built on them.
 
+#include "engine/member_audit.h"
+#include "engine/rename_records.h"
 #include "engine/rule_map.h"
 
 #include <QHash>
@@ -11,34 +14,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-enum class PreviewStatus { READY, SAME_NAME, NO_RULE, NO_CODE };
-
-struct PreviewItem {
-    QString original_name;
-    QString original_path;
-    QString rel_dir;
-    QString display_orig;
-    QString display_new;
-    QString ext;
-    QString code;
-    QString rule_template;
-    QString new_name;
-    QString new_path;
-    PreviewStatus status = PreviewStatus::NO_CODE;
-    QString status_text;
-    int group_count = 0;
-    std::optional<int> suffix_index;
-};
-
-struct RenameOutcome {
-    int success = 0;
-    int errors = 0;
-    QStringList log;
-};
-
-using StepProgressCallback = std::function<void(int current, int total, const QString &message)>;
-using CancelChecker = std::function<bool()>;
 
 // Status texts of the preview.
 QString status_text_for(PreviewStatus status, const QString &code = {});
@@ -96,6 +71,28 @@ public:
     RenameOutcome undo_last_rename();
 
     const std::vector<std::pair<QString, QString>> &last_history() const { return last_history_; }
+
+    // Member-folder audit (engine/member_audit.cpp).
+    QString normalize_code_key(const QString &raw_code) const;
+    MemberFolderDiscovery discover_member_folders_hierarchy(const QString &root_folder,
+                                                            const QString &unit_type = DANGBO) const;
+    AuditResult audit_single_member_folder(const QString &folder_path, const AuditOptions &options) const;
+    // Audits every member folder (discovery first when member_folders_list is
+    // empty). cancel_checker is asked before each folder; the folders done are returned.
+    std::vector<AuditResult> audit_all_party_members(const QString &root_folder, const AuditOptions &options,
+                                                     const QString &unit_type = DANGBO,
+                                                     const StepProgressCallback &progress_callback = {},
+                                                     const std::vector<MemberFolderInfo> &member_folders_list = {},
+                                                     const CancelChecker &cancel_checker = {}) const;
+
+    // Quick fix (engine/quick_fix.cpp). selected_items_filter picks files by
+    // file_path; absent fixes every item. res is replaced by its re-audit.
+    QuickFixOutcome quick_fix_member_folder(AuditResult &res, const AuditOptions &options,
+                                            const FixableSelection &selected_items_filter = std::nullopt);
+    QuickFixOutcome quick_fix_all_party_members(std::vector<AuditResult> &results, const AuditOptions &options,
+                                                const StepProgressCallback &progress_callback = {},
+                                                const FixableSelection &selected_items_filter = std::nullopt,
+                                                const CancelChecker &cancel_checker = {});
 
 private:
     struct TemplateInfo {

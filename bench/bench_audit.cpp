@@ -1,0 +1,92 @@
+// velmoran-bench audit ROOT [--model DANGBO|CHIBO|DANGVIEN] [--max-mb 20] [--fix]:
+// discovery, duplicates and the audit of every member folder with the audit
+// centre's default options, timed; --fix runs the quick fix of every fixable
+// item and reports the re-audit.
+
+#include "bench/bench_command.h"
+#include "engine/member_audit.h"
+#include "engine/renamer_logic.h"
+#include "engine/ruleset_manager.h"
+
+namespace {
+
+constexpr const char *USAGE = "ROOT [--model DANGBO|CHIBO|DANGVIEN] [--max-mb 20] [--fix]";
+
+struct Args {
+    QString root;
+    QString model = DANGBO;
+    double max_mb = 20.0;
+    bool fix = false;
+};
+
+bool parse(const QStringList &args, Args &out, QString &error)
+{
+    if (args.isEmpty()) {
+        error = QStringLiteral("usage: audit ") + QString::fromLatin1(USAGE);
+        return false;
+    }
+    out.root = args[0];
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--fix")) {
+            out.fix = true;
+        } else if (a == QLatin1String("--model") && i + 1 < args.size()) {
+            out.model = args[++i];
+        } else if (a == QLatin1String("--max-mb") && i + 1 < args.size()) {
+            bool ok = false;
+            out.max_mb = args[++i].toDouble(&ok);
+            if (!ok) {
+                error = QStringLiteral("--max-mb needs a number");
+                return false;
+            }
+        } else {
+            error = QStringLiteral("unknown argument: ") + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+int run_audit(const QStringList &argv)
+{
+    Args args;
+    QString error;
+    if (!parse(argv, args, error))
+        return bench_fail(error);
+
+    RenamerEngine engine(RulesetManager::get_builtin_rules());
+    AuditOptions options;
+    options.checked_codes = DEFAULT_AUDIT_CODES;
+    options.require_jpg_check = false;
+    options.max_pdf_size_mb = args.max_mb;
+
+    const BenchClock clock;
+    const MemberFolderDiscovery found = engine.discover_member_folders_hierarchy(args.root, args.model);
+    const std::size_t duplicates =
+        args.model == DANGBO || args.model == CHIBO ? detect_duplicate_member_folders(found.member_folders).size() : 0;
+    std::vector<AuditResult> results =
+        engine.audit_all_party_members(args.root, options, args.model, {}, found.member_folders);
+    int fixed = 0;
+    if (args.fix)
+        fixed = engine.quick_fix_all_party_members(results, options).fixed_count;
+    const double seconds = clock.seconds();
+
+    int compliant = 0;
+    int fixable = 0;
+    for (const AuditResult &r : results) {
+        compliant += r.is_compliant ? 1 : 0;
+        fixable += r.fixable_count;
+    }
+    bench_print({{"members", results.size()},
+                 {"compliant", compliant},
+                 {"fixable", fixable},
+                 {"invalid_names", found.invalid_syntax_folders.size()},
+                 {"duplicates", duplicates},
+                 {"fixed", fixed},
+                 {"seconds", seconds}});
+    return 0;
+}
+
+const BenchCommand audit_command("audit", USAGE, run_audit);
+
+}  // namespace

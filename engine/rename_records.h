@@ -1,0 +1,37 @@
+#pragma once
+// Records of the rename preview and of a rename batch, and the callbacks of
+// the engine's long operations.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+enum class PreviewStatus { READY, SAME_NAME, NO_RULE, NO_CODE };
+
+struct PreviewItem {
+    QString original_name;
+    QString original_path;
+    QString rel_dir;
+    QString display_orig;
+    QString display_new;
+    QString ext;
+    QString code;
+    QString rule_template;
+    QString new_name;
+    QString new_path;
+    PreviewStatus status = PreviewStatus::NO_CODE;
+    QString status_text;
+    int group_count = 0;
+    std::optional<int> suffix_index;
+};
+
+struct RenameOutcome {
+    int success = 0;
+    int errors = 0;
+    QStringList log;
+};
+
+using StepProgressCallback = std::function<void(int current, int total, const QString &message)>;
+using CancelChecker = std::function<bool()>;

@@ -1,0 +1,55 @@
+// velmoran-bench audit on a generated unit: the figures, --fix and bad arguments.
+
+#include "support/helpers.h"
+#include "support/member_fixtures.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+nlohmann::json run_bench(const QStringList &args, const QString &home, int expected_exit)
+{
+    const testutil::RunResult r = testutil::run(testutil::bench_bin(), QStringList{"audit"} + args, home);
+    EXPECT_EQ(r.exit_code, expected_exit) << r.out.toStdString() << r.err.toStdString();
+    return nlohmann::json::parse(r.out.toStdString(), nullptr, false);
+}
+
+TEST(BenchAudit, ReportsTheUnitAndFixesIt)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("unit");
+    memberfix::write_unit(root);
+
+    // The audit centre's defaults: 18 codes, no portrait test.
+    const nlohmann::json before = run_bench({root}, dir.path(), 0);
+    EXPECT_EQ(before.value("members", -1), 4);
+    EXPECT_EQ(before.value("compliant", -1), 0);
+    EXPECT_EQ(before.value("fixable", -1), 5);
+    EXPECT_EQ(before.value("invalid_names", -1), 1);
+    EXPECT_EQ(before.value("duplicates", -1), 1);
+    EXPECT_EQ(before.value("fixed", -1), 0);
+    EXPECT_GE(before.value("seconds", -1.0), 0.0);
+
+    const nlohmann::json cell = run_bench({root + "/" + memberfix::CELL_2, "--model", "CHIBO", "--max-mb", "0"},
+                                          dir.path(), 0);
+    EXPECT_EQ(cell.value("members", -1), 2);
+    EXPECT_EQ(cell.value("fixable", -1), 0);
+    EXPECT_EQ(cell.value("duplicates", -1), 0);
+
+    const nlohmann::json fixed = run_bench({root, "--fix"}, dir.path(), 0);
+    EXPECT_EQ(fixed.value("fixed", -1), 5);
+    EXPECT_EQ(fixed.value("fixable", -1), 0);
+    EXPECT_EQ(fixed.value("members", -1), 4);
+}
+
+TEST(BenchAudit, BadArgumentsFail)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(run_bench({}, dir.path(), 1).contains("error"));
+    EXPECT_TRUE(run_bench({dir.path(), "--max-mb", "abc"}, dir.path(), 1).contains("error"));
+    EXPECT_TRUE(run_bench({dir.path(), "--what"}, dir.path(), 1).contains("error"));
+}
+
+}  // namespace

@@ -8,6 +8,8 @@
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
 
+#include <QFileInfo>
+
 namespace {
 
 constexpr const char *USAGE = "ROOT [--model DANGBO|CHIBO|DANGVIEN] [--max-mb 20] [--fix]";
@@ -53,6 +55,8 @@ int run_audit(const QStringList &argv)
     QString error;
     if (!parse(argv, args, error))
         return bench_fail(error);
+    if (!QFileInfo(args.root).isDir())
+        return bench_fail(QStringLiteral("not a folder: ") + args.root);
 
     RenamerEngine engine(RulesetManager::get_builtin_rules());
     AuditOptions options;

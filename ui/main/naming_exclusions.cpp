@@ -1,13 +1,84 @@
 #include "ui/main/naming_exclusions.h"
 
+#include "engine/diagnostics.h"
+
 #include <QSettings>
+#include <QVariant>
 
 const QStringList DEFAULT_EXCLUDED_CODES = {"22", "23", "24", "28", "36", "61", "70", "86", "87"};
 const QSet<QString> LEGACY_EXCLUDED_CODES = {"22", "23", "24", "28", "36", "70", "86", "87"};
 
+namespace {
+
+const QString kExcludedCodesKey = QStringLiteral("excluded_codes");
+
+bool is_ascii_digit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+bool is_ascii_number(QStringView s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (!is_ascii_digit(c))
+            return false;
+    return true;
+}
+
+// Digits without leading zeros ("0" for all zeros).
+QString unpadded(const QString &digits)
+{
+    qsizetype i = 0;
+    while (i < digits.size() - 1 && digits[i] == u'0')
+        ++i;
+    return digits.mid(i);
+}
+
+QSet<QString> default_set() { return QSet<QString>(DEFAULT_EXCLUDED_CODES.begin(), DEFAULT_EXCLUDED_CODES.end()); }
+
+QString beside(const QString &original_path, const QString &name)
+{
+    const qsizetype slash = original_path.lastIndexOf(u'/');
+    return slash < 0 ? name : original_path.left(slash + 1) + name;
+}
+
+PreviewItem ready_copy(const PreviewItem &item)
+{
+    PreviewItem copy = item;
+    copy.status = PreviewStatus::READY;
+    copy.status_text = status_text_for(PreviewStatus::READY);
+    return copy;
+}
+
+PreviewItem renamed_copy(const PreviewItem &item, const QString &new_name)
+{
+    PreviewItem copy = ready_copy(item);
+    copy.new_name = new_name;
+    copy.new_path = beside(item.original_path, new_name);
+    copy.display_new = item.rel_dir.isEmpty() ? new_name : item.rel_dir + u'/' + new_name;
+    return copy;
+}
+
+}  // namespace
+
 bool is_code_excluded(const QString &item_code, const QSet<QString> &excluded_codes)
 {
-    return excluded_codes.contains(item_code.trimmed());
+    const QString c = item_code.trimmed();
+    if (c.isEmpty())
+        return false;
+    if (excluded_codes.contains(c))
+        return true;
+    if (is_ascii_number(c)) {
+        const QString v = unpadded(c);
+        return excluded_codes.contains(v) || excluded_codes.contains(v.rightJustified(2, u'0')) ||
+               excluded_codes.contains(v.rightJustified(3, u'0'));
+    }
+    for (const QString &e : excluded_codes) {
+        if (e.isEmpty() || !c.startsWith(e))
+            continue;
+        if (c.size() == e.size() || !is_ascii_digit(c[e.size()]))
+            return true;
+    }
+    return false;
 }
 
 QSettings *open_exclusion_settings(QObject *parent)
@@ -15,27 +86,77 @@ QSettings *open_exclusion_settings(QObject *parent)
     return new QSettings(QStringLiteral("Velmoran"), QStringLiteral("BatchRenameExclusions"), parent);
 }
 
-QSet<QString> read_stored_exclusions(const QSettings &)
+QSet<QString> exclusions_from_value(const QVariant &value, bool *legacy_replaced)
 {
-    return QSet<QString>(DEFAULT_EXCLUDED_CODES.begin(), DEFAULT_EXCLUDED_CODES.end());
+    if (legacy_replaced)
+        *legacy_replaced = false;
+    QSet<QString> codes;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        for (const QString &piece : value.toString().split(u','))
+            if (const QString code = piece.trimmed(); !code.isEmpty())
+                codes.insert(code);
+        break;
+    case QMetaType::QStringList:
+        for (const QString &element : value.toStringList())
+            codes.insert(element);
+        break;
+    case QMetaType::QVariantList:
+        for (const QVariant &element : value.toList())
+            codes.insert(element.toString());
+        break;
+    default:
+        return default_set();
+    }
+    if (codes == LEGACY_EXCLUDED_CODES) {
+        if (legacy_replaced)
+            *legacy_replaced = true;
+        return default_set();
+    }
+    return codes;
 }
 
-BatchRenameConfirmDialog::BatchRenameConfirmDialog(std::vector<PreviewItem> ready_items, QWidget *parent,
-                                                   RuleMapPtr)
-    : QDialog(parent), ready_items_(std::move(ready_items))
+QSet<QString> read_stored_exclusions(const QSettings &settings, bool &legacy_replaced)
 {
+    return exclusions_from_value(settings.value(kExcludedCodesKey), &legacy_replaced);
 }
 
-std::pair<std::vector<PreviewItem>, std::vector<PreviewItem>> BatchRenameConfirmDialog::get_filtered_items() const
+QSet<QString> read_stored_exclusions(const QSettings &settings)
 {
-    return {ready_items_, {}};
+    return exclusions_from_value(settings.value(kExcludedCodesKey));
 }
 
-QSet<QString> BatchRenameConfirmDialog::get_excluded_codes() const { return {}; }
-
-NamingExclusionDialog::NamingExclusionDialog(RuleMapPtr, const QStringList &current_exclusions, QWidget *parent)
-    : QDialog(parent), excluded_(current_exclusions)
+void write_excluded_codes(QSettings &settings, const QStringList &codes)
 {
+    settings.setValue(kExcludedCodesKey, codes.join(u','));
 }
 
-QStringList NamingExclusionDialog::get_excluded_codes() const { return excluded_; }
+void sync_exclusion_settings(QSettings &settings)
+{
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        print_diagnostic(QStringLiteral("Lỗi lưu cài đặt mã loại trừ: %1").arg(settings.fileName()));
+}
+
+std::pair<std::vector<PreviewItem>, std::vector<PreviewItem>>
+split_ready_items(const std::vector<PreviewItem> &ready_items, bool exclude_mode, const QSet<QString> &excluded,
+                  bool unaccent)
+{
+    std::vector<PreviewItem> to_rename;
+    std::vector<PreviewItem> kept;
+    for (const PreviewItem &item : ready_items) {
+        if (exclude_mode && is_code_excluded(item.code, excluded)) {
+            const QString n = unaccent ? normalize_unaccent_no_spaces(item.original_name) : QString();
+            if (!n.isEmpty() && n != item.original_name)
+                to_rename.push_back(renamed_copy(item, n));
+            else
+                kept.push_back(item);
+        } else if (unaccent) {
+            const QString proposed = item.new_name.isEmpty() ? item.original_name : item.new_name;
+            to_rename.push_back(renamed_copy(item, normalize_unaccent_no_spaces(proposed)));
+        } else {
+            to_rename.push_back(ready_copy(item));
+        }
+    }
+    return {std::move(to_rename), std::move(kept)};
+}

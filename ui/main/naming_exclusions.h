@@ -11,7 +11,13 @@
 #include <utility>
 #include <vector>
 
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QRadioButton;
 class QSettings;
+class QVariant;
+class ExclusionCodeList;
 
 extern const QStringList DEFAULT_EXCLUDED_CODES;
 extern const QSet<QString> LEGACY_EXCLUDED_CODES;
@@ -23,6 +29,21 @@ bool is_code_excluded(const QString &item_code, const QSet<QString> &excluded_co
 QSettings *open_exclusion_settings(QObject *parent = nullptr);
 // The stored exclusion list, read by the one shared rule (absent or legacy: the default).
 QSet<QString> read_stored_exclusions(const QSettings &settings);
+// The same; legacy_replaced tells whether a stored legacy list was read as the default.
+QSet<QString> read_stored_exclusions(const QSettings &settings, bool &legacy_replaced);
+// The rule applied to one stored value (an invalid variant means absent).
+QSet<QString> exclusions_from_value(const QVariant &value, bool *legacy_replaced = nullptr);
+// Stores the codes as one text joined by ",".
+void write_excluded_codes(QSettings &settings, const QStringList &codes);
+// Flushes the store; a failed write is reported on the console output.
+void sync_exclusion_settings(QSettings &settings);
+
+// What the confirmation dialog does with the ready items: (items to rename, excluded items).
+// With exclude_mode off nothing is excluded; unaccent turns names into their unaccented,
+// blank-free form. The input items are never changed.
+std::pair<std::vector<PreviewItem>, std::vector<PreviewItem>>
+split_ready_items(const std::vector<PreviewItem> &ready_items, bool exclude_mode, const QSet<QString> &excluded,
+                  bool unaccent);
 
 class BatchRenameConfirmDialog : public QDialog {
     Q_OBJECT
@@ -35,7 +56,25 @@ public:
     QSet<QString> get_excluded_codes() const;
 
 private:
+    QWidget *build_header();
+    QGroupBox *build_mode_box();
+    QGroupBox *build_exclusion_box();
+    QLayout *build_buttons();
+    void load_settings();
+    void apply_mode();
+    void save_settings();
+    void update_summary();
+    bool exclude_mode() const;
+
     std::vector<PreviewItem> ready_items_;
+    RuleMapPtr rules_dict_;
+    QSettings *settings_ = nullptr;
+    QRadioButton *rb_all_ = nullptr;
+    QRadioButton *rb_exclude_ = nullptr;
+    QCheckBox *chk_unaccent_ = nullptr;
+    QGroupBox *group_exclusions_ = nullptr;
+    ExclusionCodeList *code_list_ = nullptr;
+    QLabel *lbl_summary_ = nullptr;
 };
 
 class NamingExclusionDialog : public QDialog {
@@ -47,5 +86,8 @@ public:
     QStringList get_excluded_codes() const;
 
 private:
+    void save_and_accept();
+
     QStringList excluded_;
+    ExclusionCodeList *code_list_ = nullptr;
 };

@@ -5,9 +5,6 @@
 #include <QSettings>
 #include <QVariant>
 
-const QStringList DEFAULT_EXCLUDED_CODES = {"22", "23", "24", "28", "36", "61", "70", "86", "87"};
-const QSet<QString> LEGACY_EXCLUDED_CODES = {"22", "23", "24", "28", "36", "70", "86", "87"};
-
 namespace {
 
 const QString kExcludedCodesKey = QStringLiteral("excluded_codes");

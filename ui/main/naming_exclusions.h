@@ -19,8 +19,9 @@ class QSettings;
 class QVariant;
 class ExclusionCodeList;
 
-extern const QStringList DEFAULT_EXCLUDED_CODES;
-extern const QSet<QString> LEGACY_EXCLUDED_CODES;
+// Inline, so other files' start-up values may be built from them.
+inline const QStringList DEFAULT_EXCLUDED_CODES = {"22", "23", "24", "28", "36", "61", "70", "86", "87"};
+inline const QSet<QString> LEGACY_EXCLUDED_CODES = {"22", "23", "24", "28", "36", "70", "86", "87"};
 
 // Whether a file's document code falls under one of the excluded codes.
 bool is_code_excluded(const QString &item_code, const QSet<QString> &excluded_codes);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -33,6 +34,11 @@ Result failure(int err, const QString &path)
     return {false, storefile::describe(Result{false, fsafe::error_text(err)}, path)};
 }
 
+Result io_failure(const QFileDevice &file, const QString &path)
+{
+    return {false, QStringLiteral("%1: '%2'").arg(file.errorString(), path)};
+}
+
 bool failed_with(const Result &r, int err) { return !r && r.error == fsafe::error_text(err); }
 
 // A name that stays inside its folder (any other character is fine on this platform).
@@ -47,11 +53,11 @@ Result copy_contents(QFile &in, QFile &out)
     for (;;) {
         const qint64 n = in.read(buf, sizeof buf);
         if (n < 0)
-            return {false, in.errorString() + QStringLiteral(": '") + in.fileName() + u'\''};
+            return io_failure(in, in.fileName());
         if (n == 0)
             return {};
         if (out.write(buf, n) != n)
-            return {false, out.errorString() + QStringLiteral(": '") + out.fileName() + u'\''};
+            return io_failure(out, out.fileName());
     }
 }
 
@@ -72,18 +78,18 @@ Result copy_then_remove(const QString &from, const QString &to)
         return failure(EXDEV, from);
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
-        return {false, in.errorString() + QStringLiteral(": '") + from + u'\''};
+        return io_failure(in, from);
     QTemporaryFile out(QFileInfo(to).absolutePath() + QStringLiteral("/.velmoran_move_XXXXXX"));
     out.setAutoRemove(false);
     if (!out.open())
-        return {false, out.errorString() + QStringLiteral(": '") + to + u'\''};
+        return io_failure(out, to);
     fsafe::TempFileGuard guard(out.fileName());
     if (Result copied = copy_contents(in, out); !copied)
         return copied;
     out.setPermissions(in.permissions());
     out.close();
     if (out.error() != QFileDevice::NoError)
-        return {false, out.errorString() + QStringLiteral(": '") + to + u'\''};
+        return io_failure(out, to);
     copy_times(from, guard.path());
     if (Result placed = fsafe::commit_file(guard.path(), to, false); !placed)
         return {false, storefile::describe(placed, to)};
@@ -205,12 +211,12 @@ fsafe::Result AppTrashManager::write_manifest()
     QTemporaryFile temp(folder_ + QStringLiteral("/trash_manifest_XXXXXX.tmp"));
     temp.setAutoRemove(false);
     if (!temp.open())
-        return {false, temp.errorString() + QStringLiteral(": '") + temp.fileTemplate() + u'\''};
+        return io_failure(temp, temp.fileTemplate());
     fsafe::TempFileGuard guard(temp.fileName());
     const bool written = temp.write(data) == data.size() && temp.flush();
     temp.close();
     if (!written || temp.error() != QFileDevice::NoError)
-        return {false, temp.errorString() + QStringLiteral(": '") + guard.path() + u'\''};
+        return io_failure(temp, guard.path());
     if (Result committed = fsafe::commit_file(guard.path(), file_.path(), true); !committed)
         return {false, storefile::describe(committed, file_.path())};
     guard.release();

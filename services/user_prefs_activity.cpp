@@ -233,12 +233,11 @@ void UserActivityLogger::load()
         if (!r.id.isEmpty())
             known.insert(r.id);
 
-    const QDir dir(folder_);
-    if (!dir.exists())
-        return;
     bool took_any = false;
     QStringList merged;
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QDir dir(folder_);
+    const QStringList names =
+        dir.exists() ? dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name) : QStringList();
     for (const QString &name : names) {
         if (!is_older_journal(name))
             continue;

@@ -1,11 +1,14 @@
 #pragma once
 // Per-user preferences and the shared activity journal, both JSON files under HOME.
+// Neither store raises: a failed write is printed and memory keeps the change.
 
 #include "engine/json_io.h"
+#include "services/store_files.h"
 
 #include <QString>
 #include <QVariant>
 
+#include <utility>
 #include <vector>
 
 class UserPreferencesManager {
@@ -18,10 +21,12 @@ public:
     void set(const QString &key, const QVariant &value);
     void save();
 
-    QString file_path() const { return path_; }
+    QString file_path() const { return file_.path(); }
+    const QString &user_key() const { return user_; }
 
 private:
-    QString path_;
+    QString user_;
+    storefile::StoreFile file_;
     jsonio::Json data_;
 };
 
@@ -35,21 +40,33 @@ struct ActivityRecord {
     jsonio::Json details = jsonio::Json::array();
 };
 
+// The count a record stands for: that of a BATCH_PASSPORT_PHOTO record with
+// count 1 is read from its description when it names one.
+long long activity_count(const ActivityRecord &record);
+
 class UserActivityLogger {
 public:
+    static constexpr int MAX_RECORDS = 1000;
+
     explicit UserActivityLogger(const QString &user_name = QStringLiteral("shared"));
 
     void log(const QString &event_type, const QString &description, int count = 1,
              const jsonio::Json &details = jsonio::Json::array());
-    // Totals by kind, keys in display order.
+    // Totals by kind: total_renamed, total_booklets, total_a3, total_page_mgr,
+    // total_img_pdf, total_passport_photos, total_actions, in this order.
     std::vector<std::pair<QString, long long>> get_stats() const;
 
     // Newest first.
     std::vector<ActivityRecord> logs;
 
-    QString file_path() const { return path_; }
+    QString file_path() const { return file_.path(); }
+    const QString &user_key() const { return user_; }
 
 private:
+    void load();
+    fsafe::Result write_journal();
+
     QString user_;
-    QString path_;
+    QString folder_;
+    storefile::StoreFile file_;
 };

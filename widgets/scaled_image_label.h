@@ -13,7 +13,7 @@ public:
     // A null pixmap clears the label and shows the placeholder text.
     void set_preview_pixmap(const QPixmap &pixmap = {});
     // Scales orig_pixmap into the label (never from an earlier scaled copy).
-    void update_scaled_pixmap();
+    virtual void update_scaled_pixmap();
 
     QString placeholder_text;
     QPixmap orig_pixmap;

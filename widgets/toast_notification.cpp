@@ -1,8 +1,97 @@
 #include "widgets/toast_notification.h"
 
-ToastNotification::ToastNotification(QWidget *parent_widget, const QString &, const QString &, int)
-    : QFrame(parent_widget)
+#include "widgets/widget_style.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const char *const TOAST_QSS =
+    "#ToastFrame { background-color: rgba(15, 23, 42, 0.82); border: 1px solid rgba(16, 185, 129, 0.6);"
+    " border-radius: 8px; }"
+    " #ToastFrame QLabel { background: transparent; border: none; padding: 0px; margin: 0px; }";
+
+QLabel *make_label(const QString &text, const QString &object_name, const QString &css, QWidget *parent)
 {
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(object_name);
+    label->setFont(ui_font());
+    label->setStyleSheet(css);
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
-void show_toast(QWidget *, const QString &, const QString &, int) {}
+// Last component of an existing file or folder, empty when the path names nothing.
+QString existing_path_name(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return {};
+    const QString clean = QDir::cleanPath(path);
+    const QString name = QFileInfo(clean).fileName();
+    return name.isEmpty() ? clean : name;
+}
+
+}  // namespace
+
+ToastNotification::ToastNotification(QWidget *parent_widget, const QString &message, const QString &file_path,
+                                     int duration_ms)
+    : QFrame(parent_widget, Qt::SubWindow | Qt::FramelessWindowHint),
+      file_path(file_path),
+      duration_ms(duration_ms),
+      timer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("ToastFrame"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::NoFocus);
+    setStyleSheet(QLatin1String(TOAST_QSS));
+    _build(message);
+    _place();
+    show();
+    raise();
+
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, &QWidget::close);
+    timer->start(duration_ms);
+}
+
+void ToastNotification::_build(const QString &message)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 10, 16, 10);
+    row->setSpacing(12);
+    row->addWidget(make_label(QStringLiteral("✅"), QStringLiteral("toast_icon"), font_css(15, false), this));
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(make_label(message, QStringLiteral("toast_message"),
+                                QStringLiteral("color: #FFFFFF; ") + font_css(10, true), this));
+    const QString name = existing_path_name(file_path);
+    if (!name.isEmpty())
+        texts->addWidget(make_label(name, QStringLiteral("toast_file"),
+                                    QStringLiteral("color: #94A3B8; ") + font_css(8.5, false), this));
+    row->addLayout(texts);
+}
+
+void ToastNotification::_place()
+{
+    ensurePolished();
+    adjustSize();
+    const int parent_width = parentWidget() ? parentWidget()->width() : 0;
+    const int x = std::max(10, parent_width - width() - 20);
+    move(x, 20);
+}
+
+void show_toast(QWidget *parent, const QString &message, const QString &file_path, int duration_ms)
+{
+    if (!parent)
+        return;
+    new ToastNotification(parent, message, file_path, duration_ms);
+}

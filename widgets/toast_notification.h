@@ -4,11 +4,23 @@
 #include <QFrame>
 #include <QString>
 
+class QTimer;
+
 class ToastNotification : public QFrame {
     Q_OBJECT
 public:
+    // Shows itself at once at the top right of parent_widget and destroys itself
+    // after duration_ms.
     ToastNotification(QWidget *parent_widget, const QString &message, const QString &file_path = {},
                       int duration_ms = 2500);
+
+private:
+    void _build(const QString &message);
+    void _place();
+
+    QString file_path;
+    int duration_ms;
+    QTimer *timer;
 };
 
 // Shows one toast on parent and returns at once; does nothing without a parent.

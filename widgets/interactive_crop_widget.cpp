@@ -1,0 +1,147 @@
+#include "widgets/interactive_crop_widget.h"
+
+#include "widgets/crop_geometry.h"
+
+#include <QColor>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+
+namespace {
+
+const QColor CANVAS_BACKGROUND(30, 41, 59);
+const QColor DIM_COLOUR(0, 0, 0, 150);
+const QColor FRAME_COLOUR(16, 185, 129);
+const QColor GUIDE_COLOUR(255, 255, 255, 120);
+constexpr double HANDLE_SIZE = 12.0;
+
+void dim_outside(QPainter &painter, const QRectF &picture, const QRectF &frame)
+{
+    const auto clip = [](double v) { return std::max(0.0, v); };
+    painter.fillRect(QRectF(picture.left(), picture.top(), picture.width(), clip(frame.top() - picture.top())),
+                     DIM_COLOUR);
+    painter.fillRect(
+        QRectF(picture.left(), frame.bottom(), picture.width(), clip(picture.bottom() - frame.bottom())),
+        DIM_COLOUR);
+    painter.fillRect(QRectF(picture.left(), frame.top(), clip(frame.left() - picture.left()), frame.height()),
+                     DIM_COLOUR);
+    painter.fillRect(QRectF(frame.right(), frame.top(), clip(picture.right() - frame.right()), frame.height()),
+                     DIM_COLOUR);
+}
+
+void draw_thirds(QPainter &painter, const QRectF &frame)
+{
+    painter.setPen(QPen(GUIDE_COLOUR, 1, Qt::DashLine));
+    for (int i = 1; i <= 2; ++i) {
+        const double x = frame.left() + frame.width() * i / 3;
+        const double y = frame.top() + frame.height() * i / 3;
+        painter.drawLine(QPointF(x, frame.top()), QPointF(x, frame.bottom()));
+        painter.drawLine(QPointF(frame.left(), y), QPointF(frame.right(), y));
+    }
+}
+
+void draw_handles(QPainter &painter, const QRectF &frame)
+{
+    painter.setPen(QPen(Qt::white, 2));
+    painter.setBrush(FRAME_COLOUR);
+    for (const QPointF &corner : {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()})
+        painter.drawRect(QRectF(corner.x() - HANDLE_SIZE / 2, corner.y() - HANDLE_SIZE / 2, HANDLE_SIZE, HANDLE_SIZE));
+}
+
+}  // namespace
+
+InteractiveCropWidget::InteractiveCropWidget(const QPixmap &pixmap, QWidget *parent)
+    : QWidget(parent), orig_pixmap(pixmap)
+{
+    setMouseTracking(true);
+    setMinimumSize(320, 240);
+}
+
+void InteractiveCropWidget::set_aspect_ratio(double ratio)
+{
+    aspect_ratio = ratio;
+    if (ratio > 0 && !orig_pixmap.isNull())
+        crop_norm = crop::frame_for_ratio(crop_norm, ratio, orig_pixmap.size());
+    update();
+}
+
+QPixmap InteractiveCropWidget::get_cropped_pixmap() const
+{
+    if (orig_pixmap.isNull())
+        return {};
+    return orig_pixmap.copy(crop::pixel_rect(crop_norm, orig_pixmap.size()));
+}
+
+void InteractiveCropWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), CANVAS_BACKGROUND);
+    const crop::DisplayRects shown = crop::display_rects(size(), orig_pixmap.size(), crop_norm);
+    if (shown.picture.isEmpty())
+        return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(shown.picture.toRect(), orig_pixmap);
+    dim_outside(painter, shown.picture, shown.frame);
+
+    painter.setPen(QPen(FRAME_COLOUR, 2, Qt::SolidLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(shown.frame);
+    draw_thirds(painter, shown.frame);
+    draw_handles(painter, shown.frame);
+}
+
+void InteractiveCropWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const crop::DisplayRects shown = crop::display_rects(size(), orig_pixmap.size(), crop_norm);
+    _drag_mode = crop::hit_mode(shown.frame, event->position());
+    if (_drag_mode.isEmpty())
+        return;
+    _dragging = true;
+    _last_pos = event->position();
+}
+
+void InteractiveCropWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (_dragging)
+        _drag_to(event->position());
+    else
+        _update_hover_cursor(event->position());
+}
+
+void InteractiveCropWidget::mouseReleaseEvent(QMouseEvent *)
+{
+    _dragging = false;
+    _drag_mode.clear();
+}
+
+void InteractiveCropWidget::_update_hover_cursor(const QPointF &pos)
+{
+    const crop::DisplayRects shown = crop::display_rects(size(), orig_pixmap.size(), crop_norm);
+    const QString zone = crop::hit_mode(shown.frame, pos);
+    if (zone == QLatin1String("tl") || zone == QLatin1String("br"))
+        setCursor(Qt::SizeFDiagCursor);
+    else if (zone == QLatin1String("tr") || zone == QLatin1String("bl"))
+        setCursor(Qt::SizeBDiagCursor);
+    else if (zone == QLatin1String("move"))
+        setCursor(Qt::SizeAllCursor);
+    else
+        unsetCursor();
+}
+
+void InteractiveCropWidget::_drag_to(const QPointF &pos)
+{
+    const crop::DisplayRects shown = crop::display_rects(size(), orig_pixmap.size(), crop_norm);
+    if (shown.picture.isEmpty())
+        return;
+    const double dx_n = (pos.x() - _last_pos.x()) / shown.picture.width();
+    const double dy_n = (pos.y() - _last_pos.y()) / shown.picture.height();
+    _last_pos = pos;
+    crop_norm = _drag_mode == QLatin1String("move")
+                    ? crop::move_frame(crop_norm, dx_n, dy_n)
+                    : crop::drag_corner(crop_norm, _drag_mode, dx_n, dy_n, aspect_ratio, orig_pixmap.size());
+    update();
+}

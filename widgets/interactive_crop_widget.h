@@ -1,0 +1,37 @@
+#pragma once
+// The crop canvas: the picture with a draggable frame, free or locked to a ratio.
+
+#include <QPixmap>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+class InteractiveCropWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit InteractiveCropWidget(const QPixmap &pixmap, QWidget *parent = nullptr);
+
+    // Locks the frame to width:height in pixels; 0 unlocks and keeps the frame.
+    void set_aspect_ratio(double ratio);
+    // The picture's pixels under the frame; null without a picture.
+    QPixmap get_cropped_pixmap() const;
+
+    const QPixmap orig_pixmap;
+    double aspect_ratio = 0.0;
+    QRectF crop_norm{0.05, 0.05, 0.9, 0.9};
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void _update_hover_cursor(const QPointF &pos);
+    void _drag_to(const QPointF &pos);
+
+    bool _dragging = false;
+    QString _drag_mode;
+    QPointF _last_pos;
+};

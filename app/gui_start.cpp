@@ -70,6 +70,7 @@ int run_gui(int argc, char **argv)
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmoran"));
     QApplication::setOrganizationName(QStringLiteral("Tavirel_Lab"));
+    QApplication::setFont(application_font());
     STYLE_SHEET();
 
     const std::unique_ptr<MainWindow> window = start_windows();

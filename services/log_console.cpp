@@ -14,6 +14,7 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTime>
 #include <QVBoxLayout>
@@ -118,6 +119,24 @@ QString message_lines(const QString &message)
     return text;
 }
 
+// One block per entry: "[time]", the level tag in its colour, the message.
+void insert_entry(QTextCursor &cursor, const QString &time, const QString &message, const QString &level)
+{
+    QTextBlockFormat block;
+    block.setBottomMargin(2);
+    if (cursor.document()->isEmpty())
+        cursor.setBlockFormat(block);
+    else
+        cursor.insertBlock(block);
+
+    const LevelLook look = level_look(level);
+    insert_run(cursor, QStringLiteral("[%1]").arg(time), QStringLiteral("#64748B"), false);
+    insert_run(cursor, QStringLiteral(" "), QStringLiteral("#F8FAFC"), false);
+    insert_run(cursor, look.tag, look.colour, true);
+    insert_run(cursor, QStringLiteral(" "), QStringLiteral("#F8FAFC"), false);
+    insert_run(cursor, message_lines(message), QStringLiteral("#F8FAFC"), false);
+}
+
 LogViewerDialog *ensure_log_dialog()
 {
     if (!GLOBAL_LOG_DIALOG)
@@ -199,23 +218,9 @@ void LogViewerDialog::append_entry(const QString &time, const QString &message, 
 {
     QScrollBar *bar = txt_log->verticalScrollBar();
     const bool following = bar->value() == bar->maximum();
-
-    QTextBlockFormat block;
-    block.setBottomMargin(2);
     QTextCursor cursor(txt_log->document());
     cursor.movePosition(QTextCursor::End);
-    if (txt_log->document()->isEmpty())
-        cursor.setBlockFormat(block);
-    else
-        cursor.insertBlock(block);
-
-    const LevelLook look = level_look(level);
-    insert_run(cursor, QStringLiteral("[%1]").arg(time), QStringLiteral("#64748B"), false);
-    insert_run(cursor, QStringLiteral(" "), QStringLiteral("#F8FAFC"), false);
-    insert_run(cursor, look.tag, look.colour, true);
-    insert_run(cursor, QStringLiteral(" "), QStringLiteral("#F8FAFC"), false);
-    insert_run(cursor, message_lines(message), QStringLiteral("#F8FAFC"), false);
-
+    insert_entry(cursor, time, message, level);
     if (following)
         bar->setValue(bar->maximum());
 }
@@ -223,8 +228,12 @@ void LogViewerDialog::append_entry(const QString &time, const QString &message, 
 void LogViewerDialog::render_history()
 {
     txt_log->clear();
+    QTextCursor cursor(txt_log->document());
+    cursor.beginEditBlock();
     for (const LogEntry &entry : GLOBAL_LOGGER.history)
-        append_entry(entry.time, entry.message, entry.level);
+        insert_entry(cursor, entry.time, entry.message, entry.level);
+    cursor.endEditBlock();
+    txt_log->verticalScrollBar()->setValue(txt_log->verticalScrollBar()->maximum());
 }
 
 void LogViewerDialog::copy_all_logs()

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -151,7 +152,7 @@ QString build_global_stylesheet(const QString &icons_dir)
 QMainWindow {
     background-color: #F8FAFC;
     color: #0F172A;
-    font-family: "Segoe UI", Tahoma, Geneva, Verdana, "DejaVu Sans", sans-serif;
+    font-family: "Segoe UI", Tahoma, Geneva, Verdana, "DejaVu Sans", "Noto Color Emoji", sans-serif;
 }
 QWidget {
     background-color: #F8FAFC;
@@ -311,7 +312,7 @@ QTextEdit {
     border: 1px solid #CBD5E1;
     border-radius: 6px;
     color: #0F172A;
-    font-family: "Segoe UI", Tahoma, "DejaVu Sans", sans-serif;
+    font-family: "Segoe UI", Tahoma, "DejaVu Sans", "Noto Color Emoji", sans-serif;
     font-size: 9pt;
 }
 QScrollBar:vertical {
@@ -360,6 +361,13 @@ QToolTip {
 }
 )")
         .arg(unchecked, checked);
+}
+
+QFont application_font()
+{
+    QFont font = QGuiApplication::font();
+    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")});
+    return font;
 }
 
 QString app_logo_path()

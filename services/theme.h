@@ -1,6 +1,7 @@
 #pragma once
 // The application's style sheet and the checkbox pictures it refers to.
 
+#include <QFont>
 #include <QString>
 
 // Folder holding the four checkbox pictures (painted when missing): assets/ in the
@@ -16,6 +17,9 @@ QString get_global_stylesheet();
 QString build_global_stylesheet(const QString &icons_dir);
 // `url("...")` for a file, with forward slashes and quotes escaped.
 QString stylesheet_url(const QString &path);
+
+// The application's text font: Segoe UI, with DejaVu Sans and Noto Color Emoji behind it.
+QFont application_font();
 
 // The program's logo: app_logo.png, else logo.png, in the resource folder; empty when neither exists.
 QString app_logo_path();

@@ -167,7 +167,7 @@ LogViewerDialog::LogViewerDialog() : QWidget(nullptr)
     txt_log->setStyleSheet(QString::fromUtf8(kLogViewStyle));
     layout->addWidget(txt_log, 1);
 
-    render_history();
+    // The history itself is rendered on every show.
     listener_id = GLOBAL_LOGGER.add_listener(
         [this](const QString &time, const QString &message, const QString &level) {
             append_entry(time, message, level);

@@ -1,13 +1,17 @@
 #include "app/gui_start.h"
 
 #include "services/exception_hook.h"
+#include "services/guarded_application.h"
+#include "services/log_console.h"
+#include "services/prompts.h"
 #include "services/splash_screen.h"
 #include "services/theme.h"
 #include "ui/main/main_window.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <memory>
 
 namespace {
 
@@ -36,23 +40,41 @@ void step_splash(SplashScreen &splash)
     }
 }
 
+// Splash, then the main window. Outside the event loop there is no loop to go on
+// with, so a failure here is reported and ends the start.
+std::unique_ptr<MainWindow> start_windows()
+{
+    try {
+        SplashScreen splash;
+        splash.show();
+        QCoreApplication::processEvents();
+        step_splash(splash);
+        splash.finish_and_close();
+
+        auto window = std::make_unique<MainWindow>();
+        window->show();
+        return window;
+    } catch (...) {
+        const QString report = format_exception_report(std::current_exception(), QStringLiteral("GUI start-up"));
+        global_system_excepthook(std::current_exception(), QStringLiteral("GUI start-up"));
+        prompts::critical(nullptr, QStringLiteral("VELMORAN"), UNHANDLED_EXCEPTION_HEADER + QLatin1Char('\n') + report);
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 int run_gui(int argc, char **argv)
 {
     install_exception_hook();
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmoran"));
     QApplication::setOrganizationName(QStringLiteral("Tavirel_Lab"));
+    QApplication::setFont(application_font());
     STYLE_SHEET();
 
-    SplashScreen splash;
-    splash.show();
-    QCoreApplication::processEvents();
-    step_splash(splash);
-    splash.finish_and_close();
-
-    MainWindow window;
-    window.show();
+    const std::unique_ptr<MainWindow> window = start_windows();
+    if (!window)
+        return 1;
     return app.exec();
 }

@@ -2,6 +2,8 @@
 // under a HOME of its own so no test touches the real one.
 #include <gtest/gtest.h>
 
+#include "services/guarded_application.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -13,7 +15,7 @@ int main(int argc, char **argv)
     qputenv("HOME", home.path().toUtf8());
     qunsetenv("APPDATA");
     qunsetenv("XDG_CONFIG_HOME");
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmoran"));
     QApplication::setOrganizationName(QStringLiteral("Tavirel_Lab"));
     ::testing::InitGoogleTest(&argc, argv);

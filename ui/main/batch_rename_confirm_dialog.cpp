@@ -67,9 +67,9 @@ QString code_box_style(const QString &icon_folder)
     const QString unchecked = QDir(icon_folder).filePath(QStringLiteral("chk_unchecked.png"));
     const QString checked = QDir(icon_folder).filePath(QStringLiteral("chk_checked_red_tick.png"));
     if (!icon_folder.isEmpty() && QFile::exists(unchecked) && QFile::exists(checked)) {
-        style += QStringLiteral("QCheckBox::indicator:unchecked { image: url(\"%1\"); }"
-                                "QCheckBox::indicator:checked { image: url(\"%2\"); }")
-                     .arg(QDir::fromNativeSeparators(unchecked), QDir::fromNativeSeparators(checked));
+        style += QStringLiteral("QCheckBox::indicator:unchecked { image: %1; }"
+                                "QCheckBox::indicator:checked { image: %2; }")
+                     .arg(stylesheet_url(unchecked), stylesheet_url(checked));
     }
     return style;
 }

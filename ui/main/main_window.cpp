@@ -17,17 +17,6 @@ namespace {
 
 const QString kUser = QStringLiteral("system");
 
-// app_logo.png, else logo.png; empty when neither exists.
-QString logo_path()
-{
-    for (const char *name : {"app_logo.png", "logo.png"}) {
-        const QString path = get_resource_path(QLatin1String(name));
-        if (QFile::exists(path))
-            return path;
-    }
-    return {};
-}
-
 }  // namespace
 
 MainWindow::MainWindow()
@@ -66,7 +55,7 @@ QWidget *MainWindow::build_header()
     auto *logo = new QLabel;
     logo->setObjectName(QStringLiteral("lbl_logo"));
     logo->setStyleSheet(QStringLiteral("background: transparent;"));
-    const QString path = logo_path();
+    const QString path = app_logo_path();
     if (!path.isEmpty()) {
         const QPixmap pix(path);
         if (!pix.isNull())

@@ -1,6 +1,7 @@
 #include "services/theme.h"
 
 #include "engine/ruleset_manager.h"
+#include "widgets/widget_style.h"
 
 #include <QColor>
 #include <QDir>
@@ -366,7 +367,7 @@ QToolTip {
 QFont application_font()
 {
     QFont font = QGuiApplication::font();
-    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")});
+    font.setFamilies(ui_font_families());
     return font;
 }
 

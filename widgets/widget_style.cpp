@@ -4,10 +4,15 @@
 
 #include <cstdio>
 
+QStringList ui_font_families()
+{
+    return {QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")};
+}
+
 QFont ui_font()
 {
     QFont font;
-    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")});
+    font.setFamilies(ui_font_families());
     return font;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/main/exclusion_code_list.h"
 
+#include "widgets/widget_style.h"
+
 #include <QCheckBox>
 #include <QFont>
 #include <QHBoxLayout>
@@ -44,7 +46,7 @@ QString exclusion_code_label(const RuleMap &rules, const QString &code)
 void apply_dialog_font(QWidget *widget)
 {
     QFont font = widget->font();
-    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")});
+    font.setFamilies(ui_font_families());
     widget->setFont(font);
 }
 

@@ -43,7 +43,10 @@ MainWindow::MainWindow()
                       QStringLiteral("SUCCESS"));
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    stop_workers();   // they use the engine, which goes with the window
+}
 
 QWidget *MainWindow::build_header()
 {

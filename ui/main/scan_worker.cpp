@@ -1,0 +1,47 @@
+#include "ui/main/scan_worker.h"
+
+#include "services/exception_hook.h"
+
+namespace {
+
+constexpr int kPauseMs = 3;
+
+// Thrown from the progress callback to end the engine's scan.
+struct ScanCancelled {};
+
+RuleMapPtr copy_rules(const RenamerEngine &engine)
+{
+    return engine.rules() ? std::make_shared<RuleMap>(*engine.rules()) : std::make_shared<RuleMap>();
+}
+
+}  // namespace
+
+ScanWorker::ScanWorker(const RenamerEngine &source, QString folder_path, QStringList exts, bool suffix, bool deep,
+                       QObject *parent)
+    : ProgressWorker(kPauseMs, parent),
+      engine(copy_rules(source)),
+      folder(std::move(folder_path)),
+      extensions(std::move(exts)),
+      always_suffix(suffix),
+      recursive(deep)
+{
+    qRegisterMetaType<PreviewItem>("PreviewItem");
+    qRegisterMetaType<PreviewItemList>("PreviewItemList");
+}
+
+void ScanWorker::run()
+{
+    run_guarded([this] {
+        const StepProgressCallback progress = [this](int current, int total, const QString &message) {
+            if (is_cancelled())
+                throw ScanCancelled{};
+            report(current, total, message);
+        };
+        try {
+            const PreviewItemList items = engine.scan_directory(folder, extensions, always_suffix, recursive, progress);
+            if (!is_cancelled())
+                emit finished_signal(items);
+        } catch (const ScanCancelled &) {
+        }
+    });
+}

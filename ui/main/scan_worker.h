@@ -1,0 +1,35 @@
+#pragma once
+// The rename preview scan on its own thread.
+
+#include "engine/renamer_logic.h"
+#include "ui/main/progress_worker.h"
+
+#include <QMetaType>
+#include <QStringList>
+
+#include <vector>
+
+using PreviewItemList = std::vector<PreviewItem>;
+Q_DECLARE_METATYPE(PreviewItem)
+Q_DECLARE_METATYPE(PreviewItemList)
+
+class ScanWorker : public ProgressWorker {
+    Q_OBJECT
+public:
+    // Scans with its own engine holding a copy of engine's rules, so later rule
+    // edits never reach a running scan.
+    ScanWorker(const RenamerEngine &engine, QString folder, QStringList extensions, bool always_suffix,
+               bool recursive, QObject *parent = nullptr);
+
+    const RenamerEngine engine;
+    const QString folder;
+    const QStringList extensions;
+    const bool always_suffix;
+    const bool recursive;
+
+signals:
+    void finished_signal(const PreviewItemList &items);
+
+protected:
+    void run() override;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// Small pieces the rename and rule tabs share: fonts, button looks, the log pane,
+// naming widgets and the progress dialogs of the workers.
+
+#include <QFont>
+#include <QString>
+
+class QProgressDialog;
+class QPushButton;
+class QTextEdit;
+class QWidget;
+
+// "Segoe UI" with its fallbacks.
+QFont ui_font(double point_size = -1, int weight = QFont::Normal);
+
+// Background colours of a button: normal, hover, pressed.
+struct ButtonColours {
+    const char *normal;
+    const char *hover;
+    const char *pressed;
+};
+
+namespace palette {
+inline constexpr ButtonColours BLUE{"#2563EB", "#1D4ED8", "#1E40AF"};
+inline constexpr ButtonColours RED{"#EF4444", "#DC2626", "#B91C1C"};
+inline constexpr ButtonColours DEEP_RED{"#DC2626", "#B91C1C", "#991B1B"};
+inline constexpr ButtonColours AMBER{"#D97706", "#B45309", "#92400E"};
+inline constexpr ButtonColours INDIGO{"#6366F1", "#4F46E5", "#4338CA"};
+inline constexpr ButtonColours GREEN{"#10B981", "#059669", "#047857"};
+inline constexpr ButtonColours EMERALD{"#059669", "#047857", "#065F46"};
+inline constexpr ButtonColours VIOLET{"#7C3AED", "#6D28D9", "#5B21B6"};
+inline constexpr ButtonColours CYAN{"#0891B2", "#0E7490", "#155E75"};
+inline constexpr ButtonColours SLATE{"#475569", "#334155", "#1E293B"};
+}  // namespace palette
+
+// White bold text on the given colours; point_size <= 0 keeps the default size.
+// extra is added to the normal state's rule (padding, radius...).
+QPushButton *make_button(const QString &text, const ButtonColours &colours, double point_size = -1,
+                         const QString &extra = {});
+
+// objectName, and accessibleName for fields, tables and lists.
+void name_widget(QWidget *widget, const QString &name, bool accessible = true);
+
+// Appends one line at the end of a log pane, shown literally.
+void append_log_line(QTextEdit *pane, const QString &line);
+
+// A worker's progress dialog (cancel button "Hủy Bỏ", window-modal, value 0).
+QProgressDialog *make_progress_dialog(QWidget *parent, const QString &title, const QString &label, int maximum,
+                                      int minimum_duration_ms);
+// Hides and deletes the dialog without emitting canceled() (close() would).
+void dismiss_progress_dialog(QProgressDialog *dialog);

@@ -1,0 +1,53 @@
+#include "support_gui/window_fixture.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTextEdit>
+
+namespace guitest {
+
+void WindowTest::SetUp() { w = std::make_unique<MainWindow>(); }
+
+void WindowTest::TearDown() { w.reset(); }
+
+QString WindowTest::make_folder(const QStringList &names, const QString &sub)
+{
+    const QString folder = root.filePath(sub);
+    QDir().mkpath(folder);
+    for (const QString &name : names)
+        testutil::write_file(QDir(folder).filePath(name), name.toUtf8());
+    return folder;
+}
+
+void WindowTest::scan(const QString &folder)
+{
+    w->txt_folder->setText(folder);
+    w->update_preview();
+    ASSERT_TRUE(wait_idle());
+}
+
+bool WindowTest::wait_idle(int timeout_ms)
+{
+    return wait_until([this] { return !w->scan_worker && !w->rename_worker; }, timeout_ms);
+}
+
+QStringList WindowTest::column(const QTableWidget *table, int col) const
+{
+    QStringList out;
+    for (int row = 0; row < table->rowCount(); ++row)
+        out << (table->item(row, col) ? table->item(row, col)->text() : QString());
+    return out;
+}
+
+QStringList WindowTest::log_lines() const { return w->txt_log->toPlainText().split(u'\n', Qt::SkipEmptyParts); }
+
+const PreviewItem *WindowTest::item_named(const QString &name) const
+{
+    for (const PreviewItem &item : w->current_preview_items)
+        if (item.original_name == name)
+            return &item;
+    return nullptr;
+}
+
+}  // namespace guitest

@@ -1,0 +1,42 @@
+#pragma once
+// A main window on a temporary HOME with scripted prompts, and a folder of
+// scanned-file names to point it at.
+
+#include "support_gui/gui_helpers.h"
+#include "ui/main/main_window.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class QTableWidget;
+
+namespace guitest {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Files whose content is their own name, so a loss or a swap shows.
+    QString make_folder(const QStringList &names, const QString &sub = QStringLiteral("d"));
+    // Points the rename tab at folder and waits for the scan to end.
+    void scan(const QString &folder);
+    // Waits until no worker of the window runs.
+    bool wait_idle(int timeout_ms = 10000);
+
+    QStringList column(const QTableWidget *table, int col) const;
+    QStringList log_lines() const;
+    // The preview item whose original name is name, or nullptr.
+    const PreviewItem *item_named(const QString &name) const;
+
+    TempHome home;
+    ScriptedPrompts prompts;
+    QTemporaryDir root;
+    std::unique_ptr<MainWindow> w;
+};
+
+}  // namespace guitest

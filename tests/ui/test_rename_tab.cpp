@@ -1,0 +1,477 @@
+// The rename tab on a real folder: scan, preview, name edits, the batch through the
+// confirmation dialog and the worker, the result, the journal record, the rescan and undo.
+
+#include "support_gui/window_fixture.h"
+#include "ui/main/naming_exclusions.h"
+#include "ui/main/rename_worker.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <utility>
+
+using namespace guitest;
+using testutil::list_dir;
+using testutil::read_file;
+
+namespace {
+
+enum { COL_STT, COL_ORIGINAL, COL_CODE, COL_RULE, COL_NEW, COL_STATUS };
+
+const QString kResultTitle = QStringLiteral("Kết quả đổi tên");
+const QString kUndoTitle = QStringLiteral("Kết quả Hoàn tác");
+
+using Filtered = std::pair<std::vector<PreviewItem>, std::vector<PreviewItem>>;
+
+class RenameTab : public WindowTest {
+protected:
+    int row_of(const QString &original_name) const
+    {
+        for (size_t i = 0; i < w->current_preview_items.size(); ++i)
+            if (w->current_preview_items[i].original_name == original_name)
+                return static_cast<int>(i);
+        return -1;
+    }
+    void edit_new_name(const QString &original_name, const QString &text)
+    {
+        const int row = row_of(original_name);
+        ASSERT_GE(row, 0) << original_name.toStdString();
+        w->table_preview->item(row, COL_NEW)->setText(text);
+    }
+    // Starts the batch, accepting the confirmation dialog as it opens; returns
+    // what the dialog handed over.
+    Filtered start_batch()
+    {
+        Filtered filtered;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<BatchRenameConfirmDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            filtered = dialog->get_filtered_items();
+            dialog->accept();
+        });
+        w->execute_rename();
+        return filtered;
+    }
+    bool wait_for_box(const QString &title)
+    {
+        return wait_until([&] { return prompts.titles().contains(title) && !w->scan_worker && !w->rename_worker; });
+    }
+    const prompts::Message *box(const QString &title) const
+    {
+        for (const prompts::Message &m : prompts.messages)
+            if (m.title == title)
+                return &m;
+        return nullptr;
+    }
+    void expect_original_files(const QString &folder, const QStringList &names)
+    {
+        QStringList sorted = names;
+        sorted.sort();
+        EXPECT_EQ(list_dir(folder), sorted);
+        for (const QString &name : names)
+            EXPECT_EQ(read_file(QDir(folder).filePath(name)), name.toUtf8());
+    }
+};
+
+const QStringList kNames = {"01 scan.pdf", "07 scan.pdf", "22 bang khen.pdf", "37 Don xin vao Dang.pdf",
+                            "105 khac.pdf", "anh the.pdf"};
+
+}  // namespace
+
+TEST_F(RenameTab, WholeRoadScanEditConfirmRenameRecordRescanUndo)
+{
+    const QString folder = make_folder(kNames);
+    scan(folder);
+
+    // Preview: headers, one row per file, the tab's own status words, summary and log.
+    QStringList headers;
+    for (int c = 0; c < w->table_preview->columnCount(); ++c)
+        headers << w->table_preview->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(headers, QStringList({"STT", "Tên File Gốc", "Mã Số", "Quy Tắc Khớp Tương Ứng", "Tên File Mới Dự Kiến",
+                                    "Trạng Thái"}));
+    ASSERT_EQ(w->table_preview->rowCount(), 6);
+    EXPECT_EQ(column(w->table_preview, COL_STT), QStringList({"1", "2", "3", "4", "5", "6"}));
+    const int r01 = row_of("01 scan.pdf");
+    EXPECT_EQ(w->table_preview->item(r01, COL_CODE)->text(), "01");
+    EXPECT_EQ(w->table_preview->item(r01, COL_STATUS)->text(), "Cần đổi tên");
+    EXPECT_EQ(w->table_preview->item(row_of("37 Don xin vao Dang.pdf"), COL_STATUS)->text(), "Đã đúng tên");
+    EXPECT_EQ(w->table_preview->item(row_of("105 khac.pdf"), COL_STATUS)->text(), "Không khớp");
+    EXPECT_EQ(w->table_preview->item(row_of("anh the.pdf"), COL_STATUS)->text(), "Không khớp");
+    EXPECT_EQ(w->lbl_summary->text(), "Tổng số: 6 file | Đã khớp: 4 | Chưa có quy tắc: 2");
+    EXPECT_EQ(log_lines().last(), "✅ Hoàn tất phân tích 6 file.");
+    EXPECT_FALSE(w->table_preview->item(r01, COL_ORIGINAL)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(w->table_preview->item(r01, COL_NEW)->flags() & Qt::ItemIsEditable);
+
+    // The user names one file himself.
+    edit_new_name("07 scan.pdf", "07.Quyet_dinh_rieng.pdf");
+    EXPECT_EQ(item_named("07 scan.pdf")->new_name, "07.Quyet_dinh_rieng.pdf");
+    EXPECT_EQ(item_named("07 scan.pdf")->new_path, QDir(folder).filePath("07.Quyet_dinh_rieng.pdf"));
+
+    const Filtered filtered = start_batch();
+    const auto &[to_rename, excluded] = filtered;
+    ASSERT_FALSE(to_rename.empty());
+    // While the batch runs nothing may touch its engine or its files.
+    EXPECT_NE(w->rename_worker, nullptr);
+    EXPECT_FALSE(w->btn_execute->isEnabled());
+    EXPECT_FALSE(w->btn_undo->isEnabled());
+    EXPECT_FALSE(w->btn_refresh->isEnabled());
+    EXPECT_FALSE(w->chk_recursive->isEnabled());
+    EXPECT_FALSE(w->txt_rule_code->isEnabled());
+    EXPECT_FALSE(w->btn_reset_rules->isEnabled());
+    if (!excluded.empty()) {
+        EXPECT_TRUE(log_lines().contains(
+            QStringLiteral("🚫 Danh sách %1 file bị loại trừ (giữ nguyên tên gốc):").arg(excluded.size())));
+        for (const PreviewItem &item : excluded)
+            EXPECT_TRUE(log_lines().contains(QStringLiteral("   • [%1] %2 -> BỎ QUA").arg(item.code, item.original_name)));
+    }
+    const qsizetype asked = prompts.messages.size();
+    w->undo_rename();   // refused while the batch runs: not even asked
+    EXPECT_EQ(prompts.messages.size(), asked);
+
+    ASSERT_TRUE(wait_for_box(kResultTitle));
+    const int n = static_cast<int>(to_rename.size());
+    EXPECT_EQ(box(kResultTitle)->text,
+              QStringLiteral("Đã thực hiện xong!\n- Thành công: %1 file\n- Lỗi/Bỏ qua: 0 file").arg(n));
+    for (const PreviewItem &item : to_rename) {
+        EXPECT_FALSE(QFileInfo::exists(item.original_path)) << item.original_name.toStdString();
+        EXPECT_EQ(read_file(item.new_path), item.original_name.toUtf8());
+    }
+    for (const PreviewItem &item : excluded)
+        EXPECT_TRUE(QFileInfo::exists(item.original_path));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("07.Quyet_dinh_rieng.pdf")));
+    EXPECT_EQ(log_lines().filter(QStringLiteral("THÀNH CÔNG:")).size(), n);
+
+    // One journal record, then a rescan of the renamed folder with the actions back.
+    ASSERT_EQ(w->activity_logger->logs.size(), 1u);
+    const ActivityRecord &record = w->activity_logger->logs.front();
+    EXPECT_EQ(record.event_type, "RENAME");
+    EXPECT_EQ(record.description, QStringLiteral("Đã chuẩn hóa thành công %1 tệp PDF tại: %2").arg(n).arg(folder));
+    EXPECT_EQ(record.count, n);
+    ASSERT_NE(item_named("07.Quyet_dinh_rieng.pdf"), nullptr);
+    EXPECT_EQ(item_named("01.Ly_lich_nguoi_xin_vao_Dang.pdf")->status, PreviewStatus::SAME_NAME);
+    EXPECT_EQ(log_lines().last(), "✅ Hoàn tất phân tích 6 file.");
+    EXPECT_TRUE(w->btn_execute->isEnabled());
+    EXPECT_TRUE(w->btn_undo->isEnabled());
+    EXPECT_TRUE(w->grp_source->isEnabled());
+    EXPECT_TRUE(w->txt_rule_code->isEnabled());
+
+    // Undo puts every file back under its old name and content, and records nothing.
+    prompts.answer_standard(QMessageBox::Yes);
+    w->undo_rename();
+    ASSERT_TRUE(wait_for_box(kUndoTitle));
+    EXPECT_EQ(box(kUndoTitle)->text, QStringLiteral("Hoàn tác xong!\n- Phục hồi: %1 file\n- Lỗi: 0 file").arg(n));
+    expect_original_files(folder, kNames);
+    EXPECT_EQ(w->activity_logger->logs.size(), 1u);
+    EXPECT_NE(item_named("01 scan.pdf"), nullptr);
+}
+
+TEST_F(RenameTab, CancelledScanKeepsThePreviousTable)
+{
+    scan(make_folder({"01 a.pdf", "02 b.pdf"}, "first"));
+    const QStringList shown = column(w->table_preview, COL_ORIGINAL);
+    const QString summary = w->lbl_summary->text();
+
+    w->txt_folder->setText(make_folder({"03 c.pdf", "04 d.pdf", "05 e.pdf"}, "second"));
+    w->update_preview();
+    ASSERT_NE(w->scan_progress_dialog, nullptr);
+    emit w->scan_progress_dialog->canceled();
+    EXPECT_EQ(w->scan_worker, nullptr);
+    pump(200);   // whatever the stopped scan had sent is ignored
+
+    EXPECT_EQ(column(w->table_preview, COL_ORIGINAL), shown);
+    EXPECT_EQ(w->current_preview_items.size(), 2u);
+    EXPECT_EQ(w->lbl_summary->text(), summary);
+    EXPECT_EQ(log_lines().last(), "⚠️ Đã hủy đợt phân tích danh sách tệp tin.");
+    EXPECT_TRUE(w->btn_execute->isEnabled());
+}
+
+TEST_F(RenameTab, FinishedScanClosesItsDialogWithoutCancelling)
+{
+    scan(make_folder(kNames));
+    EXPECT_EQ(w->scan_progress_dialog, nullptr);
+    EXPECT_TRUE(log_lines().filter(QStringLiteral("Đã hủy")).isEmpty());
+    EXPECT_EQ(w->table_preview->rowCount(), 6);
+    EXPECT_EQ(w->progress_bar->value(), w->progress_bar->maximum());
+}
+
+TEST_F(RenameTab, CancelledBatchStillReportsWhatItRenamed)
+{
+    QStringList names;
+    for (int i = 1; i <= 60; ++i)
+        names << QStringLiteral("%1 scan.pdf").arg(i, 2, 10, QChar(u'0'));
+    QStringList all;
+    for (const QString &sub : {"a", "b", "c"}) {
+        make_folder(names, sub);
+        for (const QString &n : names)
+            all << QStringLiteral("%1/%2").arg(sub, n);
+    }
+    {
+        const QSignalBlocker block(w->chk_recursive);
+        w->chk_recursive->setChecked(true);
+    }
+    scan(root.path());
+    ASSERT_EQ(w->current_preview_items.size(), 180u);
+
+    const Filtered filtered = start_batch();
+    ASSERT_NE(w->rename_worker, nullptr);
+    ASSERT_NE(w->rename_progress_dialog, nullptr);
+    // The user cancels once the first progress has shown.
+    bool cancelled = false;
+    QObject::connect(w->rename_worker, &ProgressWorker::progress_signal, w.get(), [&] {
+        if (!std::exchange(cancelled, true))
+            emit w->rename_progress_dialog->canceled();
+    });
+    ASSERT_TRUE(wait_until([&] { return cancelled; }));
+    EXPECT_FALSE(w->btn_execute->isEnabled());
+    ASSERT_TRUE(wait_for_box(kResultTitle));
+
+    int renamed = 0, untouched = 0;
+    for (const PreviewItem &item : filtered.first) {
+        const bool moved = QFileInfo::exists(item.new_path);
+        EXPECT_NE(moved, QFileInfo::exists(item.original_path)) << item.original_name.toStdString();
+        EXPECT_EQ(read_file(moved ? item.new_path : item.original_path), item.original_name.toUtf8());
+        (moved ? renamed : untouched)++;
+    }
+    EXPECT_EQ(box(kResultTitle)->text,
+              QStringLiteral("Đã thực hiện xong!\n- Thành công: %1 file\n- Lỗi/Bỏ qua: 0 file").arg(renamed));
+    if (untouched > 0)
+        EXPECT_TRUE(log_lines().contains(QStringLiteral("⚠️ Tiến trình đổi tên đã được yêu cầu dừng lại an toàn.")));
+    if (renamed > 0)
+        EXPECT_EQ(w->activity_logger->logs.front().count, renamed);
+    EXPECT_TRUE(w->btn_execute->isEnabled());
+}
+
+TEST_F(RenameTab, AnEditThatIsNoPlainNameChangesNothing)
+{
+    const QString folder = make_folder({"01 scan.pdf", "anh the.pdf"});
+    scan(folder);
+    const PreviewItem before = *item_named("01 scan.pdf");
+    const struct {
+        QString typed;
+        QString new_name;   // empty: refused
+    } cases[] = {
+        {"", ""},
+        {"   ", ""},
+        {".", ""},
+        {"..", ""},
+        {"sub/", ""},
+        {"x\\..", ""},
+        {QStringLiteral("01.A") + QChar(0) + QStringLiteral(".pdf"), ""},
+        {"sub/01.Moi.pdf", "01.Moi.pdf"},
+        {"..\\..\\01.Khac.pdf", "01.Khac.pdf"},
+        {"  01 scan.pdf ", "01 scan.pdf"},
+    };
+    for (const auto &c : cases) {
+        edit_new_name("01 scan.pdf", c.typed);
+        const PreviewItem &now = *item_named("01 scan.pdf");
+        const QString expected = c.new_name.isEmpty() ? before.new_name : c.new_name;
+        EXPECT_EQ(now.new_name, expected) << c.typed.toStdString();
+        EXPECT_EQ(now.new_path, QDir(folder).filePath(expected)) << c.typed.toStdString();
+        if (c.new_name.isEmpty())
+            EXPECT_EQ(w->table_preview->item(row_of("01 scan.pdf"), COL_NEW)->text(), before.display_new);
+    }
+    // The last edit gave back the file's own name.
+    EXPECT_EQ(item_named("01 scan.pdf")->status, PreviewStatus::SAME_NAME);
+    EXPECT_EQ(w->table_preview->item(row_of("01 scan.pdf"), COL_STATUS)->text(), "Đã đúng tên");
+
+    // A file without a code joins the batch once it is given a name; other columns are not read back.
+    edit_new_name("anh the.pdf", "99.Anh_the.pdf");
+    EXPECT_EQ(item_named("anh the.pdf")->status, PreviewStatus::READY);
+    EXPECT_EQ(w->table_preview->item(row_of("anh the.pdf"), COL_STATUS)->text(), "Cần đổi tên");
+    w->table_preview->item(row_of("anh the.pdf"), COL_ORIGINAL)->setText("khac.pdf");
+    EXPECT_EQ(item_named("anh the.pdf")->original_name, "anh the.pdf");
+}
+
+TEST_F(RenameTab, RecursiveScanShowsRelativePathsAndAnEditKeepsTheLastPart)
+{
+    make_folder({"01 scan.pdf"}, "Chi bo 1/Dang vien A");
+    {
+        const QSignalBlocker block(w->chk_recursive);
+        w->chk_recursive->setChecked(true);
+    }
+    scan(root.path());
+    ASSERT_EQ(w->table_preview->rowCount(), 1);
+    EXPECT_EQ(w->table_preview->item(0, COL_ORIGINAL)->text(), "Chi bo 1/Dang vien A/01 scan.pdf");
+    EXPECT_TRUE(w->table_preview->item(0, COL_NEW)->text().startsWith("Chi bo 1/Dang vien A/01."));
+    edit_new_name("01 scan.pdf", "Chi bo 1/Dang vien A/01.Rieng.pdf");
+    EXPECT_EQ(w->current_preview_items[0].new_name, "01.Rieng.pdf");
+    EXPECT_EQ(w->current_preview_items[0].new_path, root.filePath("Chi bo 1/Dang vien A/01.Rieng.pdf"));
+}
+
+TEST_F(RenameTab, ExtensionsFieldDecidesWhichFilesAreListed)
+{
+    const QString folder = make_folder({"01 a.pdf", "02 b.PDF", "03 c.jpg"});
+    const struct {
+        QString extensions;
+        int rows;
+    } cases[] = {{"", 0}, {"pdf", 0}, {".pdf", 2}, {" .pdf , .jpg ,", 3}, {"*", 3}};
+    for (const auto &c : cases) {
+        w->txt_extensions->setText(c.extensions);
+        scan(folder);
+        EXPECT_EQ(w->table_preview->rowCount(), c.rows) << c.extensions.toStdString();
+    }
+}
+
+TEST_F(RenameTab, FolderFieldNamingAFileOrNothing)
+{
+    scan(make_folder({"01 a.pdf"}));
+    ASSERT_EQ(w->table_preview->rowCount(), 1);
+
+    scan(root.filePath("d/01 a.pdf"));   // a file: an empty scan
+    EXPECT_EQ(w->table_preview->rowCount(), 0);
+    EXPECT_EQ(w->lbl_summary->text(), "Tổng số: 0 file | Đã khớp: 0 | Chưa có quy tắc: 0");
+    EXPECT_EQ(log_lines().last(), "✅ Hoàn tất phân tích 0 file.");
+
+    scan(make_folder({"01 a.pdf"}));
+    const QStringList log = log_lines();
+    w->txt_folder->setText(root.filePath("missing"));
+    w->update_preview();   // nothing there: emptied silently, no scan
+    EXPECT_EQ(w->scan_worker, nullptr);
+    EXPECT_EQ(w->table_preview->rowCount(), 0);
+    EXPECT_TRUE(w->current_preview_items.empty());
+    EXPECT_EQ(log_lines(), log);
+}
+
+TEST_F(RenameTab, StuckTemporaryNamesAreReported)
+{
+    scan(make_folder({"__temp_rename_3_01.pdf", "01 a.pdf"}));
+    const QStringList log = log_lines();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log[log.size() - 2], "⚠️ CẢNH BÁO: Phát hiện 1 tệp tên tạm (__temp_rename...) bị kẹt trong thư mục này "
+                                   "do sự cố trước đó!");
+    EXPECT_EQ(log.last(), "👉 Bấm chuột phải vào bảng hoặc vào mục '📜 Nhật Ký && Thống Kê' để mở "
+                          "'🚑 Cứu Hộ / Khôi Phục File Tên Tạm'.");
+}
+
+TEST_F(RenameTab, ClearEmptiesTheWorkingList)
+{
+    scan(make_folder(kNames));
+    w->btn_clear_folder->click();
+    EXPECT_TRUE(w->txt_folder->text().isEmpty());
+    EXPECT_EQ(w->table_preview->rowCount(), 0);
+    EXPECT_TRUE(w->current_preview_items.empty());
+    EXPECT_EQ(w->lbl_summary->text(), "Tổng số: 0 file | Đã khớp: 0 | Chưa có quy tắc: 0");
+    EXPECT_EQ(w->lbl_pdf_info->text(), "Chưa chọn file");
+    EXPECT_EQ(w->progress_bar->value(), 0);
+    EXPECT_EQ(log_lines().last(), "🧹 Đã làm sạch danh sách làm việc.");
+}
+
+TEST_F(RenameTab, StartButtonWithNothingToRename)
+{
+    w->execute_rename();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].title, "Thông báo");
+    EXPECT_EQ(prompts.messages[0].text, "Không có file nào trong danh sách preview!");
+
+    scan(make_folder({"37 Don xin vao Dang.pdf", "105 khac.pdf", "anh the.pdf"}));
+    bool dialog_opened = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            dialog_opened = true;
+            modal->close();
+        }
+    });
+    w->execute_rename();
+    EXPECT_FALSE(dialog_opened);
+    ASSERT_EQ(prompts.messages.size(), 2);
+    EXPECT_EQ(prompts.messages[1].text, "Tất cả các file đều đã khớp tên hoặc chưa có quy tắc!");
+    pump(10);
+}
+
+TEST_F(RenameTab, RejectedConfirmationRenamesNothing)
+{
+    const QString folder = make_folder(kNames);
+    scan(folder);
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    w->execute_rename();
+    EXPECT_EQ(w->rename_worker, nullptr);
+    EXPECT_TRUE(w->btn_execute->isEnabled());
+    expect_original_files(folder, kNames);
+}
+
+TEST_F(RenameTab, BatchWhereEveryFileFailsRecordsNothing)
+{
+    const QString folder = make_folder({"01 scan.pdf", "07 scan.pdf"});
+    scan(folder);
+    QFile::remove(QDir(folder).filePath("01 scan.pdf"));
+    QFile::remove(QDir(folder).filePath("07 scan.pdf"));
+    start_batch();
+    ASSERT_TRUE(wait_for_box(kResultTitle));
+    EXPECT_EQ(box(kResultTitle)->text, "Đã thực hiện xong!\n- Thành công: 0 file\n- Lỗi/Bỏ qua: 2 file");
+    EXPECT_TRUE(w->activity_logger->logs.empty());
+    EXPECT_EQ(w->table_preview->rowCount(), 0);   // rescanned
+
+    // The failed batch left no history to undo.
+    prompts.answer_standard(QMessageBox::Yes);
+    w->undo_rename();
+    EXPECT_EQ(box(kUndoTitle)->text, "Hoàn tác xong!\n- Phục hồi: 0 file\n- Lỗi: 0 file");
+    EXPECT_TRUE(log_lines().contains("Không có lịch sử để hoàn tác."));
+    wait_idle();
+}
+
+TEST_F(RenameTab, UndoAnsweredNoChangesNothing)
+{
+    const QString folder = make_folder({"01 scan.pdf"});
+    scan(folder);
+    start_batch();
+    ASSERT_TRUE(wait_for_box(kResultTitle));
+    const QStringList after = list_dir(folder);
+    prompts.answer_standard(QMessageBox::No);
+    w->undo_rename();
+    EXPECT_EQ(prompts.titles().last(), "Hoàn tác");
+    EXPECT_EQ(prompts.messages.last().text, "Bạn có muốn hoàn tác (Undo) đợt đổi tên gần nhất không?");
+    EXPECT_EQ(list_dir(folder), after);
+}
+
+TEST_F(RenameTab, OptionsAreRestoredWithoutAScanAndStoredOnChange)
+{
+    w.reset();
+    {
+        UserPreferencesManager prefs(QStringLiteral("system"));
+        prefs.set(QStringLiteral("chk_recursive"), true);
+    }
+    w = std::make_unique<MainWindow>();
+    EXPECT_TRUE(w->chk_recursive->isChecked());
+    EXPECT_FALSE(w->chk_always_suffix->isChecked());
+    EXPECT_EQ(w->scan_worker, nullptr);
+
+    // A toggle during a scan stops it and scans again with the new option.
+    const QString folder = make_folder({"01 scan.pdf"});
+    w->txt_folder->setText(folder);
+    w->update_preview();
+    w->chk_always_suffix->setChecked(true);
+    EXPECT_TRUE(w->prefs_manager->get("chk_always_suffix", false).toBool());
+    ASSERT_TRUE(wait_idle());
+    ASSERT_EQ(w->current_preview_items.size(), 1u);
+    EXPECT_TRUE(w->current_preview_items[0].new_name.endsWith(".1.pdf"));
+    EXPECT_TRUE(log_lines().filter(QStringLiteral("Đã hủy")).isEmpty());
+
+    w->chk_recursive->setChecked(false);
+    EXPECT_FALSE(UserPreferencesManager(QStringLiteral("system")).get("chk_recursive", true).toBool());
+    wait_idle();
+}
+
+TEST_F(RenameTab, BrowseScansTheChosenFolder)
+{
+    const QString folder = make_folder(kNames);
+    prompts.files.push_back({});   // cancelled
+    w->btn_browse->click();
+    EXPECT_TRUE(w->txt_folder->text().isEmpty());
+    prompts.files.push_back({folder});
+    w->btn_browse->click();
+    ASSERT_TRUE(wait_idle());
+    EXPECT_EQ(prompts.file_requests.last().caption, "Chọn thư mục chứa file PDF");
+    EXPECT_EQ(w->txt_folder->text(), folder);
+    EXPECT_EQ(w->table_preview->rowCount(), 6);
+}

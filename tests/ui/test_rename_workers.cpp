@@ -186,7 +186,8 @@ TEST(ProgressDialogs, DismissingIsNoCancelUnlikeClose)
     QWidget parent;
     parent.show();
     for (const bool dismiss : {true, false}) {
-        const QPointer<QProgressDialog> dialog = make_progress_dialog(&parent, "t", "l", 10, 0);
+        QPointer<QProgressDialog> dialog = make_progress_dialog(&parent, "t", "l", 10, 0);
+        const QPointer<QProgressDialog> shown = dialog;
         dialog->show();
         int cancels = 0;
         QObject::connect(dialog, &QProgressDialog::canceled, [&] { ++cancels; });
@@ -196,6 +197,6 @@ TEST(ProgressDialogs, DismissingIsNoCancelUnlikeClose)
             dialog->close();
         pump(10);
         EXPECT_EQ(cancels, dismiss ? 0 : 1) << (dismiss ? "dismiss" : "close");
-        EXPECT_TRUE(!dialog || !dialog->isVisible());
+        EXPECT_TRUE(!shown || !shown->isVisible());
     }
 }

@@ -114,7 +114,6 @@ void MainWindow::on_rename_finished(int success, int error, const QStringList &l
         rename_worker = nullptr;
     }
     dismiss_progress_dialog(rename_progress_dialog);
-    rename_progress_dialog = nullptr;
     progress_bar->setValue(progress_bar->maximum());
 
     txt_log->clear();
@@ -141,7 +140,6 @@ void MainWindow::on_rename_thread_ended(RenameWorker *worker)
     // Ended without a result (its error went to the exception hook): the table stays.
     rename_worker = nullptr;
     dismiss_progress_dialog(rename_progress_dialog);
-    rename_progress_dialog = nullptr;
     update_worker_actions();
 }
 

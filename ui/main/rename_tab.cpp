@@ -476,7 +476,6 @@ void MainWindow::on_scan_finished(const std::vector<PreviewItem> &items)
         scan_worker = nullptr;
     }
     dismiss_progress_dialog(scan_progress_dialog);
-    scan_progress_dialog = nullptr;
     current_preview_items = items;
     progress_bar->setValue(progress_bar->maximum());
 
@@ -523,7 +522,6 @@ void MainWindow::_cancel_scan_worker()
     if (!stop_scan_worker())
         return;
     dismiss_progress_dialog(scan_progress_dialog);
-    scan_progress_dialog = nullptr;
     append_log(QStringLiteral("⚠️ Đã hủy đợt phân tích danh sách tệp tin."));
 }
 
@@ -531,7 +529,6 @@ void MainWindow::clear_folder_selection()
 {
     stop_scan_worker();
     dismiss_progress_dialog(scan_progress_dialog);
-    scan_progress_dialog = nullptr;
     txt_folder->clear();
     current_preview_items.clear();
     table_preview->setRowCount(0);

@@ -59,11 +59,12 @@ QProgressDialog *make_progress_dialog(QWidget *parent, const QString &title, con
     return dialog;
 }
 
-void dismiss_progress_dialog(QProgressDialog *dialog)
+void dismiss_progress_dialog(QPointer<QProgressDialog> &dialog)
 {
     if (!dialog)
         return;
     QObject::disconnect(dialog, &QProgressDialog::canceled, nullptr, nullptr);
     dialog->hide();
     dialog->deleteLater();
+    dialog = nullptr;
 }

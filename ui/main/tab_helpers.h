@@ -3,6 +3,7 @@
 // naming widgets and the progress dialogs of the workers.
 
 #include <QFont>
+#include <QPointer>
 #include <QString>
 
 class QProgressDialog;
@@ -47,5 +48,5 @@ void append_log_line(QTextEdit *pane, const QString &line);
 // A worker's progress dialog (cancel button "Hủy Bỏ", window-modal, value 0).
 QProgressDialog *make_progress_dialog(QWidget *parent, const QString &title, const QString &label, int maximum,
                                       int minimum_duration_ms);
-// Hides and deletes the dialog without emitting canceled() (close() would).
-void dismiss_progress_dialog(QProgressDialog *dialog);
+// Hides and deletes the dialog without emitting canceled() (close() would), and forgets it.
+void dismiss_progress_dialog(QPointer<QProgressDialog> &dialog);

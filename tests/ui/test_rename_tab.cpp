@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QSettings>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -158,6 +159,7 @@ TEST_F(RenameTab, WholeRoadScanEditConfirmRenameRecordRescanUndo)
     EXPECT_EQ(record.event_type, "RENAME");
     EXPECT_EQ(record.description, QStringLiteral("Đã chuẩn hóa thành công %1 tệp PDF tại: %2").arg(n).arg(folder));
     EXPECT_EQ(record.count, n);
+    EXPECT_TRUE(read_file(home.path() + "/.velmoran_activity/activity_shared.json").contains("\"RENAME\""));
     ASSERT_NE(item_named("07.Quyet_dinh_rieng.pdf"), nullptr);
     EXPECT_EQ(item_named("01.Ly_lich_nguoi_xin_vao_Dang.pdf")->status, PreviewStatus::SAME_NAME);
     EXPECT_EQ(log_lines().last(), "✅ Hoàn tất phân tích 6 file.");
@@ -174,6 +176,28 @@ TEST_F(RenameTab, WholeRoadScanEditConfirmRenameRecordRescanUndo)
     expect_original_files(folder, kNames);
     EXPECT_EQ(w->activity_logger->logs.size(), 1u);
     EXPECT_NE(item_named("01 scan.pdf"), nullptr);
+}
+
+TEST_F(RenameTab, StoredExclusionsKeepTheirFilesAndAreListed)
+{
+    {
+        std::unique_ptr<QSettings> settings(open_exclusion_settings());
+        settings->setValue("mode", "EXCLUDE");
+        settings->setValue("excluded_codes", "01,07");
+        settings->sync();
+    }
+    const QString folder = make_folder(kNames);
+    scan(folder);
+    const Filtered filtered = start_batch();
+    ASSERT_EQ(filtered.second.size(), 2u);
+    const QStringList log = log_lines();
+    EXPECT_TRUE(log.contains("🚫 Danh sách 2 file bị loại trừ (giữ nguyên tên gốc):"));
+    EXPECT_TRUE(log.contains("   • [01] 01 scan.pdf -> BỎ QUA"));
+    EXPECT_TRUE(log.contains("   • [07] 07 scan.pdf -> BỎ QUA"));
+    ASSERT_TRUE(wait_for_box(kResultTitle));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("01 scan.pdf")));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("07 scan.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath("22 bang khen.pdf")));
 }
 
 TEST_F(RenameTab, CancelledScanKeepsThePreviousTable)

@@ -25,6 +25,7 @@ class QTabWidget;
 class QTableWidget;
 class QTableWidgetItem;
 class QTextEdit;
+class ScaledImageLabel;
 class ScanWorker;
 class RenameWorker;
 
@@ -71,7 +72,7 @@ public:
     QPushButton *btn_passport_photo = nullptr;
     QPushButton *btn_trash = nullptr;
     QTableWidget *table_preview = nullptr;
-    QLabel *lbl_pdf_preview = nullptr;
+    ScaledImageLabel *lbl_pdf_preview = nullptr;
     QLabel *lbl_pdf_info = nullptr;
     QPushButton *btn_rotate_left = nullptr;
     QPushButton *btn_rotate_180 = nullptr;

@@ -4,6 +4,8 @@
 #include "ui/main/main_window.h"
 #include "ui/main/scan_worker.h"
 #include "ui/main/tab_helpers.h"
+#include "widgets/scaled_image_label.h"
+#include "widgets/widget_style.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -38,7 +40,8 @@ constexpr int kBarFrameMs = 16;
 const QString kEmptySummary = QStringLiteral("Tổng số: 0 file | Đã khớp: 0 | Chưa có quy tắc: 0");
 const QString kPreviewPlaceholder = QStringLiteral("Vui lòng chọn 1 file .pdf\ntrong danh sách để xem trước");
 const QString kNoFileChosen = QStringLiteral("Chưa chọn file");
-const QString kButtonShape = QStringLiteral("border: none; border-radius: 4px; padding: 4px 10px;");
+constexpr ButtonShape kButtonShape{5, 10, 6};
+constexpr double kDefaultButtonPt = 9.5;
 
 QString table_status_text(PreviewStatus status)
 {
@@ -99,13 +102,6 @@ QString last_path_component(const QString &text)
     return text.mid(cut + 1);
 }
 
-QLabel *field_label(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setFont(ui_font());
-    return label;
-}
-
 // A tool launcher shown in the tab; its action belongs to the file-table actions.
 QPushButton *launcher(const QString &name, const QString &text, const ButtonColours &colours, double point_size)
 {
@@ -118,7 +114,7 @@ QPushButton *launcher(const QString &name, const QString &text, const ButtonColo
 QHBoxLayout *build_folder_row(MainWindow &w)
 {
     auto *row = new QHBoxLayout;
-    row->addWidget(field_label(QStringLiteral("Thư mục chứa file:")));
+    row->addWidget(new QLabel(QStringLiteral("Thư mục chứa file:")));
     w.txt_folder = new QLineEdit;
     name_widget(w.txt_folder, QStringLiteral("txt_folder"));
     w.txt_folder->setPlaceholderText(QStringLiteral("Chọn hoặc dán đường dẫn thư mục chứa các file .pdf..."));
@@ -136,7 +132,7 @@ QHBoxLayout *build_folder_row(MainWindow &w)
 QHBoxLayout *build_options_row(MainWindow &w)
 {
     auto *row = new QHBoxLayout;
-    row->addWidget(field_label(QStringLiteral("Định dạng file:")));
+    row->addWidget(new QLabel(QStringLiteral("Định dạng file:")));
     w.txt_extensions = new QLineEdit(QStringLiteral(".pdf"));
     name_widget(w.txt_extensions, QStringLiteral("txt_extensions"));
     w.txt_extensions->setFixedWidth(55);
@@ -149,9 +145,9 @@ QHBoxLayout *build_options_row(MainWindow &w)
     row->addWidget(w.chk_always_suffix);
     row->addStretch();
     w.btn_activity_log = launcher(QStringLiteral("btn_activity_log"), QStringLiteral("📜 Nhật Ký && Thống Kê"),
-                                  palette::AMBER, -1);
+                                  palette::AMBER, kDefaultButtonPt);
     row->addWidget(w.btn_activity_log);
-    w.btn_refresh = make_button(QStringLiteral("🔄 Làm Mới Preview"), palette::BLUE, -1, kButtonShape);
+    w.btn_refresh = make_button(QStringLiteral("🔄 Làm Mới Preview"), palette::BLUE, kDefaultButtonPt, kButtonShape);
     name_widget(w.btn_refresh, QStringLiteral("btn_refresh"), false);
     row->addWidget(w.btn_refresh);
     return row;
@@ -222,21 +218,17 @@ QGroupBox *build_pdf_preview_group(MainWindow &w)
 {
     auto *group = new QGroupBox(QStringLiteral("Xem Trước Trang Đầu PDF"));
     auto *column = new QVBoxLayout(group);
-    w.lbl_pdf_preview = new QLabel(kPreviewPlaceholder);
+    w.lbl_pdf_preview = new ScaledImageLabel(kPreviewPlaceholder);
     w.lbl_pdf_preview->setObjectName(QStringLiteral("lbl_pdf_preview"));
-    w.lbl_pdf_preview->setAlignment(Qt::AlignCenter);
-    w.lbl_pdf_preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    w.lbl_pdf_preview->setFont(ui_font(9));
-    w.lbl_pdf_preview->setStyleSheet(QStringLiteral("QLabel { background-color: white; border: 1px dashed #CBD5E1; "
-                                                    "border-radius: 4px; color: #64748B; font-size: 9pt; }"));
+    w.lbl_pdf_preview->setStyleSheet(QStringLiteral("ScaledImageLabel { background-color: white; border: 1px dashed "
+                                                    "#CBD5E1; border-radius: 4px; color: #64748B; font-size: 9pt; }"));
     column->addWidget(w.lbl_pdf_preview, 1);
 
     w.lbl_pdf_info = new QLabel(kNoFileChosen);
     w.lbl_pdf_info->setObjectName(QStringLiteral("lbl_pdf_info"));
     w.lbl_pdf_info->setAlignment(Qt::AlignCenter);
     w.lbl_pdf_info->setWordWrap(true);
-    w.lbl_pdf_info->setFont(ui_font(8.5, QFont::DemiBold));
-    w.lbl_pdf_info->setStyleSheet(QStringLiteral("color: #334155;"));
+    w.lbl_pdf_info->setStyleSheet(QStringLiteral("color: #334155; font-size: 8.5pt; font-weight: 600;"));
     column->addWidget(w.lbl_pdf_info);
 
     auto *rotations = new QHBoxLayout;
@@ -273,8 +265,7 @@ QHBoxLayout *build_bottom_row(MainWindow &w)
     auto *row = new QHBoxLayout;
     w.lbl_summary = new QLabel(kEmptySummary);
     w.lbl_summary->setObjectName(QStringLiteral("lbl_summary"));
-    w.lbl_summary->setFont(ui_font(9.5, QFont::Bold));
-    w.lbl_summary->setStyleSheet(QStringLiteral("color: #2563EB;"));
+    w.lbl_summary->setStyleSheet(QStringLiteral("color: #2563EB; ") + font_css(9.5, true));
     row->addWidget(w.lbl_summary);
     row->addStretch();
     w.btn_execute = make_button(QStringLiteral("🚀 BẮT ĐẦU ĐỔI TÊN HÀNG LOẠT"), palette::GREEN, 10, kButtonShape);
@@ -532,8 +523,7 @@ void MainWindow::clear_folder_selection()
     txt_folder->clear();
     current_preview_items.clear();
     table_preview->setRowCount(0);
-    lbl_pdf_preview->clear();
-    lbl_pdf_preview->setText(kPreviewPlaceholder);
+    lbl_pdf_preview->set_preview_pixmap();
     lbl_pdf_info->setText(kNoFileChosen);
     lbl_summary->setText(kEmptySummary);
     append_log(QStringLiteral("🧹 Đã làm sạch danh sách làm việc."));

@@ -20,7 +20,7 @@
 namespace {
 
 const QString kRuleFilters = QStringLiteral("JSON Files (*.json);;Text Files (*.txt)");
-const QString kRuleButtonShape = QStringLiteral("padding: 7px 16px; border-radius: 6px; border: none;");
+constexpr ButtonShape kRuleButtonShape{7, 16, 6};
 
 QPushButton *rule_button(const QString &name, const QString &text, const ButtonColours &colours)
 {

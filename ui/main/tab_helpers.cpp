@@ -1,32 +1,23 @@
 #include "ui/main/tab_helpers.h"
 
+#include "widgets/widget_style.h"
+
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
 
-QFont ui_font(double point_size, int weight)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")});
-    if (point_size > 0)
-        font.setPointSizeF(point_size);
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    return font;
-}
-
-QPushButton *make_button(const QString &text, const ButtonColours &colours, double point_size, const QString &extra)
+QPushButton *make_button(const QString &text, const ButtonColours &colours, double point_size,
+                         const ButtonShape &shape)
 {
     auto *button = new QPushButton(text);
-    button->setFont(ui_font(point_size, QFont::Bold));
-    const QString size = point_size > 0 ? QStringLiteral("font-size: %1pt;").arg(point_size) : QString();
+    // A button's own sheet outweighs the window's, so it brings its own disabled look.
     button->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; %4 %5 }"
-                       "QPushButton:hover { background-color: %2; }"
-                       "QPushButton:pressed { background-color: %3; }"
-                       "QPushButton:disabled { background-color: #CBD5E1; color: #F8FAFC; }")
-            .arg(QLatin1String(colours.normal), QLatin1String(colours.hover), QLatin1String(colours.pressed), size,
-                 extra));
+        solid_button_css(QLatin1String(colours.normal), QLatin1String(colours.hover), point_size, shape.padding_v,
+                         shape.padding_h, shape.radius) +
+        QStringLiteral(" QPushButton:pressed { background-color: %1; }"
+                       " QPushButton:disabled { background-color: #E2E8F0; color: #94A3B8; border: 1px solid #CBD5E1; }")
+            .arg(QLatin1String(colours.pressed)));
     return button;
 }
 

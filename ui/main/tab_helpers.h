@@ -1,8 +1,7 @@
 #pragma once
-// Small pieces the rename and rule tabs share: fonts, button looks, the log pane,
+// Small pieces the rename and rule tabs share: button looks, the log pane,
 // naming widgets and the progress dialogs of the workers.
 
-#include <QFont>
 #include <QPointer>
 #include <QString>
 
@@ -10,9 +9,6 @@ class QProgressDialog;
 class QPushButton;
 class QTextEdit;
 class QWidget;
-
-// "Segoe UI" with its fallbacks.
-QFont ui_font(double point_size = -1, int weight = QFont::Normal);
 
 // Background colours of a button: normal, hover, pressed.
 struct ButtonColours {
@@ -34,10 +30,16 @@ inline constexpr ButtonColours CYAN{"#0891B2", "#0E7490", "#155E75"};
 inline constexpr ButtonColours SLATE{"#475569", "#334155", "#1E293B"};
 }  // namespace palette
 
-// White bold text on the given colours; point_size <= 0 keeps the default size.
-// extra is added to the normal state's rule (padding, radius...).
-QPushButton *make_button(const QString &text, const ButtonColours &colours, double point_size = -1,
-                         const QString &extra = {});
+// The padding and corner radius of a button, in pixels.
+struct ButtonShape {
+    int padding_v;
+    int padding_h;
+    int radius;
+};
+
+// White bold text on the given colours, greyed out while disabled.
+QPushButton *make_button(const QString &text, const ButtonColours &colours, double point_size,
+                         const ButtonShape &shape);
 
 // objectName, and accessibleName for fields, tables and lists.
 void name_widget(QWidget *widget, const QString &name, bool accessible = true);

@@ -220,12 +220,18 @@ TEST_F(RenameTab, CancelledScanKeepsThePreviousTable)
     EXPECT_TRUE(w->btn_execute->isEnabled());
 }
 
-TEST_F(RenameTab, FinishedScanClosesItsDialogWithoutCancelling)
+TEST_F(RenameTab, FinishedScanLogsEveryFifteenthStepAndClosesItsDialogWithoutCancelling)
 {
-    scan(make_folder(kNames));
+    QStringList names;
+    for (int i = 1; i <= 31; ++i)
+        names << QStringLiteral("%1 scan.pdf").arg(i, 2, 10, QChar(u'0'));
+    scan(make_folder(names));
+    EXPECT_EQ(log_lines(), QStringList({"🔍 🔍 Đang phân tích file (15/31): 15 scan.pdf",
+                                        "🔍 🔍 Đang phân tích file (30/31): 30 scan.pdf",
+                                        "🔍 🔍 Đang phân tích file (31/31): 31 scan.pdf",
+                                        "✅ Hoàn tất phân tích 31 file."}));
     EXPECT_EQ(w->scan_progress_dialog, nullptr);
-    EXPECT_TRUE(log_lines().filter(QStringLiteral("Đã hủy")).isEmpty());
-    EXPECT_EQ(w->table_preview->rowCount(), 6);
+    EXPECT_EQ(w->table_preview->rowCount(), 31);
     EXPECT_EQ(w->progress_bar->value(), w->progress_bar->maximum());
 }
 

@@ -12,7 +12,6 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTextEdit>
 
 namespace {
 
@@ -116,9 +115,7 @@ void MainWindow::on_rename_finished(int success, int error, const QStringList &l
     dismiss_progress_dialog(rename_progress_dialog);
     progress_bar->setValue(progress_bar->maximum());
 
-    txt_log->clear();
-    for (const QString &line : logs)
-        append_log(line);
+    set_log(logs);
     if (success > 0)
         activity_logger->log(QStringLiteral("RENAME"),
                              QStringLiteral("Đã chuẩn hóa thành công %1 tệp PDF tại: %2")
@@ -140,6 +137,7 @@ void MainWindow::on_rename_thread_ended(RenameWorker *worker)
     // Ended without a result (its error went to the exception hook): the table stays.
     rename_worker = nullptr;
     dismiss_progress_dialog(rename_progress_dialog);
+    flush_log();
     update_worker_actions();
 }
 
@@ -152,9 +150,7 @@ void MainWindow::undo_rename()
         QMessageBox::Yes)
         return;
     const RenameOutcome outcome = renamer_engine->undo_last_rename();
-    txt_log->clear();
-    for (const QString &line : outcome.log)
-        append_log(line);
+    set_log(outcome.log);
     prompts::information(this, QStringLiteral("Kết quả Hoàn tác"),
                          QStringLiteral("Hoàn tác xong!\n- Phục hồi: %1 file\n- Lỗi: %2 file")
                              .arg(outcome.success)

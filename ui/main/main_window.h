@@ -25,6 +25,7 @@ class QTabWidget;
 class QTableWidget;
 class QTableWidgetItem;
 class QTextEdit;
+class QTimer;
 class ScaledImageLabel;
 class ScanWorker;
 class RenameWorker;
@@ -135,7 +136,13 @@ private:
 
     // ---- Rename tab: internals ----
     void restore_option(QCheckBox *box, const QString &key);
+    // The log pane: lines in order; progress lines are written a few at a time.
     void append_log(const QString &line);
+    void queue_log(const QString &line);
+    void flush_log();
+    void set_log(const QStringList &lines);
+    QStringList pending_log_;
+    QTimer *log_flush_timer_ = nullptr;
     void show_summary(int total, int matched, int others);
     void fill_preview_row(int row, const PreviewItem &item);
     void start_scan(const QString &folder);

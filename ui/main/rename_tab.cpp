@@ -24,6 +24,7 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,6 +37,7 @@ constexpr int kScanWaitMs = 3000;
 constexpr int kRowsPerEventPass = 200;
 constexpr int kScanLogEvery = 15;
 constexpr int kBarFrameMs = 16;
+constexpr int kLogFlushMs = 50;
 
 const QString kEmptySummary = QStringLiteral("Tổng số: 0 file | Đã khớp: 0 | Chưa có quy tắc: 0");
 const QString kPreviewPlaceholder = QStringLiteral("Vui lòng chọn 1 file .pdf\ntrong danh sách để xem trước");
@@ -302,6 +304,10 @@ void MainWindow::setup_renamer_tab()
     txt_log->setFixedHeight(65);
     txt_log->setPlaceholderText(QStringLiteral("Nhật ký thao tác sẽ hiển thị ở đây..."));
     layout->addWidget(txt_log);
+    log_flush_timer_ = new QTimer(this);
+    log_flush_timer_->setSingleShot(true);
+    log_flush_timer_->setInterval(kLogFlushMs);
+    connect(log_flush_timer_, &QTimer::timeout, this, &MainWindow::flush_log);
 
     connect(btn_browse, &QPushButton::clicked, this, &MainWindow::browse_folder);
     connect(btn_clear_folder, &QPushButton::clicked, this, &MainWindow::clear_folder_selection);
@@ -327,7 +333,34 @@ void MainWindow::restore_option(QCheckBox *box, const QString &key)
     });
 }
 
-void MainWindow::append_log(const QString &line) { append_log_line(txt_log, line); }
+void MainWindow::append_log(const QString &line)
+{
+    flush_log();
+    append_log_lines(txt_log, {line});
+}
+
+// Each edit of the pane lays out and shapes its text again; many progress lines
+// in a row go in together, soon after.
+void MainWindow::queue_log(const QString &line)
+{
+    pending_log_ << line;
+    if (!log_flush_timer_->isActive())
+        log_flush_timer_->start();
+}
+
+void MainWindow::flush_log()
+{
+    log_flush_timer_->stop();
+    append_log_lines(txt_log, pending_log_);
+    pending_log_.clear();
+}
+
+void MainWindow::set_log(const QStringList &lines)
+{
+    log_flush_timer_->stop();
+    pending_log_.clear();
+    set_log_lines(txt_log, lines);
+}
 
 void MainWindow::show_summary(int total, int matched, int others)
 {
@@ -412,6 +445,7 @@ void MainWindow::on_scan_thread_ended(ScanWorker *worker)
     // Ended without a result (its error went to the exception hook): the table stays.
     scan_worker = nullptr;
     dismiss_progress_dialog(scan_progress_dialog);
+    flush_log();
     update_worker_actions();
 }
 
@@ -431,7 +465,7 @@ void MainWindow::show_worker_progress(QProgressDialog *dialog, int current, int 
         dialog->setValue(current);
     }
     if (!log_line.isEmpty())
-        append_log(log_line);
+        queue_log(log_line);
     if (progress_depth_ == 0) {
         ++progress_depth_;
         QCoreApplication::processEvents();

@@ -28,14 +28,27 @@ void name_widget(QWidget *widget, const QString &name, bool accessible)
         widget->setAccessibleName(name);
 }
 
-void append_log_line(QTextEdit *pane, const QString &line)
+void append_log_lines(QTextEdit *pane, const QStringList &lines)
 {
+    if (lines.isEmpty())
+        return;
     QTextCursor cursor(pane->document());
     cursor.movePosition(QTextCursor::End);
-    if (!pane->document()->isEmpty())
-        cursor.insertBlock();
-    cursor.insertText(line);
+    cursor.beginEditBlock();
+    for (const QString &line : lines) {
+        if (!pane->document()->isEmpty())
+            cursor.insertBlock();
+        cursor.insertText(line);
+    }
+    cursor.endEditBlock();
     pane->setTextCursor(cursor);
+    pane->ensureCursorVisible();
+}
+
+void set_log_lines(QTextEdit *pane, const QStringList &lines)
+{
+    pane->setPlainText(lines.join(u'\n'));
+    pane->moveCursor(QTextCursor::End);
     pane->ensureCursorVisible();
 }
 

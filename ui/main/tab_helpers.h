@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QProgressDialog;
 class QPushButton;
@@ -44,8 +45,10 @@ QPushButton *make_button(const QString &text, const ButtonColours &colours, doub
 // objectName, and accessibleName for fields, tables and lists.
 void name_widget(QWidget *widget, const QString &name, bool accessible = true);
 
-// Appends one line at the end of a log pane, shown literally.
-void append_log_line(QTextEdit *pane, const QString &line);
+// Appends lines at the end of a log pane in one edit, shown literally.
+void append_log_lines(QTextEdit *pane, const QStringList &lines);
+// Replaces a log pane's text by lines, shown literally.
+void set_log_lines(QTextEdit *pane, const QStringList &lines);
 
 // A worker's progress dialog (cancel button "Hủy Bỏ", window-modal, value 0).
 QProgressDialog *make_progress_dialog(QWidget *parent, const QString &title, const QString &label, int maximum,

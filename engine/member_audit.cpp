@@ -166,7 +166,11 @@ QStringList sorted_subfolders(const FolderListing &listing)
     return names;
 }
 
-QString last_component(const QString &path) { return QFileInfo(QDir::cleanPath(path)).fileName(); }
+// The folder's own name, also for a relative root such as ".".
+QString last_component(const QString &path)
+{
+    return QFileInfo(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).fileName();
+}
 
 // DANGVIEN: the cell is the parent folder's name.
 QString parent_folder_name(const QString &path)

@@ -199,6 +199,29 @@ TEST_F(AuditTest, DiscoveryOfTheThreeModels)
     }
 }
 
+// A root spelled "." is named after the folder it stands for.
+TEST_F(AuditTest, DiscoveryOfTheCurrentFolderUsesItsName)
+{
+    const QString cell = dir_.filePath("Chi bo 1");
+    const QString member = cell + "/012345678901_B";
+    QDir().mkpath(member + "/sub");
+    const QString old_cwd = QDir::currentPath();
+
+    ASSERT_TRUE(QDir::setCurrent(member));
+    const MemberFolderDiscovery one = engine_.discover_member_folders_hierarchy(".", DANGVIEN);
+    ASSERT_TRUE(QDir::setCurrent(cell));
+    const MemberFolderDiscovery chibo = engine_.discover_member_folders_hierarchy(".", CHIBO);
+    QDir::setCurrent(old_cwd);
+
+    ASSERT_EQ(one.total_member_folders, 1);
+    EXPECT_EQ(s(one.member_folders[0].folder_name), "012345678901_B");
+    EXPECT_TRUE(one.member_folders[0].is_valid_syntax) << s(one.member_folders[0].syntax_error);
+    EXPECT_TRUE(one.invalid_syntax_folders.empty());
+    EXPECT_EQ(s(one.member_folders[0].chibo_name), "Chi bo 1");
+    ASSERT_EQ(chibo.total_member_folders, 1);
+    EXPECT_EQ(s(chibo.member_folders[0].chibo_name), "Chi bo 1");
+}
+
 TEST_F(AuditTest, DiscoveryOfMissingOrFileRootIsEmpty)
 {
     touch(dir_.filePath("file.txt"));

@@ -109,7 +109,7 @@ void convert_images(const std::vector<const FixableItem *> &items, QuickFixOutco
             const QString name = info.fileName();
             const QString target_name = split_ext(name).first + QStringLiteral(".jpg");
             const QString target = sibling(source, target_name);
-            if (QFileInfo::exists(target))
+            if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())   // a broken link takes the name too
                 continue;
             write_jpeg_copy(source, target);
             out.log_lines << QStringLiteral("📷 Đã chuyển ảnh '%1' ➔ '%2'").arg(name, target_name);

@@ -182,6 +182,26 @@ TEST_F(QuickFixTest, ImageConversionCases)
     EXPECT_EQ(res.fixable_count, 1);   // c.webp, still listed
 }
 
+// A JPEG name held by a broken link is taken: that image is passed over, the rest convert.
+TEST_F(QuickFixTest, ImageWhoseJpegNameIsABrokenLinkIsPassedOver)
+{
+    const QString folder = dir_.filePath("012345678901_Le Van G");
+    write_file(folder + "/a.bmp", encoded_image(".bmp"));
+    write_file(folder + "/b.bmp", encoded_image(".bmp"));
+    ASSERT_EQ(::symlink("missing-target.jpg", QFile::encodeName(folder + "/a.jpg").constData()), 0);
+    options_.checked_codes = {};
+    AuditResult res = audit_folder(folder);
+    ASSERT_EQ(res.fixable_count, 2);
+
+    const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
+    EXPECT_EQ(out.fixed_count, 1);
+    EXPECT_EQ(out.log_lines, (QStringList{"📷 Đã chuyển ảnh 'b.bmp' ➔ 'b.jpg'"}));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/a.bmp"));
+    EXPECT_TRUE(QFileInfo(folder + "/a.jpg").isSymLink());
+    EXPECT_FALSE(cv::imread(s(folder + "/b.jpg")).empty());
+    EXPECT_TRUE(temporaries(folder).isEmpty()) << s(temporaries(folder).join(','));
+}
+
 TEST_F(QuickFixTest, MultiPageImageKeepsItsSource)
 {
     const QString folder = dir_.filePath("012345678901_Le Van D");

@@ -41,10 +41,11 @@ Result io_failure(const QFileDevice &file, const QString &path)
 
 bool failed_with(const Result &r, int err) { return !r && r.error == fsafe::error_text(err); }
 
-// A name that stays inside its folder (any other character is fine on this platform).
+// A name that stays inside its folder (any other character is fine on this platform;
+// a path handed to the system ends at NUL).
 bool plain_name(const QString &name)
 {
-    return !name.isEmpty() && name != u"." && name != u"..";
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(QChar(0));
 }
 
 Result copy_contents(QFile &in, QFile &out)

@@ -402,6 +402,29 @@ TEST_F(TrashTest, TrashPathOutsideTheTrashFolderIsNeverTouched)
     EXPECT_FALSE(QFile::exists(work + "/restored here.pdf"));
 }
 
+TEST_F(TrashTest, RecordWithANulInItsOriginalNameIsNotRestored)
+{
+    AppTrashManager trash("system");
+    ASSERT_TRUE(trash.move_to_trash(make("a.pdf", "aa")));
+    ASSERT_TRUE(trash.move_to_trash(make("b.pdf", "bb")));
+    ASSERT_TRUE(trash.move_to_trash(make("c.pdf", "cc")));
+    // A damaged manifest: names no file can have (the platform's paths end at NUL).
+    trash.manifest[0].orig_path = work + QStringLiteral("/b.pdf") + QChar(0) + QStringLiteral("x");
+    trash.manifest[1].orig_path = work + QLatin1Char('/') + QChar(0);
+    trash.manifest[2].orig_path = work + QLatin1Char('/') + QChar(0) + QStringLiteral("x/c.pdf");
+    const auto ids_before = ids(trash);
+    const auto disk_before = snapshot(home.path());
+
+    for (const QString &id : ids_before) {
+        StdoutCapture out;
+        EXPECT_FALSE(trash.restore_file(id));
+        const std::string printed = out.finish();
+        EXPECT_EQ(printed.rfind("Trash restore failed: ", 0), 0u) << printed;
+    }
+    EXPECT_EQ(ids(trash), ids_before);
+    EXPECT_EQ(snapshot(home.path()), disk_before);
+}
+
 TEST_F(TrashTest, GivenTrashFolderIsUsed)
 {
     const QString custom = home.path() + "/elsewhere/bin";

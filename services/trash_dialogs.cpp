@@ -259,6 +259,8 @@ void TrashBinDialog::build_layout()
                          {ColumnWidth::Stretch},
                          {ColumnWidth::Fit},
                          {ColumnWidth::Pixels, 160}});
+    // Wrapped text would be cut at its end instead of in the middle.
+    table_->setWordWrap(false);
     table_->setTextElideMode(Qt::ElideMiddle);
     layout->addWidget(table_, 1);
 

@@ -303,6 +303,7 @@ TEST_F(TrashBinDialogTest, ShowsTheManifestInItsOrder)
     EXPECT_EQ(t->accessibleName(), "table_trash");
     EXPECT_FALSE(t->verticalHeader()->isVisible());
     EXPECT_EQ(t->textElideMode(), Qt::ElideMiddle);
+    EXPECT_FALSE(t->wordWrap());
     EXPECT_EQ(t->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(headers(t), (QStringList{"STT", "Thời Gian Xóa", "Tên File", "Đường Dẫn Ban Đầu", "Dung Lượng",
                                        "Lý Do Xóa"}));

@@ -13,6 +13,7 @@ const Handler *g_handler = nullptr;
 Answer run_box(QWidget *parent, const Message &m)
 {
     QMessageBox box(m.icon, m.title, m.text, QMessageBox::NoButton, parent);
+    box.setTextFormat(m.text_format);
     if (!m.informative_text.isEmpty())
         box.setInformativeText(m.informative_text);
     if (!m.detailed_text.isEmpty())

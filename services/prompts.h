@@ -25,6 +25,8 @@ struct Message {
     QString text;
     QString informative_text;
     QString detailed_text;
+    // Plain by default, so a file name is never read as markup.
+    Qt::TextFormat text_format = Qt::PlainText;
     // Standard buttons, used when `buttons` is empty.
     QMessageBox::StandardButtons standard_buttons = QMessageBox::Ok;
     QMessageBox::StandardButton default_standard = QMessageBox::NoButton;

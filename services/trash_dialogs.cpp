@@ -3,7 +3,6 @@
 #include "services/app_trash_manager.h"
 #include "services/prompts.h"
 #include "services/theme.h"
-#include "ui/main/tab_helpers.h"
 #include "widgets/screen_sizing.h"
 #include "widgets/widget_style.h"
 

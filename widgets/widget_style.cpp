@@ -1,5 +1,6 @@
 #include "widgets/widget_style.h"
 
+#include <QPushButton>
 #include <QStringList>
 
 #include <cstdio>
@@ -38,4 +39,25 @@ QString solid_button_css(const QString &background, const QString &hover_backgro
         .arg(padding_h)
         .arg(radius)
         .arg(hover_background);
+}
+
+QPushButton *make_button(const QString &text, const ButtonColours &colours, double point_size,
+                         const ButtonShape &shape)
+{
+    auto *button = new QPushButton(text);
+    // A button's own sheet outweighs the window's, so it brings its own disabled look.
+    button->setStyleSheet(
+        solid_button_css(QLatin1String(colours.normal), QLatin1String(colours.hover), point_size, shape.padding_v,
+                         shape.padding_h, shape.radius) +
+        QStringLiteral(" QPushButton:pressed { background-color: %1; }"
+                       " QPushButton:disabled { background-color: #E2E8F0; color: #94A3B8; border: 1px solid #CBD5E1; }")
+            .arg(QLatin1String(colours.pressed)));
+    return button;
+}
+
+void name_widget(QWidget *widget, const QString &name, bool accessible)
+{
+    widget->setObjectName(name);
+    if (accessible)
+        widget->setAccessibleName(name);
 }

@@ -1,5 +1,6 @@
 #include "engine/temp_name_detection.h"
 
+#include "engine/file_safety.h"
 #include "engine/folder_listing.h"
 #include "engine/renamer_logic.h"
 #include "engine/text_internal.h"
@@ -249,4 +250,35 @@ TempDetection analyze_and_detect_temp_file(const TempRenameRecord &item, const R
     if (rules_dict && rules_dict->contains(rule->code))
         name = with_pdf_ext(rules_dict->value(rule->code));
     return {name, QStringLiteral("🎯 Khớp nội dung (%1)").arg(rule->code), METHOD_CONTENT_MATCH};
+}
+
+namespace {
+
+bool same_identity(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+QString recovery_target(const QString &parent_dir, const QString &name)
+{
+    return parent_dir.endsWith(u'/') ? parent_dir + name : parent_dir + u'/' + name;
+}
+
+RecoverResult recover_temp_file(const QString &source, const QString &parent_dir, const QString &name)
+{
+    if (!is_safe_file_name(name))
+        return {RecoverOutcome::Failed, QStringLiteral("tên file không hợp lệ")};
+    const QString target = recovery_target(parent_dir, name);
+    if (QFileInfo::exists(target) && !same_identity(target, source))
+        return {RecoverOutcome::Refused, {}};
+    if (target == source)
+        return {};
+    const fsafe::Result moved = fsafe::move_no_replace(source, target);
+    if (!moved)
+        return {RecoverOutcome::Failed, moved.error};
+    return {};
 }

@@ -67,3 +67,15 @@ const RecoveryKeywordRule *match_recovery_rule(const QString &normalized_text);
 
 // The proposed name of one record; rules_dict may be null. Never throws.
 TempDetection analyze_and_detect_temp_file(const TempRenameRecord &item, const RuleMap *rules_dict = nullptr);
+
+// Renames one stuck file to name inside parent_dir. A target that names another
+// existing file is refused and both stay as they are; a name that would leave
+// the folder fails.
+enum class RecoverOutcome { Renamed, Refused, Failed };
+struct RecoverResult {
+    RecoverOutcome outcome = RecoverOutcome::Renamed;
+    QString error;   // when Failed
+};
+RecoverResult recover_temp_file(const QString &source, const QString &parent_dir, const QString &name);
+// parent_dir joined with name.
+QString recovery_target(const QString &parent_dir, const QString &name);

@@ -144,8 +144,9 @@ TEST_F(RecoveryDialogTest, TypedNamesGetPdfUnlessTheyEndInIt)
 
 TEST_F(RecoveryDialogTest, RecoveryNeverReplacesAndReportsEachOutcome)
 {
-    const QString a = stuck(member, 1), b = stuck(member, 2), c = stuck(member, 3), d = stuck(member, 4);
-    const QString e = stuck(member, 5);
+    stuck(member, 1);
+    const QString b = stuck(member, 2), c = stuck(member, 3), d = stuck(member, 4);
+    stuck(member, 5);
     write_file(member + "/02.Ly_lich_dang_vien.pdf", QByteArray("standard"));
     const QByteArray b_bytes = read_file(b), d_bytes = read_file(d);
     TempRenameRecoveryDialog dlg(root);
@@ -177,8 +178,6 @@ TEST_F(RecoveryDialogTest, RecoveryNeverReplacesAndReportsEachOutcome)
               "🎉 Đã hoàn tất cứu hộ & khôi phục!\n- Khôi phục thành công: 1 file\n- Lỗi/Bỏ qua: 3 file");
     EXPECT_FALSE(dlg.progress_bar->isVisible());
     EXPECT_EQ(dlg.table->rowCount(), 4);   // the rescan lists what is still stuck
-    (void)a;
-    (void)e;
 }
 
 TEST_F(RecoveryDialogTest, AnsweringNoOrNamingNothingRenamesNothing)

@@ -1,6 +1,9 @@
 #include "support/pdf_builder.h"
 
+#include <QString>
+
 #include <cstdio>
+#include <map>
 
 int PdfBuilder::reserve()
 {
@@ -94,6 +97,72 @@ std::string make_text_pdf(const std::vector<std::string> &labels, double width, 
     for (const auto &label : labels) {
         const std::string extra = rotate ? "/Rotate " + std::to_string(rotate) : "";
         pdf.add_page(width, height, pdf_text_content(label, 50, height / 2, 36), pdf_helvetica_resources(), extra);
+    }
+    return pdf.build();
+}
+
+namespace {
+
+std::string hex4(unsigned v)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04X", v);
+    return buf;
+}
+
+}  // namespace
+
+std::string make_unicode_text_pdf(const std::vector<std::vector<std::string>> &pages, double width, double height)
+{
+    // Byte codes from 0x21 per distinct character (the blank keeps 0x20).
+    std::map<char32_t, unsigned> codes;
+    codes[U' '] = 0x20;
+    unsigned next = 0x21;
+    std::vector<std::vector<std::string>> encoded_pages;
+    for (const auto &lines : pages) {
+        std::vector<std::string> encoded;
+        for (const auto &line : lines) {
+            std::string hex;
+            for (char32_t ch : QString::fromStdString(line).toStdU32String()) {
+                auto it = codes.find(ch);
+                if (it == codes.end())
+                    it = codes.emplace(ch, next++).first;
+                char buf[4];
+                std::snprintf(buf, sizeof buf, "%02X", it->second);
+                hex += buf;
+            }
+            encoded.push_back(hex);
+        }
+        encoded_pages.push_back(encoded);
+    }
+    std::string cmap =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Fixture def "
+        "1 begincodespacerange <00> <FF> endcodespacerange\n";
+    cmap += std::to_string(codes.size()) + " beginbfchar\n";
+    for (const auto &[ch, code] : codes) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "<%02X>", code);
+        std::string utf16;
+        if (ch > 0xFFFF) {
+            const char32_t v = ch - 0x10000;
+            utf16 = hex4(0xD800 + (v >> 10)) + hex4(0xDC00 + (v & 0x3FF));
+        } else {
+            utf16 = hex4(static_cast<unsigned>(ch));
+        }
+        cmap += std::string(buf) + " <" + utf16 + ">\n";
+    }
+    cmap += "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+
+    PdfBuilder pdf;
+    const int to_unicode = pdf.add_stream("", cmap);
+    const std::string resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Courier /ToUnicode " +
+                                  std::to_string(to_unicode) + " 0 R >> >> >>";
+    for (const auto &lines : encoded_pages) {
+        std::string content = "BT /F1 14 Tf 40 " + std::to_string(static_cast<int>(height) - 60) + " Td 20 TL\n";
+        for (const auto &hex : lines)
+            content += "<" + hex + "> Tj T*\n";
+        content += "ET";
+        pdf.add_page(width, height, content, resources);
     }
     return pdf.build();
 }

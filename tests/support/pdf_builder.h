@@ -36,3 +36,8 @@ std::string pdf_helvetica_resources();
 // One page per label, each label drawn large on its page.
 std::string make_text_pdf(const std::vector<std::string> &labels, double width = 595, double height = 842,
                           int rotate = 0);
+
+// One page per entry, each line of the page drawn on its own line; any Unicode
+// text (UTF-8), read back through a /ToUnicode map of a one-byte font.
+std::string make_unicode_text_pdf(const std::vector<std::vector<std::string>> &pages, double width = 595,
+                                  double height = 842);

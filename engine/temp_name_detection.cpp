@@ -5,6 +5,7 @@
 #include "engine/renamer_logic.h"
 #include "engine/text_internal.h"
 #include "pdf/mupdf_text.h"
+#include "pdf/pdf_compliance_engine.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,14 +179,7 @@ QString remove_vietnamese_accents_upper(const QString &text)
 
 QString format_bytes_human(qint64 num_bytes)
 {
-    char buf[64];
-    if (num_bytes < 1024)
-        std::snprintf(buf, sizeof buf, "%lld B", static_cast<long long>(num_bytes));
-    else if (num_bytes < 1048576)
-        std::snprintf(buf, sizeof buf, "%.1f KB", static_cast<double>(num_bytes) / 1024.0);
-    else
-        std::snprintf(buf, sizeof buf, "%.2f MB", static_cast<double>(num_bytes) / 1048576.0);
-    return QString::fromLatin1(buf);
+    return format_bytes(num_bytes);
 }
 
 QString format_mtime_12h(double mtime_epoch)

@@ -7,6 +7,7 @@
 #include "widgets/widget_style.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -36,6 +37,8 @@ QWidget *build_scanner_picture_box()
         "QGroupBox { background-color: #FFFFFF; border: 1px solid #DCE4EF; border-radius: 10px; %1 }"
         " QGroupBox::title { color: #172554; background: transparent; border: none; }")
                            .arg(font_css(11, true)));
+    // A group box title does not wrap: keep room for all of it.
+    box->setMinimumWidth(QFontMetrics(info_font(11, true)).horizontalAdvance(box->title()) + 40);
     auto *layout = new QVBoxLayout(box);
     auto *picture = new ScaledImageLabel(QStringLiteral("Ảnh hướng dẫn máy scan"));
     picture->setStyleSheet(QStringLiteral("background: transparent;"));

@@ -93,17 +93,17 @@ const std::vector<ContactRow> &contact_rows()
 {
     static const std::vector<ContactRow> rows = {
         {QStringLiteral("🎯 CHỈ ĐẠO:"),
-         {QStringLiteral("<b>Đồng chí Trần Quốc Bảo</b> – Ủy viên Ban Thường vụ, Trưởng Ban Tổ chức"),
-          QStringLiteral("<b>Đồng chí Lê Thị Hồng Nhung</b> – Phó Trưởng Ban Tổ chức")}},
+         {QStringLiteral("<b>Lãnh đạo Ban Tổ chức cấp ủy</b> – chỉ đạo số hóa hồ sơ Đảng viên"),
+          QStringLiteral("<b>Lãnh đạo cấp ủy</b> – theo dõi, đôn đốc thực hiện")}},
         {QStringLiteral("🚀 TRIỂN KHAI:"),
-         {QStringLiteral("<b>Đồng chí Phạm Văn Hải</b> – Trưởng phòng Tổ chức Đảng, Đảng viên"),
-          QStringLiteral("<b>Đồng chí Nguyễn Thu Trang</b> – Chuyên viên phụ trách số hóa hồ sơ")}},
+         {QStringLiteral("<b>Bộ phận Tổ chức Đảng, Đảng viên</b> – triển khai tại cơ sở"),
+          QStringLiteral("<b>Cán bộ phụ trách số hóa</b> – hướng dẫn sử dụng")}},
         {QStringLiteral("💻 PHÁT TRIỂN PHẦN MỀM:"),
-         {QStringLiteral("<b>Võ Minh Khang</b> – Trưởng nhóm phát triển, Tavirel Lab"),
-          QStringLiteral("<b>Đặng Ngọc Anh</b> – Kỹ sư phần mềm, Tavirel Lab")}},
+         {QStringLiteral("<b>Nhóm phát triển VELMORAN</b> – Tavirel Lab"),
+          QStringLiteral("<b>Tavirel Lab</b> – bảo trì và cập nhật phần mềm")}},
         {QStringLiteral("📞 LIÊN HỆ HỖ TRỢ:"),
-         {QStringLiteral("<span style=\"color:#D97706; font-weight:bold;\">0912 000 111</span> (Khang)"
-                         " | <span style=\"color:#D97706; font-weight:bold;\">0987 000 222</span> (Ngọc Anh)")}},
+         {QStringLiteral("<span style=\"color:#D97706; font-weight:bold;\">Số hỗ trợ kỹ thuật của đơn vị triển khai</span> (Kỹ thuật)"
+                         " | <span style=\"color:#D97706; font-weight:bold;\">Số hỗ trợ của Ban Tổ chức</span> (Nghiệp vụ)")}},
         {QStringLiteral("🛡️ BẢO MẬT & AN TOÀN:"),
          {QStringLiteral("Mọi xử lý tài liệu chạy ngoại tuyến trên máy của bạn; phần mềm không gửi dữ liệu nào"
                          " cho nhà phát triển."),

@@ -4,6 +4,7 @@
 #include "services/prompts.h"
 #include "services/theme.h"
 #include "widgets/screen_sizing.h"
+#include "widgets/table_setup.h"
 #include "widgets/widget_style.h"
 
 #include <QDir>
@@ -44,51 +45,6 @@ QVBoxLayout *dialog_frame(QDialog *dialog, const QString &title, const QString &
     layout->addWidget(heading_label);
     layout->addWidget(line_label);
     return layout;
-}
-
-// How a column takes its width: fitted to its content, the remaining width, or a
-// user-resizable start width in pixels.
-struct ColumnWidth {
-    enum Mode { Fit, Stretch, Pixels } mode;
-    int pixels = 0;
-};
-
-QTableWidget *make_table(const QString &name, const QStringList &headers, const std::vector<ColumnWidth> &widths)
-{
-    auto *table = new QTableWidget(0, static_cast<int>(headers.size()));
-    name_widget(table, name);
-    table->setHorizontalHeaderLabels(headers);
-    table->verticalHeader()->setVisible(false);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QHeaderView *header = table->horizontalHeader();
-    for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
-        switch (widths[c].mode) {
-        case ColumnWidth::Fit:
-            header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-            break;
-        case ColumnWidth::Stretch:
-            header->setSectionResizeMode(c, QHeaderView::Stretch);
-            break;
-        case ColumnWidth::Pixels:
-            header->setSectionResizeMode(c, QHeaderView::Interactive);
-            table->setColumnWidth(c, widths[c].pixels);
-            break;
-        }
-    }
-    return table;
-}
-
-// A read-only cell.
-QTableWidgetItem *text_item(const QString &text, bool centred = false, const QString &tool_tip = {})
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    if (centred)
-        item->setTextAlignment(Qt::AlignCenter);
-    if (!tool_tip.isEmpty())
-        item->setToolTip(tool_tip);
-    return item;
 }
 
 // The topmost row among the selected cells; -1 when nothing is selected.

@@ -1,0 +1,43 @@
+#include "widgets/table_setup.h"
+
+#include "widgets/widget_style.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+
+QTableWidget *make_table(const QString &name, const QStringList &headers, const std::vector<ColumnWidth> &widths)
+{
+    auto *table = new QTableWidget(0, static_cast<int>(headers.size()));
+    name_widget(table, name);
+    table->setHorizontalHeaderLabels(headers);
+    table->verticalHeader()->setVisible(false);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QHeaderView *header = table->horizontalHeader();
+    for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
+        switch (widths[c].mode) {
+        case ColumnWidth::Fit:
+            header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+            break;
+        case ColumnWidth::Stretch:
+            header->setSectionResizeMode(c, QHeaderView::Stretch);
+            break;
+        case ColumnWidth::Pixels:
+            header->setSectionResizeMode(c, QHeaderView::Interactive);
+            table->setColumnWidth(c, widths[c].pixels);
+            break;
+        }
+    }
+    return table;
+}
+
+QTableWidgetItem *text_item(const QString &text, bool centred, const QString &tool_tip)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    if (centred)
+        item->setTextAlignment(Qt::AlignCenter);
+    if (!tool_tip.isEmpty())
+        item->setToolTip(tool_tip);
+    return item;
+}

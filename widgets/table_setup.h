@@ -1,0 +1,23 @@
+#pragma once
+// Read-only tables of whole rows: columns with their width rules, and their cells.
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QTableWidget;
+class QTableWidgetItem;
+
+// How a column takes its width: fitted to its content, the remaining width, or a
+// user-resizable start width in pixels.
+struct ColumnWidth {
+    enum Mode { Fit, Stretch, Pixels } mode;
+    int pixels = 0;
+};
+
+// A table without row header, selecting whole rows, not editable; named `name`.
+QTableWidget *make_table(const QString &name, const QStringList &headers, const std::vector<ColumnWidth> &widths);
+
+// A read-only cell.
+QTableWidgetItem *text_item(const QString &text, bool centred = false, const QString &tool_tip = {});

@@ -169,7 +169,7 @@ QWidget *ActivityLogDialog::_build_stats_card()
     label->setObjectName(QStringLiteral("lbl_stats"));
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(false);
-    label->setStyleSheet(font_css(9.2, false) + QStringLiteral(" color: #1E3A8A;"));
+    label->setStyleSheet(font_css(9.2, false) + QStringLiteral(" color: #1E3A8A; background: transparent;"));
     card_layout->addWidget(label);
     return card;
 }

@@ -1,11 +1,11 @@
 #include "app/gui_start.h"
 
-#include "services/exception_hook.h"
-#include "services/guarded_application.h"
-#include "services/log_console.h"
-#include "services/prompts.h"
-#include "services/splash_screen.h"
-#include "services/theme.h"
+#include "ui/services/exception_hook.h"
+#include "ui/services/guarded_application.h"
+#include "ui/services/log_console.h"
+#include "ui/services/prompts.h"
+#include "ui/services/splash_screen.h"
+#include "ui/services/theme.h"
 #include "ui/main/main_window.h"
 
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 // item and reports the re-audit.
 
 #include "bench/bench_command.h"
-#include "engine/member_audit.h"
+#include "audit/member_audit.h"
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
 
@@ -58,7 +58,8 @@ int run_audit(const QStringList &argv)
     if (!QFileInfo(args.root).isDir())
         return bench_fail(QStringLiteral("not a folder: ") + args.root);
 
-    RenamerEngine engine(RulesetManager::get_builtin_rules());
+    RenamerEngine renamer(RulesetManager::get_builtin_rules());
+    MemberAuditEngine engine(renamer);
     AuditOptions options;
     options.checked_codes = DEFAULT_AUDIT_CODES;
     options.require_jpg_check = false;

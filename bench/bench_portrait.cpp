@@ -3,7 +3,7 @@
 // JPEG the way the single-photo tool saves it (cut-out at its own size).
 
 #include "bench/bench_command.h"
-#include "engine/file_safety.h"
+#include "base/file_safety.h"
 #include "photo/portrait_photo_engine.h"
 
 namespace {

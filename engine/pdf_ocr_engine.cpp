@@ -1,7 +1,7 @@
 #include "engine/pdf_ocr_engine.h"
 
-#include "engine/diagnostics.h"
-#include "engine/file_safety.h"
+#include "base/diagnostics.h"
+#include "base/file_safety.h"
 #include "pdf/mupdf_pages.h"
 
 #include <QCoreApplication>

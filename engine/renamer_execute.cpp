@@ -1,8 +1,8 @@
 // Rename batches (folder by folder, through swap names on collisions), the
 // crash journal and the undo of the last batch.
 
-#include "engine/file_safety.h"
-#include "engine/json_io.h"
+#include "base/file_safety.h"
+#include "base/json_io.h"
 #include "engine/renamer_logic.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "engine/renamer_logic.h"
 
-#include "engine/folder_listing.h"
-#include "engine/parallel.h"
-#include "engine/text_internal.h"
+#include "base/folder_listing.h"
+#include "base/parallel.h"
+#include "base/name_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -471,4 +471,15 @@ std::vector<PreviewItem> RenamerEngine::scan_directory(const QString &folder_pat
     if (!in_order)
         std::stable_sort(items.begin(), items.end(), by_display);
     return items;
+}
+
+QString status_text_for(PreviewStatus status, const QString &code)
+{
+    switch (status) {
+    case PreviewStatus::READY: return QStringLiteral("Sẵn sàng đổi");
+    case PreviewStatus::SAME_NAME: return QStringLiteral("Đã đúng tên");
+    case PreviewStatus::NO_RULE: return QStringLiteral("Không có quy tắc cho mã [%1]").arg(code);
+    case PreviewStatus::NO_CODE: return QStringLiteral("Không tìm thấy mã số ở đầu tên file");
+    }
+    return {};
 }

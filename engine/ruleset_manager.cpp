@@ -1,11 +1,11 @@
 #include "engine/ruleset_manager.h"
 
-#include "engine/diagnostics.h"
-#include "engine/file_safety.h"
-#include "engine/json_io.h"
-#include "engine/renamer_logic.h"
+#include "base/diagnostics.h"
+#include "base/file_safety.h"
+#include "base/json_io.h"
+#include "base/name_text.h"
+#include "base/resource_paths.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -15,16 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-QString executable_dir()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    const QFileInfo self(QStringLiteral("/proc/self/exe"));
-    if (self.exists())
-        return QFileInfo(self.symLinkTarget()).absolutePath();
-    return QDir::currentPath();
-}
 
 struct ReadResult {
     bool ok = false;
@@ -118,12 +108,6 @@ bool split_rule_line(const QString &line, QString &code, QString &title)
 }
 
 }  // namespace
-
-QString get_resource_path(const QString &relative_path)
-{
-    static const QString resource_dir = executable_dir() + QStringLiteral("/resources");
-    return QDir(resource_dir).filePath(relative_path);
-}
 
 QByteArray rules_to_json(const RuleMap &rules)
 {

@@ -51,6 +51,3 @@ private:
 // The rules as the stores write them: codes in rule_sort_key order, 2-space indent.
 QByteArray rules_to_json(const RuleMap &rules);
 
-// Full path of a resource file in the program's resource folder
-// (resources/ beside the executable). Does not test that the file exists.
-QString get_resource_path(const QString &relative_path);

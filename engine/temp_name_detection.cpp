@@ -1,9 +1,9 @@
 #include "engine/temp_name_detection.h"
 
-#include "engine/file_safety.h"
-#include "engine/folder_listing.h"
+#include "base/file_safety.h"
+#include "base/folder_listing.h"
 #include "engine/renamer_logic.h"
-#include "engine/text_internal.h"
+#include "base/name_text.h"
 #include "pdf/mupdf_text.h"
 #include "pdf/pdf_compliance_engine.h"
 

@@ -1,8 +1,8 @@
 #include "pdf/booklet_pdf_engine.h"
 
-#include "engine/renamer_logic.h"
+#include "base/name_text.h"
 
-#include "engine/file_safety.h"
+#include "base/file_safety.h"
 #include "pdf/booklet_pdf_engine_detail.h"
 #include "pdf/mupdf_compose.h"
 

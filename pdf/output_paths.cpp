@@ -1,6 +1,6 @@
 #include "pdf/output_paths.h"
 
-#include "engine/renamer_logic.h"
+#include "base/name_text.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

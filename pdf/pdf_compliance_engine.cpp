@@ -1,7 +1,7 @@
 #include "pdf/pdf_compliance_engine.h"
 
-#include "engine/diagnostics.h"
-#include "engine/file_safety.h"
+#include "base/diagnostics.h"
+#include "base/file_safety.h"
 #include "pdf/mupdf_pages.h"
 #include "pdf/output_paths.h"
 #include "pdf/pdf_compliance_internal.h"

@@ -1,7 +1,7 @@
 // The four passes of the size-compliance engine: lossless rewrite, image
 // recompression, per-page rebuild and whole-document raster.
 
-#include "engine/diagnostics.h"
+#include "base/diagnostics.h"
 #include "pdf/mupdf_images.h"
 #include "pdf/mupdf_pages.h"
 #include "pdf/pdf_compliance_internal.h"

@@ -1,6 +1,6 @@
 #include "photo/portrait_photo_engine.h"
 
-#include "engine/ruleset_manager.h"
+#include "base/resource_paths.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "services/app_trash_manager.h"
 
-#include "engine/diagnostics.h"
-#include "engine/renamer_logic.h"
+#include "base/diagnostics.h"
+#include "base/name_text.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "services/store_files.h"
 
-#include "engine/diagnostics.h"
+#include "base/diagnostics.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // and a store file that is read once and replaced whole without losing a file
 // it could not read.
 
-#include "engine/file_safety.h"
-#include "engine/json_io.h"
+#include "base/file_safety.h"
+#include "base/json_io.h"
 
 #include <QByteArray>
 #include <QString>

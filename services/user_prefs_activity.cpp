@@ -1,6 +1,6 @@
 #include "services/user_prefs_activity.h"
 
-#include "engine/diagnostics.h"
+#include "base/diagnostics.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // Per-user preferences and the shared activity journal, both JSON files under HOME.
 // Neither store raises: a failed write is printed and memory keeps the change.
 
-#include "engine/json_io.h"
+#include "base/json_io.h"
 #include "services/store_files.h"
 
 #include <QString>

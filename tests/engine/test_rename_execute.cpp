@@ -1,6 +1,6 @@
 // Rename batches on real folders: taken names, swap names, cancel, journal, undo.
 
-#include "engine/file_safety.h"
+#include "base/file_safety.h"
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
 #include "support/helpers.h"

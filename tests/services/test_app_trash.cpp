@@ -1,6 +1,6 @@
 #include "services/app_trash_manager.h"
 #include "support/stdout_capture.h"
-#include "support_gui/gui_helpers.h"
+#include "support/helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <set>
 #include <sys/stat.h>
 
-using guitest::TempHome;
+using testutil::TempHome;
 using testutil::read_file;
 using testutil::write_file;
 

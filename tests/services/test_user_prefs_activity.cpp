@@ -1,6 +1,6 @@
 #include "services/user_prefs_activity.h"
 #include "support/stdout_capture.h"
-#include "support_gui/gui_helpers.h"
+#include "support/helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <ctime>
 #include <unistd.h>
 
-using guitest::TempHome;
+using testutil::TempHome;
 using testutil::read_file;
 using testutil::write_file;
 

@@ -1,6 +1,7 @@
 #include "support/helpers.h"
 
 #include <QDir>
+#include <QSettings>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -62,5 +63,20 @@ RunResult run(const QString &program, const QStringList &args, const QString &ho
 
 QString velmoran_bin() { return qEnvironmentVariable("VELMORAN_BIN"); }
 QString bench_bin() { return qEnvironmentVariable("VELMORAN_BENCH_BIN"); }
+
+TempHome::TempHome() : old_home_(qgetenv("HOME"))
+{
+    qputenv("HOME", dir_.path().toUtf8());
+    qunsetenv("APPDATA");
+    qunsetenv("XDG_CONFIG_HOME");
+    const QString config = dir_.path() + QStringLiteral("/.config");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+}
+
+TempHome::~TempHome()
+{
+    qputenv("HOME", old_home_);
+}
 
 }  // namespace testutil

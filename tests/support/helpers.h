@@ -35,6 +35,20 @@ RunResult run(const QString &program, const QStringList &args, const QString &ho
 QString velmoran_bin();
 QString bench_bin();
 
+// A fresh HOME for one test: QDir::homePath(), QSettings and the stores follow it.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome &) = delete;
+    TempHome &operator=(const TempHome &) = delete;
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray old_home_;
+};
+
 }  // namespace testutil
 
 // Readable failure messages for Qt strings.

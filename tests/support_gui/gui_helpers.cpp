@@ -9,21 +9,6 @@
 
 namespace guitest {
 
-TempHome::TempHome() : old_home_(qgetenv("HOME"))
-{
-    qputenv("HOME", dir_.path().toUtf8());
-    qunsetenv("APPDATA");
-    qunsetenv("XDG_CONFIG_HOME");
-    const QString config = dir_.path() + QStringLiteral("/.config");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
-}
-
-TempHome::~TempHome()
-{
-    qputenv("HOME", old_home_);
-}
-
 ScriptedPrompts::ScriptedPrompts()
 {
     handler_.message = [this](const prompts::Message &m) {

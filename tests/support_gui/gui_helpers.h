@@ -1,7 +1,7 @@
 #pragma once
 // Helpers for tests of services, widgets and windows (offscreen QApplication).
 
-#include "services/prompts.h"
+#include "ui/services/prompts.h"
 #include "support/helpers.h"
 
 #include <QList>
@@ -14,19 +14,7 @@
 
 namespace guitest {
 
-// A fresh HOME for one test: QDir::homePath(), QSettings and the stores follow it.
-class TempHome {
-public:
-    TempHome();
-    ~TempHome();
-    TempHome(const TempHome &) = delete;
-    TempHome &operator=(const TempHome &) = delete;
-    QString path() const { return dir_.path(); }
-
-private:
-    QTemporaryDir dir_;
-    QByteArray old_home_;
-};
+using testutil::TempHome;
 
 // Installs a prompts handler for its lifetime: records every box and file dialog,
 // answers from queues (message boxes: the default answer when the queue is empty).

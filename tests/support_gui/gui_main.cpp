@@ -2,7 +2,7 @@
 // under a HOME of its own so no test touches the real one.
 #include <gtest/gtest.h>
 
-#include "services/guarded_application.h"
+#include "ui/services/guarded_application.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The batch rename of the rename tab on its worker, its result, and the undo of the last batch.
 
-#include "services/prompts.h"
+#include "ui/services/prompts.h"
 #include "ui/main/main_window.h"
 #include "ui/main/naming_exclusions.h"
 #include "ui/main/rename_worker.h"

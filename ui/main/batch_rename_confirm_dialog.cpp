@@ -1,7 +1,7 @@
 // The confirmation before a batch rename: rename all, or keep the files of ticked codes.
 
 #include "engine/ruleset_manager.h"
-#include "services/theme.h"
+#include "ui/services/theme.h"
 #include "ui/main/exclusion_code_list.h"
 #include "ui/main/naming_exclusions.h"
 

@@ -1,6 +1,7 @@
 #include "ui/main/main_window.h"
 
-#include "services/theme.h"
+#include "base/resource_paths.h"
+#include "ui/services/theme.h"
 #include "ui/main/guide_documents.h"
 #include "ui/main/info_cards.h"
 #include "widgets/scaled_image_label.h"

@@ -1,7 +1,8 @@
 #include "ui/main/main_window.h"
 
-#include "services/log_console.h"
-#include "services/theme.h"
+#include "base/resource_paths.h"
+#include "ui/services/log_console.h"
+#include "ui/services/theme.h"
 
 #include <QFile>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "ui/main/naming_exclusions.h"
 
-#include "engine/diagnostics.h"
+#include "base/diagnostics.h"
 
 #include <QSettings>
 #include <QVariant>

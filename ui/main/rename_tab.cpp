@@ -1,6 +1,6 @@
 // The rename tab: its widgets, the background preview scan and the editing of proposed names.
 
-#include "services/prompts.h"
+#include "ui/services/prompts.h"
 #include "ui/main/main_window.h"
 #include "ui/main/scan_worker.h"
 #include "ui/main/tab_helpers.h"

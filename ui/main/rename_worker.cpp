@@ -1,6 +1,6 @@
 #include "ui/main/rename_worker.h"
 
-#include "services/exception_hook.h"
+#include "ui/services/exception_hook.h"
 
 namespace {
 constexpr int kPauseMs = 2;

@@ -1,7 +1,7 @@
 // The rule catalogue tab: a searchable view of the catalogue and its edits, each
 // reaching the engine and the preview at once.
 
-#include "services/prompts.h"
+#include "ui/services/prompts.h"
 #include "ui/main/main_window.h"
 #include "ui/main/tab_helpers.h"
 

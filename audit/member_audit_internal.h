@@ -1,0 +1,8 @@
+#pragma once
+// Shared by the audit and the quick fix (not for other modules).
+
+#include "audit/member_audit.h"
+
+// A folder whose name breaks the syntax is not compliant, with that message
+// first; every fixable item carries the folder's cell name.
+void apply_member_folder_verdict(AuditResult &res);

@@ -1,0 +1,232 @@
+// The quick fix of audited member folders: images to JPEG, standard PDF
+// names, compression of oversized PDFs, then a fresh audit.
+
+#include "base/file_safety.h"
+#include "audit/member_audit_internal.h"
+#include "engine/renamer_logic.h"
+#include "photo/portrait_photo_engine.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+std::vector<FixableItem> selected_items(const std::vector<FixableItem> &items,
+                                        const FixableSelection &filter)
+{
+    if (!filter)
+        return items;
+    QSet<QString> paths;
+    for (const FixableItem &it : *filter)
+        paths.insert(it.file_path);
+    std::vector<FixableItem> chosen;
+    for (const FixableItem &it : items)
+        if (paths.contains(it.file_path))
+            chosen.push_back(it);
+    return chosen;
+}
+
+std::vector<const FixableItem *> of_type(const std::vector<FixableItem> &items, FixableType type)
+{
+    std::vector<const FixableItem *> out;
+    for (const FixableItem &it : items)
+        if (it.type == type)
+            out.push_back(&it);
+    return out;
+}
+
+QString sibling(const QString &path, const QString &name) { return QFileInfo(path).absolutePath() + u'/' + name; }
+
+// ---- images
+
+struct ImageError : std::runtime_error {
+    explicit ImageError(const QString &text) : std::runtime_error(text.toStdString()) {}
+};
+
+// Pages of a TIFF (other formats hold one picture); 0 when unknown.
+std::size_t tiff_page_count(const QString &path)
+{
+    try {
+        return cv::imcount(QFile::encodeName(path).toStdString());
+    } catch (const cv::Exception &) {
+        return 0;
+    }
+}
+
+bool is_tiff(const QString &name)
+{
+    return name.endsWith(QStringLiteral(".tif"), Qt::CaseInsensitive) ||
+           name.endsWith(QStringLiteral(".tiff"), Qt::CaseInsensitive);
+}
+
+// Writes the first picture of source as a JPEG at target, which must be free:
+// through a temporary beside it, moved into place only when complete.
+void write_jpeg_copy(const QString &source, const QString &target)
+{
+    const QString name = QFileInfo(source).fileName();
+    const cv::Mat image = read_image_bgr(source);
+    if (image.empty())
+        throw ImageError(QStringLiteral("Không đọc được ảnh '%1'").arg(name));
+    std::vector<uchar> jpeg;
+    try {
+        if (!cv::imencode(".jpg", image, jpeg, {cv::IMWRITE_JPEG_QUALITY, 95}))
+            jpeg.clear();
+    } catch (const cv::Exception &) {
+        jpeg.clear();
+    }
+    if (jpeg.empty())
+        throw ImageError(QStringLiteral("Không mã hóa được ảnh '%1' sang JPEG").arg(name));
+
+    fsafe::TempFileGuard temp(sibling(target, QStringLiteral("__tmp_img_%1.tmp.jpg").arg(::getpid())));
+    QFile out(temp.path());
+    const qint64 size = static_cast<qint64>(jpeg.size());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        out.write(reinterpret_cast<const char *>(jpeg.data()), size) != size || !out.flush())
+        throw ImageError(
+            QStringLiteral("Không ghi được tệp '%1': %2").arg(QFileInfo(target).fileName(), out.errorString()));
+    out.close();
+    const fsafe::Result moved = fsafe::commit_file(temp.path(), target, false);
+    if (!moved)
+        throw ImageError(QStringLiteral("Không ghi được tệp '%1': %2").arg(QFileInfo(target).fileName(), moved.error));
+    temp.release();
+}
+
+void convert_images(const std::vector<const FixableItem *> &items, QuickFixOutcome &out)
+{
+    try {
+        for (const FixableItem *it : items) {
+            const QString source = it->file_path;
+            const QFileInfo info(source);
+            if (!info.exists())
+                continue;
+            const QString name = info.fileName();
+            const QString target_name = split_ext(name).first + QStringLiteral(".jpg");
+            const QString target = sibling(source, target_name);
+            if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())   // a broken link takes the name too
+                continue;
+            write_jpeg_copy(source, target);
+            out.log_lines << QStringLiteral("📷 Đã chuyển ảnh '%1' ➔ '%2'").arg(name, target_name);
+            ++out.fixed_count;
+            const std::size_t pages = is_tiff(name) ? tiff_page_count(source) : 1;
+            if (pages == 1)
+                QFile::remove(source);   // a failure leaves both files
+            else
+                out.log_lines << QStringLiteral("⚠️ Giữ lại ảnh gốc '%1': tệp có nhiều trang, chỉ trang đầu được "
+                                                "chuyển sang .jpg")
+                                     .arg(name);
+        }
+    } catch (const std::exception &e) {
+        out.log_lines << QStringLiteral("❌ Lỗi chuyển ảnh sang .jpg: ") + QString::fromUtf8(e.what());
+    }
+}
+
+// ---- compression
+
+// True when the compressed file may replace the original.
+bool accepted(const CompressResult &r, const QString &input, double max_pdf_size_mb)
+{
+    return r.ok && static_cast<double>(r.new_size) <= max_pdf_size_mb * 1048576.0 &&
+           QFileInfo::exists(r.actual_output_path) && r.actual_output_path != input;
+}
+
+// renamed: where step three moved a file, so a compression follows its new name.
+void compress_pdfs(const std::vector<const FixableItem *> &items, const QHash<QString, QString> &renamed,
+                   double max_pdf_size_mb, QuickFixOutcome &out)
+{
+    try {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const QString path = renamed.value(items[i]->file_path, items[i]->file_path);
+            if (!QFileInfo(path).isFile())
+                continue;
+            const QString name = QFileInfo(path).fileName();
+            fsafe::TempFileGuard temp(sibling(path, QStringLiteral("__tmp_comp_%1_%2.tmp.pdf").arg(::getpid()).arg(i)));
+            const CompressResult r =
+                compress_pdf_file(path, temp.path(), 2, true, true, MAX_PAGE_SIZE_BYTES, {}, false);
+            if (!accepted(r, path, max_pdf_size_mb)) {
+                out.log_lines << QStringLiteral(
+                                     "⚠️ Giữ nguyên file '%1' (chưa đạt giới hạn trong mức chất lượng đã chọn)")
+                                     .arg(name);
+                continue;
+            }
+            const fsafe::Result replaced = fsafe::commit_file(r.actual_output_path, path, true);
+            if (!replaced)
+                throw std::runtime_error(
+                    QStringLiteral("Không thay được file '%1': %2").arg(name, replaced.error).toStdString());
+            out.log_lines << QStringLiteral("⚡ Đã nén file '%1' (%2 ➔ %3 - Chuẩn CSDL 4.0)")
+                                 .arg(name, format_bytes(r.orig_size), format_bytes(r.new_size));
+            ++out.fixed_count;
+        }
+    } catch (const std::exception &e) {
+        out.log_lines << QStringLiteral("❌ Lỗi nén file PDF: ") + QString::fromUtf8(e.what());
+    }
+}
+
+}  // namespace
+
+QuickFixOutcome MemberAuditEngine::quick_fix_member_folder(AuditResult &res, const AuditOptions &options,
+                                                       const FixableSelection &selected_items_filter)
+{
+    QuickFixOutcome out;
+    const std::vector<FixableItem> chosen = selected_items(res.fixable_items, selected_items_filter);
+
+    convert_images(of_type(chosen, FixableType::IMAGE_CONVERT), out);
+
+    QHash<QString, QString> renamed;
+    std::vector<PreviewItem> renames;
+    for (const FixableItem *it : of_type(chosen, FixableType::PDF_RENAME))
+        renames.push_back(it->item_data);
+    if (!renames.empty()) {
+        try {
+            const RenameOutcome r = engine_.execute_rename(renames);
+            out.fixed_count += r.success;
+            for (const QString &line : r.log)
+                out.log_lines << QStringLiteral("🏷️ ") + line;
+            for (const auto &[from, to] : engine_.last_history())
+                renamed.insert(from, to);
+        } catch (const std::exception &e) {
+            out.log_lines << QStringLiteral("❌ Lỗi đổi tên file PDF: ") + QString::fromUtf8(e.what());
+        }
+    }
+
+    compress_pdfs(of_type(chosen, FixableType::PDF_COMPRESS), renamed, options.max_pdf_size_mb, out);
+
+    AuditResult fresh = audit_single_member_folder(res.folder_path, options);
+    fresh.chibo_name = res.chibo_name;
+    fresh.is_valid_syntax = res.is_valid_syntax;
+    fresh.syntax_error = res.syntax_error;
+    apply_member_folder_verdict(fresh);
+    res = std::move(fresh);
+    return out;
+}
+
+QuickFixOutcome MemberAuditEngine::quick_fix_all_party_members(std::vector<AuditResult> &results,
+                                                           const AuditOptions &options,
+                                                           const StepProgressCallback &progress_callback,
+                                                           const FixableSelection &selected_items_filter,
+                                                           const CancelChecker &cancel_checker)
+{
+    QuickFixOutcome total;
+    const int n = static_cast<int>(results.size());
+    for (int i = 0; i < n; ++i) {
+        AuditResult &res = results[static_cast<std::size_t>(i)];
+        if (res.fixable_count <= 0)
+            continue;
+        if (cancel_checker && cancel_checker())
+            break;
+        if (progress_callback)
+            progress_callback(i + 1, n,
+                              QStringLiteral("⚡ Đang tự động xử lý 1-Click (%1/%2): %3")
+                                  .arg(QString::number(i + 1), QString::number(n), res.folder_name));
+        const QuickFixOutcome one = quick_fix_member_folder(res, options, selected_items_filter);
+        total.fixed_count += one.fixed_count;
+        total.log_lines << one.log_lines;
+    }
+    return total;
+}

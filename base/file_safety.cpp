@@ -1,0 +1,193 @@
+#include "base/file_safety.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#endif
+
+namespace fsafe {
+
+QString error_text(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+namespace {
+
+Result failure(int err) { return Result{false, error_text(err)}; }
+
+bool same_file(const QByteArray &a, const QByteArray &b)
+{
+    struct stat sa, sb;
+    return ::stat(a.constData(), &sa) == 0 && ::stat(b.constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// renameat2(RENAME_NOREPLACE); -1 with errno EINVAL/ENOSYS where unsupported.
+int rename_noreplace(const char *from, const char *to)
+{
+#if defined(__linux__) && defined(SYS_renameat2) && defined(RENAME_NOREPLACE)
+    return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+bool unsupported(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
+
+// Fallback for file systems without the flag: link() refuses a taken name.
+Result link_then_unlink(const QByteArray &from, const QByteArray &to)
+{
+    if (::link(from.constData(), to.constData()) != 0) {
+        if (errno == EEXIST)
+            return failure(EEXIST);
+        // No hard links here (FAT and friends): test, then rename.
+        if (::access(to.constData(), F_OK) == 0)
+            return failure(EEXIST);
+        if (::rename(from.constData(), to.constData()) != 0)
+            return failure(errno);
+        return {};
+    }
+    if (::unlink(from.constData()) != 0) {
+        const int err = errno;
+        ::unlink(to.constData());
+        return failure(err);
+    }
+    return {};
+}
+
+}  // namespace
+
+Result move_no_replace(const QString &from, const QString &to)
+{
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(to);
+    if (from != to && from.compare(to, Qt::CaseInsensitive) == 0 && same_file(src, dst)) {
+        // Case-only change on a case-insensitive file system.
+        if (::rename(src.constData(), dst.constData()) != 0)
+            return failure(errno);
+        return {};
+    }
+    if (rename_noreplace(src.constData(), dst.constData()) == 0)
+        return {};
+    const int err = errno;
+    if (!unsupported(err))
+        return failure(err);
+    struct stat st;
+    if (::lstat(src.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (::access(dst.constData(), F_OK) == 0)
+            return failure(EEXIST);
+        if (::rename(src.constData(), dst.constData()) != 0)
+            return failure(errno);
+        return {};
+    }
+    return link_then_unlink(src, dst);
+}
+
+Result sync_file(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return failure(errno);
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    return rc == 0 ? Result{} : failure(err);
+}
+
+namespace {
+
+void sync_folder_of(const QString &path)
+{
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void copy_permissions(const QString &from, const QString &to)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(from).constData(), &st) == 0)
+        ::chmod(QFile::encodeName(to).constData(), st.st_mode & 07777);
+}
+
+}  // namespace
+
+Result commit_file(const QString &temp, const QString &target, bool replace)
+{
+    if (Result synced = sync_file(temp); !synced)
+        return synced;
+    Result moved;
+    if (replace) {
+        copy_permissions(target, temp);
+        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+            moved = failure(errno);
+    } else {
+        moved = move_no_replace(temp, target);
+    }
+    if (moved)
+        sync_folder_of(target);
+    return moved;
+}
+
+Result write_file_atomic(const QString &path, const QByteArray &data)
+{
+    const QFileInfo info(path);
+    const QString temp = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                         QStringLiteral(".%1.tmp").arg(::getpid());
+    TempFileGuard guard(temp);
+    const QByteArray ctemp = QFile::encodeName(temp);
+    const int fd = ::open(ctemp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return failure(errno);
+    const char *p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            return failure(err);
+        }
+        p += n;
+        left -= n;
+    }
+    if (::close(fd) != 0)
+        return failure(errno);
+    Result committed = commit_file(temp, path, true);
+    if (committed)
+        guard.release();
+    return committed;
+}
+
+TempFileGuard::~TempFileGuard()
+{
+    if (!path_.isEmpty())
+        QFile::remove(path_);
+}
+
+void TempFileGuard::reset(QString path)
+{
+    if (!path_.isEmpty() && path_ != path)
+        QFile::remove(path_);
+    path_ = std::move(path);
+}
+
+}  // namespace fsafe

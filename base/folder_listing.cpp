@@ -1,0 +1,54 @@
+#include "base/folder_listing.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+enum class Kind { File, Folder, Other };
+
+Kind kind_of(const QByteArray &folder, const struct dirent *entry)
+{
+    switch (entry->d_type) {
+    case DT_REG: return Kind::File;
+    case DT_DIR: return Kind::Folder;
+    case DT_LNK:
+    case DT_UNKNOWN: break;
+    default: return Kind::Other;
+    }
+    const QByteArray full = folder + '/' + entry->d_name;
+    struct stat st;
+    if (::stat(full.constData(), &st) != 0)
+        return Kind::Other;
+    if (S_ISREG(st.st_mode))
+        return Kind::File;
+    if (entry->d_type == DT_UNKNOWN && S_ISDIR(st.st_mode))
+        return Kind::Folder;
+    return Kind::Other;
+}
+
+}  // namespace
+
+FolderListing list_folder(const QString &path)
+{
+    FolderListing listing;
+    const QByteArray folder = QFile::encodeName(path);
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return listing;
+    listing.ok = true;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        switch (kind_of(folder, entry)) {
+        case Kind::File: listing.files << QFile::decodeName(name); break;
+        case Kind::Folder: listing.folders << QFile::decodeName(name); break;
+        case Kind::Other: break;
+        }
+    }
+    ::closedir(dir);
+    return listing;
+}

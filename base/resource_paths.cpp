@@ -1,0 +1,25 @@
+#include "base/resource_paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString executable_dir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    if (self.exists())
+        return QFileInfo(self.symLinkTarget()).absolutePath();
+    return QDir::currentPath();
+}
+
+}  // namespace
+
+QString get_resource_path(const QString &relative_path)
+{
+    static const QString resource_dir = executable_dir() + QStringLiteral("/resources");
+    return QDir(resource_dir).filePath(relative_path);
+}

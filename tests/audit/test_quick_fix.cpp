@@ -1,0 +1,338 @@
+// The quick fix: image conversion, standard names, compression, the re-audit,
+// selections, fix-all with cancel, and undo afterwards.
+
+#include "audit/member_audit.h"
+#include "engine/renamer_logic.h"
+#include "engine/ruleset_manager.h"
+#include "support/helpers.h"
+#include "support/member_fixtures.h"
+#include "support/scan_fixtures.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace memberfix;
+using testutil::list_dir;
+using testutil::read_file;
+using testutil::write_file;
+
+namespace {
+
+std::string s(const QString &q) { return q.toStdString(); }
+
+// Every file below root whose name marks a temporary.
+QStringList temporaries(const QString &root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = QFileInfo(it.next()).fileName();
+        if (name.contains("__tmp_") || name.contains(".tmp") || name.startsWith("__velmoran_swp_"))
+            found << name;
+    }
+    return found;
+}
+
+void expect_compliant_pdf(const QString &path)
+{
+    EXPECT_LE(QFileInfo(path).size(), MAX_20MB_BYTES) << s(path);
+    const PageDetails d = get_pdf_page_details(path);
+    EXPECT_TRUE(d.valid) << s(path);
+    EXPECT_FALSE(d.has_over_page) << s(d.summary_str);
+}
+
+class QuickFixTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        old_home_ = qEnvironmentVariable("HOME");
+        qputenv("HOME", home_.path().toUtf8());
+        root_ = dir_.filePath("Dang bo");
+        options_.checked_codes = unit_codes();
+    }
+    void TearDown() override { qputenv("HOME", old_home_.toUtf8()); }
+
+    std::vector<AuditResult> audit_unit()
+    {
+        write_unit(root_);
+        return engine_.audit_all_party_members(root_, options_);
+    }
+    QString member(const char *cell, const char *name) const { return root_ + "/" + cell + "/" + name; }
+    // One folder of its own, audited with the unit's options.
+    AuditResult audit_folder(const QString &folder) { return engine_.audit_single_member_folder(folder, options_); }
+
+    QTemporaryDir home_, dir_;
+    QString old_home_, root_;
+    AuditOptions options_;
+    RenamerEngine renamer_{RulesetManager::get_builtin_rules()};
+    MemberAuditEngine engine_{renamer_};
+};
+
+TEST_F(QuickFixTest, OneFolderIsFixedAndAuditedAgain)
+{
+    std::vector<AuditResult> results = audit_unit();
+    AuditResult &a = results[1];
+    const QString folder = member(CELL_1, MEMBER_A);
+    ASSERT_EQ(a.folder_path, folder);
+    ASSERT_EQ(a.fixable_count, 5);
+
+    const QuickFixOutcome out = engine_.quick_fix_member_folder(a, options_);
+
+    const QString new01 = standard_pdf_name("01");
+    const QString new02 = standard_pdf_name("02");
+    const QString std03 = standard_pdf_name("03");
+    EXPECT_EQ(out.fixed_count, 5);
+    ASSERT_EQ(out.log_lines.size(), 5) << s(out.log_lines.join('\n'));
+    EXPECT_EQ(s(out.log_lines[0]), "📷 Đã chuyển ảnh 'anh.png' ➔ 'anh.jpg'");
+    EXPECT_EQ(out.log_lines[1], QString("🏷️ THÀNH CÔNG: [%1] '01 scan.pdf' -> '%2'").arg(MEMBER_A, new01));
+    EXPECT_EQ(out.log_lines[2], QString("🏷️ THÀNH CÔNG: [%1] '02 scan.pdf' -> '%2'").arg(MEMBER_A, new02));
+    // The compression follows the file to its new name.
+    EXPECT_TRUE(out.log_lines[3].startsWith(QString("⚡ Đã nén file '%1' (20.98 MB ➔ ").arg(new02)))
+        << s(out.log_lines[3]);
+    EXPECT_TRUE(out.log_lines[3].endsWith(" - Chuẩn CSDL 4.0)"));
+    EXPECT_TRUE(out.log_lines[4].startsWith(QString("⚡ Đã nén file '%1' (").arg(std03))) << s(out.log_lines[4]);
+
+    EXPECT_EQ(list_dir(folder), (QStringList{new01, new02, std03, "anh.jpg"}));
+    const cv::Mat jpeg = cv::imread(s(folder + "/anh.jpg"), cv::IMREAD_UNCHANGED);
+    EXPECT_EQ(jpeg.cols, 48);
+    EXPECT_EQ(jpeg.rows, 64);
+    EXPECT_EQ(jpeg.channels(), 3);
+    expect_compliant_pdf(folder + "/" + new02);
+    expect_compliant_pdf(folder + "/" + std03);
+    EXPECT_TRUE(temporaries(root_).isEmpty()) << s(temporaries(root_).join(','));
+
+    // The record now holds the re-audit, with the folder's own facts kept.
+    EXPECT_TRUE(a.is_compliant) << s(a.missing_details.join('\n'));
+    EXPECT_EQ(a.fixable_count, 0);
+    EXPECT_TRUE(a.has_jpg_image);
+    EXPECT_EQ(s(a.chibo_name), CELL_1);
+    EXPECT_TRUE(a.is_valid_syntax);
+    EXPECT_EQ(s(a.syntax_error), "Cú pháp hợp lệ");
+    EXPECT_EQ(renamer_.last_history().size(), 2u);
+}
+
+TEST_F(QuickFixTest, SelectionPicksFilesByPath)
+{
+    std::vector<AuditResult> results = audit_unit();
+    AuditResult &a = results[1];
+    const QString folder = member(CELL_1, MEMBER_A);
+
+    // An empty selection fixes nothing and still audits again.
+    write_file(folder + "/anh.jpg", encoded_image(".jpg"));
+    const QuickFixOutcome none = engine_.quick_fix_member_folder(a, options_, std::vector<FixableItem>{});
+    EXPECT_EQ(none.fixed_count, 0);
+    EXPECT_TRUE(none.log_lines.isEmpty());
+    EXPECT_TRUE(a.has_jpg_image);
+    EXPECT_EQ(a.fixable_count, 5);
+
+    // Only the compression row of a PDF that also needs its name: both are done.
+    const FixableItem compress = a.fixable_items[3];
+    ASSERT_EQ(compress.type, FixableType::PDF_COMPRESS);
+    ASSERT_EQ(s(compress.file_name), "02 scan.pdf");
+    const QuickFixOutcome one = engine_.quick_fix_member_folder(a, options_, std::vector<FixableItem>{compress});
+    EXPECT_EQ(one.fixed_count, 2);
+    ASSERT_EQ(one.log_lines.size(), 2);
+    const QString new02 = standard_pdf_name("02");
+    EXPECT_TRUE(QFileInfo::exists(folder + "/" + new02));
+    expect_compliant_pdf(folder + "/" + new02);
+    EXPECT_TRUE(QFileInfo::exists(folder + "/01 scan.pdf"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/anh.png"));
+    EXPECT_EQ(a.fixable_count, 3);   // the image, the 01 name, the 03 pages
+}
+
+TEST_F(QuickFixTest, ImageConversionCases)
+{
+    const QString folder = dir_.filePath("012345678901_Le Van C");
+    write_file(folder + "/a.png", std::string("not an image at all"));
+    write_file(folder + "/b.bmp", encoded_image(".bmp"));
+    write_file(folder + "/c.webp", encoded_image(".webp"));
+    write_file(folder + "/01 scan.pdf", pdf_with_pages({20000}));
+    write_file(folder + "/02.pdf", pdf_with_pages({20000, 1200000}));
+    options_.checked_codes = {};
+    AuditResult res = audit_folder(folder);
+    ASSERT_EQ(res.fixable_count, 6);   // three images, two names, one compression
+
+    // The first image cannot be decoded: the image step ends, the others go on.
+    const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
+    ASSERT_FALSE(out.log_lines.isEmpty());
+    EXPECT_EQ(s(out.log_lines[0]), "❌ Lỗi chuyển ảnh sang .jpg: Không đọc được ảnh 'a.png'");
+    EXPECT_EQ(out.fixed_count, 3);   // two renames, one compression
+    EXPECT_EQ(list_dir(folder), (QStringList{standard_pdf_name("01"), standard_pdf_name("02"), "a.png", "b.bmp",
+                                             "c.webp"}));
+    expect_compliant_pdf(folder + "/" + standard_pdf_name("02"));
+
+    // The rest convert once the broken one is gone; a JPEG name already taken stays as it is.
+    QFile::remove(folder + "/a.png");
+    write_file(folder + "/c.jpg", std::string("the user's own file"));
+    res = audit_folder(folder);
+    const QuickFixOutcome images = engine_.quick_fix_member_folder(res, options_);
+    EXPECT_EQ(images.fixed_count, 1);
+    EXPECT_EQ(images.log_lines, (QStringList{"📷 Đã chuyển ảnh 'b.bmp' ➔ 'b.jpg'"}));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/b.bmp"));
+    EXPECT_FALSE(cv::imread(s(folder + "/b.jpg")).empty());
+    EXPECT_TRUE(QFileInfo::exists(folder + "/c.webp"));
+    EXPECT_EQ(read_file(folder + "/c.jpg"), QByteArray("the user's own file"));
+    EXPECT_TRUE(res.is_compliant);
+    EXPECT_EQ(res.fixable_count, 1);   // c.webp, still listed
+}
+
+// A JPEG name held by a broken link is taken: that image is passed over, the rest convert.
+TEST_F(QuickFixTest, ImageWhoseJpegNameIsABrokenLinkIsPassedOver)
+{
+    const QString folder = dir_.filePath("012345678901_Le Van G");
+    write_file(folder + "/a.bmp", encoded_image(".bmp"));
+    write_file(folder + "/b.bmp", encoded_image(".bmp"));
+    ASSERT_EQ(::symlink("missing-target.jpg", QFile::encodeName(folder + "/a.jpg").constData()), 0);
+    options_.checked_codes = {};
+    AuditResult res = audit_folder(folder);
+    ASSERT_EQ(res.fixable_count, 2);
+
+    const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
+    EXPECT_EQ(out.fixed_count, 1);
+    EXPECT_EQ(out.log_lines, (QStringList{"📷 Đã chuyển ảnh 'b.bmp' ➔ 'b.jpg'"}));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/a.bmp"));
+    EXPECT_TRUE(QFileInfo(folder + "/a.jpg").isSymLink());
+    EXPECT_FALSE(cv::imread(s(folder + "/b.jpg")).empty());
+    EXPECT_TRUE(temporaries(folder).isEmpty()) << s(temporaries(folder).join(','));
+}
+
+TEST_F(QuickFixTest, MultiPageImageKeepsItsSource)
+{
+    const QString folder = dir_.filePath("012345678901_Le Van D");
+    QDir().mkpath(folder);
+    write_multipage_tiff(folder + "/anh.tif", 3);
+    write_file(folder + "/one.tiff", encoded_image(".tiff"));
+    options_.checked_codes = {};
+    AuditResult res = audit_folder(folder);
+    const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
+    EXPECT_EQ(out.fixed_count, 2);
+    EXPECT_EQ(out.log_lines,
+              (QStringList{"📷 Đã chuyển ảnh 'anh.tif' ➔ 'anh.jpg'",
+                           "⚠️ Giữ lại ảnh gốc 'anh.tif': tệp có nhiều trang, chỉ trang đầu được chuyển sang .jpg",
+                           "📷 Đã chuyển ảnh 'one.tiff' ➔ 'one.jpg'"}));
+    EXPECT_EQ(list_dir(folder), (QStringList{"anh.jpg", "anh.tif", "one.jpg"}));
+    EXPECT_FALSE(cv::imread(s(folder + "/anh.jpg")).empty());
+}
+
+TEST_F(QuickFixTest, CompressionsThatAreKeptOrFailLeaveTheSourceAndNoTemporary)
+{
+    const QString folder = dir_.filePath("012345678901_Le Van E");
+    write_file(folder + "/01.pdf", pdf_with_pages({20000, 1200000}));
+    FixtureOptions signed_options;
+    signed_options.signature_field = true;
+    write_file(folder + "/02.pdf", fixture_pdf({jpeg_page(padded_jpeg(300, 420, 1200000, 5), 300, 420, false)},
+                                               signed_options));
+    options_.checked_codes = {};
+    options_.check_naming_compliance = false;
+    const QByteArray first = read_file(folder + "/01.pdf");
+    const QByteArray second = read_file(folder + "/02.pdf");
+    AuditResult res = audit_folder(folder);
+    ASSERT_EQ(res.fixable_count, 2);
+
+    // A limit of 0 accepts no result; a signed PDF is not compressed.
+    AuditOptions zero = options_;
+    zero.max_pdf_size_mb = 0;
+    AuditResult copy = res;
+    const QuickFixOutcome kept = engine_.quick_fix_member_folder(copy, zero);
+    EXPECT_EQ(kept.fixed_count, 0);
+    EXPECT_EQ(kept.log_lines,
+              (QStringList{"⚠️ Giữ nguyên file '01.pdf' (chưa đạt giới hạn trong mức chất lượng đã chọn)",
+                           "⚠️ Giữ nguyên file '02.pdf' (chưa đạt giới hạn trong mức chất lượng đã chọn)"}));
+    EXPECT_EQ(read_file(folder + "/01.pdf"), first);
+    EXPECT_EQ(read_file(folder + "/02.pdf"), second);
+    EXPECT_EQ(list_dir(folder), (QStringList{"01.pdf", "02.pdf"}));
+    EXPECT_EQ(copy.fixable_count, 0);   // audited with the limit off
+
+    // A result that cannot be written ends the step; the source stays as it was.
+    const QString blocked = folder + QString("/__tmp_comp_%1_0.tmp.pdf").arg(::getpid());
+    QDir().mkpath(blocked + "/inside");
+    const QuickFixOutcome failed = engine_.quick_fix_member_folder(res, options_);
+    ASSERT_EQ(failed.log_lines.size(), 1) << s(failed.log_lines.join('\n'));
+    EXPECT_TRUE(failed.log_lines[0].startsWith("❌ Lỗi nén file PDF: ")) << s(failed.log_lines[0]);
+    EXPECT_EQ(read_file(folder + "/01.pdf"), first);
+    EXPECT_EQ(read_file(folder + "/02.pdf"), second);
+    EXPECT_TRUE(temporaries(folder).isEmpty()) << s(temporaries(folder).join(','));
+    EXPECT_EQ(res.fixable_count, 2);
+}
+
+TEST_F(QuickFixTest, InvalidFolderNameStaysNonCompliant)
+{
+    std::vector<AuditResult> results = audit_unit();
+    AuditResult &bad = results[0];
+    ASSERT_FALSE(bad.is_valid_syntax);
+    const QString folder = member(CELL_1, MEMBER_BAD);
+    for (const char *code : {"02", "03"})
+        write_file(folder + "/" + standard_pdf_name(code), pdf_with_pages({20000}));
+    write_file(folder + "/anh.png", encoded_image(".png"));
+    bad = engine_.audit_all_party_members(root_, options_, DANGBO, {},
+                                          {engine_.discover_member_folders_hierarchy(root_).member_folders[0]})[0];
+    ASSERT_EQ(bad.fixable_count, 2);
+
+    const QuickFixOutcome out = engine_.quick_fix_member_folder(bad, options_);
+    EXPECT_EQ(out.fixed_count, 2);
+    EXPECT_FALSE(bad.is_compliant);
+    EXPECT_EQ(bad.missing_details,
+              (QStringList{"⚠️ Lỗi cú pháp tên thư mục: Độ dài CCCD sai: có 5 chữ số (Bắt buộc đúng 12 chữ số)"}));
+    EXPECT_EQ(bad.fixable_count, 0);
+    EXPECT_EQ(s(bad.chibo_name), CELL_1);
+}
+
+TEST_F(QuickFixTest, FixAllThenUndoReversesOnlyTheLastFolderWithRenames)
+{
+    std::vector<AuditResult> results = audit_unit();
+    std::vector<QString> progress;
+    const QuickFixOutcome out = engine_.quick_fix_all_party_members(
+        results, options_, [&](int, int, const QString &m) { progress.push_back(m); });
+
+    EXPECT_EQ(progress, (std::vector<QString>{
+                            QString("⚡ Đang tự động xử lý 1-Click (1/4): ") + MEMBER_BAD,
+                            QString("⚡ Đang tự động xử lý 1-Click (2/4): ") + MEMBER_A,
+                            QString("⚡ Đang tự động xử lý 1-Click (4/4): ") + MEMBER_B,
+                        }));
+    EXPECT_EQ(out.fixed_count, 1 + 5 + 1);
+    EXPECT_EQ(out.log_lines.size(), 1 + 5 + 1);
+    EXPECT_EQ(out.log_lines.back(), "📷 Đã chuyển ảnh 'anh.bmp' ➔ 'anh.jpg'");
+    for (const AuditResult &r : results)
+        EXPECT_EQ(r.fixable_count, 0) << s(r.folder_name);
+    EXPECT_TRUE(results[1].is_compliant);
+    EXPECT_TRUE(temporaries(root_).isEmpty());
+
+    // The last folder with renames is A (B had an image only).
+    const RenameOutcome undo = renamer_.undo_last_rename();
+    EXPECT_EQ(undo.success, 2);
+    const QString a = member(CELL_1, MEMBER_A);
+    EXPECT_EQ(list_dir(a), (QStringList{"01 scan.pdf", "02 scan.pdf", standard_pdf_name("03"), "anh.jpg"}));
+    EXPECT_EQ(list_dir(member(CELL_1, MEMBER_BAD)), (QStringList{standard_pdf_name("01")}));
+    expect_compliant_pdf(a + "/02 scan.pdf");   // undo renames, never un-compresses
+}
+
+TEST_F(QuickFixTest, FixAllStopsBetweenFolders)
+{
+    std::vector<AuditResult> results = audit_unit();
+    const AuditResult a_before = results[1];
+    int asked = 0;
+    const QuickFixOutcome out =
+        engine_.quick_fix_all_party_members(results, options_, {}, std::nullopt, [&] { return ++asked > 1; });
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(out.fixed_count, 1);
+    EXPECT_EQ(results[0].fixable_count, 0);
+    EXPECT_EQ(results[1].fixable_count, a_before.fixable_count);
+    EXPECT_EQ(results[1].missing_details, a_before.missing_details);
+    EXPECT_TRUE(QFileInfo::exists(member(CELL_1, MEMBER_A) + "/02 scan.pdf"));
+
+    // A selection from another folder fixes nothing here.
+    std::vector<AuditResult> rest(results.begin() + 1, results.end());
+    const QuickFixOutcome other = engine_.quick_fix_all_party_members(
+        rest, options_, {}, std::vector<FixableItem>{a_before.fixable_items[0]});
+    EXPECT_EQ(other.fixed_count, 1);
+    EXPECT_EQ(other.log_lines, (QStringList{"📷 Đã chuyển ảnh 'anh.png' ➔ 'anh.jpg'"}));
+}
+
+}  // namespace

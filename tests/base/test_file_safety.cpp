@@ -1,0 +1,114 @@
+#include "base/file_safety.h"
+#include "base/json_io.h"
+#include "support/helpers.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using testutil::read_file;
+using testutil::write_file;
+
+TEST(MoveNoReplace, MovesToAFreeName)
+{
+    QTemporaryDir dir;
+    write_file(dir.filePath("a"), QByteArray("A"));
+    ASSERT_TRUE(fsafe::move_no_replace(dir.filePath("a"), dir.filePath("b")).ok);
+    EXPECT_FALSE(QFile::exists(dir.filePath("a")));
+    EXPECT_EQ(read_file(dir.filePath("b")), "A");
+}
+
+TEST(MoveNoReplace, RefusesATakenNameAndKeepsBothFiles)
+{
+    QTemporaryDir dir;
+    write_file(dir.filePath("a"), QByteArray("A"));
+    write_file(dir.filePath("b"), QByteArray("B"));
+    const fsafe::Result r = fsafe::move_no_replace(dir.filePath("a"), dir.filePath("b"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, fsafe::error_text(EEXIST));
+    EXPECT_EQ(read_file(dir.filePath("a")), "A");
+    EXPECT_EQ(read_file(dir.filePath("b")), "B");
+}
+
+TEST(MoveNoReplace, MissingSourceFails)
+{
+    QTemporaryDir dir;
+    const fsafe::Result r = fsafe::move_no_replace(dir.filePath("none"), dir.filePath("b"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+}
+
+TEST(WriteFileAtomic, ReplacesContentKeepsModeLeavesNoTemporary)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("store.json");
+    write_file(path, QByteArray("old"));
+    ::chmod(QFile::encodeName(path).constData(), 0640);
+    ASSERT_TRUE(fsafe::write_file_atomic(path, "new content").ok);
+    EXPECT_EQ(read_file(path), "new content");
+    struct stat st;
+    ::stat(QFile::encodeName(path).constData(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(testutil::list_dir(dir.path()), QStringList{"store.json"});
+}
+
+TEST(WriteFileAtomic, FailureLeavesOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("missing_folder/store.json");
+    EXPECT_FALSE(fsafe::write_file_atomic(path, "x").ok);
+}
+
+TEST(CommitFile, NoReplaceRefusesExistingTarget)
+{
+    QTemporaryDir dir;
+    write_file(dir.filePath("tmp"), QByteArray("T"));
+    write_file(dir.filePath("out"), QByteArray("O"));
+    EXPECT_FALSE(fsafe::commit_file(dir.filePath("tmp"), dir.filePath("out"), false).ok);
+    EXPECT_EQ(read_file(dir.filePath("out")), "O");
+    EXPECT_TRUE(fsafe::commit_file(dir.filePath("tmp"), dir.filePath("out"), true).ok);
+    EXPECT_EQ(read_file(dir.filePath("out")), "T");
+}
+
+TEST(TempFileGuard, RemovesUnlessReleased)
+{
+    QTemporaryDir dir;
+    write_file(dir.filePath("x"), QByteArray("1"));
+    write_file(dir.filePath("y"), QByteArray("1"));
+    {
+        fsafe::TempFileGuard gx(dir.filePath("x"));
+        fsafe::TempFileGuard gy(dir.filePath("y"));
+        gy.release();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("x")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("y")));
+}
+
+TEST(JsonIo, PrettyLayoutMatchesTheStores)
+{
+    jsonio::Json v = jsonio::Json::object();
+    v["pid"] = 12;
+    v["name"] = "Đảng \"x\"\\\n\x01";
+    v["list"] = jsonio::Json::array({"a", "b"});
+    v["empty"] = jsonio::Json::array();
+    v["obj"] = jsonio::Json::object();
+    EXPECT_EQ(jsonio::dump_pretty(v).toStdString(),
+              "{\n  \"pid\": 12,\n  \"name\": \"Đảng \\\"x\\\"\\\\\\n\\u0001\",\n  \"list\": [\n    \"a\",\n    \"b\"\n  ],\n"
+              "  \"empty\": [],\n  \"obj\": {}\n}");
+}
+
+TEST(JsonIo, ParseSkipsBomAndReportsPosition)
+{
+    EXPECT_EQ(jsonio::parse("\xEF\xBB\xBF{\"a\": 1}")["a"], 1);
+    try {
+        jsonio::parse("{\n  \"a\": x\n}");
+        FAIL();
+    } catch (const jsonio::Json::parse_error &e) {
+        const auto pos = jsonio::describe(e);
+        EXPECT_EQ(pos.line, 2);
+        EXPECT_EQ(pos.column, 8);
+        EXPECT_FALSE(pos.description.isEmpty());
+    }
+}

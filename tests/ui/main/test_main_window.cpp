@@ -1,0 +1,35 @@
+#include "ui/services/log_console.h"
+#include "support_gui/gui_helpers.h"
+#include "ui/main/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QFrame>
+#include <QLabel>
+#include <QTabWidget>
+
+using namespace guitest;
+
+TEST(MainWindowShell, TitleTabsHeaderAndStartLine)
+{
+    TempHome home;
+    GLOBAL_LOGGER.history.clear();
+    MainWindow w;
+    EXPECT_EQ(w.windowTitle(),
+              QStringLiteral("📕 VELMORAN v5.6.2 – Giải pháp tự động hóa quy trình số hóa Hồ sơ Đảng viên "
+                             "theo Công văn 7402-CV/BTCTW"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_GE(w.minimumWidth(), 980);
+    ASSERT_EQ(w.tab_widget->count(), 5);
+    const QStringList labels = {"XEM TRƯỚC && ĐỔI TÊN", "QUẢN LÝ BỘ QUY TẮC", "HƯỚNG DẪN SỬ DỤNG",
+                                "LỊCH SỬ PHIÊN BẢN", "THÔNG TIN && LIÊN HỆ"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(w.tab_widget->tabText(i), labels[i]);
+    EXPECT_EQ(w.tab_widget->currentWidget(), w.tab_renamer);
+    EXPECT_EQ(w.findChild<QLabel *>("AppTitle")->text(), "VELMORAN v5.6.2");
+    EXPECT_NE(w.findChild<QFrame *>("HeaderFrame"), nullptr);
+    ASSERT_FALSE(GLOBAL_LOGGER.history.empty());
+    EXPECT_EQ(GLOBAL_LOGGER.history.back().level, "SUCCESS");
+    EXPECT_EQ(GLOBAL_LOGGER.history.back().message,
+              "🚀 Đã khởi động thành công Phần mềm Quản lý & Chuẩn hóa Velmoran v5.6.2.");
+}

@@ -1,0 +1,238 @@
+#include "ui/services/temp_recovery_tool.h"
+#include "support/pdf_builder.h"
+#include "support/stdout_capture.h"
+#include "support_gui/gui_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <sys/time.h>
+
+using guitest::ScriptedPrompts;
+using guitest::TempHome;
+using testutil::list_dir;
+using testutil::read_file;
+using testutil::write_file;
+
+namespace {
+
+constexpr int COL_NAME = 4;
+constexpr int COL_METHOD = 5;
+
+class RecoveryDialogTest : public ::testing::Test {
+protected:
+    TempHome home;
+    ScriptedPrompts prompts;
+    QString root = home.path() + "/chi_bo";
+    QString member = root + "/001_Nguyen Van A";
+
+    // A stuck file with seq_idx seq; page text when given, else a page without text.
+    QString stuck(const QString &folder, int seq, const std::string &text = {})
+    {
+        const QString path = folder + QStringLiteral("/__temp_rename_%1_4242.pdf").arg(seq);
+        PdfBuilder blank;
+        blank.add_page(200, 300, "0 0 1 rg 10 10 50 50 re f");
+        write_file(path, text.empty() ? blank.build() : make_unicode_text_pdf({{text}}));
+        return path;
+    }
+    QStringList column(const QTableWidget *table, int col)
+    {
+        QStringList out;
+        for (int r = 0; r < table->rowCount(); ++r)
+            out << table->item(r, col)->text();
+        return out;
+    }
+    void type_name(TempRenameRecoveryDialog &dlg, int row, const QString &text)
+    {
+        dlg.table->item(row, COL_NAME)->setText(text);   // as the editor commits it
+    }
+};
+
+}  // namespace
+
+TEST(ScanOrderName, TableThenNumberedNames)
+{
+    EXPECT_EQ(scan_order_name(1), "01.Ly_lich_nguoi_xin_vao_Dang.pdf");
+    EXPECT_EQ(scan_order_name(9), "05.QD_ket_nap_dang_vien.pdf");
+    EXPECT_EQ(scan_order_name(18), "04.Phieu_bo_sung_ho_so_dang_vien.pdf");
+    EXPECT_EQ(scan_order_name(19), "19.Tai_lieu_so_19.pdf");
+    EXPECT_EQ(scan_order_name(20), "20.Tai_lieu_so_20.pdf");
+}
+
+TEST_F(RecoveryDialogTest, ScansAtOnceDetectsAndPreviewsTheFirstRow)
+{
+    stuck(member, 1, "ĐƠN XIN VÀO ĐẢNG của đồng chí");
+    stuck(member, 2);
+    TempRenameRecoveryDialog dlg(root);
+    dlg.show();
+    ASSERT_EQ(dlg.table->rowCount(), 2);
+    EXPECT_EQ(column(dlg.table, 0), QStringList({"1", "2"}));
+    EXPECT_EQ(column(dlg.table, 1), QStringList({"001_Nguyen Van A", "001_Nguyen Van A"}));
+    EXPECT_EQ(column(dlg.table, COL_NAME), QStringList({"37.Don_xin_vao_Dang.pdf", ""}));
+    EXPECT_EQ(column(dlg.table, COL_METHOD),
+              QStringList({"🎯 Khớp nội dung (37)", "⏱️ Theo thứ tự scan (#2)"}));
+    EXPECT_EQ(dlg.lbl_info->text(), "⚠️ Tìm thấy 2 file cần khôi phục | 🎯 Tự động nhận diện nội dung: 1 file | "
+                                    "⏱️ Theo thứ tự scan: 1 file");
+    EXPECT_EQ(dlg.items[0].method_type, "CONTENT_MATCH");
+    EXPECT_TRUE(dlg.btn_scan->isEnabled());
+    EXPECT_EQ(dlg.btn_scan->text(), "🔍 Quét Tìm File Tên Tạm");
+    EXPECT_EQ(dlg.table->currentRow(), 0);
+    EXPECT_FALSE(dlg.lbl_preview_img->pixmap().isNull());
+    // A4 page at 110 dpi.
+    EXPECT_EQ(dlg.lbl_preview_info->text(), "📄 Tệp: __temp_rename_1_4242.pdf (910x1287 px)");
+
+    dlg.table->selectRow(1);
+    QFile::remove(dlg.items[0].file_path);
+    dlg.table->selectRow(0);
+    EXPECT_EQ(dlg.lbl_preview_img->text(), "Tệp không tồn tại");
+    EXPECT_TRUE(dlg.lbl_preview_info->text().isEmpty());
+    write_file(dlg.items[0].file_path, QByteArray("not a pdf"));
+    dlg.table->selectRow(1);
+    dlg.table->selectRow(0);
+    EXPECT_TRUE(dlg.lbl_preview_img->text().startsWith("Không thể xem trước: ")) << dlg.lbl_preview_img->text().toStdString();
+    EXPECT_TRUE(prompts.messages.isEmpty());
+
+    QDir().mkpath("/tmp/shots");
+    dlg.table->selectRow(1);
+    dlg.grab().save("/tmp/shots/recovery_dialog.png");
+}
+
+TEST_F(RecoveryDialogTest, FillKeepsNamedRowsAndCountsEveryRowOfItsFolder)
+{
+    stuck(member, 1, "LÝ LỊCH NGƯỜI XIN VÀO ĐẢNG của tôi");
+    for (int seq = 2; seq <= 20; ++seq)
+        stuck(member, seq);
+    const QString other = root + "/002_Tran Thi B";
+    stuck(other, 5);
+    TempRenameRecoveryDialog dlg(root);
+    ASSERT_EQ(dlg.table->rowCount(), 21);
+    dlg.btn_auto_fill->click();
+    const QStringList names = column(dlg.table, COL_NAME);
+    EXPECT_EQ(names[0], "01.Ly_lich_nguoi_xin_vao_Dang.pdf");
+    EXPECT_EQ(names[1], "37.Don_xin_vao_Dang.pdf");
+    EXPECT_EQ(names[17], "04.Phieu_bo_sung_ho_so_dang_vien.pdf");
+    EXPECT_EQ(names[18], "19.Tai_lieu_so_19.pdf");
+    EXPECT_EQ(names[19], "20.Tai_lieu_so_20.pdf");
+    EXPECT_EQ(names[20], "01.Ly_lich_nguoi_xin_vao_Dang.pdf");
+    EXPECT_EQ(dlg.items[19].suggested_name, "20.Tai_lieu_so_20.pdf");
+    EXPECT_EQ(dlg.table->item(1, COL_NAME)->foreground().color(), QColor("#2563EB"));
+    EXPECT_EQ(dlg.table->item(0, COL_NAME)->foreground().color(), QColor("#059669"));
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].title, "Thông báo");
+    EXPECT_TRUE(prompts.messages[0].text.startsWith("Đã tự động điền gợi ý tên theo thứ tự thời gian scan"));
+}
+
+TEST_F(RecoveryDialogTest, TypedNamesGetPdfUnlessTheyEndInIt)
+{
+    stuck(member, 1);
+    stuck(member, 2);
+    TempRenameRecoveryDialog dlg(root);
+    type_name(dlg, 0, "  99.Ghi_chu  ");
+    type_name(dlg, 1, "98.Khac.PDF");
+    EXPECT_EQ(column(dlg.table, COL_NAME), QStringList({"99.Ghi_chu.pdf", "98.Khac.PDF"}));
+    EXPECT_EQ(dlg.items[0].suggested_name, "99.Ghi_chu.pdf");
+    EXPECT_EQ(dlg.items[1].suggested_name, "98.Khac.PDF");
+    type_name(dlg, 0, "   ");
+    EXPECT_EQ(dlg.items[0].suggested_name, "99.Ghi_chu.pdf");
+}
+
+TEST_F(RecoveryDialogTest, RecoveryNeverReplacesAndReportsEachOutcome)
+{
+    stuck(member, 1);
+    const QString b = stuck(member, 2), c = stuck(member, 3), d = stuck(member, 4);
+    stuck(member, 5);
+    write_file(member + "/02.Ly_lich_dang_vien.pdf", QByteArray("standard"));
+    const QByteArray b_bytes = read_file(b), d_bytes = read_file(d);
+    TempRenameRecoveryDialog dlg(root);
+    type_name(dlg, 0, "37.Don");
+    type_name(dlg, 1, "37.Don.pdf");                // same name as row 0
+    type_name(dlg, 2, "../escaped");                // would leave the folder
+    type_name(dlg, 3, "02.Ly_lich_dang_vien.pdf");  // an existing standard file
+    // row 4 keeps no name and is skipped
+    prompts.answer_standard(QMessageBox::Yes);
+    StdoutCapture out;
+    dlg.btn_recover->click();
+    const std::string printed = out.finish();
+
+    EXPECT_EQ(list_dir(member), QStringList({"02.Ly_lich_dang_vien.pdf", "37.Don.pdf", "__temp_rename_2_4242.pdf",
+                                             "__temp_rename_3_4242.pdf", "__temp_rename_4_4242.pdf",
+                                             "__temp_rename_5_4242.pdf"}));
+    EXPECT_EQ(read_file(member + "/02.Ly_lich_dang_vien.pdf"), QByteArray("standard"));
+    EXPECT_EQ(read_file(b), b_bytes);
+    EXPECT_EQ(read_file(d), d_bytes);
+    EXPECT_FALSE(QFileInfo::exists(root + "/escaped.pdf"));
+    EXPECT_NE(printed.find(QStringLiteral("Lỗi khôi phục %1 -> ").arg(c).toStdString()), std::string::npos) << printed;
+    EXPECT_EQ(printed.find(d.toStdString()), std::string::npos) << printed;
+
+    ASSERT_EQ(prompts.messages.size(), 2);
+    EXPECT_EQ(prompts.messages[0].title, "Xác nhận khôi phục");
+    EXPECT_EQ(prompts.messages[0].text, "Bạn có chắc chắn muốn khôi phục 4 file tên tạm này không?");
+    EXPECT_EQ(prompts.messages[1].title, "Hoàn tất khôi phục");
+    EXPECT_EQ(prompts.messages[1].text,
+              "🎉 Đã hoàn tất cứu hộ & khôi phục!\n- Khôi phục thành công: 1 file\n- Lỗi/Bỏ qua: 3 file");
+    EXPECT_FALSE(dlg.progress_bar->isVisible());
+    EXPECT_EQ(dlg.table->rowCount(), 4);   // the rescan lists what is still stuck
+}
+
+TEST_F(RecoveryDialogTest, AnsweringNoOrNamingNothingRenamesNothing)
+{
+    stuck(member, 1);
+    TempRenameRecoveryDialog dlg(root);
+    dlg.btn_recover->click();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].text, "Chưa có tên khôi phục nào được thiết lập.");
+    type_name(dlg, 0, "01.Ly_lich");
+    prompts.answer_standard(QMessageBox::No);
+    dlg.btn_recover->click();
+    EXPECT_EQ(prompts.messages.size(), 2);
+    EXPECT_EQ(list_dir(member), QStringList({"__temp_rename_1_4242.pdf"}));
+}
+
+TEST_F(RecoveryDialogTest, FullRecoveryEndsWithTheGreenLine)
+{
+    stuck(member, 1, "GIẤY KHEN tặng đồng chí Nguyễn Văn A");
+    stuck(member, 2);
+    TempRenameRecoveryDialog dlg(root);
+    dlg.btn_auto_fill->click();
+    prompts.answer_standard(QMessageBox::Yes);
+    dlg.btn_recover->click();
+    EXPECT_EQ(list_dir(member), QStringList({"37.Don_xin_vao_Dang.pdf", "86.Bang_khen_khen_thuong.pdf"}));
+    EXPECT_EQ(prompts.messages.last().text,
+              "🎉 Đã hoàn tất cứu hộ & khôi phục!\n- Khôi phục thành công: 2 file\n- Lỗi/Bỏ qua: 0 file");
+    EXPECT_EQ(dlg.table->rowCount(), 0);
+    EXPECT_EQ(dlg.lbl_info->text(),
+              "✅ Tuyệt vời! Không phát hiện file nào bị kẹt ở tên tạm (__temp_rename...) trong thư mục này.");
+}
+
+TEST_F(RecoveryDialogTest, WithoutFolderTheTableStaysEmptyUntilOneIsChosen)
+{
+    TempRenameRecoveryDialog dlg;
+    EXPECT_EQ(dlg.table->rowCount(), 0);
+    EXPECT_EQ(dlg.lbl_info->text(), "Chưa quét thư mục nào.");
+    dlg.btn_scan->click();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].title, "Thông báo");
+    EXPECT_EQ(prompts.messages[0].text, "Vui lòng chọn thư mục hợp lệ để quét.");
+
+    stuck(member, 1, "PHIẾU ĐẢNG VIÊN của đồng chí");
+    prompts.files.push_back({root});
+    dlg.btn_browse->click();
+    ASSERT_EQ(prompts.file_requests.size(), 1);
+    EXPECT_EQ(prompts.file_requests[0].caption, "Chọn thư mục chứa các file __temp_rename...");
+    EXPECT_EQ(dlg.txt_folder->text(), root);
+    EXPECT_EQ(column(dlg.table, COL_NAME), QStringList({"03.Phieu_dang_vien.pdf"}));
+}
+
+TEST_F(RecoveryDialogTest, RuleMapTemplatesNameContentMatches)
+{
+    stuck(member, 1, "ĐƠN XIN VÀO ĐẢNG của đồng chí");
+    auto rules = std::make_shared<RuleMap>(RuleMap{{"37", "37.Don_xin_gia_nhap"}});
+    TempRenameRecoveryDialog dlg(root, rules);
+    EXPECT_EQ(column(dlg.table, COL_NAME), QStringList({"37.Don_xin_gia_nhap.pdf"}));
+}

@@ -18,19 +18,29 @@
 
 namespace fsafe {
 
+namespace {
+
+// strerror_r comes in two forms; both give the text here.
+[[maybe_unused]] const char *error_message(int rc, const char *buf) { return rc == 0 ? buf : "Unknown error"; }
+[[maybe_unused]] const char *error_message(const char *text, const char *) { return text; }
+
+}  // namespace
+
 QString error_text(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    char buf[256] = {};
+    return QString::fromLocal8Bit(error_message(::strerror_r(err, buf, sizeof buf), buf));
 }
 
 namespace {
 
 Result failure(int err) { return Result{false, error_text(err)}; }
 
+// Both names lead to one file; a link is compared as itself.
 bool same_file(const QByteArray &a, const QByteArray &b)
 {
     struct stat sa, sb;
-    return ::stat(a.constData(), &sa) == 0 && ::stat(b.constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+    return ::lstat(a.constData(), &sa) == 0 && ::lstat(b.constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
@@ -69,6 +79,12 @@ Result link_then_unlink(const QByteArray &from, const QByteArray &to)
 }
 
 }  // namespace
+
+bool entry_exists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
 
 Result move_no_replace(const QString &from, const QString &to)
 {

@@ -15,6 +15,9 @@ struct Result {
     explicit operator bool() const { return ok; }
 };
 
+// Whether something bears this name; a link counts as itself, never followed.
+bool entry_exists(const QString &path);
+
 // Moves a file or folder to a name that must be free; a taken name fails with
 // the platform's "file exists" text. Renaming a file to another letter case of
 // its own name (same file) is allowed.
@@ -48,7 +51,7 @@ private:
     QString path_;
 };
 
-// The platform's text for an errno value.
+// The platform's text for an errno value; safe on any thread.
 QString error_text(int err);
 
 }  // namespace fsafe

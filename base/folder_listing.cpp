@@ -52,3 +52,11 @@ FolderListing list_folder(const QString &path)
     ::closedir(dir);
     return listing;
 }
+
+bool names_listed_file(const QString &path)
+{
+    if (!path.contains(QChar::ReplacementCharacter))
+        return true;
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}

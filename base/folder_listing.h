@@ -12,3 +12,7 @@ struct FolderListing {
 };
 
 FolderListing list_folder(const QString &path);
+
+// False for a listed name whose bytes are not valid UTF-8: its text stands in
+// (U+FFFD) for bytes it cannot show, so it no longer names the file.
+bool names_listed_file(const QString &path);

@@ -7,15 +7,28 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace jsonio {
 
 using Json = nlohmann::ordered_json;
+// An object's members in order. Building a large object through Json costs the
+// square of its size (each new key is looked up among the earlier ones).
+using Members = std::vector<std::pair<std::string, Json>>;
 
 // Indented text as the stores are written: 2 spaces, ": " and ",", no final newline.
 QByteArray dump_pretty(const Json &value);
+QByteArray dump_pretty(const Members &object);
 
 // Parses UTF-8 JSON, skipping a leading byte-order mark. Throws Json::parse_error.
 Json parse(const QByteArray &bytes);
+// The same for a text whose top level should be an object: its members in file
+// order (a repeated key appears each time), or nothing when the top level is
+// another value. Takes time in proportion to the text.
+std::optional<Members> parse_members(const QByteArray &bytes);
 
 struct ParseErrorPosition {
     int line = 0;

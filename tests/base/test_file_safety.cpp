@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <thread>
+#include <vector>
+
 using testutil::read_file;
 using testutil::write_file;
 
@@ -86,6 +90,26 @@ TEST(TempFileGuard, RemovesUnlessReleased)
     EXPECT_TRUE(QFile::exists(dir.filePath("y")));
 }
 
+TEST(ErrorText, EachThreadGetsItsOwnText)
+{
+    // Unknown codes are formatted into a buffer: a shared one would mix the numbers.
+    constexpr int kThreads = 8;
+    std::vector<std::vector<QString>> texts(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&texts, t] {
+            for (int round = 0; round < 200; ++round)
+                texts[t].push_back(fsafe::error_text(100000 + t));
+        });
+    for (std::thread &th : threads)
+        th.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (const QString &text : texts[t])
+            ASSERT_TRUE(text.contains(QString::number(100000 + t))) << text.toStdString();
+    EXPECT_FALSE(fsafe::error_text(EEXIST).isEmpty());
+    EXPECT_NE(fsafe::error_text(EEXIST), fsafe::error_text(ENOENT));
+}
+
 TEST(JsonIo, PrettyLayoutMatchesTheStores)
 {
     jsonio::Json v = jsonio::Json::object();
@@ -99,6 +123,23 @@ TEST(JsonIo, PrettyLayoutMatchesTheStores)
               "  \"empty\": [],\n  \"obj\": {}\n}");
 }
 
+TEST(JsonIo, MembersOfAnObjectInFileOrder)
+{
+    const auto members = jsonio::parse_members("\xEF\xBB\xBF{\"b\": \"x\", \"a\": {\"k\": [1, {\"z\": null}]}, \"b\": 2}");
+    ASSERT_TRUE(members.has_value());
+    ASSERT_EQ(members->size(), 3u);
+    EXPECT_EQ((*members)[0], (std::pair<std::string, jsonio::Json>{"b", "x"}));
+    EXPECT_EQ((*members)[1].second.dump(), "{\"k\":[1,{\"z\":null}]}");
+    EXPECT_EQ((*members)[2], (std::pair<std::string, jsonio::Json>{"b", 2}));
+    EXPECT_EQ(jsonio::dump_pretty(*members).toStdString(),
+              "{\n  \"b\": \"x\",\n  \"a\": {\n    \"k\": [\n      1,\n      {\n        \"z\": null\n      }\n    ]\n  },\n"
+              "  \"b\": 2\n}");
+    for (const char *other : {"[{\"a\": 1}]", "\"text\"", "3"})
+        EXPECT_FALSE(jsonio::parse_members(other).has_value()) << other;
+    EXPECT_EQ(jsonio::dump_pretty(jsonio::Members{}), "{}");
+    EXPECT_THROW(jsonio::parse_members("{\"a\": 1} x"), jsonio::Json::parse_error);
+}
+
 TEST(JsonIo, ParseSkipsBomAndReportsPosition)
 {
     EXPECT_EQ(jsonio::parse("\xEF\xBB\xBF{\"a\": 1}")["a"], 1);
@@ -110,5 +151,12 @@ TEST(JsonIo, ParseSkipsBomAndReportsPosition)
         EXPECT_EQ(pos.line, 2);
         EXPECT_EQ(pos.column, 8);
         EXPECT_FALSE(pos.description.isEmpty());
+    }
+    try {
+        jsonio::parse_members("{\n  \"a\": x\n}");
+        FAIL();
+    } catch (const jsonio::Json::parse_error &e) {
+        EXPECT_EQ(jsonio::describe(e).line, 2);
+        EXPECT_EQ(jsonio::describe(e).column, 8);
     }
 }

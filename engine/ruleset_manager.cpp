@@ -31,31 +31,38 @@ ReadResult read_bytes(const QString &path)
 }
 
 // Members whose code and template are texts; other values are skipped.
-RuleMapPtr rules_from_object(const jsonio::Json &object)
-{
-    if (!object.is_object())
-        throw std::runtime_error("rules file is not a JSON object");
-    auto rules = std::make_shared<RuleMap>();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        if (it.value().is_string())
-            rules->set(QString::fromStdString(it.key()), QString::fromStdString(it.value().get<std::string>()));
-    return rules;
-}
-
 RuleMapPtr read_rules_file(const QString &path)
 {
     const ReadResult read = read_bytes(path);
     if (!read.ok)
         throw std::runtime_error(read.error.toStdString());
-    return rules_from_object(jsonio::parse(read.data));
+    const std::optional<jsonio::Members> members = jsonio::parse_members(read.data);
+    if (!members)
+        throw std::runtime_error("rules file is not a JSON object");
+    auto rules = std::make_shared<RuleMap>();
+    for (const auto &[code, templ] : *members)
+        if (templ.is_string())
+            rules->set(QString::fromStdString(code), QString::fromStdString(templ.get_ref<const std::string &>()));
+    return rules;
 }
 
+// Each code's sort key is made once, not at every comparison.
 std::vector<RuleMap::Entry> sorted_entries(const RuleMap &rules)
 {
-    std::vector<RuleMap::Entry> entries = rules.entries();
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const RuleMap::Entry &a, const RuleMap::Entry &b) { return rule_less(a.first, b.first); });
-    return entries;
+    const std::vector<RuleMap::Entry> &entries = rules.entries();
+    std::vector<std::pair<RuleSortKey, size_t>> keyed;
+    keyed.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        keyed.emplace_back(rule_sort_key(entries[i].first), i);
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
+        const int c = compare_rule_keys(a.first, b.first);
+        return c != 0 ? c < 0 : nametext::compare_code_points(entries[a.second].first, entries[b.second].first) < 0;
+    });
+    std::vector<RuleMap::Entry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto &k : keyed)
+        sorted.push_back(entries[k.second]);
+    return sorted;
 }
 
 bool ends_with_ci(const QString &path, const char *suffix)
@@ -111,9 +118,9 @@ bool split_rule_line(const QString &line, QString &code, QString &title)
 
 QByteArray rules_to_json(const RuleMap &rules)
 {
-    jsonio::Json object = jsonio::Json::object();
+    jsonio::Members object;
     for (const auto &[code, templ] : sorted_entries(rules))
-        object[code.toStdString()] = templ.toStdString();
+        object.emplace_back(code.toStdString(), templ.toStdString());
     return jsonio::dump_pretty(object);
 }
 
@@ -183,15 +190,16 @@ bool RulesetManager::load_user_file()
     }
 }
 
-void RulesetManager::move_unreadable_aside() const
+fsafe::Result RulesetManager::move_unreadable_aside() const
 {
-    if (!QFileInfo::exists(default_json_path))
-        return;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     QString aside = default_json_path + QStringLiteral(".unreadable_") + stamp;
     for (int n = 1; QFileInfo::exists(aside); ++n)
         aside = default_json_path + QStringLiteral(".unreadable_%1_%2").arg(stamp).arg(n);
-    fsafe::move_no_replace(default_json_path, aside);
+    const fsafe::Result moved = fsafe::move_no_replace(default_json_path, aside);
+    if (moved)
+        print_diagnostic(QStringLiteral("Đã chuyển tệp quy tắc không đọc được sang '%1'.").arg(aside));
+    return moved;
 }
 
 RuleMapPtr RulesetManager::load_default_rules()
@@ -211,9 +219,31 @@ RuleMapPtr RulesetManager::load_default_rules()
         return rules;
     }
     rules = get_builtin_rules();
-    move_unreadable_aside();
+    if (have_user_file) {
+        if (const fsafe::Result moved = move_unreadable_aside(); !moved) {
+            unreadable_in_place_ = true;
+            print_diagnostic(QStringLiteral("Không thể chuyển tệp quy tắc không đọc được '%1' sang tên khác: %2. Đang "
+                                            "dùng bộ quy tắc có sẵn trong bộ nhớ; tệp này không bị ghi đè.")
+                                 .arg(default_json_path, moved.error));
+            return rules;
+        }
+    }
     save();
     return rules;
+}
+
+void RulesetManager::save()
+{
+    if (unreadable_in_place_ && QFileInfo::exists(default_json_path)) {
+        if (const fsafe::Result moved = move_unreadable_aside(); !moved) {
+            print_diagnostic(QStringLiteral("Lỗi khi lưu JSON: tệp quy tắc không đọc được '%1' chưa chuyển được sang "
+                                            "tên khác (%2) nên không bị ghi đè; thay đổi chỉ giữ trong bộ nhớ.")
+                                 .arg(default_json_path, moved.error));
+            return;
+        }
+    }
+    unreadable_in_place_ = false;
+    save_to_json(default_json_path);
 }
 
 RuleMapPtr RulesetManager::reset_to_default()
@@ -257,9 +287,9 @@ ImportResult RulesetManager::import_rules_file(const QString &file_path)
 
     std::vector<std::pair<QString, QString>> accepted;
     if (ends_with_ci(file_path, ".json")) {
-        jsonio::Json data;
+        std::optional<jsonio::Members> members;
         try {
-            data = jsonio::parse(read.data);
+            members = jsonio::parse_members(read.data);
         } catch (const jsonio::Json::parse_error &e) {
             const auto pos = jsonio::describe(e);
             return {false, 0,
@@ -268,11 +298,11 @@ ImportResult RulesetManager::import_rules_file(const QString &file_path)
                         .arg(pos.column)
                         .arg(pos.description)};
         }
-        if (!data.is_object())
+        if (!members)
             return {false, 0,
                     QStringLiteral("Định dạng file JSON không hợp lệ (cần là danh sách key-value dạng dictionary).")};
-        for (auto it = data.begin(); it != data.end(); ++it)
-            accepted.emplace_back(QString::fromStdString(it.key()).trimmed(), jsonio::scalar_text(it.value()).trimmed());
+        for (const auto &[key, value] : *members)
+            accepted.emplace_back(QString::fromStdString(key).trimmed(), jsonio::scalar_text(value).trimmed());
     } else {
         QString text = decode_utf8_dropping_invalid(read.data);
         if (text.startsWith(QChar(0xFEFF)))

@@ -2,6 +2,7 @@
 // The persistent rule catalogue (rules.json), its import and export, and the
 // lookup of the program's resource files.
 
+#include "base/file_safety.h"
 #include "engine/rule_map.h"
 
 #include <QString>
@@ -43,9 +44,13 @@ public:
     RuleMapPtr rules;
 
 private:
-    void save() const { save_to_json(default_json_path); }
+    // Saves to rules.json, unless an unreadable file there still waits to be moved aside.
+    void save();
     bool load_user_file();
-    void move_unreadable_aside() const;
+    fsafe::Result move_unreadable_aside() const;
+
+    // An unreadable rules.json that could not be moved aside: never written over.
+    bool unreadable_in_place_ = false;
 };
 
 // The rules as the stores write them: codes in rule_sort_key order, 2-space indent.

@@ -3,11 +3,15 @@
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
 #include "support/helpers.h"
+#include "support/permissions.h"
+#include "support/stdout_capture.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using testutil::list_dir;
 using testutil::read_file;
@@ -94,6 +98,57 @@ TEST_F(CatalogueTest, UnreadableFileIsMovedAsideNotLost)
     ASSERT_EQ(names.size(), 2);
     const QString aside = names[0] == "rules.json" ? names[1] : names[0];
     EXPECT_EQ(read_file(home_.filePath(".velmoran_rules/" + aside)), "{ broken");
+}
+
+TEST_F(CatalogueTest, UnreadableFileThatCannotBeMovedIsNeverWrittenOver)
+{
+    write_file(rules_path(), QByteArray("{ broken"));
+    const QByteArray folder = QFile::encodeName(home_.filePath(".velmoran_rules"));
+    ::chmod(folder.constData(), 0555);
+    testutil::PermissionsEnforced enforced;
+    StdoutCapture capture;
+    RulesetManager mgr;
+    EXPECT_EQ(mgr.get_rules()->size(), 124);
+    mgr.add_or_update_rule("105", "Giay khen");
+    const std::string printed = capture.finish();
+    EXPECT_EQ(read_file(rules_path()), "{ broken");
+    EXPECT_EQ(list_dir(home_.filePath(".velmoran_rules")), QStringList{"rules.json"});
+    EXPECT_NE(printed.find("Không thể chuyển tệp quy tắc không đọc được '" + s(rules_path()) + "' sang tên khác: "),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("Đang dùng bộ quy tắc có sẵn trong bộ nhớ; tệp này không bị ghi đè."), std::string::npos);
+    EXPECT_NE(printed.find("Lỗi khi lưu JSON: tệp quy tắc không đọc được"), std::string::npos) << printed;
+
+    // Once the folder lets the file move, the next save moves it aside first.
+    ::chmod(folder.constData(), 0755);
+    mgr.add_or_update_rule("106", "Giay khen");
+    const QStringList names = list_dir(home_.filePath(".velmoran_rules"));
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(read_file(home_.filePath(".velmoran_rules/" + names[1])), "{ broken");
+    const QByteArray saved = read_file(rules_path());
+    EXPECT_NE(saved.indexOf("\"105\": \"105.Giay_khen\""), -1);
+    EXPECT_NE(saved.indexOf("\"106\": \"106.Giay_khen\""), -1);
+}
+
+TEST_F(CatalogueTest, LargeCatalogueKeepsFileOrderAndSavesSorted)
+{
+    // Codes written in reverse (none a built-in): the map keeps file order, the file is rewritten sorted.
+    constexpr int kRules = 20000;
+    QByteArray text = "{";
+    for (int i = kRules; i >= 1; --i)
+        text += QByteArray("\n  \"") + QByteArray::number(100000 + i) + "\": \"" + QByteArray::number(100000 + i) +
+                ".T\"" + (i > 1 ? "," : "");
+    write_file(rules_path(), text + "\n}");
+    RulesetManager mgr;
+    const RuleMap &rules = *mgr.get_rules();
+    ASSERT_EQ(rules.size(), kRules + 124);
+    EXPECT_EQ(s(rules.entries().front().first), std::to_string(100000 + kRules));
+    EXPECT_EQ(s(rules.entries()[kRules - 1].first), "100001");
+    const QByteArray saved = read_file(rules_path());
+    EXPECT_LT(saved.indexOf("\"104\": "), saved.indexOf("\"100001\": "));
+    EXPECT_LT(saved.indexOf("\"100001\": "), saved.indexOf("\"100002\": "));
+    EXPECT_TRUE(saved.endsWith(QByteArray("\"") + QByteArray::number(100000 + kRules) + "\": \"" +
+                               QByteArray::number(100000 + kRules) + ".T\"\n}"));
 }
 
 TEST_F(CatalogueTest, DeletedBuiltinComesBackAtNextStart)

@@ -21,7 +21,8 @@ QString status_colour_text(const PreviewItem &item)
     case PreviewStatus::READY: return paint(CLR_GREEN, item.status_text);
     case PreviewStatus::SAME_NAME: return paint(CLR_GRAY, item.status_text);
     case PreviewStatus::NO_RULE: return paint(CLR_YELLOW, item.status_text);
-    case PreviewStatus::NO_CODE: return paint(CLR_RED, item.status_text);
+    case PreviewStatus::NO_CODE:
+    case PreviewStatus::UNREADABLE_NAME: return paint(CLR_RED, item.status_text);
     }
     return item.status_text;
 }

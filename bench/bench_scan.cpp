@@ -29,7 +29,7 @@ int run_scan(const QStringList &args)
     const BenchClock clock;
     const std::vector<PreviewItem> items = engine.scan_directory(root, exts, false, recursive);
     const double seconds = clock.seconds();
-    int counts[4] = {0, 0, 0, 0};
+    int counts[5] = {0, 0, 0, 0, 0};
     for (const PreviewItem &item : items)
         ++counts[static_cast<int>(item.status)];
     bench_print({{"files", items.size()},
@@ -37,6 +37,7 @@ int run_scan(const QStringList &args)
                  {"same", counts[static_cast<int>(PreviewStatus::SAME_NAME)]},
                  {"no_rule", counts[static_cast<int>(PreviewStatus::NO_RULE)]},
                  {"no_code", counts[static_cast<int>(PreviewStatus::NO_CODE)]},
+                 {"unreadable_name", counts[static_cast<int>(PreviewStatus::UNREADABLE_NAME)]},
                  {"seconds", seconds}});
     return 0;
 }

@@ -8,7 +8,8 @@
 #include <functional>
 #include <optional>
 
-enum class PreviewStatus { READY, SAME_NAME, NO_RULE, NO_CODE };
+// UNREADABLE_NAME: the name's bytes are not valid UTF-8, so it cannot be renamed by its text.
+enum class PreviewStatus { READY, SAME_NAME, NO_RULE, NO_CODE, UNREADABLE_NAME };
 
 struct PreviewItem {
     QString original_name;

@@ -363,11 +363,16 @@ std::vector<PreviewItem> RenamerEngine::scan_folder(const QString &root, const Q
     std::vector<CodeGroup> groups;
     QHash<QString, size_t> group_of;
     std::vector<int> no_code;
+    std::vector<int> unreadable;
     const int n = static_cast<int>(candidates.size());
     for (int i = 0; i < n; ++i) {
         const QString &name = candidates[i];
         if (progress)
             progress(i + 1, n, QStringLiteral("🔍 Đang phân tích file (%1/%2): %3").arg(i + 1).arg(n).arg(name));
+        if (!names_listed_file(place.folder_prefix + name)) {
+            unreadable.push_back(i);
+            continue;
+        }
         const auto code = extract_prefix(name);
         if (!code) {
             no_code.push_back(i);
@@ -417,15 +422,19 @@ std::vector<PreviewItem> RenamerEngine::scan_folder(const QString &root, const Q
             items[static_cast<size_t>(f.position)] = std::move(item);
         }
     }
-    for (const int i : no_code) {
-        const QString &name = candidates[i];
-        PreviewItem item = place.item_for(name);
-        item.rule_template = QStringLiteral("(Không có mã 1-3 số ở đầu tên file)");
-        place.propose(item, name);
-        item.status = PreviewStatus::NO_CODE;
-        item.status_text = status_text_for(item.status);
-        items[static_cast<size_t>(i)] = std::move(item);
-    }
+    auto unchanged = [&](const std::vector<int> &positions, PreviewStatus status, const QString &rule_template) {
+        for (const int i : positions) {
+            const QString &name = candidates[i];
+            PreviewItem item = place.item_for(name);
+            item.rule_template = rule_template;
+            place.propose(item, name);
+            item.status = status;
+            item.status_text = status_text_for(item.status);
+            items[static_cast<size_t>(i)] = std::move(item);
+        }
+    };
+    unchanged(no_code, PreviewStatus::NO_CODE, QStringLiteral("(Không có mã 1-3 số ở đầu tên file)"));
+    unchanged(unreadable, PreviewStatus::UNREADABLE_NAME, QStringLiteral("(Không đọc được tên file)"));
     return items;
 }
 
@@ -480,6 +489,8 @@ QString status_text_for(PreviewStatus status, const QString &code)
     case PreviewStatus::SAME_NAME: return QStringLiteral("Đã đúng tên");
     case PreviewStatus::NO_RULE: return QStringLiteral("Không có quy tắc cho mã [%1]").arg(code);
     case PreviewStatus::NO_CODE: return QStringLiteral("Không tìm thấy mã số ở đầu tên file");
+    case PreviewStatus::UNREADABLE_NAME:
+        return QStringLiteral("Tên file không phải UTF-8 hợp lệ, không thể đổi tên");
     }
     return {};
 }

@@ -19,6 +19,7 @@ const char *status_name(PreviewStatus st)
     case PreviewStatus::SAME_NAME: return "SAME_NAME";
     case PreviewStatus::NO_RULE: return "NO_RULE";
     case PreviewStatus::NO_CODE: return "NO_CODE";
+    case PreviewStatus::UNREADABLE_NAME: return "UNREADABLE_NAME";
     }
     return "?";
 }

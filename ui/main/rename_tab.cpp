@@ -50,6 +50,7 @@ QString table_status_text(PreviewStatus status)
     switch (status) {
     case PreviewStatus::SAME_NAME: return QStringLiteral("Đã đúng tên");
     case PreviewStatus::READY: return QStringLiteral("Cần đổi tên");
+    case PreviewStatus::UNREADABLE_NAME: return status_text_for(status);
     default: return QStringLiteral("Không khớp");
     }
 }
@@ -490,7 +491,9 @@ void MainWindow::fill_preview_row(int row, const PreviewItem &item)
         row, COL_ORIGINAL, preview_cell(item.display_orig.isEmpty() ? item.original_name : item.display_orig));
     table_preview->setItem(row, COL_CODE, preview_cell(item.code, true, "#D97706"));
     table_preview->setItem(row, COL_RULE, preview_cell(item.rule_template));
-    table_preview->setItem(row, COL_NEW, preview_cell(shown_new_name(item), false, ready ? "#16A34A" : nullptr, true));
+    const bool editable = item.status != PreviewStatus::UNREADABLE_NAME;   // no name would reach the file
+    table_preview->setItem(row, COL_NEW,
+                           preview_cell(shown_new_name(item), false, ready ? "#16A34A" : nullptr, editable));
     table_preview->setItem(row, COL_STATUS, preview_cell(table_status_text(item.status), true));
 }
 
@@ -574,7 +577,7 @@ void MainWindow::on_table_item_changed(QTableWidgetItem *cell)
     PreviewItem &item = current_preview_items[static_cast<size_t>(row)];
     const QString text = cell->text().trimmed();
     const QString name = last_path_component(text);
-    if (text.isEmpty() || !is_safe_file_name(name)) {
+    if (text.isEmpty() || !is_safe_file_name(name) || item.status == PreviewStatus::UNREADABLE_NAME) {
         // Nothing changes; the cell shows the proposal again.
         const QSignalBlocker block(table_preview);
         cell->setText(shown_new_name(item));

@@ -2,57 +2,17 @@
 // crash journal and the undo of the last batch.
 
 #include "base/file_safety.h"
-#include "base/json_io.h"
+#include "engine/rename_journal.h"
 #include "engine/renamer_logic.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
-#include <chrono>
-#include <ctime>
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
-
-QString journal_path()
-{
-    return QDir::homePath() + QStringLiteral("/.velmoran_activity/pending_rename_journal.json");
-}
-
-// Local time as 2025-01-31T14:05:09[.123456].
-QString iso_local_now()
-{
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    const auto micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-    QString text = QString::fromLatin1(buf);
-    if (micros != 0)
-        text += QStringLiteral(".%1").arg(micros, 6, 10, QChar(u'0'));
-    return text;
-}
-
-void write_journal(int total_files, const QStringList &folders)
-{
-    jsonio::Json journal = jsonio::Json::object();
-    journal["pid"] = static_cast<long long>(::getpid());
-    journal["time"] = iso_local_now().toStdString();
-    journal["total_files"] = total_files;
-    journal["status"] = "RUNNING";
-    jsonio::Json list = jsonio::Json::array();
-    for (const QString &f : folders)
-        list.push_back(f.toStdString());
-    journal["pending_folders"] = list;
-    const QString path = journal_path();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    fsafe::write_file_atomic(path, jsonio::dump_pretty(journal));
-}
 
 struct Record {
     const PreviewItem *item;
@@ -102,8 +62,8 @@ QString swap_path(const Record &r, int index)
 
 class BatchRun {
 public:
-    BatchRun(int total, const StepProgressCallback &progress, const CancelChecker &cancel)
-        : total_(total), progress_(progress), cancel_(cancel)
+    BatchRun(int total, RenameJournal &journal, const StepProgressCallback &progress, const CancelChecker &cancel)
+        : total_(total), journal_(journal), progress_(progress), cancel_(cancel)
     {
     }
 
@@ -120,7 +80,7 @@ public:
             }
             report(batch, r);
             const PreviewItem &it = *r.item;
-            if (!QFileInfo::exists(it.original_path)) {
+            if (!fsafe::entry_exists(it.original_path)) {
                 error(QStringLiteral("LỖI: Không tìm thấy file gốc '%1' tại %2")
                           .arg(it.original_name, folder_name(batch)));
                 continue;
@@ -137,22 +97,40 @@ public:
 
     void swap(const FolderBatch &batch)
     {
-        std::vector<std::pair<const Record *, QString>> parked;
+        // The swap names are in the journal before the first file takes one.
+        std::vector<std::pair<const Record *, QString>> planned;
+        std::vector<SwapEntry> entries;
         for (size_t i = 0; i < batch.records.size(); ++i) {
             const Record &r = batch.records[i];
             const PreviewItem &it = *r.item;
-            if (!QFileInfo::exists(it.original_path)) {
+            if (!fsafe::entry_exists(it.original_path)) {
                 error(QStringLiteral("LỖI: Không tìm thấy file gốc '%1'").arg(it.original_name));
                 continue;
             }
             if (refuse_bad_name(r))
                 continue;
             const QString temp = swap_path(r, static_cast<int>(i));
-            const fsafe::Result moved = fsafe::move_no_replace(it.original_path, temp);
+            if (fsafe::entry_exists(temp)) {   // a leftover keeps its own journal entry
+                swap_error(it, fsafe::error_text(EEXIST));
+                continue;
+            }
+            planned.emplace_back(&r, temp);
+            entries.push_back({batch.folder, QFileInfo(temp).fileName(), it.original_name, it.new_name});
+        }
+        if (planned.empty())
+            return;
+        if (const fsafe::Result recorded = journal_.record_swaps(entries); !recorded) {
+            for (const auto &[r, temp] : planned)
+                swap_error(*r->item, QStringLiteral("không ghi được nhật ký đổi tên (%1)").arg(recorded.error));
+            return;
+        }
+        std::vector<std::pair<const Record *, QString>> parked;
+        for (const auto &[r, temp] : planned) {
+            const fsafe::Result moved = fsafe::move_no_replace(r->item->original_path, temp);
             if (moved)
-                parked.emplace_back(&r, temp);
+                parked.emplace_back(r, temp);
             else
-                error(QStringLiteral("LỖI tên tạm nội bộ '%1': %2").arg(it.original_name, moved.error));
+                swap_error(*r->item, moved.error);
         }
         for (const auto &[r, temp] : parked) {
             report(batch, *r);
@@ -200,6 +178,10 @@ private:
         error(QStringLiteral("LỖI: Không thể đổi tên '%1' -> '%2': %3")
                   .arg(r.item->original_name, r.item->new_name, reason));
     }
+    void swap_error(const PreviewItem &it, const QString &reason)
+    {
+        error(QStringLiteral("LỖI tên tạm nội bộ '%1': %2").arg(it.original_name, reason));
+    }
     void error(const QString &line)
     {
         outcome_.log << line;
@@ -207,6 +189,7 @@ private:
     }
 
     int total_;
+    RenameJournal &journal_;
     int counter_ = 0;
     const StepProgressCallback &progress_;
     const CancelChecker &cancel_;
@@ -231,9 +214,14 @@ RenameOutcome RenamerEngine::execute_rename(const std::vector<PreviewItem> &prev
     QStringList folders;
     for (const FolderBatch &b : batches)
         folders << b.folder;
-    write_journal(static_cast<int>(ready.size()), folders);
+    const int total = static_cast<int>(ready.size());
+    RenameJournal journal(total, folders);
+    if (const fsafe::Result written = journal.start(); !written)
+        return RenameOutcome{0, total,
+                             {QStringLiteral("LỖI: Không thể ghi nhật ký đổi tên '%1': %2. Chưa đổi tên file nào.")
+                                  .arg(RenameJournal::path(), written.error)}};
 
-    BatchRun run(static_cast<int>(ready.size()), progress_callback, cancel_checker);
+    BatchRun run(total, journal, progress_callback, cancel_checker);
     bool stopped = false;
     for (const FolderBatch &batch : batches) {
         if (run.cancelled()) {
@@ -250,7 +238,7 @@ RenameOutcome RenamerEngine::execute_rename(const std::vector<PreviewItem> &prev
     if (stopped)
         run.outcome().log << QStringLiteral("⚠️ Tiến trình đổi tên đã được yêu cầu dừng lại an toàn.");
 
-    QFile::remove(journal_path());
+    journal.finish();
     last_history_ = std::move(run.history());
     return run.outcome();
 }
@@ -263,7 +251,7 @@ RenameOutcome RenamerEngine::undo_last_rename()
     for (auto it = last_history_.rbegin(); it != last_history_.rend(); ++it) {
         const QString old_name = QFileInfo(it->first).fileName();
         const QString new_name = QFileInfo(it->second).fileName();
-        if (!QFileInfo::exists(it->second)) {
+        if (!fsafe::entry_exists(it->second)) {
             outcome.log << QStringLiteral("LỖI HOÀN TÁC: File '%1' không tồn tại.").arg(new_name);
             ++outcome.errors;
             continue;

@@ -4,12 +4,14 @@
 #include "base/folder_listing.h"
 #include "engine/renamer_logic.h"
 #include "base/name_text.h"
+#include "engine/rename_journal.h"
 #include "pdf/mupdf_text.h"
 #include "pdf/pdf_compliance_engine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -20,14 +22,25 @@
 #include <sys/stat.h>
 
 const QString TEMP_RENAME_PATTERN = QStringLiteral(R"(^__temp_rename_([0-9]+)_([0-9]+)(\.[^.]+)?$)");
+const QString SWAP_NAME_PATTERN = QStringLiteral(R"(^__velmoran_swp_([0-9]+)_([0-9]+)(\.[^.]+)?$)");
 
 namespace {
 
+QRegularExpression name_regex(const QString &pattern)
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+}
+
 const QRegularExpression &temp_name_regex()
 {
-    static const QRegularExpression re(
-        QRegularExpression::anchoredPattern(QStringLiteral(R"(__temp_rename_([0-9]+)_([0-9]+)(\.[^.]+)?)")),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression re = name_regex(TEMP_RENAME_PATTERN);
+    return re;
+}
+
+const QRegularExpression &swap_name_regex()
+{
+    static const QRegularExpression re = name_regex(SWAP_NAME_PATTERN);
     return re;
 }
 
@@ -59,18 +72,26 @@ TempRenameRecord make_record(const QString &parent_dir, const QString &name, con
     return r;
 }
 
-void walk(const QString &folder, std::vector<TempRenameRecord> &out)
+// Old names the journal recorded, by swap file path.
+using JournalNames = QHash<QString, QString>;
+
+void walk(const QString &folder, const JournalNames &journal, std::vector<TempRenameRecord> &out)
 {
     const FolderListing listing = list_folder(folder);
     if (!listing.ok)
         return;
     for (const QString &name : listing.files) {
-        const QRegularExpressionMatch m = temp_name_regex().match(name);
-        if (m.hasMatch())
+        if (const QRegularExpressionMatch m = temp_name_regex().match(name); m.hasMatch()) {
             out.push_back(make_record(folder, name, m));
+        } else if (const QRegularExpressionMatch swap = swap_name_regex().match(name); swap.hasMatch()) {
+            TempRenameRecord r = make_record(folder, name, swap);
+            r.swap_name = true;
+            r.journal_name = journal.value(r.file_path);
+            out.push_back(std::move(r));
+        }
     }
     for (const QString &sub : listing.folders)
-        walk(folder == u"/" ? folder + sub : folder + u'/' + sub, out);
+        walk(folder == u"/" ? folder + sub : folder + u'/' + sub, journal, out);
 }
 
 QRegularExpression keyword_regex(const QString &pattern)
@@ -126,6 +147,7 @@ QString with_pdf_ext(const QString &name)
 }  // namespace
 
 bool is_temp_rename_name(const QString &filename) { return temp_name_regex().match(filename).hasMatch(); }
+bool is_swap_name(const QString &filename) { return swap_name_regex().match(filename).hasMatch(); }
 
 const std::vector<RecoveryKeywordRule> &RECOVERY_KEYWORD_RULES()
 {
@@ -203,7 +225,10 @@ std::vector<TempRenameRecord> scan_for_temp_renames(const QString &root_folder)
     std::vector<TempRenameRecord> out;
     if (root_folder.isEmpty() || !QFileInfo(root_folder).isDir())
         return out;
-    walk(QDir::cleanPath(QDir(root_folder).absolutePath()), out);
+    JournalNames journal;
+    for (const SwapEntry &e : read_journal_swaps())
+        journal.insert(QDir::cleanPath(e.folder) + u'/' + e.swap, e.old_name);
+    walk(QDir::cleanPath(QDir(root_folder).absolutePath()), journal, out);
     std::stable_sort(out.begin(), out.end(), [](const TempRenameRecord &a, const TempRenameRecord &b) {
         if (const int c = nametext::compare_code_points(a.parent_dir, b.parent_dir); c != 0)
             return c < 0;
@@ -227,6 +252,8 @@ TempDetection analyze_and_detect_temp_file(const TempRenameRecord &item, const R
 {
     if (!QFileInfo::exists(item.file_path))
         return {item.filename, QStringLiteral("Tệp không tồn tại"), METHOD_ERROR};
+    if (!item.journal_name.isEmpty())
+        return {item.journal_name, QStringLiteral("📒 Theo nhật ký đổi tên"), METHOD_JOURNAL_MATCH};
     const TempDetection scan_order{QString(), QStringLiteral("⏱️ Theo thứ tự scan (#%1)").arg(item.seq_idx),
                                    METHOD_SCAN_ORDER};
     QString text;

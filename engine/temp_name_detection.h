@@ -1,7 +1,8 @@
 #pragma once
-// Files left under the older temporary names "__temp_rename_<seq>_<pid><ext>":
-// finding them in a folder tree and guessing each one's standard name from
-// the text of its first two pages.
+// Files left under the older temporary names "__temp_rename_<seq>_<pid><ext>"
+// or under the rename's swap names "__velmoran_swp_<index>_<pid><ext>": finding
+// them in a folder tree and proposing each one's name, from the rename journal
+// for a swap name it recorded, else from the text of its first two pages.
 
 #include "engine/rule_map.h"
 
@@ -13,8 +14,11 @@
 // The whole file name must match, letters compared without regard to case.
 extern const QString TEMP_RENAME_PATTERN;
 bool is_temp_rename_name(const QString &filename);
+extern const QString SWAP_NAME_PATTERN;
+bool is_swap_name(const QString &filename);
 
 // Detection types.
+inline const QString METHOD_JOURNAL_MATCH = QStringLiteral("JOURNAL_MATCH");
 inline const QString METHOD_CONTENT_MATCH = QStringLiteral("CONTENT_MATCH");
 inline const QString METHOD_SCAN_ORDER = QStringLiteral("SCAN_ORDER");
 inline const QString METHOD_ERROR = QStringLiteral("ERROR");
@@ -35,6 +39,8 @@ struct TempRenameRecord {
     QString suggested_name;
     QString detection_method;
     QString method_type = METHOD_SCAN_ORDER;
+    bool swap_name = false;   // a swap name of the rename, not a __temp_rename_ name
+    QString journal_name;     // the old name the journal recorded for it; may be empty
 };
 
 struct RecoveryKeywordRule {
@@ -59,7 +65,8 @@ QString format_bytes_human(qint64 num_bytes);
 QString format_mtime_12h(double mtime_epoch);
 
 // Every qualifying file under root_folder (folder links not followed), sorted
-// by parent_dir, then seq_idx, then mtime_epoch.
+// by parent_dir, then seq_idx, then mtime_epoch. Swap names carry the old name
+// the rename journal recorded for them.
 std::vector<TempRenameRecord> scan_for_temp_renames(const QString &root_folder);
 
 // The keyword rules over normalised page text: the first matching rule, or null.

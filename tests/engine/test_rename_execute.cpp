@@ -3,6 +3,7 @@
 #include "base/file_safety.h"
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
+#include "engine/temp_name_detection.h"
 #include "support/helpers.h"
 
 #include <QDir>
@@ -10,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 using testutil::list_dir;
@@ -187,6 +191,118 @@ TEST_F(RenameTest, JournalExistsOnlyWhileTheBatchRuns)
         << text;
 }
 
+TEST_F(RenameTest, BatchWhoseJournalCannotBeWrittenRenamesNothing)
+{
+    const QString d = folder_with({"01 a.pdf", "05 b.pdf"});
+    const QString e = folder_with({"07 c.pdf"}, "e");
+    ASSERT_EQ(engine_.execute_rename(scan(e)).success, 1);   // an earlier batch to undo later
+    const QString activity = home_.filePath(".velmoran_activity");
+    const std::vector<std::function<void()>> blockers = {
+        [&] { QDir().mkpath(journal() + "/taken"); },   // the journal's name is a folder
+        [&] { QDir(activity).removeRecursively(); write_file(activity, QByteArray("x")); },
+    };
+    for (const auto &block : blockers) {
+        block();
+        const RenameOutcome out = engine_.execute_rename(scan(d));
+        EXPECT_EQ(out.success, 0);
+        EXPECT_EQ(out.errors, 2);
+        ASSERT_EQ(out.log.size(), 1);
+        EXPECT_TRUE(out.log[0].startsWith("LỖI: Không thể ghi nhật ký đổi tên '" + journal() + "': ")) << s(out.log[0]);
+        EXPECT_TRUE(out.log[0].endsWith(". Chưa đổi tên file nào.")) << s(out.log[0]);
+        EXPECT_EQ(list_dir(d), (QStringList{"01 a.pdf", "05 b.pdf"}));
+    }
+    EXPECT_EQ(engine_.undo_last_rename().success, 1);
+    EXPECT_EQ(list_dir(e), QStringList{"07 c.pdf"});
+}
+
+TEST_F(RenameTest, SwapNamesLeftByAKilledBatchAreRecordedAndRecovered)
+{
+    const QStringList names = {"02 a.pdf", "02 b.pdf", "02.Ly_lich_dang_vien.1.pdf"};
+    const QString d = folder_with(names);
+    struct Killed {};
+    // The process ends as the second pass begins: every file is under its swap name.
+    EXPECT_THROW(engine_.execute_rename(scan(d), [](int, int, const QString &) { throw Killed{}; }), Killed);
+    for (const QString &name : list_dir(d))
+        EXPECT_TRUE(is_swap_name(name)) << s(name);
+    const std::string text = read_file(journal()).toStdString();
+    const std::string first = "\"swap_names\": [\n    {\n      \"folder\": \"" + s(d) + "\",\n      \"swap\": \"__velmoran_swp_0_" +
+                              std::to_string(::getpid()) +
+                              ".pdf\",\n      \"old\": \"02 a.pdf\",\n      \"new\": \"02.Ly_lich_dang_vien.1.pdf\"\n    },";
+    EXPECT_NE(text.find("\n  ],\n  " + first), std::string::npos) << text;
+
+    // A later batch elsewhere keeps the entries while their files stay parked.
+    const QString other = folder_with({"01 x.pdf"}, "other");
+    EXPECT_EQ(engine_.execute_rename(scan(other)).success, 1);
+    EXPECT_NE(read_file(journal()).indexOf("\"old\": \"02 b.pdf\""), -1);
+
+    const std::vector<TempRenameRecord> records = scan_for_temp_renames(d);
+    ASSERT_EQ(records.size(), 3u);
+    for (const TempRenameRecord &r : records) {
+        const TempDetection found = analyze_and_detect_temp_file(r);
+        EXPECT_EQ(found.method_type, METHOD_JOURNAL_MATCH);
+        EXPECT_EQ(s(found.detection_method), "📒 Theo nhật ký đổi tên");
+        EXPECT_EQ(recover_temp_file(r.file_path, r.parent_dir, found.suggested_name).outcome, RecoverOutcome::Renamed);
+    }
+    for (const QString &name : names)
+        expect_content(d, name, name);
+    EXPECT_EQ(engine_.execute_rename(scan(folder_with({"05 y.pdf"}, "third"))).success, 1);
+    EXPECT_FALSE(QFile::exists(journal()));
+}
+
+TEST_F(RenameTest, SwapFolderWhoseNamesCannotBeRecordedIsLeftAlone)
+{
+    folder_with({"01 x.pdf"}, "r/a");
+    const QString b = folder_with({"02 a.pdf", "02.Ly_lich_dang_vien.1.pdf"}, "r/b");
+    auto block_journal = [&](int, int, const QString &) {
+        QFile::remove(journal());
+        QDir().mkpath(journal() + "/taken");
+    };
+    const RenameOutcome out = engine_.execute_rename(scan(root_.filePath("r"), true), block_journal);
+    EXPECT_EQ(out.success, 1);
+    EXPECT_EQ(out.errors, 2);
+    ASSERT_EQ(out.log.size(), 3);
+    EXPECT_TRUE(out.log[1].startsWith("LỖI tên tạm nội bộ '02 a.pdf': không ghi được nhật ký đổi tên (")) << s(out.log[1]);
+    EXPECT_EQ(list_dir(b), (QStringList{"02 a.pdf", "02.Ly_lich_dang_vien.1.pdf"}));
+}
+
+TEST_F(RenameTest, LinksAreMovedAsLinks)
+{
+    // A link "NN b.pdf" to the folder's first file, which the batch renames before it.
+    struct Row {
+        QStringList files;
+        bool undo_restores_all;   // the swap way's undo meets an old name still held
+    };
+    const std::vector<Row> rows = {
+        {{"01 a.pdf"}, true},
+        {{"02 a.pdf", "02.Ly_lich_dang_vien.1.pdf"}, false},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QStringList &files = rows[i].files;
+        const QString d = folder_with(files, QStringLiteral("f%1").arg(i));
+        const QString link_name = files[0].left(2) + " b.pdf";
+        ASSERT_TRUE(QFile::link(files[0], QDir(d).filePath(link_name)));
+        const std::vector<PreviewItem> items = scan(d);
+        const RenameOutcome out = engine_.execute_rename(items);
+        EXPECT_EQ(out.errors, 0) << s(out.log.join('\n'));
+        EXPECT_EQ(out.success, static_cast<int>(items.size()));
+        QStringList links;
+        for (const QString &name : list_dir(d))
+            if (QFileInfo(QDir(d).filePath(name)).isSymLink())
+                links << name;
+        ASSERT_EQ(links.size(), 1) << s(list_dir(d).join('|'));
+        EXPECT_EQ(s(QFile::symLinkTarget(QDir(d).filePath(links[0]))), s(QDir(d).filePath(files[0])));
+        EXPECT_EQ(list_dir(d).size(), static_cast<qsizetype>(items.size()));
+
+        const RenameOutcome undo = engine_.undo_last_rename();
+        EXPECT_EQ(list_dir(d).size(), static_cast<qsizetype>(items.size()));
+        if (rows[i].undo_restores_all) {
+            EXPECT_EQ(undo.errors, 0) << s(undo.log.join('\n'));
+            EXPECT_TRUE(QFileInfo(QDir(d).filePath(link_name)).isSymLink());
+            expect_content(d, link_name, files[0]);
+        }
+    }
+}
+
 TEST_F(RenameTest, ProgressMessages)
 {
     const QString d = folder_with({"01 a.pdf", "05 b.pdf"});
@@ -229,6 +345,26 @@ TEST_F(RenameTest, UndoReportsDeletedFileAndRestoresOthers)
     EXPECT_EQ(s(undo.log[0]), "LỖI HOÀN TÁC: File '05.QD_ket_nap_dang_vien.pdf' không tồn tại.");
     EXPECT_EQ(s(undo.log[1]), "HOÀN TÁC THÀNH CÔNG: '01.Ly_lich_nguoi_xin_vao_Dang.pdf' -> '01 a.pdf'");
     EXPECT_EQ(list_dir(d), QStringList{"01 a.pdf"});
+}
+
+TEST_F(RenameTest, NameThatIsNotUtf8IsShownNotRenameableAndSkipped)
+{
+    const QString d = folder_with({"05 b.pdf", "07 \xEF\xBF\xBD.pdf"});   // the second: a real U+FFFD
+    const QByteArray raw = QFile::encodeName(d) + "/01 h\xE0.pdf";
+    ::close(::open(raw.constData(), O_CREAT | O_WRONLY, 0644));
+    const std::vector<PreviewItem> items = scan(d);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].status, PreviewStatus::UNREADABLE_NAME);
+    EXPECT_EQ(s(items[0].status_text), "Tên file không phải UTF-8 hợp lệ, không thể đổi tên");
+    EXPECT_EQ(items[0].new_name, items[0].original_name);
+    EXPECT_EQ(items[1].status, PreviewStatus::READY);
+    EXPECT_EQ(items[2].status, PreviewStatus::READY);
+
+    const RenameOutcome out = engine_.execute_rename(items);
+    EXPECT_EQ(out.success, 2) << s(out.log.join('\n'));
+    EXPECT_EQ(out.errors, 0);
+    EXPECT_EQ(::unlink(raw.constData()), 0);   // still there under its own bytes
+    EXPECT_EQ(list_dir(d), (QStringList{"05.QD_ket_nap_dang_vien.pdf", "07.QD_cong_nhan_dang_vien_chinh_thuc.pdf"}));
 }
 
 TEST_F(RenameTest, CaseOnlyChangeIsDone)

@@ -69,6 +69,12 @@ TEST(TempRenamePattern, WholeNameWithDigitRunsAndAtMostOneExtension)
     };
     for (const auto &[name, ok] : cases)
         EXPECT_EQ(is_temp_rename_name(name), ok) << name.toStdString();
+    const std::vector<std::pair<QString, bool>> swaps = {
+        {"__velmoran_swp_0_4242.pdf", true}, {"__velmoran_swp_12_1", true},  {"__velmoran_swp_1_2.pdf.x", false},
+        {"__velmoran_swp_a_2.pdf", false},   {"__temp_rename_1_2.pdf", false},
+    };
+    for (const auto &[name, ok] : swaps)
+        EXPECT_EQ(is_swap_name(name), ok) << name.toStdString();
 }
 
 TEST(TempRenameText, BytesAndAccents)
@@ -137,6 +143,22 @@ TEST(TempRenameScan, SortsByFolderThenNumberThenTime)
     EXPECT_EQ(names(scan_for_temp_renames(dir.path())),
               QStringList({"A/__temp_rename_2_9.pdf", "A/__temp_rename_2_5.pdf", "A/__temp_rename_2_1.pdf",
                            "A/__temp_rename_10_1.pdf", "B/__temp_rename_1_1.pdf"}));
+}
+
+TEST(TempRenameScan, SwapNameWithoutAJournalEntryIsGuessedFromItsPages)
+{
+    testutil::TempHome home;   // no rename journal
+    QTemporaryDir dir;
+    write_file(dir.path() + "/__velmoran_swp_3_77.pdf", make_unicode_text_pdf({{"GIẤY KHEN cho đồng chí"}}));
+    const auto records = scan_for_temp_renames(dir.path());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0].swap_name);
+    EXPECT_EQ(records[0].journal_name, "");
+    EXPECT_EQ(records[0].seq_idx, 3);
+    EXPECT_EQ(records[0].pid, 77);
+    const TempDetection d = analyze_and_detect_temp_file(records[0]);
+    EXPECT_EQ(d.suggested_name, "86.Bang_khen_khen_thuong.pdf");
+    EXPECT_EQ(d.method_type, "CONTENT_MATCH");
 }
 
 TEST(TempRenameScan, EmptyOrMissingRootGivesNothingAndFolderLinksAreNotFollowed)

@@ -52,9 +52,16 @@ QString label_css(double point_size, bool bold, const QString &color)
     return font_css(point_size, bold) + QStringLiteral(" color: %1;").arg(color);
 }
 
-QString with_pdf_ext(const QString &name)
+// ".pdf" added unless present; a swap name's file keeps its own extension.
+QString with_ext(const QString &name, const TempRenameRecord &record)
 {
-    return name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".pdf");
+    const QString ext = record.swap_name ? record.ext : QStringLiteral(".pdf");
+    return name.endsWith(ext, Qt::CaseInsensitive) ? name : name + ext;
+}
+
+bool named_for_sure(const QString &method_type)
+{
+    return method_type == METHOD_CONTENT_MATCH || method_type == METHOD_JOURNAL_MATCH;
 }
 
 QTableWidgetItem *read_only_item(const QString &text, bool centred = false)
@@ -329,7 +336,7 @@ void TempRenameRecoveryDialog::scan_folder()
               "#DC2626");
     QApplication::processEvents();
 
-    int matched = 0;
+    int matched = 0, journaled = 0;
     for (TempRenameRecord &record : items) {
         const TempDetection d = analyze_and_detect_temp_file(record, rules_dict_.get());
         record.suggested_name = d.suggested_name;
@@ -337,14 +344,15 @@ void TempRenameRecoveryDialog::scan_folder()
         record.method_type = d.method_type;
         if (d.method_type == METHOD_CONTENT_MATCH)
             ++matched;
+        else if (d.method_type == METHOD_JOURNAL_MATCH)
+            ++journaled;
     }
     _fill_table();
-    _set_info(QStringLiteral("⚠️ Tìm thấy %1 file cần khôi phục | 🎯 Tự động nhận diện nội dung: %2 file | ⏱️ Theo "
-                             "thứ tự scan: %3 file")
-                  .arg(n)
-                  .arg(matched)
-                  .arg(n - matched),
-              "#DC2626");
+    QString info = QStringLiteral("⚠️ Tìm thấy %1 file cần khôi phục | 🎯 Tự động nhận diện nội dung: %2 file").arg(n).arg(matched);
+    if (journaled > 0)
+        info += QStringLiteral(" | 📒 Theo nhật ký đổi tên: %1 file").arg(journaled);
+    info += QStringLiteral(" | ⏱️ Theo thứ tự scan: %1 file").arg(n - matched - journaled);
+    _set_info(info, "#DC2626");
     _set_scan_busy(false);
 }
 
@@ -368,7 +376,7 @@ void TempRenameRecoveryDialog::_fill_table()
         if (!r.suggested_name.isEmpty())
             _set_name_cell(row, r.suggested_name, kName);
         QTableWidgetItem *method = read_only_item(r.detection_method, true);
-        if (r.method_type == METHOD_CONTENT_MATCH) {
+        if (named_for_sure(r.method_type)) {
             method->setForeground(QColor("#047857"));
             method->setFont(cell_font(8.5));
         } else {
@@ -440,10 +448,12 @@ void TempRenameRecoveryDialog::_on_item_changed(QTableWidgetItem *item)
     const QString text = item->text().trimmed();
     if (text.isEmpty())
         return;
-    const QString name = with_pdf_ext(text);
+    if (item->row() >= static_cast<int>(items.size()))
+        return;
+    TempRenameRecord &record = items[static_cast<size_t>(item->row())];
+    const QString name = with_ext(text, record);
     _set_name_cell(item->row(), name, kName);
-    if (item->row() < static_cast<int>(items.size()))
-        items[static_cast<size_t>(item->row())].suggested_name = name;
+    record.suggested_name = name;
 }
 
 void TempRenameRecoveryDialog::_auto_fill_sequence_order()
@@ -475,11 +485,11 @@ void TempRenameRecoveryDialog::_start_recovery()
         const QString text = table->item(row, COL_NAME)->text().trimmed();
         if (text.isEmpty())
             continue;
-        const QString name = with_pdf_ext(text);
+        const TempRenameRecord &record = items[static_cast<size_t>(row)];
+        const QString name = with_ext(text, record);
         const bool was_blocked = table->blockSignals(true);
         table->item(row, COL_NAME)->setText(name);
         table->blockSignals(was_blocked);
-        const TempRenameRecord &record = items[static_cast<size_t>(row)];
         pairs.push_back({record.file_path, record.parent_dir, name});
     }
     if (pairs.empty()) {

@@ -1,4 +1,5 @@
 #include "ui/services/temp_recovery_tool.h"
+#include "engine/rename_journal.h"
 #include "support/pdf_builder.h"
 #include "support/stdout_capture.h"
 #include "support_gui/gui_helpers.h"
@@ -178,6 +179,33 @@ TEST_F(RecoveryDialogTest, RecoveryNeverReplacesAndReportsEachOutcome)
               "🎉 Đã hoàn tất cứu hộ & khôi phục!\n- Khôi phục thành công: 1 file\n- Lỗi/Bỏ qua: 3 file");
     EXPECT_FALSE(dlg.progress_bar->isVisible());
     EXPECT_EQ(dlg.table->rowCount(), 4);   // the rescan lists what is still stuck
+}
+
+TEST_F(RecoveryDialogTest, SwapNamesComeBackUnderTheOldNamesTheJournalRecorded)
+{
+    write_file(member + "/__velmoran_swp_0_9.jpg", QByteArray("photo"));
+    write_file(member + "/__velmoran_swp_1_9.pdf", QByteArray("scan"));
+    stuck(member, 3);
+    RenameJournal journal(2, {member});
+    ASSERT_TRUE(journal.start().ok);
+    ASSERT_TRUE(journal
+                    .record_swaps({{member, "__velmoran_swp_0_9.jpg", "01 anh.jpg", "01.Anh.jpg"},
+                                   {member, "__velmoran_swp_1_9.pdf", "02 ly lich.pdf", "02.Ly_lich_dang_vien.pdf"}})
+                    .ok);
+    TempRenameRecoveryDialog dlg(root);
+    EXPECT_EQ(column(dlg.table, COL_NAME), QStringList({"01 anh.jpg", "02 ly lich.pdf", ""}));
+    EXPECT_EQ(column(dlg.table, COL_METHOD), QStringList({"📒 Theo nhật ký đổi tên", "📒 Theo nhật ký đổi tên",
+                                                          "⏱️ Theo thứ tự scan (#3)"}));
+    EXPECT_EQ(dlg.lbl_info->text(), "⚠️ Tìm thấy 3 file cần khôi phục | 🎯 Tự động nhận diện nội dung: 0 file | "
+                                    "📒 Theo nhật ký đổi tên: 2 file | ⏱️ Theo thứ tự scan: 1 file");
+    type_name(dlg, 0, "01 anh moi");   // a swap name's file keeps its own extension
+    EXPECT_EQ(dlg.items[0].suggested_name, "01 anh moi.jpg");
+
+    prompts.answer_standard(QMessageBox::Yes);
+    dlg.btn_recover->click();
+    EXPECT_EQ(list_dir(member), QStringList({"01 anh moi.jpg", "02 ly lich.pdf", "__temp_rename_3_4242.pdf"}));
+    EXPECT_EQ(read_file(member + "/01 anh moi.jpg"), QByteArray("photo"));
+    EXPECT_EQ(read_file(member + "/02 ly lich.pdf"), QByteArray("scan"));
 }
 
 TEST_F(RecoveryDialogTest, AnsweringNoOrNamingNothingRenamesNothing)

@@ -1,0 +1,47 @@
+#pragma once
+// The rename journal (pending_rename_journal.json in ~/.velmoran_activity):
+// written before a batch renames anything, rewritten with a folder's swap names
+// before that folder's first pass, so files a crash leaves under swap names can
+// be given back their old names.
+
+#include "base/file_safety.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// One file parked under a swap name.
+struct SwapEntry {
+    QString folder;     // full path
+    QString swap;       // the swap name in that folder
+    QString old_name;
+    QString new_name;
+};
+
+class RenameJournal {
+public:
+    static QString path();
+
+    RenameJournal(int total_files, QStringList folders);
+
+    // Writes the journal; entries of an earlier journal whose swap files are
+    // still there are kept.
+    fsafe::Result start();
+    // Rewrites it with these entries added.
+    fsafe::Result record_swaps(const std::vector<SwapEntry> &entries);
+    // Deletes it, unless files still lie under recorded swap names: then it
+    // keeps just their entries.
+    void finish();
+
+private:
+    fsafe::Result write() const;
+
+    int total_files_;
+    QStringList folders_;
+    QString time_;
+    std::vector<SwapEntry> swaps_;
+};
+
+// The swap entries of the journal on disk; none when it is missing or unreadable.
+std::vector<SwapEntry> read_journal_swaps();

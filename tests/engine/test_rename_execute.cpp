@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -247,6 +248,26 @@ TEST_F(RenameTest, SwapNamesLeftByAKilledBatchAreRecordedAndRecovered)
         expect_content(d, name, name);
     EXPECT_EQ(engine_.execute_rename(scan(folder_with({"05 y.pdf"}, "third"))).success, 1);
     EXPECT_FALSE(QFile::exists(journal()));
+}
+
+TEST_F(RenameTest, FileLeftUnderItsSwapNameKeepsItsJournalEntry)
+{
+    const QString d = folder_with({"02 a.pdf", "02.Ly_lich_dang_vien.1.pdf"});
+    bool taken = false;
+    auto take_both_names = [&](int, int, const QString &) {   // another program takes the new and the old name
+        if (!std::exchange(taken, true)) {
+            write_file(QDir(d).filePath("02.Ly_lich_dang_vien.1.pdf"), QByteArray("other"));
+            write_file(QDir(d).filePath("02 a.pdf"), QByteArray("other"));
+        }
+    };
+    const RenameOutcome out = engine_.execute_rename(scan(d), take_both_names);
+    EXPECT_EQ(out.success, 1);
+    EXPECT_TRUE(out.log[0].startsWith("LỖI đổi tên chính thức '02.Ly_lich_dang_vien.1.pdf': ")) << s(out.log[0]);
+    const QString parked = QStringLiteral("__velmoran_swp_0_%1.pdf").arg(::getpid());
+    expect_content(d, parked, "02 a.pdf");
+    const QByteArray text = read_file(journal());
+    EXPECT_NE(text.indexOf("\"swap\": \"" + parked.toUtf8() + "\",\n      \"old\": \"02 a.pdf\""), -1) << text.toStdString();
+    EXPECT_EQ(text.indexOf("__velmoran_swp_1_"), -1) << text.toStdString();
 }
 
 TEST_F(RenameTest, SwapFolderWhoseNamesCannotBeRecordedIsLeftAlone)

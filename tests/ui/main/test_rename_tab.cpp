@@ -22,6 +22,9 @@
 
 #include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace guitest;
 using testutil::list_dir;
 using testutil::read_file;
@@ -321,6 +324,23 @@ TEST_F(RenameTab, AnEditThatIsNoPlainNameChangesNothing)
     EXPECT_EQ(w->table_preview->item(row_of("anh the.pdf"), COL_STATUS)->text(), "Cần đổi tên");
     w->table_preview->item(row_of("anh the.pdf"), COL_ORIGINAL)->setText("khac.pdf");
     EXPECT_EQ(item_named("anh the.pdf")->original_name, "anh the.pdf");
+}
+
+TEST_F(RenameTab, NameThatIsNotUtf8CannotBeGivenANewName)
+{
+    const QString folder = make_folder({"05 b.pdf"});
+    const QByteArray raw = QFile::encodeName(folder) + "/01 h\xE0.pdf";
+    ::close(::open(raw.constData(), O_CREAT | O_WRONLY, 0644));
+    scan(folder);
+    ASSERT_EQ(w->current_preview_items.size(), 2u);
+    const PreviewItem &item = w->current_preview_items[0];
+    EXPECT_EQ(item.status, PreviewStatus::UNREADABLE_NAME);
+    EXPECT_EQ(w->table_preview->item(0, COL_STATUS)->text(), "Tên file không phải UTF-8 hợp lệ, không thể đổi tên");
+    EXPECT_FALSE(w->table_preview->item(0, COL_NEW)->flags() & Qt::ItemIsEditable);
+    w->table_preview->item(0, COL_NEW)->setText("01.Moi.pdf");
+    EXPECT_EQ(w->current_preview_items[0].status, PreviewStatus::UNREADABLE_NAME);
+    EXPECT_EQ(w->table_preview->item(0, COL_NEW)->text(), item.display_new);
+    ::unlink(raw.constData());
 }
 
 TEST_F(RenameTab, RecursiveScanShowsRelativePathsAndAnEditKeepsTheLastPart)

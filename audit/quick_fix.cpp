@@ -155,16 +155,14 @@ void compress_pdfs(const std::vector<const FixableItem *> &items, const QHash<QS
                                      .arg(name);
                 continue;
             }
-            const fsafe::Result replaced = fsafe::commit_file(r.actual_output_path, path, true);
-            if (!replaced)
-                throw std::runtime_error(
-                    QStringLiteral("Không thay được file '%1': %2").arg(name, replaced.error).toStdString());
+            fsafe::check(fsafe::commit_file(r.actual_output_path, path, true), QStringLiteral("Không thay được file"),
+                         name);
             out.log_lines << QStringLiteral("⚡ Đã nén file '%1' (%2 ➔ %3 - Chuẩn CSDL 4.0)")
                                  .arg(name, format_bytes(r.orig_size), format_bytes(r.new_size));
             ++out.fixed_count;
         }
     } catch (const std::exception &e) {
-        out.log_lines << QStringLiteral("❌ Lỗi nén file PDF: ") + QString::fromUtf8(e.what());
+        out.log_lines << QStringLiteral("❌ Lỗi nén file PDF: ") + EngineError::text_of(e);
     }
 }
 

@@ -1,10 +1,34 @@
 #include "base/diagnostics.h"
 
 #include <cstdio>
+#include <mutex>
+#include <utility>
 
-void print_diagnostic(const QString &line)
+namespace {
+
+std::mutex g_mutex;
+DiagnosticSink g_sink;
+
+void to_console(const QString &line)
 {
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fflush(stdout);
+}
+
+}  // namespace
+
+void print_diagnostic(const QString &line)
+{
+    std::lock_guard<std::mutex> hold(g_mutex);
+    if (g_sink)
+        g_sink(line);
+    else
+        to_console(line);
+}
+
+DiagnosticSink set_diagnostic_sink(DiagnosticSink sink)
+{
+    std::lock_guard<std::mutex> hold(g_mutex);
+    return std::exchange(g_sink, std::move(sink));
 }

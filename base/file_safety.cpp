@@ -32,6 +32,12 @@ QString error_text(int err)
     return QString::fromLocal8Bit(error_message(::strerror_r(err, buf, sizeof buf), buf));
 }
 
+void check(const Result &result, const QString &what, const QString &path)
+{
+    if (!result)
+        throw EngineError(what, path, result.error);
+}
+
 namespace {
 
 Result failure(int err) { return Result{false, error_text(err)}; }

@@ -2,6 +2,8 @@
 // File operations that never lose data: no-replace moves, atomic writes,
 // temporaries that clean up after themselves.
 
+#include "base/engine_error.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,7 +11,7 @@
 
 namespace fsafe {
 
-struct Result {
+struct [[nodiscard]] Result {
     bool ok = true;
     QString error;   // the platform's error text when !ok
     explicit operator bool() const { return ok; }
@@ -26,6 +28,9 @@ Result move_no_replace(const QString &from, const QString &to);
 // Replaces (or creates) path with data: temporary file in the same folder,
 // flushed to disk, old permissions kept, atomic rename.
 Result write_file_atomic(const QString &path, const QByteArray &data);
+
+// Throws EngineError(what, path, result.error) when result failed.
+void check(const Result &result, const QString &what, const QString &path);
 
 // Flushes a finished file to disk.
 Result sync_file(const QString &path);

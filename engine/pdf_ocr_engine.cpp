@@ -8,9 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <stdexcept>
-
-
 namespace {
 
 // Writes the turned document into temp; the source stays open only here.
@@ -18,9 +15,9 @@ void write_turned(const QString &pdf_path, const QString &temp, int turn)
 {
     mu::Document doc = mu::Document::open(QFile::encodeName(pdf_path).toStdString());
     if (!doc.is_pdf())
-        throw std::runtime_error("không phải tệp PDF");
+        throw EngineError(QString(), pdf_path, QStringLiteral("không phải tệp PDF"));
     if (doc.needs_password())
-        throw std::runtime_error("PDF được bảo vệ bằng mật khẩu");
+        throw EngineError(QString(), pdf_path, QStringLiteral("PDF được bảo vệ bằng mật khẩu"));
     const int count = doc.page_count();
     for (int page = 0; page < count; ++page)
         mu::set_page_rotation(doc, page, mu::page_rotation(doc, page) + turn);
@@ -37,17 +34,15 @@ std::pair<bool, int> rotate_pdf_upright(const QString &pdf_path, int angle)
         return {true, 0};
     try {
         if (angle % 90 != 0)
-            throw std::runtime_error(QStringLiteral("góc %1 không phải bội số của 90 độ").arg(angle).toStdString());
+            throw EngineError(QString(), pdf_path, QStringLiteral("góc %1 không phải bội số của 90 độ").arg(angle));
         const int turn = ((angle % 360) + 360) % 360;
         fsafe::TempFileGuard temp(pdf_path + QStringLiteral(".rot_%1.tmp").arg(QCoreApplication::applicationPid()));
         write_turned(pdf_path, temp.path(), turn);
-        const fsafe::Result replaced = fsafe::commit_file(temp.path(), pdf_path, true);
-        if (!replaced)
-            throw std::runtime_error(replaced.error.toStdString());
+        fsafe::check(fsafe::commit_file(temp.path(), pdf_path, true), QStringLiteral("Không thay được tệp"), pdf_path);
         temp.release();
         return {true, angle};
     } catch (const std::exception &e) {
-        print_diagnostic(QStringLiteral("Lỗi xoay tệp PDF '%1': %2").arg(pdf_path, QString::fromUtf8(e.what())));
+        print_diagnostic(QStringLiteral("Lỗi xoay tệp PDF '%1': %2").arg(pdf_path, EngineError::reason_of(e)));
         return {false, 0};
     }
 }

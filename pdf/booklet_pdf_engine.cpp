@@ -16,8 +16,6 @@
 
 namespace booklet {
 
-PdfEngineError::PdfEngineError(const QString &message) : std::runtime_error(message.toStdString()) {}
-
 const std::vector<std::pair<std::string, std::string>> PDF_METADATA_STAMP = {
     {"Title", "Hồ Sơ Đảng Viên - VELMORAN"},
     {"Author", "VELMORAN"},

@@ -3,12 +3,13 @@
 // in two, puts the halves back in reading order and writes them as spreads or
 // single pages, through a temporary file beside the output.
 
+#include "base/engine_error.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,10 +17,9 @@
 namespace booklet {
 
 // The engine's only error type; what() is the English message, UTF-8.
-class PdfEngineError : public std::runtime_error {
+class PdfEngineError : public EngineError {
 public:
-    explicit PdfEngineError(const QString &message);
-    QString message() const { return QString::fromUtf8(what()); }
+    explicit PdfEngineError(const QString &message) : EngineError(message) {}
 };
 
 // (message, fraction from 0 to 1).

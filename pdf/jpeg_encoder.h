@@ -2,16 +2,17 @@
 // Baseline JPEG encoding through libjpeg, with the quality, chroma subsampling
 // and Huffman optimisation under the caller's control.
 
+#include "base/engine_error.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace jpeg {
 
-class EncodeError : public std::runtime_error {
+class EncodeError : public EngineError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EncodeError(const std::string &why) : EngineError(QString(), QString(), QString::fromStdString(why)) {}
 };
 
 struct EncodeOptions {

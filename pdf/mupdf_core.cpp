@@ -1,6 +1,7 @@
 #include "pdf/mupdf_core.h"
 
-#include <cstdio>
+#include "base/diagnostics.h"
+
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -10,7 +11,8 @@
 namespace mu {
 
 MuError::MuError(int code, const std::string &message)
-    : std::runtime_error(message.empty() ? std::string("MuPDF error") : message), code_(code)
+    : EngineError(QString(), QString(), QString::fromUtf8(message.empty() ? "MuPDF error" : message.c_str())),
+      code_(code)
 {
 }
 
@@ -25,8 +27,9 @@ void deliver(DiagLevel level, const char *message)
     if (g_sink) {
         g_sink(level, message ? message : "");
     } else if (std::getenv("VELMORAN_MUPDF_DEBUG")) {
-        std::fprintf(stderr, "mupdf %s: %s\n", level == DiagLevel::Warning ? "warning" : "error",
-                     message ? message : "");
+        print_diagnostic(QStringLiteral("mupdf %1: %2")
+                             .arg(level == DiagLevel::Warning ? QStringLiteral("warning") : QStringLiteral("error"),
+                                  QString::fromUtf8(message ? message : "")));
     }
 }
 

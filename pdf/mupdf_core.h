@@ -8,9 +8,10 @@
 // - A Document belongs to the thread that opened it (its context is that
 //   thread's own context).
 
+#include "base/engine_error.h"
+
 #include <cstddef>
 #include <functional>
-#include <stdexcept>
 #include <string>
 
 struct fz_context;
@@ -20,8 +21,8 @@ struct pdf_document;
 
 namespace mu {
 
-// A MuPDF failure turned into a C++ exception.
-class MuError : public std::runtime_error {
+// A MuPDF failure turned into a C++ exception; what() is MuPDF's message.
+class MuError : public EngineError {
 public:
     MuError(int code, const std::string &message);
     int code() const noexcept { return code_; }
@@ -33,8 +34,9 @@ private:
 enum class DiagLevel { Warning, Error };
 using DiagnosticSink = std::function<void(DiagLevel, const std::string &)>;
 
-// Where MuPDF's own warnings and error prints go (default: dropped, or stderr
-// when VELMORAN_MUPDF_DEBUG is set). Process-wide; set before opening documents.
+// Where MuPDF's own warnings and error prints go (default: dropped, or the
+// diagnostic lines when VELMORAN_MUPDF_DEBUG is set). Process-wide; set before
+// opening documents.
 void set_diagnostic_sink(DiagnosticSink sink);
 
 // The calling thread's own context (created on first use, dropped at thread exit).

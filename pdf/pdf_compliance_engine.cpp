@@ -61,7 +61,7 @@ PageDetails get_pdf_page_details(const QString &pdf_path, std::int64_t max_page_
     try {
         mu::Document doc = open_pdf(pdf_path);
         if (doc.page_count() == 0)
-            throw std::runtime_error("PDF không có trang");
+            throw EngineError(QString(), pdf_path, QStringLiteral("PDF không có trang"));
         const std::vector<std::size_t> sizes = mu::measure_pages(doc);
         PageDetails details;
         details.total_pages = static_cast<int>(sizes.size());
@@ -79,7 +79,7 @@ PageDetails get_pdf_page_details(const QString &pdf_path, std::int64_t max_page_
                                   : QStringLiteral("✅ Đạt (Max: %1)").arg(format_bytes(details.max_page_size));
         return details;
     } catch (const std::exception &e) {
-        return unreadable(QStringLiteral("Lỗi đọc trang: ") + QString::fromUtf8(e.what()));
+        return unreadable(QStringLiteral("Lỗi đọc trang: ") + EngineError::reason_of(e));
     }
 }
 
@@ -159,7 +159,7 @@ QString place_result(const QString &finished, const Request &req)
         if (moved)
             return target;
         if (!fresh || !QFileInfo::exists(finished) || attempt >= 20 || !QFileInfo::exists(target))
-            throw PdfOutputError(QStringLiteral("Không ghi được tệp '%1': %2").arg(target, moved.error).toStdString());
+            throw EngineError(QStringLiteral("Không ghi được tệp"), target, moved.error);
         target = ensure_unique_output_path(req.output);
     }
 }
@@ -170,8 +170,7 @@ QString copy_input(const Request &req)
     fsafe::TempFileGuard temp(req.output + QStringLiteral(".copy.tmp.pdf"));
     QFile::remove(temp.path());
     if (!QFile::copy(req.input, temp.path()))
-        throw PdfOutputError(
-            QStringLiteral("Không sao chép được tệp '%1' sang '%2'").arg(req.input, req.output).toStdString());
+        throw EngineError(QStringLiteral("Không sao chép được tệp sang '%1'").arg(req.output), req.input);
     const QFileInfo source(req.input);
     QFile copy(temp.path());
     if (copy.open(QIODevice::ReadOnly)) {
@@ -233,7 +232,7 @@ CompressResult compress_signed(const Request &req, std::int64_t input_size)
         mu::delete_signature_widgets(doc);
         doc.save(QFile::encodeName(unsigned_copy.path()).toStdString(), write_options(4, true, false, false, true));
     } catch (const std::exception &e) {
-        print_diagnostic(QStringLiteral("Lỗi tạo bản PDF cần ký lại: ") + QString::fromUtf8(e.what()));
+        print_diagnostic(QStringLiteral("Lỗi tạo bản PDF cần ký lại: ") + EngineError::text_of(e));
         return {false, input_size, 0, req.output};
     }
     const std::int64_t strict = std::min<std::int64_t>(

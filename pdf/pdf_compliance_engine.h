@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <vector>
 
 namespace mu {
@@ -67,22 +66,16 @@ private:
 // 1, 2 or 3.
 int _parse_compression_level(const CompressionLevel &level);
 
-struct CompressResult {
+struct [[nodiscard]] CompressResult {
     bool ok = false;
     std::int64_t orig_size = 0;
     std::int64_t new_size = 0;
     QString actual_output_path;
 };
 
-// The output path could not be written; the input is untouched.
-class PdfOutputError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // Brings a PDF under the file and page limits. Every temporary lies beside the
 // output and is removed before returning; the input is never changed. Throws
-// PdfOutputError when the finished result cannot be written to the output path.
+// EngineError when the finished result cannot be written to the output path.
 CompressResult compress_pdf_file(const QString &input_path, const QString &output_path,
                                  const CompressionLevel &compression_level = 2, bool compress_under_20mb = false,
                                  bool enforce_500kb_per_page = true,
@@ -93,15 +86,15 @@ CompressResult compress_pdf_file(const QString &input_path, const QString &outpu
 // The passes and tests compress_pdf_file is made of.
 bool _page_has_content_to_preserve(const mu::Document &doc, int page);
 bool _has_signature_field(const QString &pdf_path);   // throws when the file cannot be opened
-bool _compress_pdf_lossless(const QString &input_path, const QString &output_path);
-bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, int compression_level = 2,
+[[nodiscard]] bool _compress_pdf_lossless(const QString &input_path, const QString &output_path);
+[[nodiscard]] bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, int compression_level = 2,
                          const PageProgressCallback &progress_callback = {},
                          std::optional<int> max_dpi_override = std::nullopt,
                          std::optional<int> jpeg_quality_override = std::nullopt,
                          const std::optional<std::set<int>> &target_pages = std::nullopt,
                          std::optional<int> subsampling_override = std::nullopt);
-bool _compress_pdf_pages_targeted(const QString &input_path, const QString &output_path,
+[[nodiscard]] bool _compress_pdf_pages_targeted(const QString &input_path, const QString &output_path,
                                   std::int64_t max_page_size_bytes = MAX_PAGE_SIZE_BYTES, int compression_level = 2,
                                   const PageProgressCallback &progress_callback = {});
-bool _compress_pdf_single_pass(const QString &input_path, const QString &output_path, int target_dpi = 180,
+[[nodiscard]] bool _compress_pdf_single_pass(const QString &input_path, const QString &output_path, int target_dpi = 180,
                                int jpeg_quality = 75, const PageProgressCallback &progress_callback = {});

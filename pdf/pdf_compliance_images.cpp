@@ -78,9 +78,9 @@ mu::Document open_pdf(const QString &path)
 {
     mu::Document doc = mu::Document::open(QFile::encodeName(path).toStdString());
     if (!doc.is_pdf())
-        throw std::runtime_error("không phải tệp PDF");
+        throw EngineError(QString(), path, QStringLiteral("không phải tệp PDF"));
     if (doc.needs_password())
-        throw std::runtime_error("PDF được bảo vệ bằng mật khẩu");
+        throw EngineError(QString(), path, QStringLiteral("PDF được bảo vệ bằng mật khẩu"));
     return doc;
 }
 

@@ -43,7 +43,7 @@ struct ProgressAbort {
 };
 void report(const PageProgressCallback &callback, int current, int total);
 
-// Opens a PDF file; throws std::runtime_error with a readable reason.
+// Opens a PDF file; throws EngineError with a readable reason.
 mu::Document open_pdf(const QString &path);
 
 mu::PdfWriteOptions write_options(int garbage, bool compress, bool images, bool fonts, bool clean);

@@ -26,7 +26,7 @@ std::string native(const QString &path) { return QFile::encodeName(path).toStdSt
 
 void fail_line(const char *what, const std::exception &e)
 {
-    print_diagnostic(QString::fromUtf8(what) + QString::fromUtf8(e.what()));
+    print_diagnostic(QString::fromUtf8(what) + EngineError::text_of(e));
 }
 
 // A failed save may leave part of a file behind.

@@ -1,0 +1,32 @@
+#pragma once
+// The one failure of the engines: what failed, on which path, and why. The
+// console, the windows, velmoran-bench and the engines' own result records
+// turn it into their messages, results and exit codes.
+
+#include <QString>
+
+#include <exception>
+#include <stdexcept>
+
+class EngineError : public std::runtime_error {
+public:
+    // what() reads "{what} '{path}': {why}"; an empty part is left out.
+    explicit EngineError(const QString &what, const QString &path = {}, const QString &why = {});
+
+    const QString &what_failed() const noexcept { return what_; }
+    const QString &path() const noexcept { return path_; }
+    const QString &why() const noexcept { return why_; }
+    // The whole text, as what() gives it in UTF-8.
+    QString message() const { return QString::fromUtf8(what()); }
+
+    // Any failure told without its path, for a line that names the path
+    // itself: "{what}: {why}" of an EngineError, else what().
+    static QString reason_of(const std::exception &e);
+    // The whole text of any failure.
+    static QString text_of(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+private:
+    QString what_;
+    QString path_;
+    QString why_;
+};

@@ -1,0 +1,73 @@
+// The engines' one error type and the one sink of their diagnostic lines.
+
+#include "base/diagnostics.h"
+#include "base/engine_error.h"
+#include "support/stdout_capture.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(EngineError, TextsFromItsParts)
+{
+    struct Case {
+        QString what, path, why;
+        const char *text;     // what()
+        const char *reason;   // reason_of: the text without the path
+    };
+    const std::vector<Case> cases = {
+        {"Không ghi được tệp", "/a/b.pdf", "Permission denied", "Không ghi được tệp '/a/b.pdf': Permission denied",
+         "Không ghi được tệp: Permission denied"},
+        {"", "/a/b.pdf", "PDF không có trang", "'/a/b.pdf': PDF không có trang", "PDF không có trang"},
+        {"Output directory does not exist.", "", "", "Output directory does not exist.",
+         "Output directory does not exist."},
+        {"Không tạo được tệp tạm", "/x", "", "Không tạo được tệp tạm '/x'", "Không tạo được tệp tạm"},
+    };
+    for (const Case &c : cases) {
+        const EngineError e(c.what, c.path, c.why);
+        EXPECT_STREQ(e.what(), c.text);
+        EXPECT_EQ(e.message(), QString::fromUtf8(c.text));
+        EXPECT_EQ(e.what_failed(), c.what);
+        EXPECT_EQ(e.path(), c.path);
+        EXPECT_EQ(e.why(), c.why);
+        EXPECT_EQ(EngineError::reason_of(e), QString::fromUtf8(c.reason)) << c.text;
+    }
+    const std::runtime_error other("plain failure");
+    EXPECT_EQ(EngineError::reason_of(other), "plain failure");
+    EXPECT_EQ(EngineError::text_of(other), "plain failure");
+}
+
+TEST(Diagnostics, OneSinkForEveryThreadThenTheConsoleAgain)
+{
+    std::mutex mutex;
+    QStringList lines;
+    DiagnosticSink previous = set_diagnostic_sink([&](const QString &line) {
+        std::lock_guard<std::mutex> hold(mutex);
+        lines << line;
+    });
+    EXPECT_FALSE(previous);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 50; ++i)
+                print_diagnostic(QStringLiteral("Lỗi %1/%2").arg(t).arg(i));
+        });
+    for (auto &thread : threads)
+        thread.join();
+    EXPECT_EQ(lines.size(), 200);
+    EXPECT_TRUE(lines.contains("Lỗi 3/49"));
+
+    EXPECT_TRUE(set_diagnostic_sink({}));
+    StdoutCapture capture;
+    print_diagnostic("Lỗi trên màn hình");
+    EXPECT_EQ(capture.finish(), "Lỗi trên màn hình\n");
+    EXPECT_EQ(lines.size(), 200);
+}
+
+}  // namespace

@@ -73,7 +73,7 @@ void RenameJournal::finish()
     if (swaps_.empty())
         QFile::remove(path());
     else
-        write();
+        static_cast<void>(write());   // a stale entry names a file no longer parked: harmless
 }
 
 fsafe::Result RenameJournal::write() const

@@ -141,7 +141,8 @@ public:
                 continue;
             }
             error(QStringLiteral("LỖI đổi tên chính thức '%1': %2").arg(it.new_name, moved.error));
-            fsafe::move_no_replace(temp, it.original_path);   // stays under the swap name when taken
+            // Stays under the swap name (kept in the journal) when the old name is taken.
+            static_cast<void>(fsafe::move_no_replace(temp, it.original_path));
         }
     }
 

@@ -228,6 +228,7 @@ QWidget *TempRenameRecoveryDialog::_build_table_side()
     box->setContentsMargins(0, 0, 0, 0);
     lbl_info = new QLabel(QStringLiteral("Chưa quét thư mục nào."));
     lbl_info->setObjectName("lbl_info");
+    lbl_info->setWordWrap(true);   // the counts line may outgrow the table's width
     _set_info(lbl_info->text(), "#0F172A");
     box->addWidget(lbl_info);
 

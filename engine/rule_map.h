@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -40,15 +41,24 @@ public:
         }
         version_ = next_version();
     }
+    // Only the entries after the removed one move down.
     bool remove(const QString &code)
     {
-        const auto it = index_.constFind(code);
-        if (it == index_.constEnd())
+        const auto it = index_.find(code);
+        if (it == index_.end())
             return false;
-        entries_.erase(entries_.begin() + *it);
-        rebuild_index();
+        const auto at = static_cast<size_t>(*it);
+        index_.erase(it);
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+        for (size_t i = at; i < entries_.size(); ++i)
+            index_[entries_[i].first] = static_cast<int>(i);
         version_ = next_version();
         return true;
+    }
+    void reserve(qsizetype n)
+    {
+        entries_.reserve(static_cast<size_t>(n));
+        index_.reserve(n);
     }
 
     const std::vector<Entry> &entries() const { return entries_; }
@@ -58,13 +68,6 @@ public:
     std::uint64_t version() const { return version_; }
 
 private:
-    void rebuild_index()
-    {
-        index_.clear();
-        for (size_t i = 0; i < entries_.size(); ++i)
-            index_.insert(entries_[i].first, static_cast<int>(i));
-    }
-
     static std::uint64_t next_version()
     {
         static std::atomic<std::uint64_t> counter{0};

@@ -40,6 +40,7 @@ RuleMapPtr read_rules_file(const QString &path)
     if (!members)
         throw std::runtime_error("rules file is not a JSON object");
     auto rules = std::make_shared<RuleMap>();
+    rules->reserve(static_cast<qsizetype>(members->size()));
     for (const auto &[code, templ] : *members)
         if (templ.is_string())
             rules->set(QString::fromStdString(code), QString::fromStdString(templ.get_ref<const std::string &>()));

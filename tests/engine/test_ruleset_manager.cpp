@@ -21,6 +21,20 @@ namespace {
 
 std::string s(const QString &q) { return q.toStdString(); }
 
+TEST(RuleMapTest, RemoveKeepsOrderAndLookups)
+{
+    RuleMap map{{"01", "a"}, {"02", "b"}, {"03", "c"}, {"04", "d"}};
+    EXPECT_TRUE(map.remove("02"));
+    EXPECT_FALSE(map.remove("02"));
+    map.set("03", "c2");
+    EXPECT_TRUE(map.remove("01"));
+    map.set("05", "e");
+    EXPECT_EQ(map.entries(), (std::vector<RuleMap::Entry>{{"03", "c2"}, {"04", "d"}, {"05", "e"}}));
+    for (const auto &[code, templ] : map.entries())
+        EXPECT_EQ(s(map.value(code)), s(templ));
+    EXPECT_FALSE(map.contains("01"));
+}
+
 class CatalogueTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -20,16 +20,18 @@ QString WindowTest::make_folder(const QStringList &names, const QString &sub)
     return folder;
 }
 
+void WindowTest::set_folder(const QString &folder) { find<QLineEdit>("txt_folder")->setText(folder); }
+
 void WindowTest::scan(const QString &folder)
 {
-    w->txt_folder->setText(folder);
-    w->update_preview();
+    set_folder(folder);
+    tab().update_preview();
     ASSERT_TRUE(wait_idle());
 }
 
 bool WindowTest::wait_idle(int timeout_ms)
 {
-    return wait_until([this] { return !w->scan_worker && !w->rename_worker; }, timeout_ms);
+    return wait_until([this] { return !tab().is_scanning() && !tab().is_renaming(); }, timeout_ms);
 }
 
 QStringList WindowTest::column(const QTableWidget *table, int col) const
@@ -40,11 +42,14 @@ QStringList WindowTest::column(const QTableWidget *table, int col) const
     return out;
 }
 
-QStringList WindowTest::log_lines() const { return w->txt_log->toPlainText().split(u'\n', Qt::SkipEmptyParts); }
+QStringList WindowTest::log_lines() const
+{
+    return find<QTextEdit>("txt_log")->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+}
 
 const PreviewItem *WindowTest::item_named(const QString &name) const
 {
-    for (const PreviewItem &item : w->current_preview_items)
+    for (const PreviewItem &item : items())
         if (item.original_name == name)
             return &item;
     return nullptr;

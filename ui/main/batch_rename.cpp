@@ -1,17 +1,13 @@
-// The batch rename of the rename tab on its worker, its result, and the undo of the last batch.
+#include "ui/main/batch_rename.h"
 
-#include "ui/services/prompts.h"
-#include "ui/main/main_window.h"
+#include "services/user_prefs_activity.h"
 #include "ui/main/naming_exclusions.h"
 #include "ui/main/rename_worker.h"
-#include "ui/main/scan_worker.h"
-#include "ui/main/tab_helpers.h"
+#include "ui/main/work_progress.h"
+#include "ui/services/prompts.h"
 
-#include <QGroupBox>
-#include <QLineEdit>
-#include <QProgressBar>
+#include <QPointer>
 #include <QProgressDialog>
-#include <QPushButton>
 
 namespace {
 
@@ -20,56 +16,67 @@ constexpr int kRenameLogEvery = 5;
 
 }  // namespace
 
-void MainWindow::execute_rename()
+BatchRename::BatchRename(const ShellStores &stores, WorkProgress &progress, QWidget *dialog_parent,
+                         std::function<QString()> folder)
+    : QObject(dialog_parent), stores_(stores), progress_(progress), dialog_parent_(dialog_parent),
+      folder_(std::move(folder))
 {
-    if (rename_worker || scan_worker)
+}
+
+void BatchRename::execute_rename(const std::vector<PreviewItem> &preview_items)
+{
+    if (rename_worker)
         return;
-    if (current_preview_items.empty()) {
-        prompts::warning(this, QStringLiteral("Thông báo"), QStringLiteral("Không có file nào trong danh sách preview!"));
+    if (preview_items.empty()) {
+        prompts::warning(dialog_parent_, QStringLiteral("Thông báo"),
+                         QStringLiteral("Không có file nào trong danh sách preview!"));
         return;
     }
     std::vector<PreviewItem> ready;
-    for (const PreviewItem &item : current_preview_items)
+    for (const PreviewItem &item : preview_items)
         if (item.status == PreviewStatus::READY)
             ready.push_back(item);
     if (ready.empty()) {
-        prompts::information(this, QStringLiteral("Thông báo"),
+        prompts::information(dialog_parent_, QStringLiteral("Thông báo"),
                              QStringLiteral("Tất cả các file đều đã khớp tên hoặc chưa có quy tắc!"));
         return;
     }
 
-    BatchRenameConfirmDialog dialog(ready, this, renamer_engine->rules());
+    BatchRenameConfirmDialog dialog(ready, dialog_parent_, stores_.renamer_engine.rules());
     if (dialog.exec() != QDialog::Accepted)
         return;
     const auto [to_rename, excluded] = dialog.get_filtered_items();
     if (to_rename.empty()) {
-        prompts::warning(this, QStringLiteral("Thông báo"),
+        prompts::warning(dialog_parent_, QStringLiteral("Thông báo"),
                          QStringLiteral("Tất cả %1 file sẵn sàng đều thuộc danh sách loại trừ (hoặc đã chuẩn hóa đúng "
                                         "tên không dấu)!\nKhông có file nào cần đổi tên.")
                              .arg(ready.size()));
         return;
     }
     if (!excluded.empty()) {
-        append_log(QStringLiteral("🚫 Danh sách %1 file bị loại trừ (giữ nguyên tên gốc):").arg(excluded.size()));
+        progress_.append_log(
+            QStringLiteral("🚫 Danh sách %1 file bị loại trừ (giữ nguyên tên gốc):").arg(excluded.size()));
         for (const PreviewItem &item : excluded)
-            append_log(QStringLiteral("   • [%1] %2 -> BỎ QUA").arg(item.code, item.original_name));
+            progress_.append_log(QStringLiteral("   • [%1] %2 -> BỎ QUA").arg(item.code, item.original_name));
     }
-    progress_bar->setValue(0);
-    btn_execute->setEnabled(false);
+    progress_.set_bar(0);
     start_rename_worker(to_rename);
 }
 
-void MainWindow::start_rename_worker(const std::vector<PreviewItem> &items)
+void BatchRename::start_rename_worker(const std::vector<PreviewItem> &items)
 {
-    dismiss_progress_dialog(rename_progress_dialog);
-    rename_progress_dialog =
-        make_progress_dialog(this, QStringLiteral("🚀 ĐỔI TÊN HÀNG LOẠT"),
-                             QStringLiteral("🚀 Đang thực hiện đổi tên hàng loạt tệp tin..."),
-                             static_cast<int>(items.size()), 0);
-    connect(rename_progress_dialog, &QProgressDialog::canceled, this, &MainWindow::_cancel_rename_worker);
-    rename_progress_dialog->show();
+    WorkProgress::Look look;
+    look.dialog_title = QStringLiteral("🚀 ĐỔI TÊN HÀNG LOẠT");
+    look.dialog_label = QStringLiteral("🚀 Đang thực hiện đổi tên hàng loạt tệp tin...");
+    look.dialog_maximum = static_cast<int>(items.size());
+    look.minimum_duration_ms = 0;
+    look.step_label = [](int, int, const QString &message) { return QStringLiteral("🚀 ") + message; };
+    look.log_every = kRenameLogEvery;
+    look.log_prefix = QStringLiteral("⏳ ");
+    progress_.begin(look, [this] { _cancel_rename_worker(); });
+    progress_.dialog()->setObjectName(QStringLiteral("rename_progress_dialog"));
 
-    auto *worker = new RenameWorker(renamer_engine.get(), items, this);
+    auto *worker = new RenameWorker(&stores_.renamer_engine, items, this);
     rename_worker = worker;
     const QPointer<RenameWorker> guard(worker);
     worker->on_progress(this, [this, guard](int current, int total, const QString &message) {
@@ -83,18 +90,16 @@ void MainWindow::start_rename_worker(const std::vector<PreviewItem> &items)
             });
     connect(worker, &QThread::finished, this, [this, worker] { on_rename_thread_ended(worker); });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    update_worker_actions();
+    emit running_changed(true);
     worker->start();
 }
 
-void MainWindow::on_rename_progress(int current, int total, const QString &message)
+void BatchRename::on_rename_progress(int current, int total, const QString &message)
 {
-    const QString log_line =
-        current % kRenameLogEvery == 0 || current == total ? QStringLiteral("⏳ ") + message : QString();
-    show_worker_progress(rename_progress_dialog, current, total, QStringLiteral("🚀 ") + message, log_line);
+    progress_.step(current, total, message);
 }
 
-void MainWindow::_cancel_rename_worker()
+void BatchRename::_cancel_rename_worker()
 {
     RenameWorker *worker = rename_worker;
     if (!worker)
@@ -102,81 +107,55 @@ void MainWindow::_cancel_rename_worker()
     worker->request_cancel();
     worker->wait(kRenameWaitMs);
     // Its result still comes through on_rename_finished.
-    append_log(QStringLiteral("⚠️ Đã yêu cầu dừng tiến trình đổi tên an toàn. Hệ thống đã bảo toàn nguyên vẹn các "
-                              "tệp tin."));
+    progress_.append_log(QStringLiteral("⚠️ Đã yêu cầu dừng tiến trình đổi tên an toàn. Hệ thống đã bảo toàn nguyên "
+                                        "vẹn các tệp tin."));
 }
 
-void MainWindow::on_rename_finished(int success, int error, const QStringList &logs)
+void BatchRename::on_rename_finished(int success, int error, const QStringList &logs)
 {
     if (RenameWorker *worker = rename_worker) {
         worker->wait();   // it has sent its result; only its return is left
         rename_worker = nullptr;
     }
-    dismiss_progress_dialog(rename_progress_dialog);
-    progress_bar->setValue(progress_bar->maximum());
+    progress_.end();
+    progress_.fill_bar();
 
-    set_log(logs);
+    progress_.set_log(logs);
     if (success > 0)
-        activity_logger->log(QStringLiteral("RENAME"),
-                             QStringLiteral("Đã chuẩn hóa thành công %1 tệp PDF tại: %2")
-                                 .arg(success)
-                                 .arg(txt_folder->text().trimmed()),
-                             success);
-    prompts::information(this, QStringLiteral("Kết quả đổi tên"),
+        stores_.activity_logger.log(
+            QStringLiteral("RENAME"),
+            QStringLiteral("Đã chuẩn hóa thành công %1 tệp PDF tại: %2").arg(success).arg(folder_()), success);
+    prompts::information(dialog_parent_, QStringLiteral("Kết quả đổi tên"),
                          QStringLiteral("Đã thực hiện xong!\n- Thành công: %1 file\n- Lỗi/Bỏ qua: %2 file")
                              .arg(success)
                              .arg(error));
-    update_worker_actions();
-    update_preview();
+    emit running_changed(false);
+    emit files_changed();
 }
 
-void MainWindow::on_rename_thread_ended(RenameWorker *worker)
+void BatchRename::on_rename_thread_ended(RenameWorker *worker)
 {
     if (worker != rename_worker)
         return;
     // Ended without a result (its error went to the exception hook): the table stays.
     rename_worker = nullptr;
-    dismiss_progress_dialog(rename_progress_dialog);
-    flush_log();
-    update_worker_actions();
+    progress_.end();
+    emit running_changed(false);
 }
 
-void MainWindow::undo_rename()
+void BatchRename::undo_rename()
 {
     if (rename_worker)
         return;   // the batch's history is still being written
-    if (prompts::question(this, QStringLiteral("Hoàn tác"),
+    if (prompts::question(dialog_parent_, QStringLiteral("Hoàn tác"),
                           QStringLiteral("Bạn có muốn hoàn tác (Undo) đợt đổi tên gần nhất không?")) !=
         QMessageBox::Yes)
         return;
-    const RenameOutcome outcome = renamer_engine->undo_last_rename();
-    set_log(outcome.log);
-    prompts::information(this, QStringLiteral("Kết quả Hoàn tác"),
+    const RenameOutcome outcome = stores_.renamer_engine.undo_last_rename();
+    progress_.set_log(outcome.log);
+    prompts::information(dialog_parent_, QStringLiteral("Kết quả Hoàn tác"),
                          QStringLiteral("Hoàn tác xong!\n- Phục hồi: %1 file\n- Lỗi: %2 file")
                              .arg(outcome.success)
                              .arg(outcome.errors));
-    update_preview();
-}
-
-void MainWindow::update_worker_actions()
-{
-    const bool renaming = rename_worker != nullptr;
-    const bool busy = renaming || scan_worker != nullptr;
-    btn_execute->setEnabled(!busy);
-    btn_undo->setEnabled(!busy);
-    grp_source->setEnabled(!renaming);
-    for (QWidget *rule_action : {static_cast<QWidget *>(grp_rule_form), static_cast<QWidget *>(btn_import_rules),
-                                 static_cast<QWidget *>(btn_reset_rules)})
-        if (rule_action)
-            rule_action->setEnabled(!renaming);
-}
-
-void MainWindow::stop_workers()
-{
-    for (ProgressWorker *worker : findChildren<ProgressWorker *>()) {
-        worker->request_cancel();
-        worker->wait();
-    }
-    scan_worker = nullptr;
-    rename_worker = nullptr;
+    emit files_changed();
 }

@@ -1,4 +1,4 @@
-#include "ui/main/main_window.h"
+#include "ui/main/info_tabs.h"
 
 #include "base/resource_paths.h"
 #include "ui/services/theme.h"
@@ -169,9 +169,9 @@ void add_product_lines(QVBoxLayout *details)
 
 }  // namespace
 
-void MainWindow::setup_guide_tab()
+GuideTab::GuideTab(QWidget *parent) : QWidget(parent)
 {
-    auto *layout = new QVBoxLayout(tab_guide);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     auto *pages = new QTabWidget;
     pages->addTab(guide_panel(user_guide_html(), QStringLiteral("HƯỚNG DẪN SỬ DỤNG PHẦN MỀM"),
@@ -182,7 +182,7 @@ void MainWindow::setup_guide_tab()
     layout->addWidget(pages);
 }
 
-void MainWindow::setup_history_tab()
+HistoryTab::HistoryTab(QWidget *parent) : QWidget(parent)
 {
     QTextDocument change_log;
     change_log.setDefaultFont(info_font(12));
@@ -190,7 +190,7 @@ void MainWindow::setup_history_tab()
     change_log.setHtml(change_log_html());
     const std::vector<VersionEntry> entries = parse_change_log(change_log.toPlainText());
 
-    auto *layout = new QVBoxLayout(tab_history);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->addWidget(make_banner(QStringLiteral("LỊCH SỬ CẬP NHẬT"),
                                   QStringLiteral("Các thay đổi của VELMORAN, từ phiên bản mới nhất đến những cột mốc"
@@ -205,9 +205,9 @@ void MainWindow::setup_history_tab()
     column->addStretch();
 }
 
-void MainWindow::setup_contact_tab()
+ContactTab::ContactTab(QWidget *parent) : QWidget(parent)
 {
-    auto *outer = new QVBoxLayout(tab_contact);
+    auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout *page = nullptr;
     outer->addWidget(make_scroll_column(QStringLiteral("#FFFFFF"), page));
@@ -241,7 +241,7 @@ void MainWindow::setup_contact_tab()
     tools->addWidget(make_row_label(QStringLiteral("🛠️ TIỆN ÍCH HỖ TRỢ:")), 0, Qt::AlignTop);
     QPushButton *recovery = make_button(QStringLiteral("🚑 Mở Công Cụ Cứu Hộ Tệp Tên Tạm (__temp_rename...)"),
                                         ButtonColours{"#B91C1C", "#991B1B", "#991B1B"}, 9, ButtonShape{7, 18, 6});
-    // The recovery tool is not part of this build yet.
+    recovery->setObjectName(QStringLiteral("btn_temp_recovery"));
     recovery->setEnabled(false);
     tools->addWidget(recovery, 0, Qt::AlignLeft | Qt::AlignTop);
     tools->addStretch();

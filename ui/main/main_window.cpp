@@ -1,6 +1,11 @@
 #include "ui/main/main_window.h"
 
 #include "base/resource_paths.h"
+#include "ui/main/info_tabs.h"
+#include "ui/main/rename_tab.h"
+#include "ui/main/rules_tab.h"
+#include "ui/main/shell_stores.h"
+#include "ui/main/tool_launchers.h"
 #include "ui/services/log_console.h"
 #include "ui/services/theme.h"
 
@@ -46,8 +51,11 @@ MainWindow::MainWindow()
 
 MainWindow::~MainWindow()
 {
-    stop_workers();   // they use the engine, which goes with the window
+    // The tabs' workers use the stores, which go with the window's members: tabs first.
+    delete takeCentralWidget();
 }
+
+void MainWindow::update_preview() { tab_renamer->update_preview(); }
 
 QWidget *MainWindow::build_header()
 {
@@ -89,24 +97,27 @@ void MainWindow::setup_ui()
     layout->setSpacing(6);
     layout->addWidget(build_header());
 
+    const ShellStores stores{*trash_manager, *rules_manager, *renamer_engine, *prefs_manager, *activity_logger};
     tab_widget = new QTabWidget;
     tab_widget->setObjectName(QStringLiteral("tab_widget"));
-    tab_renamer = new QWidget;
-    tab_rules = new QWidget;
-    tab_guide = new QWidget;
-    tab_history = new QWidget;
-    tab_contact = new QWidget;
+    tab_renamer = new RenameTab(stores);
+    tab_rules = new RulesTab(stores);
+    tab_guide = new GuideTab;
+    tab_history = new HistoryTab;
+    tab_contact = new ContactTab;
     tab_widget->addTab(tab_renamer, QStringLiteral("XEM TRƯỚC && ĐỔI TÊN"));
     tab_widget->addTab(tab_rules, QStringLiteral("QUẢN LÝ BỘ QUY TẮC"));
     tab_widget->addTab(tab_guide, QStringLiteral("HƯỚNG DẪN SỬ DỤNG"));
     tab_widget->addTab(tab_history, QStringLiteral("LỊCH SỬ PHIÊN BẢN"));
     tab_widget->addTab(tab_contact, QStringLiteral("THÔNG TIN && LIÊN HỆ"));
-    setup_renamer_tab();
-    setup_rules_tab();
-    setup_guide_tab();
-    setup_history_tab();
-    setup_contact_tab();
     tab_widget->setCurrentIndex(0);
     layout->addWidget(tab_widget, 1);
     setCentralWidget(central);
+
+    // A rule change reaches the preview; the catalogue stays as it is while a batch renames.
+    connect(tab_rules, &RulesTab::rules_changed, tab_renamer, &RenameTab::rescan_existing_folder);
+    connect(tab_renamer, &RenameTab::renaming_changed, tab_rules,
+            [this](bool renaming) { tab_rules->set_edits_enabled(!renaming); });
+
+    launchers_ = new ToolLaunchers(this, stores, *tab_renamer);
 }

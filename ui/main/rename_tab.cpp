@@ -1,15 +1,18 @@
-// The rename tab: its widgets, the background preview scan and the editing of proposed names.
+#include "ui/main/rename_tab.h"
 
-#include "ui/services/prompts.h"
-#include "ui/main/main_window.h"
+#include "engine/preview_edit.h"
+#include "engine/ruleset_manager.h"
+#include "services/user_prefs_activity.h"
+#include "ui/main/batch_rename.h"
+#include "ui/main/file_table_actions.h"
 #include "ui/main/scan_worker.h"
-#include "ui/main/tab_helpers.h"
+#include "ui/main/work_progress.h"
+#include "ui/services/prompts.h"
 #include "widgets/scaled_image_label.h"
 #include "widgets/widget_style.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,7 +27,6 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTextEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,24 +38,12 @@ enum Column { COL_STT, COL_ORIGINAL, COL_CODE, COL_RULE, COL_NEW, COL_STATUS, CO
 constexpr int kScanWaitMs = 3000;
 constexpr int kRowsPerEventPass = 200;
 constexpr int kScanLogEvery = 15;
-constexpr int kBarFrameMs = 16;
-constexpr int kLogFlushMs = 50;
 
 const QString kEmptySummary = QStringLiteral("Tổng số: 0 file | Đã khớp: 0 | Chưa có quy tắc: 0");
 const QString kPreviewPlaceholder = QStringLiteral("Vui lòng chọn 1 file .pdf\ntrong danh sách để xem trước");
 const QString kNoFileChosen = QStringLiteral("Chưa chọn file");
 constexpr ButtonShape kButtonShape{5, 10, 6};
 constexpr double kDefaultButtonPt = 9.5;
-
-QString table_status_text(PreviewStatus status)
-{
-    switch (status) {
-    case PreviewStatus::SAME_NAME: return QStringLiteral("Đã đúng tên");
-    case PreviewStatus::READY: return QStringLiteral("Cần đổi tên");
-    case PreviewStatus::UNREADABLE_NAME: return status_text_for(status);
-    default: return QStringLiteral("Không khớp");
-    }
-}
 
 QTableWidgetItem *preview_cell(const QString &text, bool centred = false, const char *colour = nullptr,
                                bool editable = false)
@@ -98,99 +88,49 @@ QString shown_new_name(const PreviewItem &item)
     return item.display_new.isEmpty() ? item.new_name : item.display_new;
 }
 
-// What follows the last slash or backslash.
-QString last_path_component(const QString &text)
-{
-    const qsizetype cut = std::max(text.lastIndexOf(u'/'), text.lastIndexOf(u'\\'));
-    return text.mid(cut + 1);
-}
-
-// A tool launcher shown in the tab; its action belongs to the file-table actions.
-QPushButton *launcher(const QString &name, const QString &text, const ButtonColours &colours, double point_size)
+QPushButton *named_button(const QString &name, const QString &text, const ButtonColours &colours, double point_size)
 {
     QPushButton *button = make_button(text, colours, point_size, kButtonShape);
     name_widget(button, name, false);
+    return button;
+}
+
+// A button whose action is a file-table action or a tool launcher: disabled until that is bound.
+QPushButton *launcher(const QString &name, const QString &text, const ButtonColours &colours, double point_size)
+{
+    QPushButton *button = named_button(name, text, colours, point_size);
     button->setEnabled(false);
     return button;
 }
 
-QHBoxLayout *build_folder_row(MainWindow &w)
+QCheckBox *option_box(const QString &name, const QString &text)
 {
-    auto *row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Thư mục chứa file:")));
-    w.txt_folder = new QLineEdit;
-    name_widget(w.txt_folder, QStringLiteral("txt_folder"));
-    w.txt_folder->setPlaceholderText(QStringLiteral("Chọn hoặc dán đường dẫn thư mục chứa các file .pdf..."));
-    row->addWidget(w.txt_folder, 1);
-    w.btn_browse = make_button(QStringLiteral("Chọn Thư Mục..."), palette::BLUE, 9, kButtonShape);
-    name_widget(w.btn_browse, QStringLiteral("btn_browse"), false);
-    row->addWidget(w.btn_browse);
-    w.btn_clear_folder = make_button(QStringLiteral("✖ Clear"), palette::RED, 9.5, kButtonShape);
-    name_widget(w.btn_clear_folder, QStringLiteral("btn_clear_folder"), false);
-    w.btn_clear_folder->setToolTip(QStringLiteral("Xóa đường dẫn thư mục đã chọn"));
-    row->addWidget(w.btn_clear_folder);
-    return row;
+    auto *box = new QCheckBox(text);
+    name_widget(box, name, false);
+    return box;
 }
 
-QHBoxLayout *build_options_row(MainWindow &w)
-{
-    auto *row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Định dạng file:")));
-    w.txt_extensions = new QLineEdit(QStringLiteral(".pdf"));
-    name_widget(w.txt_extensions, QStringLiteral("txt_extensions"));
-    w.txt_extensions->setFixedWidth(55);
-    row->addWidget(w.txt_extensions);
-    w.chk_recursive = new QCheckBox(QStringLiteral("Quét tất cả thư mục con bên trong (Recursive Scan)"));
-    name_widget(w.chk_recursive, QStringLiteral("chk_recursive"), false);
-    row->addWidget(w.chk_recursive);
-    w.chk_always_suffix = new QCheckBox(QStringLiteral("Luôn thêm hậu tố .1 (khi chỉ có 1 file)"));
-    name_widget(w.chk_always_suffix, QStringLiteral("chk_always_suffix"), false);
-    row->addWidget(w.chk_always_suffix);
-    row->addStretch();
-    w.btn_activity_log = launcher(QStringLiteral("btn_activity_log"), QStringLiteral("📜 Nhật Ký && Thống Kê"),
-                                  palette::AMBER, kDefaultButtonPt);
-    row->addWidget(w.btn_activity_log);
-    w.btn_refresh = make_button(QStringLiteral("🔄 Làm Mới Preview"), palette::BLUE, kDefaultButtonPt, kButtonShape);
-    name_widget(w.btn_refresh, QStringLiteral("btn_refresh"), false);
-    row->addWidget(w.btn_refresh);
-    return row;
-}
-
-QHBoxLayout *build_tool_row(MainWindow &w)
+QHBoxLayout *build_tool_row()
 {
     auto *row = new QHBoxLayout;
     const struct {
-        QPushButton *MainWindow::*field;
         const char *name;
         QString text;
         ButtonColours colours;
     } tools[] = {
-        {&MainWindow::btn_audit_overview, "btn_audit_overview", QStringLiteral("📊 Kiểm Tra Tổng Quan"), palette::INDIGO},
-        {&MainWindow::btn_a3_merge, "btn_a3_merge", QStringLiteral("📰 Ghép Hồ Sơ A3"), palette::GREEN},
-        {&MainWindow::btn_booklet, "btn_booklet", QStringLiteral("✂ Cắt && Ghép Sổ Lý Lịch"), palette::VIOLET},
-        {&MainWindow::btn_pdf_mgr, "btn_pdf_mgr", QStringLiteral("📄 Quản Lý Trang PDF"), palette::CYAN},
-        {&MainWindow::btn_compress_pdf, "btn_compress_pdf", QStringLiteral("⚡ Giảm Dung Lượng PDF"), palette::AMBER},
-        {&MainWindow::btn_img_to_pdf, "btn_img_to_pdf", QStringLiteral("📷 Ảnh <-> PDF"), palette::BLUE},
-        {&MainWindow::btn_passport_photo, "btn_passport_photo", QStringLiteral("📸 Cắt Ảnh Thẻ 3x4"), palette::EMERALD},
-        {&MainWindow::btn_trash, "btn_trash", QStringLiteral("🗑️ Thùng Rác"), palette::SLATE},
+        {"btn_audit_overview", QStringLiteral("📊 Kiểm Tra Tổng Quan"), palette::INDIGO},
+        {"btn_a3_merge", QStringLiteral("📰 Ghép Hồ Sơ A3"), palette::GREEN},
+        {"btn_booklet", QStringLiteral("✂ Cắt && Ghép Sổ Lý Lịch"), palette::VIOLET},
+        {"btn_pdf_mgr", QStringLiteral("📄 Quản Lý Trang PDF"), palette::CYAN},
+        {"btn_compress_pdf", QStringLiteral("⚡ Giảm Dung Lượng PDF"), palette::AMBER},
+        {"btn_img_to_pdf", QStringLiteral("📷 Ảnh <-> PDF"), palette::BLUE},
+        {"btn_passport_photo", QStringLiteral("📸 Cắt Ảnh Thẻ 3x4"), palette::EMERALD},
+        {"btn_trash", QStringLiteral("🗑️ Thùng Rác"), palette::SLATE},
     };
-    for (const auto &tool : tools) {
-        w.*tool.field = launcher(QLatin1String(tool.name), tool.text, tool.colours, 9);
-        row->addWidget(w.*tool.field);
-    }
+    for (const auto &tool : tools)
+        row->addWidget(launcher(QLatin1String(tool.name), tool.text, tool.colours, 9));
     row->addStretch();
     return row;
-}
-
-QGroupBox *build_source_group(MainWindow &w)
-{
-    w.grp_source = new QGroupBox(QStringLiteral("Cấu hình && Thư mục nguồn"));
-    w.grp_source->setObjectName(QStringLiteral("grp_source"));
-    auto *rows = new QVBoxLayout(w.grp_source);
-    rows->addLayout(build_folder_row(w));
-    rows->addLayout(build_options_row(w));
-    rows->addLayout(build_tool_row(w));
-    return w.grp_source;
 }
 
 void setup_preview_table(QTableWidget *table)
@@ -217,80 +157,53 @@ void setup_preview_table(QTableWidget *table)
     table->setColumnWidth(COL_RULE, 230);
 }
 
-QGroupBox *build_pdf_preview_group(MainWindow &w)
-{
-    auto *group = new QGroupBox(QStringLiteral("Xem Trước Trang Đầu PDF"));
-    auto *column = new QVBoxLayout(group);
-    w.lbl_pdf_preview = new ScaledImageLabel(kPreviewPlaceholder);
-    w.lbl_pdf_preview->setObjectName(QStringLiteral("lbl_pdf_preview"));
-    w.lbl_pdf_preview->setStyleSheet(QStringLiteral("ScaledImageLabel { background-color: white; border: 1px dashed "
-                                                    "#CBD5E1; border-radius: 4px; color: #64748B; font-size: 9pt; }"));
-    column->addWidget(w.lbl_pdf_preview, 1);
-
-    w.lbl_pdf_info = new QLabel(kNoFileChosen);
-    w.lbl_pdf_info->setObjectName(QStringLiteral("lbl_pdf_info"));
-    w.lbl_pdf_info->setAlignment(Qt::AlignCenter);
-    w.lbl_pdf_info->setWordWrap(true);
-    w.lbl_pdf_info->setStyleSheet(QStringLiteral("color: #334155; font-size: 8.5pt; font-weight: 600;"));
-    column->addWidget(w.lbl_pdf_info);
-
-    auto *rotations = new QHBoxLayout;
-    w.btn_rotate_left = launcher(QStringLiteral("btn_rotate_left"), QStringLiteral("↶ Xoay trái"), palette::BLUE, 9);
-    w.btn_rotate_180 = launcher(QStringLiteral("btn_rotate_180"), QStringLiteral("🔄 Xoay 180°"), palette::BLUE, 9);
-    w.btn_rotate_right = launcher(QStringLiteral("btn_rotate_right"), QStringLiteral("↷ Xoay phải"), palette::BLUE, 9);
-    rotations->addWidget(w.btn_rotate_left);
-    rotations->addWidget(w.btn_rotate_180);
-    rotations->addWidget(w.btn_rotate_right);
-    column->addLayout(rotations);
-    w.btn_open_pdf = launcher(QStringLiteral("btn_open_pdf"), QStringLiteral("📂 Mở Tệp PDF Này"), palette::BLUE, 9.5);
-    column->addWidget(w.btn_open_pdf);
-    return group;
-}
-
-QSplitter *build_preview_splitter(MainWindow &w)
-{
-    auto *splitter = new QSplitter(Qt::Horizontal);
-    splitter->setChildrenCollapsible(false);
-    auto *list_group = new QGroupBox(QStringLiteral("Danh sách xem trước kết quả Đổi tên (Live Preview)"));
-    auto *list_layout = new QVBoxLayout(list_group);
-    w.table_preview = new QTableWidget;
-    setup_preview_table(w.table_preview);
-    list_layout->addWidget(w.table_preview);
-    splitter->addWidget(list_group);
-    splitter->addWidget(build_pdf_preview_group(w));
-    splitter->setStretchFactor(0, 77);
-    splitter->setStretchFactor(1, 23);
-    return splitter;
-}
-
-QHBoxLayout *build_bottom_row(MainWindow &w)
-{
-    auto *row = new QHBoxLayout;
-    w.lbl_summary = new QLabel(kEmptySummary);
-    w.lbl_summary->setObjectName(QStringLiteral("lbl_summary"));
-    w.lbl_summary->setStyleSheet(QStringLiteral("color: #2563EB; ") + font_css(9.5, true));
-    row->addWidget(w.lbl_summary);
-    row->addStretch();
-    w.btn_execute = make_button(QStringLiteral("🚀 BẮT ĐẦU ĐỔI TÊN HÀNG LOẠT"), palette::GREEN, 10, kButtonShape);
-    name_widget(w.btn_execute, QStringLiteral("btn_execute"), false);
-    w.btn_undo = make_button(QStringLiteral("↩️ HOÀN TÁC (UNDO)"), palette::AMBER, 10, kButtonShape);
-    name_widget(w.btn_undo, QStringLiteral("btn_undo"), false);
-    w.btn_auto_delete_invalid = launcher(QStringLiteral("btn_auto_delete_invalid"),
-                                         QStringLiteral("🔴 XÓA FILE KHÔNG CHUẨN..."), palette::DEEP_RED, 10);
-    row->addWidget(w.btn_execute);
-    row->addWidget(w.btn_undo);
-    row->addWidget(w.btn_auto_delete_invalid);
-    return row;
-}
-
 }  // namespace
 
-void MainWindow::setup_renamer_tab()
+RenameTab::RenameTab(const ShellStores &stores, QWidget *parent) : QWidget(parent), stores_(stores)
 {
-    auto *layout = new QVBoxLayout(tab_renamer);
-    layout->addWidget(build_source_group(*this));
-    layout->addWidget(build_preview_splitter(*this), 1);
-    layout->addLayout(build_bottom_row(*this));
+    build();
+    progress_ = new WorkProgress(progress_bar, txt_log, this);
+    batch_ = new BatchRename(stores_, *progress_, this, [this] { return folder(); });
+    table_actions_ = new FileTableActions(table_preview, current_preview_items, this);
+
+    connect(btn_browse, &QPushButton::clicked, this, &RenameTab::browse_folder);
+    connect(btn_clear_folder, &QPushButton::clicked, this, &RenameTab::clear_folder_selection);
+    connect(btn_refresh, &QPushButton::clicked, this, &RenameTab::update_preview);
+    connect(btn_execute, &QPushButton::clicked, this, [this] {
+        if (!scan_worker)
+            batch_->execute_rename(current_preview_items);
+    });
+    connect(btn_undo, &QPushButton::clicked, batch_, &BatchRename::undo_rename);
+    connect(batch_, &BatchRename::running_changed, this, [this](bool running) {
+        update_worker_actions();
+        emit renaming_changed(running);
+    });
+    connect(batch_, &BatchRename::files_changed, this, &RenameTab::update_preview);
+    connect(table_preview, &QTableWidget::itemChanged, this, &RenameTab::on_table_item_changed);
+
+    restore_option(chk_recursive, QStringLiteral("chk_recursive"));
+    restore_option(chk_always_suffix, QStringLiteral("chk_always_suffix"));
+}
+
+RenameTab::~RenameTab()
+{
+    // A running thread may not be destroyed, and the batch's uses the window's engine.
+    for (ProgressWorker *worker : findChildren<ProgressWorker *>()) {
+        worker->request_cancel();
+        worker->wait();
+    }
+}
+
+bool RenameTab::is_renaming() const { return batch_->is_running(); }
+
+QString RenameTab::folder() const { return txt_folder->text().trimmed(); }
+
+void RenameTab::build()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(build_source_group());
+    layout->addWidget(build_preview_splitter(), 1);
+    layout->addLayout(build_bottom_row());
 
     progress_bar = new QProgressBar;
     progress_bar->setObjectName(QStringLiteral("progress_bar"));
@@ -305,110 +218,185 @@ void MainWindow::setup_renamer_tab()
     txt_log->setFixedHeight(65);
     txt_log->setPlaceholderText(QStringLiteral("Nhật ký thao tác sẽ hiển thị ở đây..."));
     layout->addWidget(txt_log);
-    log_flush_timer_ = new QTimer(this);
-    log_flush_timer_->setSingleShot(true);
-    log_flush_timer_->setInterval(kLogFlushMs);
-    connect(log_flush_timer_, &QTimer::timeout, this, &MainWindow::flush_log);
+}
 
-    connect(btn_browse, &QPushButton::clicked, this, &MainWindow::browse_folder);
-    connect(btn_clear_folder, &QPushButton::clicked, this, &MainWindow::clear_folder_selection);
-    connect(btn_refresh, &QPushButton::clicked, this, &MainWindow::update_preview);
-    connect(btn_execute, &QPushButton::clicked, this, &MainWindow::execute_rename);
-    connect(btn_undo, &QPushButton::clicked, this, &MainWindow::undo_rename);
-    connect(table_preview, &QTableWidget::itemChanged, this, &MainWindow::on_table_item_changed);
+QGroupBox *RenameTab::build_source_group()
+{
+    grp_source = new QGroupBox(QStringLiteral("Cấu hình && Thư mục nguồn"));
+    grp_source->setObjectName(QStringLiteral("grp_source"));
+    auto *rows = new QVBoxLayout(grp_source);
 
-    restore_option(chk_recursive, QStringLiteral("chk_recursive"));
-    restore_option(chk_always_suffix, QStringLiteral("chk_always_suffix"));
+    auto *folder_row = new QHBoxLayout;
+    folder_row->addWidget(new QLabel(QStringLiteral("Thư mục chứa file:")));
+    txt_folder = new QLineEdit;
+    name_widget(txt_folder, QStringLiteral("txt_folder"));
+    txt_folder->setPlaceholderText(QStringLiteral("Chọn hoặc dán đường dẫn thư mục chứa các file .pdf..."));
+    folder_row->addWidget(txt_folder, 1);
+    btn_browse = named_button(QStringLiteral("btn_browse"), QStringLiteral("Chọn Thư Mục..."), palette::BLUE, 9);
+    folder_row->addWidget(btn_browse);
+    btn_clear_folder = named_button(QStringLiteral("btn_clear_folder"), QStringLiteral("✖ Clear"), palette::RED, 9.5);
+    btn_clear_folder->setToolTip(QStringLiteral("Xóa đường dẫn thư mục đã chọn"));
+    folder_row->addWidget(btn_clear_folder);
+    rows->addLayout(folder_row);
+
+    auto *options_row = new QHBoxLayout;
+    options_row->addWidget(new QLabel(QStringLiteral("Định dạng file:")));
+    txt_extensions = new QLineEdit(QStringLiteral(".pdf"));
+    name_widget(txt_extensions, QStringLiteral("txt_extensions"));
+    txt_extensions->setFixedWidth(55);
+    options_row->addWidget(txt_extensions);
+    chk_recursive = option_box(QStringLiteral("chk_recursive"),
+                               QStringLiteral("Quét tất cả thư mục con bên trong (Recursive Scan)"));
+    options_row->addWidget(chk_recursive);
+    chk_always_suffix =
+        option_box(QStringLiteral("chk_always_suffix"), QStringLiteral("Luôn thêm hậu tố .1 (khi chỉ có 1 file)"));
+    options_row->addWidget(chk_always_suffix);
+    options_row->addStretch();
+    options_row->addWidget(launcher(QStringLiteral("btn_activity_log"), QStringLiteral("📜 Nhật Ký && Thống Kê"),
+                                    palette::AMBER, kDefaultButtonPt));
+    btn_refresh = named_button(QStringLiteral("btn_refresh"), QStringLiteral("🔄 Làm Mới Preview"), palette::BLUE,
+                               kDefaultButtonPt);
+    options_row->addWidget(btn_refresh);
+    rows->addLayout(options_row);
+
+    rows->addLayout(build_tool_row());
+    return grp_source;
+}
+
+QWidget *RenameTab::build_pdf_preview_group()
+{
+    auto *group = new QGroupBox(QStringLiteral("Xem Trước Trang Đầu PDF"));
+    auto *column = new QVBoxLayout(group);
+    lbl_pdf_preview = new ScaledImageLabel(kPreviewPlaceholder);
+    lbl_pdf_preview->setObjectName(QStringLiteral("lbl_pdf_preview"));
+    lbl_pdf_preview->setStyleSheet(QStringLiteral("ScaledImageLabel { background-color: white; border: 1px dashed "
+                                                  "#CBD5E1; border-radius: 4px; color: #64748B; font-size: 9pt; }"));
+    column->addWidget(lbl_pdf_preview, 1);
+
+    lbl_pdf_info = new QLabel(kNoFileChosen);
+    lbl_pdf_info->setObjectName(QStringLiteral("lbl_pdf_info"));
+    lbl_pdf_info->setAlignment(Qt::AlignCenter);
+    lbl_pdf_info->setWordWrap(true);
+    lbl_pdf_info->setStyleSheet(QStringLiteral("color: #334155; font-size: 8.5pt; font-weight: 600;"));
+    column->addWidget(lbl_pdf_info);
+
+    auto *rotations = new QHBoxLayout;
+    rotations->addWidget(launcher(QStringLiteral("btn_rotate_left"), QStringLiteral("↶ Xoay trái"), palette::BLUE, 9));
+    rotations->addWidget(launcher(QStringLiteral("btn_rotate_180"), QStringLiteral("🔄 Xoay 180°"), palette::BLUE, 9));
+    rotations->addWidget(launcher(QStringLiteral("btn_rotate_right"), QStringLiteral("↷ Xoay phải"), palette::BLUE, 9));
+    column->addLayout(rotations);
+    column->addWidget(
+        launcher(QStringLiteral("btn_open_pdf"), QStringLiteral("📂 Mở Tệp PDF Này"), palette::BLUE, 9.5));
+    return group;
+}
+
+QWidget *RenameTab::build_preview_splitter()
+{
+    auto *splitter = new QSplitter(Qt::Horizontal);
+    splitter->setChildrenCollapsible(false);
+    auto *list_group = new QGroupBox(QStringLiteral("Danh sách xem trước kết quả Đổi tên (Live Preview)"));
+    auto *list_layout = new QVBoxLayout(list_group);
+    table_preview = new QTableWidget;
+    setup_preview_table(table_preview);
+    list_layout->addWidget(table_preview);
+    splitter->addWidget(list_group);
+    splitter->addWidget(build_pdf_preview_group());
+    splitter->setStretchFactor(0, 77);
+    splitter->setStretchFactor(1, 23);
+    return splitter;
+}
+
+QLayout *RenameTab::build_bottom_row()
+{
+    auto *row = new QHBoxLayout;
+    lbl_summary = new QLabel(kEmptySummary);
+    lbl_summary->setObjectName(QStringLiteral("lbl_summary"));
+    lbl_summary->setStyleSheet(QStringLiteral("color: #2563EB; ") + font_css(9.5, true));
+    row->addWidget(lbl_summary);
+    row->addStretch();
+    btn_execute = named_button(QStringLiteral("btn_execute"), QStringLiteral("🚀 BẮT ĐẦU ĐỔI TÊN HÀNG LOẠT"),
+                               palette::GREEN, 10);
+    btn_undo = named_button(QStringLiteral("btn_undo"), QStringLiteral("↩️ HOÀN TÁC (UNDO)"), palette::AMBER, 10);
+    row->addWidget(btn_execute);
+    row->addWidget(btn_undo);
+    row->addWidget(launcher(QStringLiteral("btn_auto_delete_invalid"), QStringLiteral("🔴 XÓA FILE KHÔNG CHUẨN..."),
+                            palette::DEEP_RED, 10));
+    return row;
 }
 
 // Restored with the box's signals blocked, so restoring starts no scan.
-void MainWindow::restore_option(QCheckBox *box, const QString &key)
+void RenameTab::restore_option(QCheckBox *box, const QString &key)
 {
     {
         const QSignalBlocker block(box);
-        box->setChecked(prefs_manager->get(key, false).toBool());
+        box->setChecked(stores_.prefs_manager.get(key, false).toBool());
     }
     connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
-        prefs_manager->set(key, on);
+        stores_.prefs_manager.set(key, on);
         update_preview();
     });
 }
 
-void MainWindow::append_log(const QString &line)
-{
-    flush_log();
-    append_log_lines(txt_log, {line});
-}
-
-// Each edit of the pane lays out and shapes its text again; many progress lines
-// in a row go in together, soon after.
-void MainWindow::queue_log(const QString &line)
-{
-    pending_log_ << line;
-    if (!log_flush_timer_->isActive())
-        log_flush_timer_->start();
-}
-
-void MainWindow::flush_log()
-{
-    log_flush_timer_->stop();
-    append_log_lines(txt_log, pending_log_);
-    pending_log_.clear();
-}
-
-void MainWindow::set_log(const QStringList &lines)
-{
-    log_flush_timer_->stop();
-    pending_log_.clear();
-    set_log_lines(txt_log, lines);
-}
-
-void MainWindow::show_summary(int total, int matched, int others)
+void RenameTab::show_summary(int total, int matched, int others)
 {
     lbl_summary->setText(
         QStringLiteral("Tổng số: %1 file | Đã khớp: %2 | Chưa có quy tắc: %3").arg(total).arg(matched).arg(others));
 }
 
-void MainWindow::browse_folder()
+void RenameTab::browse_folder()
 {
-    const QString folder = prompts::existing_directory(this, QStringLiteral("Chọn thư mục chứa file PDF"), {});
-    if (folder.isEmpty())
+    const QString chosen = prompts::existing_directory(this, QStringLiteral("Chọn thư mục chứa file PDF"), {});
+    if (chosen.isEmpty())
         return;
-    txt_folder->setText(folder);
+    txt_folder->setText(chosen);
     update_preview();
 }
 
-void MainWindow::update_preview()
+void RenameTab::rescan_existing_folder()
 {
-    if (rename_worker)
+    const QString path = folder();
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        update_preview();
+}
+
+void RenameTab::update_preview()
+{
+    if (batch_->is_running())
         return;   // the batch rescans when it ends
-    const QString folder = txt_folder->text().trimmed();
-    if (folder.isEmpty() || !QFileInfo::exists(folder)) {
+    const QString path = folder();
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
         // A scan still running would fill the table again later.
         stop_scan_worker();
-        dismiss_progress_dialog(scan_progress_dialog);
+        progress_->end();
         current_preview_items.clear();
         table_preview->setRowCount(0);
         return;
     }
-    renamer_engine->set_rules(rules_manager->get_rules());
+    stores_.renamer_engine.set_rules(stores_.rules_manager.get_rules());
     stop_scan_worker();
-    dismiss_progress_dialog(scan_progress_dialog);
-    scan_progress_dialog = make_progress_dialog(this, QStringLiteral("🔍 PHÂN TÍCH VÀ ĐỔI TÊN HÀNG LOẠT"),
-                                                QStringLiteral("⏳ Đang phân tích danh sách tệp tin trong thư mục..."),
-                                                100, 200);
-    connect(scan_progress_dialog, &QProgressDialog::canceled, this, &MainWindow::_cancel_scan_worker);
-    start_scan(folder);
+    WorkProgress::Look look;
+    look.dialog_title = QStringLiteral("🔍 PHÂN TÍCH VÀ ĐỔI TÊN HÀNG LOẠT");
+    look.dialog_label = QStringLiteral("⏳ Đang phân tích danh sách tệp tin trong thư mục...");
+    look.dialog_maximum = 100;
+    look.minimum_duration_ms = 200;
+    look.step_label = [](int current, int maximum, const QString &message) {
+        return QStringLiteral("⏳ Đang phân tích (%1/%2):\n").arg(current).arg(maximum) + message;
+    };
+    look.log_every = kScanLogEvery;
+    look.log_prefix = QStringLiteral("🔍 ");
+    progress_->begin(look, [this] { _cancel_scan_worker(); });
+    progress_->dialog()->setObjectName(QStringLiteral("scan_progress_dialog"));
+    start_scan(path);
 }
 
-void MainWindow::start_scan(const QString &folder)
+void RenameTab::start_scan(const QString &path)
 {
     QStringList extensions;
     for (const QString &piece : txt_extensions->text().split(u','))
         if (!piece.trimmed().isEmpty())
             extensions << piece.trimmed();
 
-    auto *worker = new ScanWorker(*renamer_engine, folder, extensions, chk_always_suffix->isChecked(),
+    auto *worker = new ScanWorker(stores_.renamer_engine, path, extensions, chk_always_suffix->isChecked(),
                                   chk_recursive->isChecked(), this);
     scan_worker = worker;
     const QPointer<ScanWorker> guard(worker);
@@ -426,7 +414,7 @@ void MainWindow::start_scan(const QString &folder)
     worker->start();
 }
 
-bool MainWindow::stop_scan_worker()
+bool RenameTab::stop_scan_worker()
 {
     ScanWorker *worker = scan_worker;
     if (!worker)
@@ -439,51 +427,22 @@ bool MainWindow::stop_scan_worker()
     return true;
 }
 
-void MainWindow::on_scan_thread_ended(ScanWorker *worker)
+void RenameTab::on_scan_thread_ended(ScanWorker *worker)
 {
     if (worker != scan_worker)
         return;
     // Ended without a result (its error went to the exception hook): the table stays.
     scan_worker = nullptr;
-    dismiss_progress_dialog(scan_progress_dialog);
-    flush_log();
+    progress_->end();
     update_worker_actions();
 }
 
-void MainWindow::show_worker_progress(QProgressDialog *dialog, int current, int total, const QString &dialog_label,
-                                      const QString &log_line)
+void RenameTab::on_scan_progress(int current, int total, const QString &message)
 {
-    const int maximum = std::max(1, total);
-    // The bar repaints itself at once on every step; it follows at a frame rate.
-    if (!progress_bar_clock_.isValid() || progress_bar_clock_.elapsed() >= kBarFrameMs) {
-        progress_bar->setMaximum(maximum);
-        progress_bar->setValue(current);
-        progress_bar_clock_.start();
-    }
-    if (dialog && dialog->isVisible()) {
-        dialog->setMaximum(maximum);
-        dialog->setLabelText(dialog_label);
-        dialog->setValue(current);
-    }
-    if (!log_line.isEmpty())
-        queue_log(log_line);
-    if (progress_depth_ == 0) {
-        ++progress_depth_;
-        QCoreApplication::processEvents();
-        --progress_depth_;
-    }
+    progress_->step(current, total, message);
 }
 
-void MainWindow::on_scan_progress(int current, int total, const QString &message)
-{
-    const QString log_line =
-        current % kScanLogEvery == 0 || current == total ? QStringLiteral("🔍 ") + message : QString();
-    const QString label =
-        QStringLiteral("⏳ Đang phân tích (%1/%2):\n").arg(current).arg(std::max(1, total)) + message;
-    show_worker_progress(scan_progress_dialog, current, total, label, log_line);
-}
-
-void MainWindow::fill_preview_row(int row, const PreviewItem &item)
+void RenameTab::fill_preview_row(int row, const PreviewItem &item)
 {
     const bool ready = item.status == PreviewStatus::READY;
     table_preview->setItem(row, COL_STT, preview_cell(QString::number(row + 1), true));
@@ -494,18 +453,18 @@ void MainWindow::fill_preview_row(int row, const PreviewItem &item)
     const bool editable = item.status != PreviewStatus::UNREADABLE_NAME;   // no name would reach the file
     table_preview->setItem(row, COL_NEW,
                            preview_cell(shown_new_name(item), false, ready ? "#16A34A" : nullptr, editable));
-    table_preview->setItem(row, COL_STATUS, preview_cell(table_status_text(item.status), true));
+    table_preview->setItem(row, COL_STATUS, preview_cell(preview_status_word(item.status), true));
 }
 
-void MainWindow::on_scan_finished(const std::vector<PreviewItem> &items)
+void RenameTab::on_scan_finished(const std::vector<PreviewItem> &items)
 {
     if (ScanWorker *worker = scan_worker) {
         worker->wait();   // it has sent its result; only its return is left
         scan_worker = nullptr;
     }
-    dismiss_progress_dialog(scan_progress_dialog);
+    progress_->end();
     current_preview_items = items;
-    progress_bar->setValue(progress_bar->maximum());
+    progress_->fill_bar();
 
     int ready = 0, same = 0, others = 0;
     {
@@ -530,44 +489,45 @@ void MainWindow::on_scan_finished(const std::vector<PreviewItem> &items)
     }
     const int total = static_cast<int>(items.size());
     show_summary(total, same + ready, others);
-    append_log(QStringLiteral("✅ Hoàn tất phân tích %1 file.").arg(total));
+    progress_->append_log(QStringLiteral("✅ Hoàn tất phân tích %1 file.").arg(total));
 
     const auto stuck = std::count_if(items.begin(), items.end(), [](const PreviewItem &item) {
         return item.original_name.contains(QStringLiteral("__temp_rename_"));
     });
     if (stuck > 0) {
-        append_log(QStringLiteral("⚠️ CẢNH BÁO: Phát hiện %1 tệp tên tạm (__temp_rename...) bị kẹt trong thư mục này "
-                                  "do sự cố trước đó!")
-                       .arg(stuck));
-        append_log(QStringLiteral("👉 Bấm chuột phải vào bảng hoặc vào mục '📜 Nhật Ký && Thống Kê' để mở "
-                                  "'🚑 Cứu Hộ / Khôi Phục File Tên Tạm'."));
+        progress_->append_log(
+            QStringLiteral("⚠️ CẢNH BÁO: Phát hiện %1 tệp tên tạm (__temp_rename...) bị kẹt trong thư mục này "
+                           "do sự cố trước đó!")
+                .arg(stuck));
+        progress_->append_log(QStringLiteral("👉 Bấm chuột phải vào bảng hoặc vào mục '📜 Nhật Ký && Thống Kê' để "
+                                             "mở '🚑 Cứu Hộ / Khôi Phục File Tên Tạm'."));
     }
     update_worker_actions();
 }
 
-void MainWindow::_cancel_scan_worker()
+void RenameTab::_cancel_scan_worker()
 {
     if (!stop_scan_worker())
         return;
-    dismiss_progress_dialog(scan_progress_dialog);
-    append_log(QStringLiteral("⚠️ Đã hủy đợt phân tích danh sách tệp tin."));
+    progress_->end();
+    progress_->append_log(QStringLiteral("⚠️ Đã hủy đợt phân tích danh sách tệp tin."));
 }
 
-void MainWindow::clear_folder_selection()
+void RenameTab::clear_folder_selection()
 {
     stop_scan_worker();
-    dismiss_progress_dialog(scan_progress_dialog);
+    progress_->end();
     txt_folder->clear();
     current_preview_items.clear();
     table_preview->setRowCount(0);
     lbl_pdf_preview->set_preview_pixmap();
     lbl_pdf_info->setText(kNoFileChosen);
     lbl_summary->setText(kEmptySummary);
-    append_log(QStringLiteral("🧹 Đã làm sạch danh sách làm việc."));
-    progress_bar->setValue(0);
+    progress_->append_log(QStringLiteral("🧹 Đã làm sạch danh sách làm việc."));
+    progress_->set_bar(0);
 }
 
-void MainWindow::on_table_item_changed(QTableWidgetItem *cell)
+void RenameTab::on_table_item_changed(QTableWidgetItem *cell)
 {
     if (!cell || cell->column() != COL_NEW)
         return;
@@ -575,21 +535,21 @@ void MainWindow::on_table_item_changed(QTableWidgetItem *cell)
     if (row < 0 || row >= static_cast<int>(current_preview_items.size()))
         return;
     PreviewItem &item = current_preview_items[static_cast<size_t>(row)];
-    const QString text = cell->text().trimmed();
-    const QString name = last_path_component(text);
-    if (text.isEmpty() || !is_safe_file_name(name) || item.status == PreviewStatus::UNREADABLE_NAME) {
+    const QSignalBlocker block(table_preview);
+    if (!apply_proposed_name(item, cell->text())) {
         // Nothing changes; the cell shows the proposal again.
-        const QSignalBlocker block(table_preview);
         cell->setText(shown_new_name(item));
         return;
     }
-    item.new_name = name;
-    item.new_path = QFileInfo(item.original_path).dir().filePath(name);
-    item.display_new = item.rel_dir.isEmpty() ? name : item.rel_dir + u'/' + name;
-    item.status = name == item.original_name ? PreviewStatus::SAME_NAME : PreviewStatus::READY;
-    item.status_text = table_status_text(item.status);
-    if (QTableWidgetItem *status = table_preview->item(row, COL_STATUS)) {
-        const QSignalBlocker block(table_preview);
+    if (QTableWidgetItem *status = table_preview->item(row, COL_STATUS))
         status->setText(item.status_text);
-    }
+}
+
+void RenameTab::update_worker_actions()
+{
+    const bool renaming = batch_->is_running();
+    const bool busy = renaming || scan_worker != nullptr;
+    btn_execute->setEnabled(!busy);
+    btn_undo->setEnabled(!busy);
+    grp_source->setEnabled(!renaming);
 }

@@ -1,9 +1,10 @@
-// The rule catalogue tab: a searchable view of the catalogue and its edits, each
-// reaching the engine and the preview at once.
+#include "ui/main/rules_tab.h"
 
+#include "engine/renamer_logic.h"
+#include "engine/rule_search.h"
+#include "engine/ruleset_manager.h"
 #include "ui/services/prompts.h"
-#include "ui/main/main_window.h"
-#include "ui/main/tab_helpers.h"
+#include "widgets/widget_style.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -14,8 +15,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -37,25 +36,6 @@ QLineEdit *rule_field(const QString &name, const QString &placeholder)
     return field;
 }
 
-QGroupBox *build_rule_form(MainWindow &w)
-{
-    w.grp_rule_form = new QGroupBox(QStringLiteral("Thêm hoặc chỉnh sửa Quy tắc Mã số"));
-    w.grp_rule_form->setObjectName(QStringLiteral("grp_rule_form"));
-    auto *row = new QHBoxLayout(w.grp_rule_form);
-    row->addWidget(new QLabel(QStringLiteral("Mã số / Mã phụ (Key):")));
-    w.txt_rule_code = rule_field(QStringLiteral("txt_rule_code"), QStringLiteral("VD: 01, 07a, 86dh,..."));
-    w.txt_rule_code->setMaximumWidth(120);
-    row->addWidget(w.txt_rule_code);
-    row->addWidget(new QLabel(QStringLiteral("Tên mẫu tiêu chuẩn:")));
-    w.txt_rule_title = rule_field(QStringLiteral("txt_rule_title"), QStringLiteral("VD: 86. Bang dai hoc"));
-    row->addWidget(w.txt_rule_title, 1);
-    w.btn_add_rule = rule_button(QStringLiteral("btn_add_rule"), QStringLiteral("Thêm / Cập Nhật"), palette::BLUE);
-    w.btn_delete_rule = rule_button(QStringLiteral("btn_delete_rule"), QStringLiteral("Xóa Quy Tắc"), palette::DEEP_RED);
-    row->addWidget(w.btn_add_rule);
-    row->addWidget(w.btn_delete_rule);
-    return w.grp_rule_form;
-}
-
 QTableWidget *build_rules_table()
 {
     auto *table = new QTableWidget(0, 2);
@@ -69,12 +49,27 @@ QTableWidget *build_rules_table()
 
 }  // namespace
 
-void MainWindow::setup_rules_tab()
+RulesTab::RulesTab(const ShellStores &stores, QWidget *parent) : QWidget(parent), stores_(stores)
 {
-    auto *layout = new QVBoxLayout(tab_rules);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
-    layout->addWidget(build_rule_form(*this));
+
+    grp_rule_form = new QGroupBox(QStringLiteral("Thêm hoặc chỉnh sửa Quy tắc Mã số"));
+    grp_rule_form->setObjectName(QStringLiteral("grp_rule_form"));
+    auto *form = new QHBoxLayout(grp_rule_form);
+    form->addWidget(new QLabel(QStringLiteral("Mã số / Mã phụ (Key):")));
+    txt_rule_code = rule_field(QStringLiteral("txt_rule_code"), QStringLiteral("VD: 01, 07a, 86dh,..."));
+    txt_rule_code->setMaximumWidth(120);
+    form->addWidget(txt_rule_code);
+    form->addWidget(new QLabel(QStringLiteral("Tên mẫu tiêu chuẩn:")));
+    txt_rule_title = rule_field(QStringLiteral("txt_rule_title"), QStringLiteral("VD: 86. Bang dai hoc"));
+    form->addWidget(txt_rule_title, 1);
+    btn_add_rule = rule_button(QStringLiteral("btn_add_rule"), QStringLiteral("Thêm / Cập Nhật"), palette::BLUE);
+    btn_delete_rule = rule_button(QStringLiteral("btn_delete_rule"), QStringLiteral("Xóa Quy Tắc"), palette::DEEP_RED);
+    form->addWidget(btn_add_rule);
+    form->addWidget(btn_delete_rule);
+    layout->addWidget(grp_rule_form);
 
     auto *search_row = new QHBoxLayout;
     search_row->addWidget(new QLabel(QStringLiteral("Tìm kiếm quy tắc:")));
@@ -98,26 +93,26 @@ void MainWindow::setup_rules_tab()
     tool_row->addWidget(btn_reset_rules);
     layout->addLayout(tool_row);
 
-    connect(txt_rule_search, &QLineEdit::textChanged, this, &MainWindow::refresh_rules_table);
-    connect(table_rules, &QTableWidget::itemClicked, this, &MainWindow::on_rule_select);
-    connect(btn_add_rule, &QPushButton::clicked, this, &MainWindow::add_or_update_rule_click);
-    connect(btn_delete_rule, &QPushButton::clicked, this, &MainWindow::delete_rule_click);
-    connect(btn_reset_rules, &QPushButton::clicked, this, &MainWindow::reset_default_rules_click);
-    connect(btn_import_rules, &QPushButton::clicked, this, &MainWindow::import_rules_file_click);
-    connect(btn_export_rules, &QPushButton::clicked, this, &MainWindow::export_rules_file_click);
+    connect(txt_rule_search, &QLineEdit::textChanged, this, &RulesTab::refresh_rules_table);
+    connect(table_rules, &QTableWidget::itemClicked, this, &RulesTab::on_rule_select);
+    connect(btn_add_rule, &QPushButton::clicked, this, &RulesTab::add_or_update_rule_click);
+    connect(btn_delete_rule, &QPushButton::clicked, this, &RulesTab::delete_rule_click);
+    connect(btn_reset_rules, &QPushButton::clicked, this, &RulesTab::reset_default_rules_click);
+    connect(btn_import_rules, &QPushButton::clicked, this, &RulesTab::import_rules_file_click);
+    connect(btn_export_rules, &QPushButton::clicked, this, &RulesTab::export_rules_file_click);
     refresh_rules_table();
 }
 
-void MainWindow::refresh_rules_table()
+void RulesTab::set_edits_enabled(bool enabled)
 {
-    const QString query = txt_rule_search->text().trimmed().toLower();
-    std::vector<RuleMap::Entry> kept;
-    for (const RuleMap::Entry &entry : rules_manager->get_rules()->entries())
-        if (query.isEmpty() || entry.first.toLower().contains(query) || entry.second.toLower().contains(query))
-            kept.push_back(entry);
-    std::sort(kept.begin(), kept.end(), [](const RuleMap::Entry &a, const RuleMap::Entry &b) {
-        return rule_less(a.first, b.first);
-    });
+    for (QWidget *edit : {static_cast<QWidget *>(grp_rule_form), static_cast<QWidget *>(btn_import_rules),
+                          static_cast<QWidget *>(btn_reset_rules)})
+        edit->setEnabled(enabled);
+}
+
+void RulesTab::refresh_rules_table()
+{
+    const std::vector<RuleMap::Entry> kept = find_rules(*stores_.rules_manager.get_rules(), txt_rule_search->text());
 
     table_rules->setRowCount(static_cast<int>(kept.size()));
     for (int row = 0; row < static_cast<int>(kept.size()); ++row) {
@@ -129,7 +124,7 @@ void MainWindow::refresh_rules_table()
     }
 }
 
-void MainWindow::on_rule_select(QTableWidgetItem *item)
+void RulesTab::on_rule_select(QTableWidgetItem *item)
 {
     if (!item)
         return;
@@ -139,39 +134,37 @@ void MainWindow::on_rule_select(QTableWidgetItem *item)
     txt_rule_title->setText(templ ? templ->text() : QString());
 }
 
-void MainWindow::after_rules_changed()
+void RulesTab::after_rules_changed()
 {
-    renamer_engine->set_rules(rules_manager->get_rules());
+    stores_.renamer_engine.set_rules(stores_.rules_manager.get_rules());
     refresh_rules_table();
-    const QString folder = txt_folder->text().trimmed();
-    if (!folder.isEmpty() && QFileInfo::exists(folder))
-        update_preview();
+    emit rules_changed();
 }
 
-void MainWindow::add_or_update_rule_click()
+void RulesTab::add_or_update_rule_click()
 {
     const QString code = txt_rule_code->text().trimmed();
     const QString title = txt_rule_title->text().trimmed();
     if (code.isEmpty() || title.isEmpty())
         return;
-    rules_manager->add_or_update_rule(code, title);
+    stores_.rules_manager.add_or_update_rule(code, title);
     after_rules_changed();
     txt_rule_code->clear();
     txt_rule_title->clear();
 }
 
-void MainWindow::delete_rule_click()
+void RulesTab::delete_rule_click()
 {
     const QString code = txt_rule_code->text().trimmed();
     if (code.isEmpty())
         return;
-    rules_manager->delete_rule(code);
+    stores_.rules_manager.delete_rule(code);
     after_rules_changed();
     txt_rule_code->clear();
     txt_rule_title->clear();
 }
 
-void MainWindow::reset_default_rules_click()
+void RulesTab::reset_default_rules_click()
 {
     const auto answer = prompts::question(
         this, QStringLiteral("Xác nhận khôi phục"),
@@ -179,18 +172,18 @@ void MainWindow::reset_default_rules_click()
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    rules_manager->reset_to_default();
+    stores_.rules_manager.reset_to_default();
     after_rules_changed();
     prompts::information(this, QStringLiteral("Khôi Phục Mặc Định"),
                          QStringLiteral("Đã khôi phục bộ quy tắc chuẩn về mặc định thành công!"));
 }
 
-void MainWindow::import_rules_file_click()
+void RulesTab::import_rules_file_click()
 {
     const QString path = prompts::open_file(this, QStringLiteral("Nhập tệp bộ quy tắc"), {}, kRuleFilters);
     if (path.isEmpty())
         return;
-    const ImportResult result = rules_manager->import_rules_file(path);
+    const ImportResult result = stores_.rules_manager.import_rules_file(path);
     if (!result.ok) {
         prompts::warning(this, QStringLiteral("Lỗi Nhập Quy Tắc"),
                          QStringLiteral("✖ Không thể nạp tệp quy tắc:\n") + result.message);
@@ -202,13 +195,13 @@ void MainWindow::import_rules_file_click()
                              .arg(result.message, QFileInfo(path).fileName()));
 }
 
-void MainWindow::export_rules_file_click()
+void RulesTab::export_rules_file_click()
 {
     const QString path =
         prompts::save_file(this, QStringLiteral("Xuất tệp bộ quy tắc"), QStringLiteral("QuyTacVelmoran.json"), kRuleFilters);
     if (path.isEmpty())
         return;
-    const ExportResult result = rules_manager->export_rules_file(path);
+    const ExportResult result = stores_.rules_manager.export_rules_file(path);
     if (!result.ok) {
         prompts::warning(this, QStringLiteral("Lỗi Xuất Quy Tắc"),
                          QStringLiteral("✖ Không thể xuất tệp quy tắc:\n") + result.message);

@@ -1,4 +1,4 @@
-#include "support_gui/gui_helpers.h"
+#include "support_gui/window_fixture.h"
 #include "ui/main/guide_documents.h"
 #include "ui/main/info_cards.h"
 #include "ui/main/main_window.h"
@@ -183,13 +183,14 @@ TEST(ChangeLogParse, ProgramChangeLogListsEveryVersionNewestFirst)
 
 class InfoTabsTest : public ::testing::Test {
 protected:
+    QWidget *page(int index) const { return named<QTabWidget>(&w, "tab_widget")->widget(index); }
     TempHome home;
     MainWindow w;
 };
 
 TEST_F(InfoTabsTest, GuideTabPagesAndCards)
 {
-    auto *pages = w.tab_guide->findChild<QTabWidget *>();
+    auto *pages = page(2)->findChild<QTabWidget *>();
     ASSERT_NE(pages, nullptr);
     ASSERT_EQ(pages->count(), 3);
     EXPECT_EQ(pages->tabText(0), "📘 HƯỚNG DẪN SỬ DỤNG PHẦN MỀM");
@@ -220,7 +221,7 @@ TEST_F(InfoTabsTest, GuideTabPagesAndCards)
 
 TEST_F(InfoTabsTest, HistoryCardsExpandAndCollapse)
 {
-    const auto cards = w.tab_history->findChildren<QFrame *>("history_version_card");
+    const auto cards = page(3)->findChildren<QFrame *>("history_version_card");
     ASSERT_EQ(cards.size(), 33);
 
     const QStringList first = label_texts(cards[0]);
@@ -253,13 +254,13 @@ TEST_F(InfoTabsTest, HistoryCardsExpandAndCollapse)
 
 TEST_F(InfoTabsTest, ContactTabRowsAndDisabledRecoveryButton)
 {
-    const QStringList texts = label_texts(w.tab_contact);
+    const QStringList texts = label_texts(page(4));
     for (const char *label : {"VELMORAN  v5.6.2", "🎯 CHỈ ĐẠO:", "🚀 TRIỂN KHAI:", "💻 PHÁT TRIỂN PHẦN MỀM:",
                               "📞 LIÊN HỆ HỖ TRỢ:", "🛡️ BẢO MẬT & AN TOÀN:", "🤝 Ý NGHĨA & CHIA SẺ:",
                               "🛠️ TIỆN ÍCH HỖ TRỢ:",
                               "Giải pháp tự động hóa quy trình số hóa Hồ sơ Đảng viên theo Công văn 7402-CV/BTCTW"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(label))) << label;
-    const auto buttons = w.tab_contact->findChildren<QPushButton *>();
+    const auto buttons = page(4)->findChildren<QPushButton *>();
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons[0]->text(), "🚑 Mở Công Cụ Cứu Hộ Tệp Tên Tạm (__temp_rename...)");
     EXPECT_FALSE(buttons[0]->isEnabled());

@@ -1,5 +1,5 @@
 #include "ui/services/log_console.h"
-#include "support_gui/gui_helpers.h"
+#include "support_gui/window_fixture.h"
 #include "ui/main/main_window.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +20,13 @@ TEST(MainWindowShell, TitleTabsHeaderAndStartLine)
                              "theo Công văn 7402-CV/BTCTW"));
     EXPECT_TRUE(w.isVisible());
     EXPECT_GE(w.minimumWidth(), 980);
-    ASSERT_EQ(w.tab_widget->count(), 5);
+    auto *tabs = named<QTabWidget>(&w, "tab_widget");
+    ASSERT_EQ(tabs->count(), 5);
     const QStringList labels = {"XEM TRƯỚC && ĐỔI TÊN", "QUẢN LÝ BỘ QUY TẮC", "HƯỚNG DẪN SỬ DỤNG",
                                 "LỊCH SỬ PHIÊN BẢN", "THÔNG TIN && LIÊN HỆ"};
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(w.tab_widget->tabText(i), labels[i]);
-    EXPECT_EQ(w.tab_widget->currentWidget(), w.tab_renamer);
+        EXPECT_EQ(tabs->tabText(i), labels[i]);
+    EXPECT_EQ(tabs->currentWidget(), &w.rename_tab());
     EXPECT_EQ(w.findChild<QLabel *>("AppTitle")->text(), "VELMORAN v5.6.2");
     EXPECT_NE(w.findChild<QFrame *>("HeaderFrame"), nullptr);
     ASSERT_FALSE(GLOBAL_LOGGER.history.empty());

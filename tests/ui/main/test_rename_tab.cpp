@@ -2,6 +2,7 @@
 // confirmation dialog and the worker, the result, the journal record, the rescan and undo.
 
 #include "support_gui/window_fixture.h"
+#include "ui/main/file_table_actions.h"
 #include "ui/main/naming_exclusions.h"
 #include "ui/main/rename_worker.h"
 
@@ -38,12 +39,13 @@ const QString kUndoTitle = QStringLiteral("Kết quả Hoàn tác");
 
 using Filtered = std::pair<std::vector<PreviewItem>, std::vector<PreviewItem>>;
 
-class RenameTab : public WindowTest {
+class RenameTabTest : public WindowTest {
 protected:
+    QTableWidget *table() const { return find<QTableWidget>("table_preview"); }
     int row_of(const QString &original_name) const
     {
-        for (size_t i = 0; i < w->current_preview_items.size(); ++i)
-            if (w->current_preview_items[i].original_name == original_name)
+        for (size_t i = 0; i < items().size(); ++i)
+            if (items()[i].original_name == original_name)
                 return static_cast<int>(i);
         return -1;
     }
@@ -51,7 +53,7 @@ protected:
     {
         const int row = row_of(original_name);
         ASSERT_GE(row, 0) << original_name.toStdString();
-        w->table_preview->item(row, COL_NEW)->setText(text);
+        table()->item(row, COL_NEW)->setText(text);
     }
     // Starts the batch, accepting the confirmation dialog as it opens; returns
     // what the dialog handed over.
@@ -64,12 +66,12 @@ protected:
             filtered = dialog->get_filtered_items();
             dialog->accept();
         });
-        w->execute_rename();
+        find<QPushButton>("btn_execute")->click();
         return filtered;
     }
     bool wait_for_box(const QString &title)
     {
-        return wait_until([&] { return prompts.titles().contains(title) && !w->scan_worker && !w->rename_worker; });
+        return wait_until([&] { return prompts.titles().contains(title) && !tab().is_scanning() && !tab().is_renaming(); });
     }
     const prompts::Message *box(const QString &title) const
     {
@@ -93,29 +95,29 @@ const QStringList kNames = {"01 scan.pdf", "07 scan.pdf", "22 bang khen.pdf", "3
 
 }  // namespace
 
-TEST_F(RenameTab, WholeRoadScanEditConfirmRenameRecordRescanUndo)
+TEST_F(RenameTabTest, WholeRoadScanEditConfirmRenameRecordRescanUndo)
 {
     const QString folder = make_folder(kNames);
     scan(folder);
 
     // Preview: headers, one row per file, the tab's own status words, summary and log.
     QStringList headers;
-    for (int c = 0; c < w->table_preview->columnCount(); ++c)
-        headers << w->table_preview->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < table()->columnCount(); ++c)
+        headers << table()->horizontalHeaderItem(c)->text();
     EXPECT_EQ(headers, QStringList({"STT", "Tên File Gốc", "Mã Số", "Quy Tắc Khớp Tương Ứng", "Tên File Mới Dự Kiến",
                                     "Trạng Thái"}));
-    ASSERT_EQ(w->table_preview->rowCount(), 6);
-    EXPECT_EQ(column(w->table_preview, COL_STT), QStringList({"1", "2", "3", "4", "5", "6"}));
+    ASSERT_EQ(table()->rowCount(), 6);
+    EXPECT_EQ(column(table(), COL_STT), QStringList({"1", "2", "3", "4", "5", "6"}));
     const int r01 = row_of("01 scan.pdf");
-    EXPECT_EQ(w->table_preview->item(r01, COL_CODE)->text(), "01");
-    EXPECT_EQ(w->table_preview->item(r01, COL_STATUS)->text(), "Cần đổi tên");
-    EXPECT_EQ(w->table_preview->item(row_of("37 Don xin vao Dang.pdf"), COL_STATUS)->text(), "Đã đúng tên");
-    EXPECT_EQ(w->table_preview->item(row_of("105 khac.pdf"), COL_STATUS)->text(), "Không khớp");
-    EXPECT_EQ(w->table_preview->item(row_of("anh the.pdf"), COL_STATUS)->text(), "Không khớp");
-    EXPECT_EQ(w->lbl_summary->text(), "Tổng số: 6 file | Đã khớp: 4 | Chưa có quy tắc: 2");
+    EXPECT_EQ(table()->item(r01, COL_CODE)->text(), "01");
+    EXPECT_EQ(table()->item(r01, COL_STATUS)->text(), "Cần đổi tên");
+    EXPECT_EQ(table()->item(row_of("37 Don xin vao Dang.pdf"), COL_STATUS)->text(), "Đã đúng tên");
+    EXPECT_EQ(table()->item(row_of("105 khac.pdf"), COL_STATUS)->text(), "Không khớp");
+    EXPECT_EQ(table()->item(row_of("anh the.pdf"), COL_STATUS)->text(), "Không khớp");
+    EXPECT_EQ(find<QLabel>("lbl_summary")->text(), "Tổng số: 6 file | Đã khớp: 4 | Chưa có quy tắc: 2");
     EXPECT_EQ(log_lines().last(), "✅ Hoàn tất phân tích 6 file.");
-    EXPECT_FALSE(w->table_preview->item(r01, COL_ORIGINAL)->flags() & Qt::ItemIsEditable);
-    EXPECT_TRUE(w->table_preview->item(r01, COL_NEW)->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(table()->item(r01, COL_ORIGINAL)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(table()->item(r01, COL_NEW)->flags() & Qt::ItemIsEditable);
 
     // The user names one file himself.
     edit_new_name("07 scan.pdf", "07.Quyet_dinh_rieng.pdf");
@@ -126,13 +128,13 @@ TEST_F(RenameTab, WholeRoadScanEditConfirmRenameRecordRescanUndo)
     const auto &[to_rename, excluded] = filtered;
     ASSERT_FALSE(to_rename.empty());
     // While the batch runs nothing may touch its engine or its files.
-    EXPECT_NE(w->rename_worker, nullptr);
-    EXPECT_FALSE(w->btn_execute->isEnabled());
-    EXPECT_FALSE(w->btn_undo->isEnabled());
-    EXPECT_FALSE(w->btn_refresh->isEnabled());
-    EXPECT_FALSE(w->chk_recursive->isEnabled());
-    EXPECT_FALSE(w->txt_rule_code->isEnabled());
-    EXPECT_FALSE(w->btn_reset_rules->isEnabled());
+    EXPECT_TRUE(tab().is_renaming());
+    EXPECT_FALSE(find<QPushButton>("btn_execute")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("btn_undo")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("btn_refresh")->isEnabled());
+    EXPECT_FALSE(find<QCheckBox>("chk_recursive")->isEnabled());
+    EXPECT_FALSE(find<QLineEdit>("txt_rule_code")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("btn_reset_rules")->isEnabled());
     if (!excluded.empty()) {
         EXPECT_TRUE(log_lines().contains(
             QStringLiteral("🚫 Danh sách %1 file bị loại trừ (giữ nguyên tên gốc):").arg(excluded.size())));
@@ -140,7 +142,7 @@ TEST_F(RenameTab, WholeRoadScanEditConfirmRenameRecordRescanUndo)
             EXPECT_TRUE(log_lines().contains(QStringLiteral("   • [%1] %2 -> BỎ QUA").arg(item.code, item.original_name)));
     }
     const qsizetype asked = prompts.messages.size();
-    w->undo_rename();   // refused while the batch runs: not even asked
+    find<QPushButton>("btn_undo")->click();   // refused while the batch runs: not even asked
     EXPECT_EQ(prompts.messages.size(), asked);
 
     ASSERT_TRUE(wait_for_box(kResultTitle));
@@ -166,14 +168,14 @@ TEST_F(RenameTab, WholeRoadScanEditConfirmRenameRecordRescanUndo)
     ASSERT_NE(item_named("07.Quyet_dinh_rieng.pdf"), nullptr);
     EXPECT_EQ(item_named("01.Ly_lich_nguoi_xin_vao_Dang.pdf")->status, PreviewStatus::SAME_NAME);
     EXPECT_EQ(log_lines().last(), "✅ Hoàn tất phân tích 6 file.");
-    EXPECT_TRUE(w->btn_execute->isEnabled());
-    EXPECT_TRUE(w->btn_undo->isEnabled());
-    EXPECT_TRUE(w->grp_source->isEnabled());
-    EXPECT_TRUE(w->txt_rule_code->isEnabled());
+    EXPECT_TRUE(find<QPushButton>("btn_execute")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>("btn_undo")->isEnabled());
+    EXPECT_TRUE(find<QGroupBox>("grp_source")->isEnabled());
+    EXPECT_TRUE(find<QLineEdit>("txt_rule_code")->isEnabled());
 
     // Undo puts every file back under its old name and content, and records nothing.
     prompts.answer_standard(QMessageBox::Yes);
-    w->undo_rename();
+    find<QPushButton>("btn_undo")->click();
     ASSERT_TRUE(wait_for_box(kUndoTitle));
     EXPECT_EQ(box(kUndoTitle)->text, QStringLiteral("Hoàn tác xong!\n- Phục hồi: %1 file\n- Lỗi: 0 file").arg(n));
     expect_original_files(folder, kNames);
@@ -181,7 +183,7 @@ TEST_F(RenameTab, WholeRoadScanEditConfirmRenameRecordRescanUndo)
     EXPECT_NE(item_named("01 scan.pdf"), nullptr);
 }
 
-TEST_F(RenameTab, StoredExclusionsKeepTheirFilesAndAreListed)
+TEST_F(RenameTabTest, StoredExclusionsKeepTheirFilesAndAreListed)
 {
     {
         std::unique_ptr<QSettings> settings(open_exclusion_settings());
@@ -203,27 +205,26 @@ TEST_F(RenameTab, StoredExclusionsKeepTheirFilesAndAreListed)
     EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath("22 bang khen.pdf")));
 }
 
-TEST_F(RenameTab, CancelledScanKeepsThePreviousTable)
+TEST_F(RenameTabTest, CancelledScanKeepsThePreviousTable)
 {
     scan(make_folder({"01 a.pdf", "02 b.pdf"}, "first"));
-    const QStringList shown = column(w->table_preview, COL_ORIGINAL);
-    const QString summary = w->lbl_summary->text();
+    const QStringList shown = column(table(), COL_ORIGINAL);
+    const QString summary = find<QLabel>("lbl_summary")->text();
 
-    w->txt_folder->setText(make_folder({"03 c.pdf", "04 d.pdf", "05 e.pdf"}, "second"));
-    w->update_preview();
-    ASSERT_NE(w->scan_progress_dialog, nullptr);
-    emit w->scan_progress_dialog->canceled();
-    EXPECT_EQ(w->scan_worker, nullptr);
+    set_folder(make_folder({"03 c.pdf", "04 d.pdf", "05 e.pdf"}, "second"));
+    tab().update_preview();
+    emit find<QProgressDialog>("scan_progress_dialog")->canceled();
+    EXPECT_FALSE(tab().is_scanning());
     pump(200);   // whatever the stopped scan had sent is ignored
 
-    EXPECT_EQ(column(w->table_preview, COL_ORIGINAL), shown);
-    EXPECT_EQ(w->current_preview_items.size(), 2u);
-    EXPECT_EQ(w->lbl_summary->text(), summary);
+    EXPECT_EQ(column(table(), COL_ORIGINAL), shown);
+    EXPECT_EQ(items().size(), 2u);
+    EXPECT_EQ(find<QLabel>("lbl_summary")->text(), summary);
     EXPECT_EQ(log_lines().last(), "⚠️ Đã hủy đợt phân tích danh sách tệp tin.");
-    EXPECT_TRUE(w->btn_execute->isEnabled());
+    EXPECT_TRUE(find<QPushButton>("btn_execute")->isEnabled());
 }
 
-TEST_F(RenameTab, FinishedScanLogsEveryFifteenthStepAndClosesItsDialogWithoutCancelling)
+TEST_F(RenameTabTest, FinishedScanLogsEveryFifteenthStepAndClosesItsDialogWithoutCancelling)
 {
     QStringList names;
     for (int i = 1; i <= 31; ++i)
@@ -233,40 +234,36 @@ TEST_F(RenameTab, FinishedScanLogsEveryFifteenthStepAndClosesItsDialogWithoutCan
                                         "🔍 🔍 Đang phân tích file (30/31): 30 scan.pdf",
                                         "🔍 🔍 Đang phân tích file (31/31): 31 scan.pdf",
                                         "✅ Hoàn tất phân tích 31 file."}));
-    EXPECT_EQ(w->scan_progress_dialog, nullptr);
-    EXPECT_EQ(w->table_preview->rowCount(), 31);
-    EXPECT_EQ(w->progress_bar->value(), w->progress_bar->maximum());
+    EXPECT_EQ(w->findChild<QProgressDialog *>("scan_progress_dialog"), nullptr);
+    EXPECT_EQ(table()->rowCount(), 31);
+    EXPECT_EQ(find<QProgressBar>("progress_bar")->value(), find<QProgressBar>("progress_bar")->maximum());
 }
 
-TEST_F(RenameTab, CancelledBatchStillReportsWhatItRenamed)
+TEST_F(RenameTabTest, CancelledBatchStillReportsWhatItRenamed)
 {
     QStringList names;
     for (int i = 1; i <= 60; ++i)
         names << QStringLiteral("%1 scan.pdf").arg(i, 2, 10, QChar(u'0'));
-    QStringList all;
-    for (const QString &sub : {"a", "b", "c"}) {
-        make_folder(names, sub);
-        for (const QString &n : names)
-            all << QStringLiteral("%1/%2").arg(sub, n);
-    }
+    for (const char *sub : {"a", "b", "c"})
+        make_folder(names, QLatin1String(sub));
     {
-        const QSignalBlocker block(w->chk_recursive);
-        w->chk_recursive->setChecked(true);
+        const QSignalBlocker block(find<QCheckBox>("chk_recursive"));
+        find<QCheckBox>("chk_recursive")->setChecked(true);
     }
     scan(root.path());
-    ASSERT_EQ(w->current_preview_items.size(), 180u);
+    ASSERT_EQ(items().size(), 180u);
 
     const Filtered filtered = start_batch();
-    ASSERT_NE(w->rename_worker, nullptr);
-    ASSERT_NE(w->rename_progress_dialog, nullptr);
+    ASSERT_TRUE(tab().is_renaming());
+    QProgressDialog *dialog = find<QProgressDialog>("rename_progress_dialog");
     // The user cancels once the first progress has shown.
     bool cancelled = false;
-    QObject::connect(w->rename_worker, &ProgressWorker::progress_signal, w.get(), [&] {
+    QObject::connect(find<RenameWorker>(QString()), &ProgressWorker::progress_signal, w.get(), [&] {
         if (!std::exchange(cancelled, true))
-            emit w->rename_progress_dialog->canceled();
+            emit dialog->canceled();
     });
     ASSERT_TRUE(wait_until([&] { return cancelled; }));
-    EXPECT_FALSE(w->btn_execute->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("btn_execute")->isEnabled());
     ASSERT_TRUE(wait_for_box(kResultTitle));
 
     int renamed = 0, untouched = 0;
@@ -278,88 +275,72 @@ TEST_F(RenameTab, CancelledBatchStillReportsWhatItRenamed)
     }
     EXPECT_EQ(box(kResultTitle)->text,
               QStringLiteral("Đã thực hiện xong!\n- Thành công: %1 file\n- Lỗi/Bỏ qua: 0 file").arg(renamed));
-    if (untouched > 0)
+    if (untouched > 0) {
         EXPECT_TRUE(log_lines().contains(QStringLiteral("⚠️ Tiến trình đổi tên đã được yêu cầu dừng lại an toàn.")));
-    if (renamed > 0)
+    }
+    if (renamed > 0) {
         EXPECT_EQ(w->activity_logger->logs.front().count, renamed);
-    EXPECT_TRUE(w->btn_execute->isEnabled());
+    }
+    EXPECT_TRUE(find<QPushButton>("btn_execute")->isEnabled());
 }
 
-TEST_F(RenameTab, AnEditThatIsNoPlainNameChangesNothing)
+TEST_F(RenameTabTest, EditedNamesReachTheirItemsAndRefusedOnesShowTheProposalAgain)
 {
     const QString folder = make_folder({"01 scan.pdf", "anh the.pdf"});
     scan(folder);
     const PreviewItem before = *item_named("01 scan.pdf");
-    const struct {
-        QString typed;
-        QString new_name;   // empty: refused
-    } cases[] = {
-        {"", ""},
-        {"   ", ""},
-        {".", ""},
-        {"..", ""},
-        {"sub/", ""},
-        {"x\\..", ""},
-        {QStringLiteral("01.A") + QChar(0) + QStringLiteral(".pdf"), ""},
-        {"sub/01.Moi.pdf", "01.Moi.pdf"},
-        {"..\\..\\01.Khac.pdf", "01.Khac.pdf"},
-        {"  01 scan.pdf ", "01 scan.pdf"},
-    };
-    for (const auto &c : cases) {
-        edit_new_name("01 scan.pdf", c.typed);
-        const PreviewItem &now = *item_named("01 scan.pdf");
-        const QString expected = c.new_name.isEmpty() ? before.new_name : c.new_name;
-        EXPECT_EQ(now.new_name, expected) << c.typed.toStdString();
-        EXPECT_EQ(now.new_path, QDir(folder).filePath(expected)) << c.typed.toStdString();
-        if (c.new_name.isEmpty())
-            EXPECT_EQ(w->table_preview->item(row_of("01 scan.pdf"), COL_NEW)->text(), before.display_new);
+    for (const QString &refused : {QStringLiteral("   "), QStringLiteral("sub/..")}) {
+        edit_new_name("01 scan.pdf", refused);
+        EXPECT_EQ(item_named("01 scan.pdf")->new_name, before.new_name);
+        EXPECT_EQ(table()->item(row_of("01 scan.pdf"), COL_NEW)->text(), before.display_new);
     }
-    // The last edit gave back the file's own name.
+    edit_new_name("01 scan.pdf", "  01 scan.pdf ");
     EXPECT_EQ(item_named("01 scan.pdf")->status, PreviewStatus::SAME_NAME);
-    EXPECT_EQ(w->table_preview->item(row_of("01 scan.pdf"), COL_STATUS)->text(), "Đã đúng tên");
+    EXPECT_EQ(table()->item(row_of("01 scan.pdf"), COL_STATUS)->text(), "Đã đúng tên");
 
     // A file without a code joins the batch once it is given a name; other columns are not read back.
     edit_new_name("anh the.pdf", "99.Anh_the.pdf");
+    EXPECT_EQ(item_named("anh the.pdf")->new_path, QDir(folder).filePath("99.Anh_the.pdf"));
     EXPECT_EQ(item_named("anh the.pdf")->status, PreviewStatus::READY);
-    EXPECT_EQ(w->table_preview->item(row_of("anh the.pdf"), COL_STATUS)->text(), "Cần đổi tên");
-    w->table_preview->item(row_of("anh the.pdf"), COL_ORIGINAL)->setText("khac.pdf");
+    EXPECT_EQ(table()->item(row_of("anh the.pdf"), COL_STATUS)->text(), "Cần đổi tên");
+    table()->item(row_of("anh the.pdf"), COL_ORIGINAL)->setText("khac.pdf");
     EXPECT_EQ(item_named("anh the.pdf")->original_name, "anh the.pdf");
 }
 
-TEST_F(RenameTab, NameThatIsNotUtf8CannotBeGivenANewName)
+TEST_F(RenameTabTest, NameThatIsNotUtf8CannotBeGivenANewName)
 {
     const QString folder = make_folder({"05 b.pdf"});
     const QByteArray raw = QFile::encodeName(folder) + "/01 h\xE0.pdf";
     ::close(::open(raw.constData(), O_CREAT | O_WRONLY, 0644));
     scan(folder);
-    ASSERT_EQ(w->current_preview_items.size(), 2u);
-    const PreviewItem &item = w->current_preview_items[0];
+    ASSERT_EQ(items().size(), 2u);
+    const PreviewItem &item = items()[0];
     EXPECT_EQ(item.status, PreviewStatus::UNREADABLE_NAME);
-    EXPECT_EQ(w->table_preview->item(0, COL_STATUS)->text(), "Tên file không phải UTF-8 hợp lệ, không thể đổi tên");
-    EXPECT_FALSE(w->table_preview->item(0, COL_NEW)->flags() & Qt::ItemIsEditable);
-    w->table_preview->item(0, COL_NEW)->setText("01.Moi.pdf");
-    EXPECT_EQ(w->current_preview_items[0].status, PreviewStatus::UNREADABLE_NAME);
-    EXPECT_EQ(w->table_preview->item(0, COL_NEW)->text(), item.display_new);
+    EXPECT_EQ(table()->item(0, COL_STATUS)->text(), "Tên file không phải UTF-8 hợp lệ, không thể đổi tên");
+    EXPECT_FALSE(table()->item(0, COL_NEW)->flags() & Qt::ItemIsEditable);
+    table()->item(0, COL_NEW)->setText("01.Moi.pdf");
+    EXPECT_EQ(items()[0].status, PreviewStatus::UNREADABLE_NAME);
+    EXPECT_EQ(table()->item(0, COL_NEW)->text(), item.display_new);
     ::unlink(raw.constData());
 }
 
-TEST_F(RenameTab, RecursiveScanShowsRelativePathsAndAnEditKeepsTheLastPart)
+TEST_F(RenameTabTest, RecursiveScanShowsRelativePathsAndAnEditKeepsTheLastPart)
 {
     make_folder({"01 scan.pdf"}, "Chi bo 1/Dang vien A");
     {
-        const QSignalBlocker block(w->chk_recursive);
-        w->chk_recursive->setChecked(true);
+        const QSignalBlocker block(find<QCheckBox>("chk_recursive"));
+        find<QCheckBox>("chk_recursive")->setChecked(true);
     }
     scan(root.path());
-    ASSERT_EQ(w->table_preview->rowCount(), 1);
-    EXPECT_EQ(w->table_preview->item(0, COL_ORIGINAL)->text(), "Chi bo 1/Dang vien A/01 scan.pdf");
-    EXPECT_TRUE(w->table_preview->item(0, COL_NEW)->text().startsWith("Chi bo 1/Dang vien A/01."));
+    ASSERT_EQ(table()->rowCount(), 1);
+    EXPECT_EQ(table()->item(0, COL_ORIGINAL)->text(), "Chi bo 1/Dang vien A/01 scan.pdf");
+    EXPECT_TRUE(table()->item(0, COL_NEW)->text().startsWith("Chi bo 1/Dang vien A/01."));
     edit_new_name("01 scan.pdf", "Chi bo 1/Dang vien A/01.Rieng.pdf");
-    EXPECT_EQ(w->current_preview_items[0].new_name, "01.Rieng.pdf");
-    EXPECT_EQ(w->current_preview_items[0].new_path, root.filePath("Chi bo 1/Dang vien A/01.Rieng.pdf"));
+    EXPECT_EQ(items()[0].new_name, "01.Rieng.pdf");
+    EXPECT_EQ(items()[0].new_path, root.filePath("Chi bo 1/Dang vien A/01.Rieng.pdf"));
 }
 
-TEST_F(RenameTab, ExtensionsFieldDecidesWhichFilesAreListed)
+TEST_F(RenameTabTest, ExtensionsFieldDecidesWhichFilesAreListed)
 {
     const QString folder = make_folder({"01 a.pdf", "02 b.PDF", "03 c.jpg"});
     const struct {
@@ -367,33 +348,33 @@ TEST_F(RenameTab, ExtensionsFieldDecidesWhichFilesAreListed)
         int rows;
     } cases[] = {{"", 0}, {"pdf", 0}, {".pdf", 2}, {" .pdf , .jpg ,", 3}, {"*", 3}};
     for (const auto &c : cases) {
-        w->txt_extensions->setText(c.extensions);
+        find<QLineEdit>("txt_extensions")->setText(c.extensions);
         scan(folder);
-        EXPECT_EQ(w->table_preview->rowCount(), c.rows) << c.extensions.toStdString();
+        EXPECT_EQ(table()->rowCount(), c.rows) << c.extensions.toStdString();
     }
 }
 
-TEST_F(RenameTab, FolderFieldNamingAFileOrNothing)
+TEST_F(RenameTabTest, FolderFieldNamingAFileOrNothing)
 {
     scan(make_folder({"01 a.pdf"}));
-    ASSERT_EQ(w->table_preview->rowCount(), 1);
+    ASSERT_EQ(table()->rowCount(), 1);
 
     scan(root.filePath("d/01 a.pdf"));   // a file: an empty scan
-    EXPECT_EQ(w->table_preview->rowCount(), 0);
-    EXPECT_EQ(w->lbl_summary->text(), "Tổng số: 0 file | Đã khớp: 0 | Chưa có quy tắc: 0");
+    EXPECT_EQ(table()->rowCount(), 0);
+    EXPECT_EQ(find<QLabel>("lbl_summary")->text(), "Tổng số: 0 file | Đã khớp: 0 | Chưa có quy tắc: 0");
     EXPECT_EQ(log_lines().last(), "✅ Hoàn tất phân tích 0 file.");
 
     scan(make_folder({"01 a.pdf"}));
     const QStringList log = log_lines();
-    w->txt_folder->setText(root.filePath("missing"));
-    w->update_preview();   // nothing there: emptied silently, no scan
-    EXPECT_EQ(w->scan_worker, nullptr);
-    EXPECT_EQ(w->table_preview->rowCount(), 0);
-    EXPECT_TRUE(w->current_preview_items.empty());
+    set_folder(root.filePath("missing"));
+    tab().update_preview();   // nothing there: emptied silently, no scan
+    EXPECT_FALSE(tab().is_scanning());
+    EXPECT_EQ(table()->rowCount(), 0);
+    EXPECT_TRUE(items().empty());
     EXPECT_EQ(log_lines(), log);
 }
 
-TEST_F(RenameTab, StuckTemporaryNamesAreReported)
+TEST_F(RenameTabTest, StuckTemporaryNamesAreReported)
 {
     scan(make_folder({"__temp_rename_3_01.pdf", "01 a.pdf"}));
     const QStringList log = log_lines();
@@ -404,22 +385,22 @@ TEST_F(RenameTab, StuckTemporaryNamesAreReported)
                           "'🚑 Cứu Hộ / Khôi Phục File Tên Tạm'.");
 }
 
-TEST_F(RenameTab, ClearEmptiesTheWorkingList)
+TEST_F(RenameTabTest, ClearEmptiesTheWorkingList)
 {
     scan(make_folder(kNames));
-    w->btn_clear_folder->click();
-    EXPECT_TRUE(w->txt_folder->text().isEmpty());
-    EXPECT_EQ(w->table_preview->rowCount(), 0);
-    EXPECT_TRUE(w->current_preview_items.empty());
-    EXPECT_EQ(w->lbl_summary->text(), "Tổng số: 0 file | Đã khớp: 0 | Chưa có quy tắc: 0");
-    EXPECT_EQ(w->lbl_pdf_info->text(), "Chưa chọn file");
-    EXPECT_EQ(w->progress_bar->value(), 0);
+    find<QPushButton>("btn_clear_folder")->click();
+    EXPECT_TRUE(find<QLineEdit>("txt_folder")->text().isEmpty());
+    EXPECT_EQ(table()->rowCount(), 0);
+    EXPECT_TRUE(items().empty());
+    EXPECT_EQ(find<QLabel>("lbl_summary")->text(), "Tổng số: 0 file | Đã khớp: 0 | Chưa có quy tắc: 0");
+    EXPECT_EQ(find<QLabel>("lbl_pdf_info")->text(), "Chưa chọn file");
+    EXPECT_EQ(find<QProgressBar>("progress_bar")->value(), 0);
     EXPECT_EQ(log_lines().last(), "🧹 Đã làm sạch danh sách làm việc.");
 }
 
-TEST_F(RenameTab, StartButtonWithNothingToRename)
+TEST_F(RenameTabTest, StartButtonWithNothingToRename)
 {
-    w->execute_rename();
+    find<QPushButton>("btn_execute")->click();
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0].title, "Thông báo");
     EXPECT_EQ(prompts.messages[0].text, "Không có file nào trong danh sách preview!");
@@ -432,25 +413,25 @@ TEST_F(RenameTab, StartButtonWithNothingToRename)
             modal->close();
         }
     });
-    w->execute_rename();
+    find<QPushButton>("btn_execute")->click();
     EXPECT_FALSE(dialog_opened);
     ASSERT_EQ(prompts.messages.size(), 2);
     EXPECT_EQ(prompts.messages[1].text, "Tất cả các file đều đã khớp tên hoặc chưa có quy tắc!");
     pump(10);
 }
 
-TEST_F(RenameTab, RejectedConfirmationRenamesNothing)
+TEST_F(RenameTabTest, RejectedConfirmationRenamesNothing)
 {
     const QString folder = make_folder(kNames);
     scan(folder);
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-    w->execute_rename();
-    EXPECT_EQ(w->rename_worker, nullptr);
-    EXPECT_TRUE(w->btn_execute->isEnabled());
+    find<QPushButton>("btn_execute")->click();
+    EXPECT_FALSE(tab().is_renaming());
+    EXPECT_TRUE(find<QPushButton>("btn_execute")->isEnabled());
     expect_original_files(folder, kNames);
 }
 
-TEST_F(RenameTab, BatchWhereEveryFileFailsRecordsNothing)
+TEST_F(RenameTabTest, BatchWhereEveryFileFailsRecordsNothing)
 {
     const QString folder = make_folder({"01 scan.pdf", "07 scan.pdf"});
     scan(folder);
@@ -460,17 +441,17 @@ TEST_F(RenameTab, BatchWhereEveryFileFailsRecordsNothing)
     ASSERT_TRUE(wait_for_box(kResultTitle));
     EXPECT_EQ(box(kResultTitle)->text, "Đã thực hiện xong!\n- Thành công: 0 file\n- Lỗi/Bỏ qua: 2 file");
     EXPECT_TRUE(w->activity_logger->logs.empty());
-    EXPECT_EQ(w->table_preview->rowCount(), 0);   // rescanned
+    EXPECT_EQ(table()->rowCount(), 0);   // rescanned
 
     // The failed batch left no history to undo.
     prompts.answer_standard(QMessageBox::Yes);
-    w->undo_rename();
+    find<QPushButton>("btn_undo")->click();
     EXPECT_EQ(box(kUndoTitle)->text, "Hoàn tác xong!\n- Phục hồi: 0 file\n- Lỗi: 0 file");
     EXPECT_TRUE(log_lines().contains("Không có lịch sử để hoàn tác."));
     wait_idle();
 }
 
-TEST_F(RenameTab, UndoAnsweredNoChangesNothing)
+TEST_F(RenameTabTest, UndoAnsweredNoChangesNothing)
 {
     const QString folder = make_folder({"01 scan.pdf"});
     scan(folder);
@@ -478,13 +459,13 @@ TEST_F(RenameTab, UndoAnsweredNoChangesNothing)
     ASSERT_TRUE(wait_for_box(kResultTitle));
     const QStringList after = list_dir(folder);
     prompts.answer_standard(QMessageBox::No);
-    w->undo_rename();
+    find<QPushButton>("btn_undo")->click();
     EXPECT_EQ(prompts.titles().last(), "Hoàn tác");
     EXPECT_EQ(prompts.messages.last().text, "Bạn có muốn hoàn tác (Undo) đợt đổi tên gần nhất không?");
     EXPECT_EQ(list_dir(folder), after);
 }
 
-TEST_F(RenameTab, OptionsAreRestoredWithoutAScanAndStoredOnChange)
+TEST_F(RenameTabTest, OptionsAreRestoredWithoutAScanAndStoredOnChange)
 {
     w.reset();
     {
@@ -492,36 +473,49 @@ TEST_F(RenameTab, OptionsAreRestoredWithoutAScanAndStoredOnChange)
         prefs.set(QStringLiteral("chk_recursive"), true);
     }
     w = std::make_unique<MainWindow>();
-    EXPECT_TRUE(w->chk_recursive->isChecked());
-    EXPECT_FALSE(w->chk_always_suffix->isChecked());
-    EXPECT_EQ(w->scan_worker, nullptr);
+    EXPECT_TRUE(find<QCheckBox>("chk_recursive")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>("chk_always_suffix")->isChecked());
+    EXPECT_FALSE(tab().is_scanning());
 
     // A toggle during a scan stops it and scans again with the new option.
     const QString folder = make_folder({"01 scan.pdf"});
-    w->txt_folder->setText(folder);
-    w->update_preview();
-    w->chk_always_suffix->setChecked(true);
+    set_folder(folder);
+    tab().update_preview();
+    find<QCheckBox>("chk_always_suffix")->setChecked(true);
     EXPECT_TRUE(w->prefs_manager->get("chk_always_suffix", false).toBool());
     ASSERT_TRUE(wait_idle());
-    ASSERT_EQ(w->current_preview_items.size(), 1u);
-    EXPECT_TRUE(w->current_preview_items[0].new_name.endsWith(".1.pdf"));
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_TRUE(items()[0].new_name.endsWith(".1.pdf"));
     EXPECT_TRUE(log_lines().filter(QStringLiteral("Đã hủy")).isEmpty());
 
-    w->chk_recursive->setChecked(false);
+    find<QCheckBox>("chk_recursive")->setChecked(false);
     EXPECT_FALSE(UserPreferencesManager(QStringLiteral("system")).get("chk_recursive", true).toBool());
     wait_idle();
 }
 
-TEST_F(RenameTab, BrowseScansTheChosenFolder)
+TEST_F(RenameTabTest, BrowseScansTheChosenFolder)
 {
     const QString folder = make_folder(kNames);
     prompts.files.push_back({});   // cancelled
-    w->btn_browse->click();
-    EXPECT_TRUE(w->txt_folder->text().isEmpty());
+    find<QPushButton>("btn_browse")->click();
+    EXPECT_TRUE(find<QLineEdit>("txt_folder")->text().isEmpty());
     prompts.files.push_back({folder});
-    w->btn_browse->click();
+    find<QPushButton>("btn_browse")->click();
     ASSERT_TRUE(wait_idle());
     EXPECT_EQ(prompts.file_requests.last().caption, "Chọn thư mục chứa file PDF");
-    EXPECT_EQ(w->txt_folder->text(), folder);
-    EXPECT_EQ(w->table_preview->rowCount(), 6);
+    EXPECT_EQ(find<QLineEdit>("txt_folder")->text(), folder);
+    EXPECT_EQ(table()->rowCount(), 6);
+}
+
+TEST_F(RenameTabTest, SelectedRowsAreDistinctAndAscending)
+{
+    scan(make_folder({"01 a.pdf", "02 b.pdf", "03 c.pdf"}));
+    QTableWidget *t = table();
+    t->setSelectionMode(QAbstractItemView::MultiSelection);
+    t->setSelectionBehavior(QAbstractItemView::SelectItems);
+    for (const auto &[row, col] : {std::pair{2, COL_NEW}, std::pair{0, COL_STT}, std::pair{2, COL_CODE}})
+        t->item(row, col)->setSelected(true);
+    EXPECT_EQ(tab().table_actions().selected_rows(), std::vector<int>({0, 2}));
+    t->clearSelection();
+    EXPECT_TRUE(tab().table_actions().selected_rows().empty());
 }

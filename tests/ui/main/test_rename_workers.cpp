@@ -5,7 +5,7 @@
 #include "support_gui/gui_helpers.h"
 #include "ui/main/rename_worker.h"
 #include "ui/main/scan_worker.h"
-#include "ui/main/tab_helpers.h"
+#include "ui/main/work_progress.h"
 
 #include <QDir>
 #include <QProgressDialog>

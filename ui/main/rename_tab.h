@@ -1,0 +1,97 @@
+#pragma once
+// The rename tab: the folder and its options, the preview scan on its worker,
+// the preview table with its corrections, and the batch rename started from it.
+
+#include "engine/renamer_logic.h"
+#include "ui/main/shell_stores.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class BatchRename;
+class FileTableActions;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+class QTextEdit;
+class ScaledImageLabel;
+class ScanWorker;
+class WorkProgress;
+
+class RenameTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit RenameTab(const ShellStores &stores, QWidget *parent = nullptr);
+    ~RenameTab() override;
+
+    // The folder field's text without surrounding blanks.
+    QString folder() const;
+    // The one rescan entry point: fresh rules to the engine, then a background scan of the folder.
+    void update_preview();
+    // Rescans when the folder field names an existing path (after a rule change).
+    void rescan_existing_folder();
+
+    // The items of the last finished scan; row r of the preview table shows item r.
+    const std::vector<PreviewItem> &preview_items() const { return current_preview_items; }
+    bool is_scanning() const { return scan_worker != nullptr; }
+    bool is_renaming() const;
+    FileTableActions &table_actions() const { return *table_actions_; }
+
+signals:
+    // A batch rename started or ended; while it runs nothing may change its engine's rules.
+    void renaming_changed(bool renaming);
+
+private:
+    void build();
+    QGroupBox *build_source_group();
+    QWidget *build_preview_splitter();
+    QWidget *build_pdf_preview_group();
+    QLayout *build_bottom_row();
+    void restore_option(QCheckBox *box, const QString &key);
+
+    void browse_folder();
+    void clear_folder_selection();
+    void start_scan(const QString &folder);
+    // Stops the running scan (bounded wait) and forgets it; false when none ran.
+    bool stop_scan_worker();
+    void on_scan_progress(int current, int total, const QString &message);
+    void on_scan_finished(const std::vector<PreviewItem> &items);
+    void on_scan_thread_ended(ScanWorker *worker);
+    void _cancel_scan_worker();
+    void fill_preview_row(int row, const PreviewItem &item);
+    void show_summary(int total, int matched, int others);
+    void on_table_item_changed(QTableWidgetItem *cell);
+    // Enables what may run now: nothing that touches a running worker's data.
+    void update_worker_actions();
+
+    ShellStores stores_;
+    std::vector<PreviewItem> current_preview_items;
+    ScanWorker *scan_worker = nullptr;
+
+    QGroupBox *grp_source = nullptr;
+    QLineEdit *txt_folder = nullptr;
+    QPushButton *btn_browse = nullptr;
+    QPushButton *btn_clear_folder = nullptr;
+    QLineEdit *txt_extensions = nullptr;
+    QCheckBox *chk_recursive = nullptr;
+    QCheckBox *chk_always_suffix = nullptr;
+    QPushButton *btn_refresh = nullptr;
+    QTableWidget *table_preview = nullptr;
+    ScaledImageLabel *lbl_pdf_preview = nullptr;
+    QLabel *lbl_pdf_info = nullptr;
+    QLabel *lbl_summary = nullptr;
+    QPushButton *btn_execute = nullptr;
+    QPushButton *btn_undo = nullptr;
+    QProgressBar *progress_bar = nullptr;
+    QTextEdit *txt_log = nullptr;
+
+    WorkProgress *progress_ = nullptr;
+    BatchRename *batch_ = nullptr;
+    FileTableActions *table_actions_ = nullptr;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// The launchers of the tool dialogs: each opens its dialog modally over the
+// main window, hands it what it needs (the folder, the rules, the stores, the
+// selected files) and, where the tool asks for it, rescans or writes a journal
+// record once the dialog has closed. A launcher is one method here, bound to
+// its button by the button's object name in wire_buttons().
+
+#include "ui/main/shell_stores.h"
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+class RenameTab;
+
+class ToolLaunchers : public QObject {
+    Q_OBJECT
+public:
+    ToolLaunchers(QWidget *window, const ShellStores &stores, RenameTab &rename_tab);
+
+private:
+    // Binds each built launcher to its button and enables the button.
+    void wire_buttons();
+    // Enables the window's button named object_name and runs launcher on its click.
+    void bind(const QString &object_name, void (ToolLaunchers::*launcher)());
+
+    QWidget *window_;
+    ShellStores stores_;
+    RenameTab &rename_tab_;
+};

@@ -33,9 +33,9 @@ TEST(ProposedNameEdit, CasesTable)
         PreviewStatus before;
         QString typed;
         bool taken;
-        QString new_name;
-        QString display_new;
-        PreviewStatus after;
+        QString new_name = {};
+        QString display_new = {};
+        PreviewStatus after = PreviewStatus::READY;
     } cases[] = {
         {"plain name", "", PreviewStatus::READY, "01.Rieng.pdf", true, "01.Rieng.pdf", "01.Rieng.pdf",
          PreviewStatus::READY},

@@ -175,6 +175,8 @@ pdf_obj *new_page(fz_context *ctx, pdf_document *dst, fz_rect mediabox, const ch
     return page;
 }
 
+}  // namespace
+
 // Puts pages under a new page tree and catalogue of dst; drops /Info and /ID.
 void replace_page_tree(fz_context *ctx, pdf_document *dst, pdf_obj *const *pages, int count)
 {
@@ -207,8 +209,6 @@ void replace_page_tree(fz_context *ctx, pdf_document *dst, pdf_obj *const *pages
     }
     fz_catch(ctx) fz_rethrow(ctx);
 }
-
-}  // namespace
 
 // ---- page geometry ----
 

@@ -298,6 +298,69 @@ Pixmap Document::render(int page, double dpi, bool gray) const
     return Pixmap(ctx_, pix);
 }
 
+namespace {
+
+// Loads a page and the pixel box it covers under ctm.
+void load_page_box(fz_context *c, fz_document *doc, int number, fz_matrix ctm, fz_page **page, fz_irect *box)
+{
+    *page = fz_load_page(c, doc, number);
+    fz_try(c) *box = fz_round_rect(fz_transform_rect(fz_bound_page(c, *page), ctm));
+    fz_catch(c)
+    {
+        fz_drop_page(c, *page);
+        *page = nullptr;
+        fz_rethrow(c);
+    }
+}
+
+// Draws page into data (box-sized, four bytes a pixel) over opaque white.
+void draw_page_bgrx(fz_context *c, fz_page *page, fz_matrix ctm, fz_irect box, unsigned char *data)
+{
+    fz_pixmap *pix = nullptr;
+    fz_device *dev = nullptr;
+    fz_var(pix);
+    fz_var(dev);
+    fz_try(c)
+    {
+        pix = fz_new_pixmap_with_bbox_and_data(c, fz_device_bgr(c), box, nullptr, 1, data);
+        fz_clear_pixmap_with_value(c, pix, 255);
+        dev = fz_new_draw_device(c, fz_identity, pix);
+        fz_run_page(c, page, dev, ctm, nullptr);
+        fz_close_device(c, dev);
+    }
+    fz_always(c)
+    {
+        fz_drop_device(c, dev);
+        fz_drop_pixmap(c, pix);
+    }
+    fz_catch(c) fz_rethrow(c);
+}
+
+}  // namespace
+
+Bgrx Document::render_bgrx(int page, double dpi) const
+{
+    const float scale = static_cast<float>(dpi / 72.0);
+    const fz_matrix ctm = fz_scale(scale, scale);
+    fz_page *loaded = nullptr;
+    fz_irect box{};
+    fz_document *doc = doc_;
+    guard(ctx_, [&](fz_context *c) { load_page_box(c, doc, page, ctm, &loaded, &box); });
+    const std::unique_ptr<fz_page, std::function<void(fz_page *)>> hold(
+        loaded, [ctx = ctx_](fz_page *p) { fz_drop_page(ctx, p); });
+
+    Bgrx out;
+    out.width = box.x1 - box.x0;
+    out.height = box.y1 - box.y0;
+    if (out.width <= 0 || out.height <= 0)
+        throw MuError(FZ_ERROR_GENERIC, "page has no area");
+    out.bytes = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(out.stride()) *
+                                                                static_cast<std::size_t>(out.height));
+    unsigned char *data = out.bytes.get();
+    guard(ctx_, [&](fz_context *c) { draw_page_bgrx(c, loaded, ctm, box, data); });
+    return out;
+}
+
 pdf_write_options to_mupdf_options(const PdfWriteOptions &o)
 {
     pdf_write_options opts = pdf_default_write_options;

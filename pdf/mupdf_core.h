@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 struct fz_context;
@@ -114,6 +115,23 @@ private:
     fz_pixmap *pix_ = nullptr;
 };
 
+// A picture in memory, four bytes a pixel in the order blue, green, red, 255:
+// on little-endian machines one 0xffRRGGBB word a pixel (Qt's RGB32 layout).
+struct Bgrx {
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<unsigned char[]> bytes;   // rows of width * 4 bytes, top row first
+    std::ptrdiff_t stride() const { return static_cast<std::ptrdiff_t>(width) * 4; }
+};
+
+// A read-only look at a picture of that layout with any row stride.
+struct BgrxView {
+    const unsigned char *data = nullptr;
+    int width = 0;
+    int height = 0;
+    std::ptrdiff_t stride = 0;
+};
+
 struct PageBox {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     double width() const { return x1 - x0; }
@@ -149,6 +167,8 @@ public:
     PageBox page_bounds(int page) const;
     // Renders a page at dpi; RGB, or grey when gray is set; no alpha.
     Pixmap render(int page, double dpi, bool gray = false) const;
+    // Renders a page at dpi over white into a picture of its own.
+    Bgrx render_bgrx(int page, double dpi) const;
 
     Buffer write(const PdfWriteOptions &options) const;
     void save(const std::string &path, const PdfWriteOptions &options) const;

@@ -3,6 +3,8 @@
 #include "pdf/mupdf_internal.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 namespace mu {
@@ -106,8 +108,8 @@ std::vector<PageImage> list_page_images(const Document &doc, int page)
 
 // ---- where images are drawn ----
 
-double Placement::width() const { return std::hypot(a, b); }
-double Placement::height() const { return std::hypot(c, d); }
+double ImagePlacement::width() const { return std::hypot(a, b); }
+double ImagePlacement::height() const { return std::hypot(c, d); }
 
 namespace {
 
@@ -170,11 +172,11 @@ fz_image *try_load_image(fz_context *ctx, pdf_document *pdf, int num)
 
 }  // namespace
 
-std::vector<std::optional<Placement>> find_image_placements(const Document &doc, int page,
+std::vector<std::optional<ImagePlacement>> find_image_placements(const Document &doc, int page,
                                                            const std::vector<PageImage> &images)
 {
     const int count = static_cast<int>(images.size());
-    std::vector<std::optional<Placement>> result(images.size());
+    std::vector<std::optional<ImagePlacement>> result(images.size());
     if (count == 0)
         return result;
     pdf_document *pdf = doc.pdf();
@@ -232,7 +234,7 @@ std::vector<std::optional<Placement>> find_image_placements(const Document &doc,
     });
     for (std::size_t i = 0; i < images.size(); ++i)
         if (found[i])
-            result[i] = Placement{ctms[i].a, ctms[i].b, ctms[i].c, ctms[i].d};
+            result[i] = ImagePlacement{ctms[i].a, ctms[i].b, ctms[i].c, ctms[i].d};
     return result;
 }
 
@@ -398,49 +400,195 @@ void replace_image_stream(Document &doc, int num, const std::string &jpeg, int w
     });
 }
 
+bool recognises_image_file(const std::string &path)
+{
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    unsigned char head[8] = {0};
+    const std::size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (got < sizeof head)
+        return false;
+    int format = FZ_IMAGE_UNKNOWN;
+    guard(context(), [&](fz_context *c) { format = fz_recognize_image_format(c, head); });
+    return format != FZ_IMAGE_UNKNOWN;
+}
+
+namespace {
+
+// Runs every page of src through a PDF writer into buf.
+void write_pages_as_pdf(fz_context *c, fz_document *src, fz_buffer *buf)
+{
+    fz_document_writer *writer = nullptr;
+    fz_page *page = nullptr;
+    fz_var(writer);
+    fz_var(page);
+    fz_try(c)
+    {
+        writer = fz_new_pdf_writer_with_output(c, fz_new_output_with_buffer(c, buf), "");
+        const int n = fz_count_pages(c, src);
+        for (int i = 0; i < n; ++i) {
+            page = fz_load_page(c, src, i);
+            fz_device *dev = fz_begin_page(c, writer, fz_bound_page(c, page));
+            fz_run_page(c, page, dev, fz_identity, nullptr);
+            fz_end_page(c, writer);
+            fz_drop_page(c, page);
+            page = nullptr;
+        }
+        fz_close_document_writer(c, writer);
+    }
+    fz_always(c)
+    {
+        fz_drop_page(c, page);
+        fz_drop_document_writer(c, writer);
+    }
+    fz_catch(c) fz_rethrow(c);
+}
+
+}  // namespace
+
+Document image_file_to_pdf(const std::string &path)
+{
+    const Document image = Document::open(path);
+    fz_context *ctx = image.ctx();
+    fz_document *src = image.raw();
+    fz_buffer *buf = nullptr;
+    guard(ctx, [&](fz_context *c) {
+        buf = fz_new_buffer(c, 64 * 1024);
+        fz_try(c) write_pages_as_pdf(c, src, buf);
+        fz_catch(c)
+        {
+            fz_drop_buffer(c, buf);
+            buf = nullptr;
+            fz_rethrow(c);
+        }
+    });
+    const Buffer written(ctx, buf);
+    return Document::open_bytes(written.str());
+}
+
+namespace {
+
+// The picture's pixels as RGB rows, deflated.
+std::string deflated_rgb(const BgrxView &picture)
+{
+    std::string rgb(static_cast<std::size_t>(picture.width) * 3 * static_cast<std::size_t>(picture.height), '\0');
+    char *out = rgb.data();
+    for (int y = 0; y < picture.height; ++y) {
+        const unsigned char *row = picture.data + y * picture.stride;
+        for (int x = 0; x < picture.width; ++x, out += 3) {
+            out[0] = static_cast<char>(row[4 * x + 2]);
+            out[1] = static_cast<char>(row[4 * x + 1]);
+            out[2] = static_cast<char>(row[4 * x]);
+        }
+    }
+    std::string packed;
+    const unsigned char *source = reinterpret_cast<const unsigned char *>(rgb.data());
+    const std::size_t length = rgb.size();
+    std::size_t bound = 0;
+    fz_context *ctx = context();
+    guard(ctx, [&](fz_context *c) { bound = fz_deflate_bound(c, length); });
+    packed.resize(bound);
+    unsigned char *dest = reinterpret_cast<unsigned char *>(packed.data());
+    std::size_t packed_length = bound;
+    guard(ctx, [&](fz_context *c) { fz_deflate(c, dest, &packed_length, source, length, FZ_DEFLATE_DEFAULT); });
+    packed.resize(packed_length);
+    return packed;
+}
+
+}  // namespace
+
+namespace {
+
+void set_flate_rgb_dict(fz_context *ctx, pdf_obj *dict, int width, int height)
+{
+    pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(XObject));
+    pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Image));
+    pdf_dict_put(ctx, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+    pdf_dict_put_int(ctx, dict, PDF_NAME(Width), width);
+    pdf_dict_put_int(ctx, dict, PDF_NAME(Height), height);
+    pdf_dict_put_int(ctx, dict, PDF_NAME(BitsPerComponent), 8);
+    pdf_dict_put(ctx, dict, PDF_NAME(ColorSpace), PDF_NAME(DeviceRGB));
+}
+
+// One image of the page being made: its dictionary filler and encoded stream.
+struct PageImageStream {
+    void (*fill)(fz_context *, pdf_obj *, int, int, int);
+    int pixel_width, pixel_height, components;
+    const unsigned char *data;
+    std::size_t size;
+};
+
+// Appends a w x h page drawn entirely by one image.
+void append_image_page(fz_context *c, pdf_document *pdf, const PageImageStream *im, float w, float h)
+{
+    fz_buffer *buf = nullptr;
+    fz_buffer *contents = nullptr;
+    pdf_obj *image = nullptr;
+    pdf_obj *resources = nullptr;
+    pdf_obj *page = nullptr;
+    fz_var(buf);
+    fz_var(contents);
+    fz_var(image);
+    fz_var(resources);
+    fz_var(page);
+    fz_try(c)
+    {
+        image = pdf_add_new_dict(c, pdf, 8);
+        im->fill(c, image, im->pixel_width, im->pixel_height, im->components);
+        buf = fz_new_buffer_from_copied_data(c, im->data, im->size);
+        pdf_update_stream(c, pdf, image, buf, 1);
+        resources = pdf_new_dict(c, pdf, 1);
+        pdf_obj *xobjects = pdf_dict_put_dict(c, resources, PDF_NAME(XObject), 1);
+        pdf_dict_puts(c, xobjects, "Im0", image);
+        contents = fz_new_buffer(c, 64);
+        fz_append_printf(c, contents, "q %g 0 0 %g 0 0 cm /Im0 Do Q", w, h);
+        page = pdf_add_page(c, pdf, fz_make_rect(0, 0, w, h), 0, resources, contents);
+        pdf_insert_page(c, pdf, -1, page);
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, page);
+        pdf_drop_obj(c, resources);
+        pdf_drop_obj(c, image);
+        fz_drop_buffer(c, contents);
+        fz_drop_buffer(c, buf);
+    }
+    fz_catch(c) fz_rethrow(c);
+}
+
+void append_stream_page(Document &doc, const PageImageStream &im, double width, double height)
+{
+    pdf_document *pdf = doc.pdf();
+    const PageImageStream *p = &im;
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    guard(doc.ctx(), [&](fz_context *c) { append_image_page(c, pdf, p, w, h); });
+}
+
+}  // namespace
+
+void append_picture_page(Document &doc, const BgrxView &picture, double width, double height)
+{
+    if (!picture.data || picture.width <= 0 || picture.height <= 0)
+        throw MuError(FZ_ERROR_GENERIC, "empty picture");
+    const std::string packed = deflated_rgb(picture);
+    const PageImageStream im{[](fz_context *c, pdf_obj *d, int pw, int ph, int) { set_flate_rgb_dict(c, d, pw, ph); },
+                             picture.width,
+                             picture.height,
+                             3,
+                             reinterpret_cast<const unsigned char *>(packed.data()),
+                             packed.size()};
+    append_stream_page(doc, im, width, height);
+}
+
 void append_jpeg_page(Document &doc, const std::string &jpeg, int pixel_width, int pixel_height, int components,
                       double width, double height)
 {
-    pdf_document *pdf = doc.pdf();
-    const unsigned char *data = reinterpret_cast<const unsigned char *>(jpeg.data());
-    const std::size_t size = jpeg.size();
-    const float w = static_cast<float>(width);
-    const float h = static_cast<float>(height);
-    guard(doc.ctx(), [&](fz_context *c) {
-        fz_buffer *buf = nullptr;
-        fz_buffer *contents = nullptr;
-        pdf_obj *image = nullptr;
-        pdf_obj *resources = nullptr;
-        pdf_obj *page = nullptr;
-        fz_var(buf);
-        fz_var(contents);
-        fz_var(image);
-        fz_var(resources);
-        fz_var(page);
-        fz_try(c)
-        {
-            image = pdf_add_new_dict(c, pdf, 8);
-            set_jpeg_dict(c, image, pixel_width, pixel_height, components);
-            buf = fz_new_buffer_from_copied_data(c, data, size);
-            pdf_update_stream(c, pdf, image, buf, 1);
-            resources = pdf_new_dict(c, pdf, 1);
-            pdf_obj *xobjects = pdf_dict_put_dict(c, resources, PDF_NAME(XObject), 1);
-            pdf_dict_puts(c, xobjects, "Im0", image);
-            contents = fz_new_buffer(c, 64);
-            fz_append_printf(c, contents, "q %g 0 0 %g 0 0 cm /Im0 Do Q", w, h);
-            page = pdf_add_page(c, pdf, fz_make_rect(0, 0, w, h), 0, resources, contents);
-            pdf_insert_page(c, pdf, -1, page);
-        }
-        fz_always(c)
-        {
-            pdf_drop_obj(c, page);
-            pdf_drop_obj(c, resources);
-            pdf_drop_obj(c, image);
-            fz_drop_buffer(c, contents);
-            fz_drop_buffer(c, buf);
-        }
-        fz_catch(c) fz_rethrow(c);
-    });
+    const PageImageStream im{set_jpeg_dict, pixel_width, pixel_height, components,
+                             reinterpret_cast<const unsigned char *>(jpeg.data()), jpeg.size()};
+    append_stream_page(doc, im, width, height);
 }
 
 }  // namespace mu

@@ -28,7 +28,7 @@ struct PageImage {
 std::vector<PageImage> list_page_images(const Document &doc, int page);
 
 // The linear part of the matrix that draws an image's unit square on the page, in points.
-struct Placement {
+struct ImagePlacement {
     double a = 0, b = 0, c = 0, d = 0;
     double width() const;   // length of the first column: the image's width on the page
     double height() const;  // length of the second column
@@ -36,7 +36,7 @@ struct Placement {
 
 // For each image (by position in images), the first matrix it is drawn with
 // by the page's content, or nothing when it is not drawn.
-std::vector<std::optional<Placement>> find_image_placements(const Document &doc, int page,
+std::vector<std::optional<ImagePlacement>> find_image_placements(const Document &doc, int page,
                                                            const std::vector<PageImage> &images);
 
 // A loaded image. It holds its encoded data and may be decoded on any thread;
@@ -70,6 +70,17 @@ Pixmap decode_image(const Image &image, int min_width = 0, int min_height = 0);
 // dictionary to match; a soft mask stays, a decode array, decode parameters
 // and a colour-key mask go. components: 1 grey, 3 RGB.
 void replace_image_stream(Document &doc, int num, const std::string &jpeg, int width, int height, int components);
+
+// True when MuPDF's image loaders know the file's format (by its first bytes).
+bool recognises_image_file(const std::string &path);
+
+// The PDF MuPDF makes of an image file: one page per image (a multi-page TIFF
+// gives several), each image at its own resolution, its orientation applied.
+Document image_file_to_pdf(const std::string &path);
+
+// Appends a page of width x height points drawn entirely by the picture,
+// stored losslessly (deflated RGB).
+void append_picture_page(Document &doc, const BgrxView &picture, double width, double height);
 
 // Appends a page of width x height points drawn entirely by one JPEG.
 void append_jpeg_page(Document &doc, const std::string &jpeg, int pixel_width, int pixel_height, int components,

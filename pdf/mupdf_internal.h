@@ -14,4 +14,7 @@ inline fz_buffer *raw(const Buffer &b) { return static_cast<fz_buffer *>(b.handl
 
 pdf_write_options to_mupdf_options(const PdfWriteOptions &options);
 
+// Puts pages under a new page tree and catalogue of dst; drops /Info and /ID.
+void replace_page_tree(fz_context *ctx, pdf_document *dst, pdf_obj *const *pages, int count);
+
 }  // namespace mu

@@ -1,9 +1,13 @@
 // Page facts of the MuPDF layer: content to preserve, signature widgets,
-// annotations and rotation.
+// annotations, rotation and mirroring.
 
 #include "pdf/mupdf_pages.h"
 
+#include "pdf/mupdf_compose.h"
 #include "pdf/mupdf_internal.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace mu {
 
@@ -193,6 +197,56 @@ void set_page_rotation(Document &doc, int page, int rotate)
     guard(doc.ctx(), [&](fz_context *c) {
         pdf_dict_put_int(c, pdf_lookup_page_obj(c, pdf, page), PDF_NAME(Rotate), rotate);
     });
+}
+
+namespace {
+
+// A content stream of its own holding text.
+pdf_obj *new_content_stream(fz_context *c, pdf_document *pdf, const char *text)
+{
+    fz_buffer *buf = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char *>(text), strlen(text));
+    pdf_obj *stream = nullptr;
+    fz_try(c) stream = pdf_add_stream(c, pdf, buf, nullptr, 0);
+    fz_always(c) fz_drop_buffer(c, buf);
+    fz_catch(c) fz_rethrow(c);
+    return stream;
+}
+
+// Puts the page's contents between a "q <m> cm" stream and a "Q" stream.
+void wrap_page_contents(fz_context *c, pdf_document *pdf, pdf_obj *pageobj, const char *head)
+{
+    pdf_obj *contents = pdf_dict_get(c, pageobj, PDF_NAME(Contents));
+    pdf_obj *array = pdf_new_array(c, pdf, 3);
+    fz_try(c)
+    {
+        pdf_array_push_drop(c, array, new_content_stream(c, pdf, head));
+        if (pdf_is_array(c, contents)) {
+            const int n = pdf_array_len(c, contents);
+            for (int i = 0; i < n; ++i)
+                pdf_array_push(c, array, pdf_array_get(c, contents, i));
+        } else if (contents) {
+            pdf_array_push(c, array, contents);
+        }
+        pdf_array_push_drop(c, array, new_content_stream(c, pdf, "\nQ\n"));
+        pdf_dict_put(c, pageobj, PDF_NAME(Contents), array);
+    }
+    fz_always(c) pdf_drop_obj(c, array);
+    fz_catch(c) fz_rethrow(c);
+}
+
+}  // namespace
+
+void mirror_page_content(Document &doc, int page, bool left_right, bool top_bottom)
+{
+    if (!left_right && !top_bottom)
+        return;
+    const PageBox box = page_geometry(doc, page).crop_box;
+    const double a = left_right ? -1 : 1, d = top_bottom ? -1 : 1;
+    const double e = left_right ? box.x0 + box.x1 : 0, f = top_bottom ? box.y0 + box.y1 : 0;
+    char head[160];
+    std::snprintf(head, sizeof head, "q %g 0 0 %g %.4f %.4f cm\n", a, d, e, f);
+    pdf_document *pdf = doc.pdf();
+    guard(doc.ctx(), [&](fz_context *c) { wrap_page_contents(c, pdf, pdf_lookup_page_obj(c, pdf, page), head); });
 }
 
 }  // namespace mu

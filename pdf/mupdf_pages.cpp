@@ -400,6 +400,12 @@ void PageCopier::append_page(int src_page)
     });
 }
 
+bool PageCopier::has_placed(int src_page) const
+{
+    return src_page >= 0 && static_cast<std::size_t>(src_page) < s_->placed.size() &&
+           s_->placed[static_cast<std::size_t>(src_page)] != 0;
+}
+
 void PageCopier::append_page_from(const Document &other, int other_page, int src_page)
 {
     if (src_page < 0 || src_page >= s_->table->count())

@@ -45,13 +45,43 @@ public:
     PageCopier(const PageCopier &) = delete;
     PageCopier &operator=(const PageCopier &) = delete;
 
-    // Appends a copy of src page to dst.
+    // Appends a copy of src page to dst; each page at most once per copier.
     void append_page(int src_page);
+    bool has_placed(int src_page) const;
     // Appends page other_page of other as the stand-in of src page src_page.
     void append_page_from(const Document &other, int other_page, int src_page);
     // Copies the document information, and (Links::AllPages) the outline, the
     // named destinations and the form of src into dst.
     void copy_document_parts();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+// Rebuilds a PDF's page list in place, so that a save writes the chosen pages
+// straight from the file instead of from copies in memory. The new list takes
+// pages of the document's own (each at most once) and pages appended to its
+// page tree meanwhile (by a PageCopier, append_picture_page ...). finish()
+// makes the list the document's only pages under a catalogue of their own and
+// turns every reference to a page left out into null; a save with garbage
+// collection then writes only what the chosen pages use.
+class PageListBuilder {
+public:
+    explicit PageListBuilder(Document &doc);
+    ~PageListBuilder();
+    PageListBuilder(const PageListBuilder &) = delete;
+    PageListBuilder &operator=(const PageListBuilder &) = delete;
+
+    // Pages the document had when the builder was made.
+    int original_count() const;
+    // Puts own page `page` next; false (nothing done) when it was taken before.
+    bool take_original(int page);
+    // Puts next the pages appended to the page tree since the last call; returns how many.
+    int take_appended();
+    int count() const;
+    // Installs the new list; the document information and identifier are dropped.
+    void finish();
 
 private:
     struct State;
@@ -93,5 +123,11 @@ std::vector<AnnotInfo> list_annotations(const Document &doc, int page);
 // Raw /Rotate of a page (inherited), not rounded to a quarter turn.
 int page_rotation(const Document &doc, int page);
 void set_page_rotation(Document &doc, int page, int rotate);
+
+// Mirrors what a page draws inside its crop box, in its unrotated space:
+// left-right about the box's vertical centre line, top-bottom about its
+// horizontal one. The content stays vector content; boxes, rotation and
+// annotations are left as they are.
+void mirror_page_content(Document &doc, int page, bool left_right, bool top_bottom);
 
 }  // namespace mu

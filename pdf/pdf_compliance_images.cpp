@@ -126,7 +126,7 @@ constexpr std::size_t kSmallTransparentBytes = 358400;
 constexpr int kSmallTransparentPixels = 600;
 
 // Dots per inch of an image as drawn (an A4 page when it is not found drawn).
-double effective_resolution(const mu::PageImage &image, const std::optional<mu::Placement> &placement)
+double effective_resolution(const mu::PageImage &image, const std::optional<mu::ImagePlacement> &placement)
 {
     if (!placement)
         return std::max(image.width / 595.0 * 72.0, image.height / 842.0 * 72.0);
@@ -195,7 +195,7 @@ void plan_page_images(const mu::Document &doc, int page, std::set<int> &handled,
     }
     if (wanted.empty())
         return;
-    std::vector<std::optional<mu::Placement>> placements(wanted.size());
+    std::vector<std::optional<mu::ImagePlacement>> placements(wanted.size());
     try {
         placements = mu::find_image_placements(doc, page, wanted);
     } catch (const mu::MuError &) {

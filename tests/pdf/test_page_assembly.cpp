@@ -1,0 +1,220 @@
+#include "pdf/mupdf_compose.h"
+#include "pdf/mupdf_pages.h"
+#include "pdf/mupdf_text.h"
+#include "pdf/page_assembly.h"
+#include "support/helpers.h"
+#include "support/pdf_builder.h"
+#include "support/render_fixtures.h"
+#include "support/scan_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using pages::AssemblyItem;
+using pages::SaveMode;
+using testutil::GreyImage;
+
+namespace {
+
+std::string native(const QString &path) { return QFile::encodeName(path).toStdString(); }
+
+// A 200 x 300 page whose look tells every turn and mirror apart: a square in
+// the top-left corner, a bar along the top and a word.
+std::string marked_page_content()
+{
+    return "0 g 0 240 60 60 re f 80 280 100 20 re f " + pdf_text_content("Hello", 20, 100, 24);
+}
+
+std::string marked_pdf(const std::vector<int> &rotations)
+{
+    PdfBuilder pdf;
+    for (int rotate : rotations)
+        pdf.add_page(200, 300, marked_page_content(), pdf_helvetica_resources(),
+                     rotate ? "/Rotate " + std::to_string(rotate) : "");
+    return pdf.build();
+}
+
+GreyImage mirrored(const GreyImage &img, bool h, bool v)
+{
+    GreyImage out = img;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            out.px[static_cast<size_t>(y) * img.width + x] = img.at(h ? img.width - 1 - x : x, v ? img.height - 1 - y : y);
+    return out;
+}
+
+AssemblyItem pdf_item(const QString &path, int page, int rotation = 0, bool flip_h = false, bool flip_v = false)
+{
+    AssemblyItem item;
+    item.path = path;
+    item.page_index = page;
+    item.rotation = rotation;
+    item.flip_h = flip_h;
+    item.flip_v = flip_v;
+    return item;
+}
+
+class PageAssembly : public ::testing::Test {
+protected:
+    QString write(const QString &name, const std::string &bytes)
+    {
+        const QString path = dir.filePath(name);
+        testutil::write_file(path, bytes);
+        return path;
+    }
+    QString out(const QString &name = QStringLiteral("out.pdf")) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+// What the list shows of a page (its own rotation, then mirror, then the
+// item's clockwise turn) is what the written page shows.
+TEST_F(PageAssembly, WrittenPagesShowTheirTurnsAndMirrors)
+{
+    struct Case {
+        int source_rotate, rotation;
+        bool flip_h, flip_v;
+        int written_rotate;
+    };
+    const Case cases[] = {
+        {0, 0, false, false, 0},  {0, 90, false, false, 90},  {0, 270, false, false, 270},
+        {0, 0, true, false, 0},   {0, 0, false, true, 0},     {0, 90, true, false, 90},
+        {90, 0, true, false, 90}, {90, 90, false, false, 180}, {270, 0, false, true, 270},
+        {90, 180, true, true, 270},
+    };
+    std::vector<int> rotations;
+    for (const Case &c : cases)
+        rotations.push_back(c.source_rotate);
+    const QString src = write("src.pdf", marked_pdf(rotations));
+    std::vector<AssemblyItem> items;
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i)
+        items.push_back(pdf_item(src, i, cases[i].rotation, cases[i].flip_h, cases[i].flip_v));
+
+    const pages::AssemblyLayout layout = pages::write_pages_pdf(items, out(), SaveMode::NewFile);
+    ASSERT_EQ(layout.page_count, static_cast<int>(std::size(cases)));
+    const mu::Document source = mu::Document::open(native(src));
+    const mu::Document written = mu::Document::open(native(out()));
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i);
+        EXPECT_EQ(layout.items[static_cast<size_t>(i)].first, i);
+        EXPECT_EQ(mu::page_rotation(written, i), c.written_rotate);
+        const mu::PageGeometry g = mu::page_geometry(written, i);
+        EXPECT_DOUBLE_EQ(g.media_box.width(), 200);
+        EXPECT_DOUBLE_EQ(g.media_box.height(), 300);
+        const GreyImage expected =
+            testutil::turn_ccw(mirrored(testutil::render_grey(source, i, 36), c.flip_h, c.flip_v), -c.rotation);
+        EXPECT_LT(testutil::mean_abs_diff(testutil::render_grey(written, i, 36), expected), 2.0);
+        // A mirrored page keeps its text as text.
+        EXPECT_NE(mu::page_text(written, i).find("Hello"), std::string::npos);
+    }
+    EXPECT_EQ(mu::metadata(written, "info:Title"), "Hồ Sơ Đảng Viên - VELMORAN");
+    EXPECT_EQ(mu::metadata(written, "info:Producer"), "VELMORAN");
+}
+
+// Pages in list order from several files, a page used twice, and a picture
+// drawn one pixel to the point.
+TEST_F(PageAssembly, ItemsFromSeveralSourcesKeepTheirOrder)
+{
+    const QString a = write("a.pdf", make_text_pdf({"A1", "A2", "A3"}));
+    const QString b = write("b.pdf", make_text_pdf({"B1"}));
+    std::vector<unsigned char> pixels(30 * 20 * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = 255;   // blue
+        pixels[i + 3] = 255;
+    }
+    AssemblyItem picture;
+    picture.kind = AssemblyItem::Kind::Picture;
+    picture.picture = {pixels.data(), 30, 20, 30 * 4};
+    AssemblyItem nothing;
+    nothing.kind = AssemblyItem::Kind::Picture;
+
+    const std::vector<AssemblyItem> items = {pdf_item(a, 2), pdf_item(b, 0), picture, nothing,
+                                             pdf_item(a, 0), pdf_item(a, 2)};
+    const pages::AssemblyLayout layout = pages::write_pages_pdf(items, out(), SaveMode::NewFile);
+    EXPECT_EQ(layout.page_count, 5);
+    EXPECT_EQ(layout.items[3].count, 0);
+    EXPECT_EQ(layout.items[4].first, 3);
+    const mu::Document written = mu::Document::open(native(out()));
+    ASSERT_EQ(written.page_count(), 5);
+    const char *texts[] = {"A3", "B1", "", "A1", "A3"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(QString::fromStdString(mu::page_text(written, i)).trimmed().toStdString(), texts[i]) << i;
+    const mu::PageBox box = written.page_bounds(2);
+    EXPECT_DOUBLE_EQ(box.width(), 30);
+    EXPECT_DOUBLE_EQ(box.height(), 20);
+    const mu::Pixmap drawn = written.render(2, 72);
+    EXPECT_EQ(drawn.samples()[0], 0);     // red
+    EXPECT_EQ(drawn.samples()[2], 255);   // blue
+}
+
+// A page left out is not written, even when a kept page links to it.
+TEST_F(PageAssembly, PagesLeftOutAreNotWritten)
+{
+    PdfBuilder pdf;
+    const int big = pdf.add_stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+                                   "/BitsPerComponent 8 /Filter /DCTDecode",
+                                   padded_jpeg(8, 8, 300000));
+    const int link = pdf.reserve();
+    const int first = pdf.add_page(200, 300, pdf_text_content("kept", 20, 100, 24), pdf_helvetica_resources(),
+                                   "/Annots [" + std::to_string(link) + " 0 R]");
+    const int dropped = pdf.add_page(200, 300, "q 200 0 0 300 0 0 cm /Im0 Do Q",
+                                     "<< /XObject << /Im0 " + std::to_string(big) + " 0 R >> >>");
+    pdf.set(link, "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /P " + std::to_string(first) +
+                      " 0 R /Dest [" + std::to_string(dropped) + " 0 R /Fit] >>");
+    const QString src = write("src.pdf", pdf.build());
+
+    pages::write_pages_pdf({pdf_item(src, 0)}, out(), SaveMode::NewFile);
+    EXPECT_LT(QFileInfo(out()).size(), 20000);
+    const mu::Document written = mu::Document::open(native(out()));
+    EXPECT_EQ(written.page_count(), 1);
+    const std::vector<mu::AnnotInfo> annots = mu::list_annotations(written, 0);
+    ASSERT_EQ(annots.size(), 1u);
+    EXPECT_EQ(annots[0].link_page, -1);
+}
+
+TEST_F(PageAssembly, SavesNeverLoseTheFileTheyWouldReplace)
+{
+    const QString src = write("src.pdf", make_text_pdf({"one", "two"}));
+    const QByteArray before = testutil::read_file(src);
+
+    // A new file never takes a name that is taken.
+    EXPECT_THROW(pages::write_pages_pdf({pdf_item(src, 1)}, src, SaveMode::NewFile), pages::PagesError);
+    // A failure while building leaves the file to replace as it was.
+    EXPECT_THROW(pages::write_pages_pdf({pdf_item(src, 1), pdf_item(src, 7)}, src, SaveMode::ReplaceFile),
+                 pages::PagesError);
+    EXPECT_EQ(testutil::read_file(src), before);
+    // A link is not replaced.
+    const QString link = dir.filePath("link.pdf");
+    ASSERT_TRUE(QFile::link(src, link));
+    EXPECT_THROW(pages::write_pages_pdf({pdf_item(src, 1)}, link, SaveMode::ReplaceFile), pages::PagesError);
+    EXPECT_EQ(testutil::read_file(src), before);
+    EXPECT_EQ(testutil::list_dir(dir.path()), QStringList({"link.pdf", "src.pdf"}));
+
+    // Replacing the source with its own second page.
+    pages::write_pages_pdf({pdf_item(src, 1)}, src, SaveMode::ReplaceFile);
+    const mu::Document written = mu::Document::open(native(src));
+    ASSERT_EQ(written.page_count(), 1);
+    EXPECT_NE(mu::page_text(written, 0).find("two"), std::string::npos);
+    EXPECT_EQ(testutil::list_dir(dir.path()), QStringList({"link.pdf", "src.pdf"}));
+}
+
+TEST_F(PageAssembly, BrokenSourcesFailWithTheirName)
+{
+    const QString broken = write("broken.pdf", std::string("%PDF-1.7 not really"));
+    const QString locked = write("locked.pdf", encrypted_pdf());
+    for (const QString &path : {broken, locked}) {
+        try {
+            pages::write_pages_pdf({pdf_item(path, 0)}, out(), SaveMode::NewFile);
+            ADD_FAILURE() << "no error for " << path.toStdString();
+        } catch (const pages::PagesError &e) {
+            EXPECT_TRUE(e.message().contains(QFileInfo(path).fileName())) << e.what();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(out()));
+}

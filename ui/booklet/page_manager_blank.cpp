@@ -1,0 +1,112 @@
+// The page manager's blank-page finder: scan under a progress dialog, review, delete in one undo step.
+
+#include "ui/booklet/pdf_page_manager_dialog.h"
+
+#include "base/diagnostics.h"
+#include "pdf/blank_page.h"
+#include "ui/booklet/blank_pages_preview_dialog.h"
+#include "ui/booklet/page_pictures.h"
+#include "ui/booklet/smooth_drag_list_widget.h"
+#include "ui/services/prompts.h"
+#include "widgets/toast_notification.h"
+
+#include <QCoreApplication>
+#include <QListWidgetItem>
+#include <QPointer>
+#include <QProgressDialog>
+
+#include <algorithm>
+
+bool PdfPageManagerDialog::_judge_blank(pages::BlankPageFinder &finder, const PageItemData &record)
+{
+    try {
+        if (record.orig_pixmap.isNull())
+            return false;
+        const QImage picture = opaque_rgb32(record.orig_pixmap.toImage());
+        return finder.judge({bgrx_view(picture), record.is_image, record.doc_path, record.page_index}).blank;
+    } catch (const std::exception &e) {
+        print_diagnostic(QStringLiteral("Lỗi kiểm tra trang trắng: %1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+bool PdfPageManagerDialog::_is_page_blank(const PageItemData &record)
+{
+    pages::BlankPageFinder finder;
+    return _judge_blank(finder, record);
+}
+
+void PdfPageManagerDialog::delete_blank_pages()
+{
+    const int n = list_widget->count();
+    if (n == 0) {
+        prompts::information(this, QStringLiteral("Thông báo"),
+                             QStringLiteral("Danh sách đang trống, chưa có trang nào để kiểm tra."));
+        return;
+    }
+    auto *progress = new QProgressDialog(QStringLiteral("Đang quét kiểm tra trang trắng..."), QStringLiteral("Hủy"),
+                                         0, n, this);
+    progress->setWindowTitle(QStringLiteral("🔍 Đang phát hiện trang trắng"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->setMinimumWidth(400);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setValue(0);
+    progress->show();
+    const QPointer<QProgressDialog> guard(progress);
+    // Hidden and deleted, not closed: closing would count as a cancel.
+    const auto dismiss = [&guard] {
+        if (guard) {
+            guard->hide();
+            guard->deleteLater();
+        }
+    };
+
+    pages::BlankPageFinder finder;
+    std::vector<BlankPageInfo> found;
+    for (int r = 0; r < n; ++r) {
+        if (!guard || guard->wasCanceled()) {
+            dismiss();
+            return;
+        }
+        guard->setValue(r);
+        guard->setLabelText(QStringLiteral("Đang kiểm tra trang %1 / %2...").arg(r + 1).arg(n));
+        QCoreApplication::processEvents();
+        QListWidgetItem *item = list_widget->item(r);
+        if (!item)
+            continue;
+        const std::optional<PageItemData> record = page_record(item);
+        if (record && _judge_blank(finder, *record))
+            found.push_back({item, r, *record, item->text(), item->icon()});
+    }
+    if (guard)
+        guard->setValue(n);
+    dismiss();
+
+    if (found.empty()) {
+        show_toast(this, QStringLiteral("🎉 Không tìm thấy trang trắng nào trong tài liệu!"), {}, 2500);
+        return;
+    }
+    BlankPagesPreviewDialog review(found, this);
+    if (review.exec() != QDialog::Accepted || review.confirmed_items.empty())
+        return;
+
+    std::vector<int> rows;
+    for (const BlankPageInfo &info : review.confirmed_items) {
+        const int row = list_widget->row(info.item);
+        if (row >= 0)
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    UndoGroup group;
+    for (int row : rows)
+        group.push_back(_take_for_undo(row));
+    if (!group.empty())
+        _push_undo(std::move(group));
+    update_item_labels();
+    show_toast(this,
+               QStringLiteral("🗑️ Đã xóa %1 trang trắng thành công! (Nhấn Ctrl+Z để hoàn tác nếu cần)").arg(rows.size()),
+               {}, 3000);
+}

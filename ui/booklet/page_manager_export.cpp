@@ -1,0 +1,214 @@
+// The page manager's three exports: save all (as a new file or over the first
+// source), save selected, save and delete.
+
+#include "ui/booklet/pdf_page_manager_dialog.h"
+
+#include "pdf/mupdf_images.h"
+#include "pdf/output_paths.h"
+#include "pdf/page_assembly.h"
+#include "ui/booklet/page_pictures.h"
+#include "ui/booklet/smooth_drag_list_widget.h"
+#include "ui/services/prompts.h"
+#include "widgets/toast_notification.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidgetItem>
+
+#include <deque>
+
+namespace {
+
+bool same_file(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+// The pictures that picture pages draw, kept alive until the output is built.
+using PictureStore = std::deque<QImage>;
+
+// How one item is written: a copied PDF page, the PDF library's conversion of
+// its image file, or its picture with its edits drawn in.
+pages::AssemblyItem assembly_item(const PageItemData &r, PictureStore &pictures)
+{
+    pages::AssemblyItem item;
+    const bool source_there = !r.doc_path.isEmpty() && QFileInfo(r.doc_path).isFile();
+    // Images MuPDF cannot read (WebP) go through the picture Qt decoded.
+    const bool as_picture = !r.cropped_pixmap.isNull() || r.is_merged_pixmap || !source_there ||
+                            (r.is_image && !mu::recognises_image_file(QFile::encodeName(r.doc_path).toStdString()));
+    if (as_picture) {
+        item.kind = pages::AssemblyItem::Kind::Picture;
+        const QPixmap shown = mirrored_and_turned(page_picture(r), r.flip_h, r.flip_v, r.rotation);
+        if (!shown.isNull()) {
+            pictures.push_back(opaque_rgb32(shown.toImage()));
+            item.picture = bgrx_view(pictures.back());
+        }
+        return item;
+    }
+    item.kind = r.is_image ? pages::AssemblyItem::Kind::ImageFile : pages::AssemblyItem::Kind::PdfPage;
+    item.path = r.doc_path;
+    item.page_index = r.page_index;
+    item.rotation = r.rotation;
+    item.flip_h = r.flip_h;
+    item.flip_v = r.flip_v;
+    return item;
+}
+
+}  // namespace
+
+QString PdfPageManagerDialog::_default_base_name() const
+{
+    if (initial_pdf_path.isEmpty() || !QFileInfo::exists(initial_pdf_path.first()))
+        return {};
+    return QFileInfo(initial_pdf_path.first()).completeBaseName();
+}
+
+QString PdfPageManagerDialog::_overwrite_target() const
+{
+    if (initial_pdf_path.isEmpty())
+        return {};
+    const QString &first = initial_pdf_path.first();
+    return QFileInfo::exists(first) && first.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? first : QString();
+}
+
+QString PdfPageManagerDialog::_ask_save_path(const QString &title, const QString &fallback_name)
+{
+    const QString base = _default_base_name();
+    const QString name = base.isEmpty() ? fallback_name : base + QStringLiteral(".pdf");
+    const QString folder = LAST_SAVE_DIR && !LAST_SAVE_DIR->isEmpty() ? *LAST_SAVE_DIR : QStringLiteral(".");
+    // Every output gets a new numbered name, so there is nothing to confirm.
+    QString chosen = prompts::save_file(this, title, QDir(folder).filePath(name), QStringLiteral("File PDF (*.pdf)"),
+                                        false);
+    if (chosen.isEmpty())
+        return {};
+    if (!chosen.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        chosen += QStringLiteral(".pdf");
+    return ensure_unique_output_path(chosen);
+}
+
+void PdfPageManagerDialog::export_pdf() { _export(ExportKind::All); }
+void PdfPageManagerDialog::export_selected_pages() { _export(ExportKind::Selected); }
+void PdfPageManagerDialog::export_and_delete_selected() { _export(ExportKind::SelectedThenDelete); }
+
+void PdfPageManagerDialog::_export(ExportKind kind)
+{
+    QList<QListWidgetItem *> items;
+    if (kind == ExportKind::All) {
+        for (int i = 0; i < list_widget->count(); ++i)
+            items << list_widget->item(i);
+        if (items.isEmpty()) {
+            prompts::warning(this, QStringLiteral("Thông báo"),
+                             QStringLiteral("Danh sách đang trống, chưa có trang nào để xuất."));
+            return;
+        }
+    } else {
+        items = _selected_in_row_order();
+        if (items.isEmpty()) {
+            prompts::warning(this, QStringLiteral("Thông báo"),
+                             kind == ExportKind::Selected
+                                 ? QStringLiteral("Vui lòng chọn ít nhất 1 trang để lưu.")
+                                 : QStringLiteral("Vui lòng chọn ít nhất 1 trang để xuất và xóa."));
+            return;
+        }
+    }
+    const int n = static_cast<int>(items.size());
+
+    const QString target = kind == ExportKind::All && chk_overwrite->isChecked() ? _overwrite_target() : QString();
+    const bool overwrite = !target.isEmpty();
+    QString out_path = target;
+    if (!overwrite) {
+        out_path = kind == ExportKind::All
+                       ? _ask_save_path(QStringLiteral("Lưu File PDF Thành Phẩm"), QStringLiteral("File_Da_Chinh_Sua.pdf"))
+                       : _ask_save_path(QStringLiteral("Lưu File PDF Trang Đã Chọn"),
+                                        QStringLiteral("File_Trang_Da_Chon.pdf"));
+        if (out_path.isEmpty())
+            return;
+    }
+
+    const QString failure = kind == ExportKind::Selected ? QStringLiteral("❌ Lỗi lưu file PDF: %1")
+                                                         : QStringLiteral("❌ Lỗi xuất file PDF: %1");
+    pages::AssemblyLayout layout;
+    try {
+        PictureStore pictures;
+        std::vector<pages::AssemblyItem> parts;
+        for (QListWidgetItem *item : items) {
+            const std::optional<PageItemData> r = page_record(item);
+            parts.push_back(r ? assembly_item(*r, pictures) : pages::AssemblyItem{});
+            if (!r)
+                parts.back().kind = pages::AssemblyItem::Kind::Picture;   // writes nothing
+        }
+        layout = pages::write_pages_pdf(parts, out_path,
+                                        overwrite ? pages::SaveMode::ReplaceFile : pages::SaveMode::NewFile);
+    } catch (const pages::ReplaceError &e) {
+        show_toast(this, QStringLiteral("❌ Lỗi lưu đè file gốc: %1").arg(e.message()), {}, 3000);
+        return;
+    } catch (const std::exception &e) {
+        show_toast(this, failure.arg(QString::fromUtf8(e.what())), {}, 3000);
+        return;
+    }
+
+    if (overwrite)
+        _after_overwrite(items, target, layout);
+    if (kind != ExportKind::SelectedThenDelete) {
+        for (QListWidgetItem *item : items)
+            if (std::optional<PageItemData> r = page_record(item)) {
+                ++r->export_count;
+                store_page_record(item, *r);
+            }
+        update_item_labels();
+    }
+    remember_save_dir(out_path);
+    if (kind == ExportKind::SelectedThenDelete)
+        delete_selected_pages();
+    else
+        list_widget->clearSelection();
+    if (chk_auto_open->isChecked() && QFileInfo::exists(out_path))
+        prompts::open_path(out_path);
+
+    QString done;
+    switch (kind) {
+    case ExportKind::All:
+        done = overwrite ? QStringLiteral("🎉 Đã lưu đè file gốc với %1 trang thành công!")
+                         : QStringLiteral("🎉 Đã xuất file PDF với %1 trang (toàn bộ) thành công!");
+        break;
+    case ExportKind::Selected:
+        done = QStringLiteral("🎉 Đã lưu %1 trang đã chọn thành công!");
+        break;
+    case ExportKind::SelectedThenDelete:
+        done = QStringLiteral("🎉 Đã xuất %1 trang đã chọn và tự động xóa khỏi danh sách thành công!");
+        break;
+    }
+    show_toast(this, done.arg(n), out_path, 2500);
+}
+
+// The first source now holds the written pages: its items point at their new
+// pages with their edits drawn in, and deleted ones waiting for an undo keep
+// only their picture, since their page is gone from the file.
+void PdfPageManagerDialog::_after_overwrite(const QList<QListWidgetItem *> &written, const QString &target,
+                                            const pages::AssemblyLayout &layout)
+{
+    for (int i = 0; i < written.size(); ++i) {
+        std::optional<PageItemData> r = page_record(written[i]);
+        if (!r || !same_file(r->doc_path, target))
+            continue;
+        const pages::AssemblyLayout::Span span = layout.items[static_cast<std::size_t>(i)];
+        r->orig_pixmap = shown_picture(*r);
+        r->cropped_pixmap = QPixmap();
+        r->rotation = 0;
+        r->flip_h = r->flip_v = false;
+        r->is_image = false;
+        r->page_index = span.first;
+        if (span.count != 1)
+            r->doc_path.clear();
+        store_page_record(written[i], *r);
+    }
+    for (UndoGroup &group : undo_stack)
+        for (UndoEntry &entry : group)
+            if (same_file(entry.record.doc_path, target))
+                entry.record.doc_path.clear();
+}

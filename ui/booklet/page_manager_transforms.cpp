@@ -1,0 +1,240 @@
+// The page manager's page transforms: turns, mirrors, crop, spreads and the zoom.
+
+#include "ui/booklet/pdf_page_manager_dialog.h"
+
+#include "ui/booklet/page_pictures.h"
+#include "ui/booklet/smooth_drag_list_widget.h"
+#include "ui/services/prompts.h"
+#include "widgets/image_crop_dialog.h"
+#include "widgets/image_zoom_dialog.h"
+#include "widgets/pixmap_painters.h"
+#include "widgets/toast_notification.h"
+
+#include <QFileInfo>
+#include <QListWidgetItem>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double FULL_DPI = 150.0;
+
+// Stops a widget repainting for as long as it lives.
+class PaintPause {
+public:
+    explicit PaintPause(QWidget *widget) : widget_(widget) { widget_->setUpdatesEnabled(false); }
+    ~PaintPause() { widget_->setUpdatesEnabled(true); }
+    PaintPause(const PaintPause &) = delete;
+    PaintPause &operator=(const PaintPause &) = delete;
+
+private:
+    QWidget *widget_;
+};
+
+// The item's picture at full resolution, before its turn and mirror: the crop,
+// the image file, the page at 150 dpi, or the stored picture.
+QPixmap full_picture(const PageItemData &r)
+{
+    if (!r.cropped_pixmap.isNull())
+        return r.cropped_pixmap;
+    if (!r.doc_path.isEmpty() && QFileInfo(r.doc_path).isFile()) {
+        QImage picture;
+        if (r.is_image) {
+            picture = read_picture_file(r.doc_path);
+        } else {
+            try {
+                picture = render_page_picture(r.doc_path, r.page_index, FULL_DPI);
+            } catch (const std::exception &) {
+            }
+        }
+        if (!picture.isNull())
+            return QPixmap::fromImage(std::move(picture));
+    }
+    return r.orig_pixmap;
+}
+
+// Left and right side by side on a white picture as high as the higher one.
+QPixmap spread_of(QPixmap left, QPixmap right)
+{
+    const int h = std::max(left.height(), right.height());
+    const auto to_height = [h](QPixmap &p) {
+        if (p.height() != h)
+            p = p.scaled(static_cast<int>(static_cast<double>(p.width()) * h / p.height()), h, Qt::IgnoreAspectRatio,
+                         Qt::SmoothTransformation);
+    };
+    to_height(left);
+    to_height(right);
+    QImage spread(left.width() + right.width(), h, QImage::Format_RGB32);
+    spread.fill(Qt::white);
+    QPainter painter(&spread);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(0, 0, left);
+    painter.drawPixmap(left.width(), 0, right);
+    painter.end();
+    return QPixmap::fromImage(std::move(spread));
+}
+
+}  // namespace
+
+// ---- turns and mirrors ----
+
+void PdfPageManagerDialog::rotate_selected_pages(int angle_delta)
+{
+    const QList<QListWidgetItem *> items = list_widget->selectedItems();
+    if (items.isEmpty()) {
+        prompts::information(this, QStringLiteral("Thông báo"), QStringLiteral("Vui lòng chọn ít nhất 1 trang để xoay."));
+        return;
+    }
+    for (QListWidgetItem *item : items)
+        if (std::optional<PageItemData> r = page_record(item)) {
+            r->rotation = (((r->rotation + angle_delta) % 360) + 360) % 360;
+            store_page_record(item, *r);
+        }
+    update_item_labels();
+}
+
+void PdfPageManagerDialog::flip_selected_pages(bool horizontal, bool vertical)
+{
+    const QList<QListWidgetItem *> items = list_widget->selectedItems();
+    if (items.isEmpty()) {
+        prompts::information(this, QStringLiteral("Thông báo"), QStringLiteral("Vui lòng chọn ít nhất 1 trang để lật."));
+        return;
+    }
+    for (QListWidgetItem *item : items)
+        if (std::optional<PageItemData> r = page_record(item)) {
+            r->flip_h = r->flip_h != horizontal;
+            r->flip_v = r->flip_v != vertical;
+            store_page_record(item, *r);
+        }
+    update_item_labels();
+}
+
+// ---- crop ----
+
+void PdfPageManagerDialog::crop_selected_page()
+{
+    const QList<QListWidgetItem *> items = list_widget->selectedItems();
+    if (items.isEmpty()) {
+        show_toast(this, QStringLiteral("⚠️ Vui lòng chọn 1 trang PDF để crop!"), {}, 2500);
+        return;
+    }
+    QListWidgetItem *item = items.first();
+    std::optional<PageItemData> r = page_record(item);
+    if (!r)
+        return;
+    const QPixmap picture = full_picture(*r);
+    if (picture.isNull()) {
+        show_toast(this, QStringLiteral("⚠️ Không thể đọc hình ảnh trang để crop!"), {}, 2500);
+        return;
+    }
+    const int n = list_widget->row(item) + 1;
+    try {
+        ImageCropDialog dialog(picture, QStringLiteral("✂️ CẮT CROP TRANG PDF %1").arg(n), this);
+        if (dialog.exec() != QDialog::Accepted || dialog.cropped_pixmap.isNull())
+            return;
+        r->cropped_pixmap = dialog.cropped_pixmap;
+    } catch (const std::exception &e) {
+        prompts::critical(this, QStringLiteral("Lỗi Crop"),
+                          QStringLiteral("Không thể mở công cụ Crop: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    store_page_record(item, *r);
+    update_item_labels();
+    show_toast(this, QStringLiteral("✂️ Đã crop vùng chọn cho Trang %1!").arg(n), {}, 2200);
+}
+
+// ---- rendered picture ----
+
+QPixmap PdfPageManagerDialog::_get_page_rendered_pixmap(const PageItemData &record)
+{
+    QPixmap picture = full_picture(record);
+    if (picture.isNull()) {
+        QImage white(600, 800, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        picture = QPixmap::fromImage(std::move(white));
+    }
+    return mirrored_and_turned(picture, record.flip_h, record.flip_v, record.rotation);
+}
+
+// ---- spreads ----
+
+void PdfPageManagerDialog::merge_selected_pages()
+{
+    QList<QListWidgetItem *> items = _selected_in_row_order();
+    const int n = static_cast<int>(items.size());
+    if (n < 2) {
+        prompts::information(this, QStringLiteral("Thông báo"),
+                             QStringLiteral("Vui lòng chọn ít nhất 2 trang để gộp thành trang đôi.\n(Trang xếp trước "
+                                            "làm trang trái, trang xếp sau làm trang phải)."));
+        return;
+    }
+    if (n % 2 == 1 &&
+        prompts::question(this, QStringLiteral("Số lượng trang lẻ"),
+                          QStringLiteral("Bạn đang chọn %1 trang (số lẻ).\nHệ thống sẽ gộp %2 trang đầu thành %3 trang "
+                                         "đôi, trang cuối cùng sẽ giữ nguyên.\n\nBạn có muốn tiếp tục gộp không?")
+                              .arg(n)
+                              .arg(n - 1)
+                              .arg((n - 1) / 2)) != QMessageBox::Yes)
+        return;
+
+    const int pairs = n / 2;
+    {
+        const PaintPause pause(list_widget);
+        for (int k = 0; k < pairs; ++k) {
+            QListWidgetItem *left = items[2 * k];
+            QListWidgetItem *right = items[2 * k + 1];
+            const PageItemData l = page_record(left).value_or(PageItemData{});
+            const PageItemData rr = page_record(right).value_or(PageItemData{});
+
+            PageItemData spread;
+            spread.orig_pixmap = spread_of(_get_page_rendered_pixmap(l), _get_page_rendered_pixmap(rr));
+            spread.source_name = (l.source_name.isEmpty() ? QStringLiteral("P1") : l.source_name) + '+' +
+                                 (rr.source_name.isEmpty() ? QStringLiteral("P2") : rr.source_name);
+            spread.is_image = true;
+            spread.is_merged_pixmap = true;
+
+            const int lrow = list_widget->row(left), rrow = list_widget->row(right);
+            delete list_widget->takeItem(std::max(lrow, rrow));
+            delete list_widget->takeItem(std::min(lrow, rrow));
+            QListWidgetItem *item = new_page_item(spread);
+            list_widget->insertItem(std::min(lrow, rrow), item);
+            item->setSelected(true);
+        }
+    }
+    update_item_labels();
+    show_toast(this, QStringLiteral("📖 Đã gộp thành công %1 trang đôi!").arg(pairs), {}, 2800);
+}
+
+// ---- zoom ----
+
+void PdfPageManagerDialog::_zoom_selected_item(QListWidgetItem *item)
+{
+    if (!item) {
+        const QList<QListWidgetItem *> selected = list_widget->selectedItems();
+        if (selected.isEmpty()) {
+            prompts::information(this, QStringLiteral("Thông báo"),
+                                 QStringLiteral("Vui lòng chọn 1 trang để xem phóng to."));
+            return;
+        }
+        item = selected.first();
+    }
+    const std::optional<PageItemData> r = page_record(item);
+    if (!r)
+        return;
+    try {
+        const QString name = r->source_name.isEmpty() ? QStringLiteral("PDF") : r->source_name;
+        ImageZoomDialog dialog(_get_page_rendered_pixmap(*r),
+                               QStringLiteral("Xem Phóng To — %1 (p.%2)").arg(name).arg(r->page_index + 1), this);
+        dialog.exec();
+    } catch (const std::exception &e) {
+        prompts::warning(this, QStringLiteral("Lỗi phóng to"),
+                         QStringLiteral("Không thể hiển thị bản to:\n%1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void PdfPageManagerDialog::_zoom_page(int row)
+{
+    if (QListWidgetItem *item = list_widget->item(row))
+        _zoom_selected_item(item);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Pictures of the page manager: pages drawn by the engine as Qt images,
+// image files read with their EXIF orientation, and the mirror-then-turn
+// that every view of an item applies.
+
+#include "pdf/mupdf_core.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+// Takes over the engine's picture without copying it.
+QImage image_from_bgrx(mu::Bgrx &&picture);
+
+// An opaque RGB32 copy (transparent parts laid over white); the image itself when it is one already.
+QImage opaque_rgb32(const QImage &image);
+// The engine's look at an RGB32 image (which must outlive it).
+mu::BgrxView bgrx_view(const QImage &rgb32);
+
+// The image file at full size, turned upright by its EXIF orientation; null when Qt cannot read it.
+QImage read_picture_file(const QString &path);
+
+// A page of a document drawn at dpi. Throws pages::PagesError.
+QImage render_page_picture(const QString &path, int page_index, double dpi);
+
+// The picture mirrored (left-right for flip_h, top-bottom for flip_v), then turned
+// clockwise by rotation degrees; the picture itself when nothing is set.
+QPixmap mirrored_and_turned(const QPixmap &picture, bool flip_h, bool flip_v, int rotation);
+
+// Scaled to fit box keeping its aspect ratio, smooth.
+QPixmap fit_picture(const QPixmap &picture, const QSize &box);

@@ -1,0 +1,337 @@
+// The page manager's window: layout, buttons, shortcuts and keys.
+
+#include "ui/booklet/pdf_page_manager_dialog.h"
+
+#include "ui/booklet/smooth_drag_list_widget.h"
+#include "widgets/screen_sizing.h"
+#include "widgets/widget_style.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const char *const LIST_QSS =
+    "QListWidget { background-color: #F8FAFC; border: 1px solid #CBD5E1; border-radius: 8px; padding: 10px; }"
+    " QListWidget::item { background-color: #FFFFFF; border: 2px dashed #94A3B8; border-radius: 8px;"
+    " padding: 6px; color: #1E293B; font-size: 9pt; font-weight: bold; }"
+    " QListWidget::item:hover { background-color: #EFF6FF; border-color: #3B82F6; }"
+    " QListWidget::item:selected { background-color: #DBEAFE; border: 3px solid #2563EB; color: #1E3A8A; }";
+
+// One button of the window: text, tooltip, colours (normal, under the mouse, pressed).
+struct ButtonSpec {
+    const char *text;
+    const char *tooltip;
+    ButtonColours colours;
+};
+
+constexpr ButtonShape TOOLBAR_1_SHAPE{6, 11, 5};
+constexpr ButtonShape EDIT_SHAPE{6, 10, 5};
+constexpr ButtonShape ARRANGE_SHAPE{6, 9, 5};
+constexpr ButtonShape EXPORT_SHAPE{9, 18, 6};
+
+QPushButton *tool_button(const ButtonSpec &spec, double point_size, const ButtonShape &shape)
+{
+    QPushButton *button = make_button(QString::fromUtf8(spec.text), spec.colours, point_size, shape);
+    if (spec.tooltip)
+        button->setToolTip(QString::fromUtf8(spec.tooltip));
+    return button;
+}
+
+// Neither default nor auto-default: Return stays with the window's own export.
+QPushButton *plain(QPushButton *button)
+{
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QLabel *styled_label(const QString &text, const QString &css)
+{
+    auto *label = new QLabel(text);
+    label->setFont(ui_font());
+    label->setStyleSheet(css);
+    return label;
+}
+
+bool is_return_key(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+bool is_zoom_key(int key) { return key == Qt::Key_Space || key == Qt::Key_Plus || key == Qt::Key_Equal; }
+
+}  // namespace
+
+PdfPageManagerDialog::PdfPageManagerDialog(const QString &initial_pdf_path, QWidget *parent)
+    : PdfPageManagerDialog(initial_pdf_path.isEmpty() ? QStringList() : QStringList{initial_pdf_path}, parent)
+{
+}
+
+PdfPageManagerDialog::PdfPageManagerDialog(const QStringList &initial_pdf_path, QWidget *parent)
+    : QDialog(parent), initial_pdf_path(initial_pdf_path)
+{
+    qRegisterMetaType<PageItemData>();
+    setWindowTitle(QStringLiteral("📄 QUẢN LÝ & CHỈNH SỬA TRANG PDF — Thêm, Xóa, Sắp Xếp & Xoay Trang"));
+    setFont(ui_font());
+    size_to_primary_screen(this, 0.94, 0.92, QSize(1150, 660), QSize(1480, 920), QSize(1420, 860));
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QSize area = screen->availableGeometry().size();
+        setMinimumSize(std::min(1080, area.width()), std::min(560, area.height()));
+    } else {
+        setMinimumSize(1080, 560);
+    }
+    _build_ui();
+    _build_shortcuts();
+    update_item_labels();
+}
+
+void PdfPageManagerDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The window draws first; the pages then come in while it stays drawn.
+    if (!initial_loaded_)
+        QTimer::singleShot(0, this, &PdfPageManagerDialog::load_initial_files);
+}
+
+void PdfPageManagerDialog::_build_ui()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+    layout->addWidget(_build_header());
+    layout->addLayout(_build_toolbar_1());
+    layout->addLayout(_build_toolbar_2());
+
+    list_widget = new SmoothDragListWidget;
+    name_widget(list_widget, QStringLiteral("list_widget"));
+    list_widget->setStyleSheet(QLatin1String(LIST_QSS));
+    layout->addWidget(list_widget, 1);
+    layout->addLayout(_build_bottom_row());
+
+    connect(list_widget->model(), &QAbstractItemModel::rowsMoved, this,
+            [this] { QTimer::singleShot(50, this, &PdfPageManagerDialog::update_item_labels); });
+    connect(list_widget, &SmoothDragListWidget::itemsReordered, this, &PdfPageManagerDialog::update_item_labels);
+    connect(list_widget, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { _zoom_selected_item(item); });
+    connect(list_widget, &SmoothDragListWidget::zoomRequested, this, &PdfPageManagerDialog::_zoom_page);
+}
+
+QWidget *PdfPageManagerDialog::_build_header()
+{
+    auto *header = new QWidget;
+    auto *box = new QVBoxLayout(header);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(2);
+    box->addWidget(styled_label(QStringLiteral("📄 QUẢN LÝ & CHỈNH SỬA TRANG PDF"),
+                                font_css(13, true) + QStringLiteral(" color: #1E3A8A;")));
+    box->addWidget(styled_label(
+        QStringLiteral("Sử dụng nút bấm ⬅️ Sang Trái / ➡️ Sang Phải (hoặc kéo thả) để sắp xếp thứ tự • "
+                       "Thêm/Chèn/Xóa trang (Ctrl+Z để Hoàn tác) • Xoay lật trang"),
+        font_css(9.5, false) + QStringLiteral(" color: #475569;")));
+    return header;
+}
+
+QLayout *PdfPageManagerDialog::_build_toolbar_1()
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(6);
+    const auto add = [&](const ButtonSpec &spec, auto slot) {
+        QPushButton *button = plain(tool_button(spec, 9, TOOLBAR_1_SHAPE));
+        connect(button, &QPushButton::clicked, this, slot);
+        row->addWidget(button);
+        return button;
+    };
+    add({"📂 Nạp File PDF", "Chọn một hoặc nhiều file PDF / tệp ảnh cùng lúc để quản lý",
+         {"#2563EB", "#1D4ED8", "#1D4ED8"}},
+        &PdfPageManagerDialog::_browse_and_load);
+    add({"➕ Chèn PDF", "Chèn thêm một hoặc nhiều file PDF mới vào danh sách hiện tại", {"#059669", "#047857", "#047857"}},
+        &PdfPageManagerDialog::_browse_and_insert_pdfs);
+    add({"🖼️ Chèn Ảnh",
+         "Chèn thêm một hoặc nhiều file hình ảnh (PNG, JPG, BMP, WEBP...) vào vị trí đang chọn",
+         {"#7C3AED", "#6D28D9", "#5B21B6"}},
+        &PdfPageManagerDialog::_browse_and_insert_images);
+    add({"❌ Xóa Trang Chọn", "Xóa (các) trang đang chọn khỏi tài liệu PDF thành phẩm (Phím tắt: Delete)",
+         {"#DC2626", "#B91C1C", "#B91C1C"}},
+        &PdfPageManagerDialog::delete_selected_pages);
+    add({"🗑️ Xóa Trang Trắng",
+         "Tự động quét phát hiện trang trắng/trống, hiển thị hình thu nhỏ để xem lại trước khi xóa",
+         {"#E11D48", "#BE123C", "#BE123C"}},
+        &PdfPageManagerDialog::delete_blank_pages);
+    add({"↩️ Hoàn Tác", "Khôi phục lại thao tác xóa trang gần nhất (Phím tắt: Ctrl + Z)",
+         {"#D97706", "#B45309", "#B45309"}},
+        &PdfPageManagerDialog::undo_delete);
+    QPushButton *clear = add({"🧹 Xóa TẤT CẢ", nullptr, {"#6B7280", "#4B5563", "#4B5563"}},
+                             &PdfPageManagerDialog::clear_all_pages);
+    clear->setStyleSheet(clear->styleSheet().replace(QStringLiteral("font-weight: bold"),
+                                                     QStringLiteral("font-weight: 600")));
+    row->addStretch();
+    lbl_page_count = styled_label(QString(), font_css(10, true) + QStringLiteral(" color: #1E3A8A;"));
+    name_widget(lbl_page_count, QStringLiteral("lbl_page_count"), false);
+    row->addWidget(lbl_page_count);
+    return row;
+}
+
+QLayout *PdfPageManagerDialog::_build_toolbar_2()
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(5);
+    const auto add = [&](const ButtonSpec &spec, const ButtonShape &shape, auto slot, bool auto_default) {
+        QPushButton *button = tool_button(spec, 9, shape);
+        if (!auto_default)
+            plain(button);
+        connect(button, &QPushButton::clicked, this, slot);
+        row->addWidget(button);
+    };
+    add({"🔍 Phóng To",
+         "Xem trước hình ảnh trang PDF bản đẹp kích thước lớn (Hoặc nhấp đúp chuột vào bất kỳ trang nào)",
+         {"#0284C7", "#0369A1", "#0369A1"}},
+        EDIT_SHAPE, [this] { _zoom_selected_item(); }, false);
+    add({"✂️ Crop Trang", "Cắt / Crop vùng chọn trực quan cho trang PDF đang chọn", {"#10B981", "#059669", "#059669"}},
+        EDIT_SHAPE, &PdfPageManagerDialog::crop_selected_page, false);
+    add({"📖 Gộp Trang Đôi",
+         "Gộp 2 trang đơn thành 1 trang đôi (Trang trái + Trang phải theo đúng chiều hướng hiện tại)",
+         {"#0D9488", "#0F766E", "#0F766E"}},
+        EDIT_SHAPE, &PdfPageManagerDialog::merge_selected_pages, false);
+
+    row->addWidget(styled_label(QStringLiteral(" ↔️ Sắp xếp:"), font_css(9, true) + QStringLiteral(" color: #0369A1;")));
+    constexpr ButtonColours SKY{"#0284C7", "#0369A1", "#0369A1"};
+    constexpr ButtonColours TEAL{"#0D9488", "#0F766E", "#0F766E"};
+    constexpr ButtonColours PURPLE{"#7C3AED", "#6D28D9", "#6D28D9"};
+    add({"⬅️ Trái", "Di chuyển (các) trang đang chọn sang trái 1 vị trí (Phím tắt: Alt + Mũi tên Trái)", SKY},
+        ARRANGE_SHAPE, &PdfPageManagerDialog::move_selected_left, true);
+    add({"➡️ Phải", "Di chuyển (các) trang đang chọn sang phải 1 vị trí (Phím tắt: Alt + Mũi tên Phải)", SKY},
+        ARRANGE_SHAPE, &PdfPageManagerDialog::move_selected_right, true);
+    add({"⏮️ Đầu", "Chuyển (các) trang đang chọn lên vị trí đầu tiên", TEAL}, ARRANGE_SHAPE,
+        &PdfPageManagerDialog::move_selected_to_first, true);
+    add({"⏭️ Cuối", "Chuyển (các) trang đang chọn xuống vị trí cuối cùng", TEAL}, ARRANGE_SHAPE,
+        &PdfPageManagerDialog::move_selected_to_last, true);
+
+    row->addWidget(
+        styled_label(QStringLiteral(" 🔄 Xoay & Lật:"), font_css(9, true) + QStringLiteral(" color: #6D28D9;")));
+    add({"↶ Trái 90°", "Xoay trang sang trái 90 độ", PURPLE}, ARRANGE_SHAPE, [this] { rotate_selected_pages(270); },
+        true);
+    add({"🔄 180°", "Xoay ngược trang 180 độ", PURPLE}, ARRANGE_SHAPE, [this] { rotate_selected_pages(180); }, true);
+    add({"↷ Phải 90°", "Xoay trang sang phải 90 độ", PURPLE}, ARRANGE_SHAPE, [this] { rotate_selected_pages(90); },
+        true);
+    add({"↔️ Lật Ngang", "Lật đối xứng trang theo chiều ngang (Mirror Left-Right)", SKY}, ARRANGE_SHAPE,
+        [this] { flip_selected_pages(true, false); }, true);
+    add({"↕️ Lật Đứng", "Lật đối xứng trang theo chiều dọc (Mirror Top-Bottom)", SKY}, ARRANGE_SHAPE,
+        [this] { flip_selected_pages(false, true); }, true);
+    row->addStretch();
+    return row;
+}
+
+QLayout *PdfPageManagerDialog::_build_bottom_row()
+{
+    auto *row = new QHBoxLayout;
+    constexpr ButtonColours SLATE_BUTTON{"#475569", "#334155", "#1E293B"};
+    QPushButton *select_all = tool_button({"✅ Chọn tất cả", nullptr, SLATE_BUTTON}, 9, TOOLBAR_1_SHAPE);
+    QPushButton *select_none = tool_button({"❌ Bỏ chọn", nullptr, SLATE_BUTTON}, 9, TOOLBAR_1_SHAPE);
+    connect(select_all, &QPushButton::clicked, this, [this] { list_widget->selectAll(); });
+    connect(select_none, &QPushButton::clicked, this, [this] { list_widget->clearSelection(); });
+    row->addWidget(select_all);
+    row->addWidget(select_none);
+    row->addStretch();
+
+    chk_auto_open = new QCheckBox(QStringLiteral("📂 Tự động mở file khi xuất"));
+    chk_auto_open->setStyleSheet(QStringLiteral("font-weight: bold; color: #1E293B;"));
+    name_widget(chk_auto_open, QStringLiteral("chk_auto_open"));
+    chk_overwrite = new QCheckBox(QStringLiteral("💾 Lưu đè file gốc"));
+    chk_overwrite->setStyleSheet(QStringLiteral("font-weight: bold; color: #DC2626;"));
+    chk_overwrite->setToolTip(QStringLiteral(
+        "Khi tick chọn: Nút '🚀 LƯU TOÀN BỘ' sẽ tự động lưu đè trực tiếp lên tệp PDF gốc đang chọn mà không mở cửa sổ "
+        "Save As"));
+    name_widget(chk_overwrite, QStringLiteral("chk_overwrite"));
+    row->addWidget(chk_auto_open);
+    row->addWidget(chk_overwrite);
+
+    const auto export_button = [&](const ButtonSpec &spec) {
+        QPushButton *button = tool_button(spec, 10.5, EXPORT_SHAPE);
+        button->setCursor(Qt::PointingHandCursor);
+        row->addWidget(button);
+        return button;
+    };
+    btn_export_all = plain(export_button({"🚀 LƯU TOÀN BỘ", "Xuất toàn bộ các trang đang quản lý thành 1 file PDF hoàn chỉnh",
+                                          {"#059669", "#047857", "#047857"}}));
+    btn_export_selected = export_button(
+        {"📋 LƯU TRANG ĐÃ CHỌN",
+         "Lưu các trang đang chọn thành file PDF mới và đánh dấu đã xuất mà không xóa khỏi danh sách",
+         {"#2563EB", "#1D4ED8", "#1D4ED8"}});
+    btn_export_selected->setDefault(true);
+    btn_export_delete = plain(export_button(
+        {"🗑️ LƯU && XÓA TRANG ĐÃ CHỌN",
+         "Lưu các trang đang chọn thành file PDF mới và tự động xóa các trang đó khỏi danh sách",
+         {"#D97706", "#B45309", "#B45309"}}));
+    name_widget(btn_export_all, QStringLiteral("btn_export_all"), false);
+    name_widget(btn_export_selected, QStringLiteral("btn_export_selected"), false);
+    name_widget(btn_export_delete, QStringLiteral("btn_export_delete"), false);
+    connect(btn_export_all, &QPushButton::clicked, this, &PdfPageManagerDialog::export_pdf);
+    connect(btn_export_selected, &QPushButton::clicked, this, &PdfPageManagerDialog::export_selected_pages);
+    connect(btn_export_delete, &QPushButton::clicked, this, &PdfPageManagerDialog::export_and_delete_selected);
+
+    QPushButton *close = plain(new QPushButton(QStringLiteral("Đóng")));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    row->addWidget(close);
+    return row;
+}
+
+void PdfPageManagerDialog::_build_shortcuts()
+{
+    const auto shortcut = [this](const QKeySequence &keys, Qt::ShortcutContext context, auto slot) {
+        auto *s = new QShortcut(keys, this);
+        s->setContext(context);
+        connect(s, &QShortcut::activated, this, slot);
+        return s;
+    };
+    shortcut(QKeySequence(Qt::Key_Delete), Qt::ApplicationShortcut, &PdfPageManagerDialog::delete_selected_pages);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), Qt::ApplicationShortcut, &PdfPageManagerDialog::undo_delete);
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), Qt::ApplicationShortcut, &PdfPageManagerDialog::move_selected_left);
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_Right), Qt::ApplicationShortcut,
+             &PdfPageManagerDialog::move_selected_right);
+    for (int key : {Qt::Key_Return, Qt::Key_Enter})
+        shortcut(QKeySequence(key), Qt::ApplicationShortcut, &PdfPageManagerDialog::export_selected_pages)
+            ->setAutoRepeat(false);
+    for (int key : {Qt::Key_Space, Qt::Key_Plus, Qt::Key_Equal})
+        shortcut(QKeySequence(key), Qt::WindowShortcut, [this] {
+            if (_zoom_key_allowed())
+                _zoom_selected_item();
+        });
+}
+
+bool PdfPageManagerDialog::_zoom_key_allowed() const
+{
+    const QWidget *focus = focusWidget();
+    return !qobject_cast<const QLineEdit *>(focus) && !qobject_cast<const QTextEdit *>(focus) &&
+           !qobject_cast<const QPlainTextEdit *>(focus);
+}
+
+void PdfPageManagerDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (!_zoom_key_allowed()) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (is_return_key(event->key())) {
+        if (!event->isAutoRepeat())
+            export_selected_pages();
+        event->accept();
+        return;
+    }
+    if (is_zoom_key(event->key())) {
+        _zoom_selected_item();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -10,9 +10,24 @@
 #include <QListWidgetItem>
 #include <QTimer>
 
+#include <QKeyEvent>
+
 #include <algorithm>
 
+// Qt's own entry for a key that may be a shortcut (what QTest uses too).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString &text, bool autorep, ushort count);
+
 namespace guitest {
+
+void PageManagerTest::press_key(QWidget *focus, int key, Qt::KeyboardModifiers mods, bool auto_repeat)
+{
+    const QString text = key == Qt::Key_Return ? QStringLiteral("\r") : QString();
+    if (qt_sendShortcutOverrideEvent(focus, 0, key, mods, text, auto_repeat, 1))
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, mods, text, auto_repeat);
+    QApplication::sendEvent(focus, &press);
+}
 
 QString PageManagerTest::make_pdf(const QString &name, const std::vector<std::string> &labels, int rotate)
 {

@@ -51,6 +51,11 @@ protected:
     }
     static void when_modal_widget(std::function<bool(QWidget *)> act);
 
+    // A key press as the window system delivers it: window shortcuts first,
+    // then the focus widget (auto_repeat: a held key's repeats).
+    static void press_key(QWidget *focus, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                          bool auto_repeat = false);
+
     TempHome home;
     ScriptedPrompts prompts;
     QTemporaryDir dir;

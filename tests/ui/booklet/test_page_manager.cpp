@@ -1,0 +1,279 @@
+#include "support_gui/page_manager_fixture.h"
+#include "ui/booklet/smooth_drag_list_widget.h"
+#include "widgets/image_crop_dialog.h"
+#include "widgets/image_zoom_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace guitest;
+
+namespace {
+
+QPushButton *button(QWidget &w, const QString &text)
+{
+    for (QPushButton *b : w.findChildren<QPushButton *>())
+        if (b->text() == text)
+            return b;
+    ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
+}
+
+class PageManager : public PageManagerTest {
+protected:
+    // Pages A..E of one file.
+    std::unique_ptr<PdfPageManagerDialog> five()
+    {
+        return open({make_pdf("e.pdf", {"A", "B", "C", "D", "E"})});
+    }
+    static QString letters(const PdfPageManagerDialog &d)
+    {
+        QString out;
+        for (const QString &item : items(d))
+            out += QChar('A' + item.section(':', 1).toInt() - 1);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(PageManager, OpeningLoadsEveryExistingPathInOrder)
+{
+    const QString a = make_pdf("a.pdf", {"1", "2", "3"});
+    const QString b = make_image("b.png", 40, 30);
+    auto d = open({a, dir.filePath("gone.pdf"), b});
+    EXPECT_EQ(items(*d), QStringList({"a.pdf:1", "a.pdf:2", "a.pdf:3", "b.png"}));
+    EXPECT_EQ(labels(*d).first(), "Trang 1\n[a.pdf p.1]");
+    EXPECT_EQ(labels(*d).last(), "Trang 4\n[b.png [Tệp Ảnh]]");
+    EXPECT_EQ(d->lbl_page_count->text(), "Tổng cộng: 4 trang");
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_EQ(d->windowTitle(), "📄 QUẢN LÝ & CHỈNH SỬA TRANG PDF — Thêm, Xóa, Sắp Xếp & Xoay Trang");
+    EXPECT_TRUE(d->btn_export_selected->isDefault());
+    EXPECT_FALSE(d->btn_export_all->autoDefault());
+}
+
+TEST_F(PageManager, LoadFailuresSayWhatHappened)
+{
+    auto d = open({make_pdf("a.pdf", {"1", "2"})});
+    d->load_pdf_file(dir.filePath("gone.pdf"));
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].text, "Không tìm thấy file:\n" + dir.filePath("gone.pdf"));
+    EXPECT_EQ(items(*d).size(), 2);
+
+    const QString broken = dir.filePath("broken.pdf");
+    testutil::write_file(broken, std::string("not a pdf at all"));
+    d->load_pdf_file(broken);
+    ASSERT_EQ(prompts.messages.size(), 2);
+    EXPECT_EQ(prompts.messages[1].title, "Lỗi nạp file PDF");
+    EXPECT_TRUE(prompts.messages[1].text.startsWith("Không thể đọc file PDF:\n")) << prompts.messages[1].text.toStdString();
+    EXPECT_TRUE(items(*d).isEmpty());   // emptied first: the load was replacing
+
+    const QString bad_image = dir.filePath("bad.png");
+    testutil::write_file(bad_image, std::string("no picture"));
+    d->load_image_file(bad_image);
+    ASSERT_EQ(prompts.messages.size(), 3);
+    EXPECT_EQ(prompts.messages[2].title, "Lỗi nạp tệp ảnh");
+}
+
+TEST_F(PageManager, MovesKeepTheSelectedBlock)
+{
+    struct Case {
+        std::vector<int> selected;
+        void (PdfPageManagerDialog::*move)();
+        const char *order;
+    };
+    const Case cases[] = {
+        {{1, 3}, &PdfPageManagerDialog::move_selected_left, "BADCE"},
+        {{1, 3}, &PdfPageManagerDialog::move_selected_right, "ACBED"},
+        {{1, 3}, &PdfPageManagerDialog::move_selected_to_first, "BDACE"},
+        {{1, 3}, &PdfPageManagerDialog::move_selected_to_last, "ACEBD"},
+        {{0, 2}, &PdfPageManagerDialog::move_selected_left, "ABCDE"},
+        {{2, 4}, &PdfPageManagerDialog::move_selected_right, "ABCDE"},
+        {{}, &PdfPageManagerDialog::move_selected_to_first, "ABCDE"},
+    };
+    for (const Case &c : cases) {
+        auto fresh = five();
+        select_rows(*fresh, c.selected);
+        const QString chosen = [&] {
+            QString s;
+            for (int row : c.selected)
+                s += QChar('A' + row);
+            return s;
+        }();
+        ((*fresh).*c.move)();
+        EXPECT_EQ(letters(*fresh), QString::fromLatin1(c.order));
+        QString still;
+        for (int row : selected_rows(*fresh))
+            still += letters(*fresh)[row];
+        std::sort(still.begin(), still.end());
+        EXPECT_EQ(still, chosen);
+        EXPECT_EQ(labels(*fresh)[0].section('\n', 0, 0), "Trang 1");
+    }
+}
+
+TEST_F(PageManager, DeletesUndoGroupByGroup)
+{
+    auto d = five();
+    d->undo_delete();
+    EXPECT_EQ(toasts(*d), QStringList({"ℹ️ Không có thao tác xóa nào để hoàn tác!"}));
+
+    select_rows(*d, {1, 3});
+    d->delete_selected_pages();
+    EXPECT_EQ(letters(*d), "ACE");
+    select_rows(*d, {0});
+    d->delete_selected_pages();
+    prompts.answer_standard(QMessageBox::Yes);
+    d->clear_all_pages();
+    EXPECT_TRUE(items(*d).isEmpty());
+    ASSERT_EQ(d->undo_stack.size(), 3u);
+
+    d->undo_delete();
+    EXPECT_EQ(letters(*d), "CE");
+    d->undo_delete();
+    EXPECT_EQ(letters(*d), "ACE");
+    select_rows(*d, {});
+    d->undo_delete();
+    EXPECT_EQ(letters(*d), "ABCDE");
+    EXPECT_EQ(selected_rows(*d), std::vector<int>({1, 3}));
+    EXPECT_EQ(toasts(*d).last(), "↩️ Đã khôi phục 2 trang vừa xóa!");
+    EXPECT_EQ(labels(*d)[1], "Trang 2\n[e.pdf p.2]");
+    EXPECT_EQ(d->lbl_page_count->text(), "Tổng cộng: 5 trang");
+}
+
+TEST_F(PageManager, UndoAfterLoadingOtherFilesClampsToTheNewList)
+{
+    auto d = five();
+    select_rows(*d, {3, 4});
+    d->delete_selected_pages();
+    prompts.files.push_back({make_pdf("x.pdf", {"x1", "x2"})});
+    button(*d, "📂 Nạp File PDF")->click();
+    EXPECT_EQ(items(*d), QStringList({"x.pdf:1", "x.pdf:2"}));
+    d->undo_delete();
+    EXPECT_EQ(items(*d), QStringList({"x.pdf:1", "x.pdf:2", "e.pdf:4", "e.pdf:5"}));
+}
+
+TEST_F(PageManager, InsertsFollowTheSelectionInTheOrderChosen)
+{
+    auto d = open({make_pdf("ab.pdf", {"A", "B"})});
+    select_rows(*d, {0});
+    prompts.files.push_back({make_pdf("x.pdf", {"x1", "x2"}), make_pdf("y.pdf", {"y1"})});
+    button(*d, "➕ Chèn PDF")->click();
+    EXPECT_EQ(items(*d), QStringList({"ab.pdf:1", "x.pdf:1", "x.pdf:2", "y.pdf:1", "ab.pdf:2"}));
+
+    prompts.files.push_back({make_image("p.jpg", 20, 10), make_image("q.png", 20, 10)});
+    select_rows(*d, {});
+    button(*d, "🖼️ Chèn Ảnh")->click();
+    EXPECT_EQ(items(*d).mid(5), QStringList({"p.jpg", "q.png"}));
+    EXPECT_EQ(prompts.file_requests.last().caption, "Chọn một hoặc nhiều file hình ảnh để chèn");
+}
+
+TEST_F(PageManager, TurnsAndMirrorsAreRecordedAndLabelled)
+{
+    auto d = open({make_pdf("a.pdf", {"A", "B"})});
+    d->rotate_selected_pages(90);
+    EXPECT_EQ(prompts.texts(), QStringList({"Vui lòng chọn ít nhất 1 trang để xoay."}));
+
+    select_rows(*d, {0});
+    d->rotate_selected_pages(270);
+    d->rotate_selected_pages(90);
+    EXPECT_EQ(record(*d, 0).rotation, 0);
+    EXPECT_EQ(labels(*d)[0], "Trang 1\n[a.pdf p.1]");
+    for (int i = 0; i < 3; ++i)
+        d->rotate_selected_pages(270);
+    EXPECT_EQ(record(*d, 0).rotation, 90);
+    d->flip_selected_pages(true, false);
+    EXPECT_EQ(labels(*d)[0], "Trang 1\n[a.pdf p.1] (90°) [Lật Ngang]");
+    d->flip_selected_pages(false, true);
+    EXPECT_TRUE(labels(*d)[0].endsWith(" [Lật Cả 2]"));
+    d->flip_selected_pages(true, false);
+    d->flip_selected_pages(false, true);
+    EXPECT_FALSE(record(*d, 0).flip_h || record(*d, 0).flip_v);
+}
+
+// Mirror first, then the clockwise turn, in the picture the zoom and spreads use.
+TEST_F(PageManager, RenderedPictureIsMirroredThenTurned)
+{
+    QImage marked(40, 20, QImage::Format_RGB32);
+    marked.fill(Qt::white);
+    marked.setPixel(0, 0, qRgb(255, 0, 0));   // top-left
+    const QString path = dir.filePath("m.png");
+    ASSERT_TRUE(marked.save(path));
+    auto d = open({path});
+    PageItemData r = record(*d, 0);
+    r.flip_h = true;
+    r.rotation = 90;
+    const QImage shown = d->_get_page_rendered_pixmap(r).toImage();
+    ASSERT_EQ(shown.size(), QSize(20, 40));
+    // Left-right puts the mark top-right; a clockwise quarter turn takes it to the bottom-right.
+    EXPECT_EQ(QColor(shown.pixel(19, 39)), QColor(255, 0, 0));
+}
+
+TEST_F(PageManager, SpreadsJoinPairsAtTheHeightOfTheHigherPage)
+{
+    auto d = open({make_image("a.png", 300, 400), make_image("b.png", 400, 300), make_image("c.png", 150, 200)});
+    select_rows(*d, {0});
+    d->merge_selected_pages();
+    EXPECT_TRUE(prompts.texts().last().startsWith("Vui lòng chọn ít nhất 2 trang"));
+
+    select_rows(*d, {0, 1, 2});
+    prompts.answer_standard(QMessageBox::Yes);
+    d->merge_selected_pages();
+    EXPECT_TRUE(prompts.texts().last().startsWith("Bạn đang chọn 3 trang (số lẻ).\nHệ thống sẽ gộp 2 trang đầu thành 1"));
+    ASSERT_EQ(items(*d), QStringList({"a.png+b.png", "c.png"}));
+    const PageItemData spread = record(*d, 0);
+    EXPECT_EQ(spread.orig_pixmap.size(), QSize(833, 400));
+    EXPECT_TRUE(spread.is_merged_pixmap && spread.doc_path.isEmpty());
+    EXPECT_EQ(selected_rows(*d), std::vector<int>({0, 1}));
+    EXPECT_EQ(toasts(*d).last(), "📖 Đã gộp thành công 1 trang đôi!");
+
+    d->merge_selected_pages();   // the spread (833 x 400) and c (150 x 200)
+    EXPECT_EQ(record(*d, 0).orig_pixmap.size(), QSize(833 + 300, 400));
+    EXPECT_EQ(record(*d, 0).source_name, "a.png+b.png+c.png");
+}
+
+TEST_F(PageManager, CropsCutIntoTheLastCrop)
+{
+    auto d = open({make_pdf("a.pdf", {"A"})});
+    d->crop_selected_page();
+    EXPECT_EQ(toasts(*d), QStringList({"⚠️ Vui lòng chọn 1 trang PDF để crop!"}));
+    select_rows(*d, {0});
+    QList<QSize> offered;
+    QStringList titles;
+    for (int i = 0; i < 2; ++i) {
+        when_modal<ImageCropDialog>([&](ImageCropDialog *crop) {
+            offered << crop->orig_pixmap.size();
+            titles << crop->windowTitle();
+            for (QPushButton *b : crop->findChildren<QPushButton *>())
+                if (b->text() == "✂️ XÁC NHẬN CẮT (CROP)")
+                    b->click();
+        });
+        d->crop_selected_page();
+    }
+    // The page at 150 dpi (200 x 300 pt), then 90 % of that.
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_EQ(offered[0], QSize(417, 625));
+    EXPECT_EQ(offered[1], QSize(375, 562));
+    EXPECT_EQ(titles[0], "✂️ CẮT CROP TRANG PDF 1");
+    EXPECT_EQ(record(*d, 0).cropped_pixmap.size(), QSize(337, 505));
+    EXPECT_TRUE(labels(*d)[0].endsWith(" [✂️Crop]"));
+    EXPECT_EQ(toasts(*d).last(), "✂️ Đã crop vùng chọn cho Trang 1!");
+}
+
+TEST_F(PageManager, ZoomShowsThePageAsItIsNow)
+{
+    auto d = open({make_image("a.png", 300, 400), make_image("b.png", 300, 400)});
+    d->_zoom_selected_item();
+    EXPECT_EQ(prompts.texts(), QStringList({"Vui lòng chọn 1 trang để xem phóng to."}));
+    select_rows(*d, {0, 1});
+    d->merge_selected_pages();
+    QString title;
+    when_modal<ImageZoomDialog>([&](ImageZoomDialog *zoom) {
+        title = zoom->windowTitle();
+        zoom->accept();
+    });
+    emit d->list_widget->zoomRequested(0);
+    EXPECT_EQ(title, "Xem Phóng To — a.png+b.png (p.1)");
+}

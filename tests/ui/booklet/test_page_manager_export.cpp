@@ -1,0 +1,252 @@
+#include "pdf/mupdf_pages.h"
+#include "pdf/mupdf_text.h"
+#include "pdf/output_paths.h"
+#include "support_gui/page_manager_fixture.h"
+#include "ui/booklet/smooth_drag_list_widget.h"
+#include "widgets/image_crop_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QBuffer>
+#include <QImage>
+#include <QPushButton>
+
+using namespace guitest;
+
+namespace {
+
+std::string native(const QString &path) { return QFile::encodeName(path).toStdString(); }
+
+// Text of every page of a PDF, trimmed.
+QStringList page_texts(const QString &path)
+{
+    const mu::Document doc = mu::Document::open(native(path));
+    QStringList out;
+    for (int i = 0; i < doc.page_count(); ++i)
+        out << QString::fromStdString(mu::page_text(doc, i)).trimmed();
+    return out;
+}
+
+QSizeF page_size(const QString &path, int page)
+{
+    const mu::PageBox box = mu::Document::open(native(path)).page_bounds(page);
+    return {box.width(), box.height()};
+}
+
+// A JPEG stored w x h whose EXIF orientation 6 shows it turned a quarter clockwise.
+QString exif_turned_jpeg(const QString &path, int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG");
+    }
+    const char exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0,
+                         0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    const int length = static_cast<int>(sizeof exif) + 2;
+    QByteArray segment("\xFF\xE1", 2);
+    segment += char(length >> 8);
+    segment += char(length & 0xFF);
+    segment += QByteArray(exif, sizeof exif);
+    jpeg.insert(2, segment);
+    testutil::write_file(path, jpeg);
+    return path;
+}
+
+class PageManagerExport : public PageManagerTest {
+protected:
+    void SetUp() override { LAST_SAVE_DIR.reset(); }
+    void TearDown() override { LAST_SAVE_DIR.reset(); }
+    QString saved(const QString &name) { return dir.filePath(name); }
+};
+
+}  // namespace
+
+TEST_F(PageManagerExport, SaveAllWritesNumberedFilesAndMarksThePages)
+{
+    auto d = open({make_pdf("a.pdf", {"one", "two", "three"})});
+    d->chk_auto_open->setChecked(true);
+    select_rows(*d, {1});
+    prompts.files.push_back({saved("4")});
+    d->export_pdf();
+    ASSERT_EQ(prompts.file_requests.size(), 1);
+    EXPECT_EQ(prompts.file_requests[0].caption, "Lưu File PDF Thành Phẩm");
+    EXPECT_EQ(prompts.file_requests[0].directory, "./a.pdf");
+    EXPECT_EQ(page_texts(saved("4_001.pdf")), QStringList({"one", "two", "three"}));
+    EXPECT_EQ(labels(*d)[0], "Trang 1\n[a.pdf p.1]\n[Lưu 1 lần]");
+    EXPECT_TRUE(selected_rows(*d).empty());
+    EXPECT_EQ(LAST_SAVE_DIR.value_or(QString()), dir.path());
+    EXPECT_EQ(prompts.opened_paths, QStringList({saved("4_001.pdf")}));
+    EXPECT_EQ(toasts(*d).last(), "🎉 Đã xuất file PDF với 3 trang (toàn bộ) thành công!");
+
+    prompts.files.push_back({saved("4")});
+    d->export_pdf();
+    EXPECT_EQ(prompts.file_requests[1].directory, dir.filePath("a.pdf"));
+    EXPECT_TRUE(QFileInfo::exists(saved("4_002.pdf")));
+    EXPECT_EQ(record(*d, 2).export_count, 2);
+
+    // Cancelling the save dialog writes nothing.
+    d->export_pdf();
+    EXPECT_FALSE(QFileInfo::exists(saved("4_003.pdf")));
+}
+
+TEST_F(PageManagerExport, NothingToWriteIsSaid)
+{
+    auto d = open({});
+    d->export_pdf();
+    d->export_selected_pages();
+    d->export_and_delete_selected();
+    EXPECT_EQ(prompts.texts(), QStringList({"Danh sách đang trống, chưa có trang nào để xuất.",
+                                            "Vui lòng chọn ít nhất 1 trang để lưu.",
+                                            "Vui lòng chọn ít nhất 1 trang để xuất và xóa."}));
+    EXPECT_TRUE(prompts.file_requests.isEmpty());
+}
+
+// One press of Return exports once, however long the key is held.
+TEST_F(PageManagerExport, ReturnSavesTheSelectionOnce)
+{
+    auto d = open({make_pdf("a.pdf", {"one", "two", "three"})});
+    d->show();
+    d->activateWindow();
+    d->list_widget->setFocus();
+    ASSERT_TRUE(wait_until([&] { return d->isActiveWindow(); }, 3000));
+    select_rows(*d, {2, 0});
+    prompts.files = {{saved("sel.pdf")}, {saved("again.pdf")}};
+    press_key(d->list_widget, Qt::Key_Return);
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        select_rows(*d, {1});   // even with pages to save, a held key writes nothing more
+        press_key(d->list_widget, Qt::Key_Return, Qt::NoModifier, true);
+    }
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_EQ(prompts.file_requests.size(), 1);
+    EXPECT_EQ(prompts.file_requests[0].caption, "Lưu File PDF Trang Đã Chọn");
+    EXPECT_EQ(page_texts(saved("sel_001.pdf")), QStringList({"one", "three"}));
+    EXPECT_EQ(toasts(*d).last(), "🎉 Đã lưu 2 trang đã chọn thành công!");
+    EXPECT_FALSE(QFileInfo::exists(saved("again_001.pdf")));
+
+    // Alt+Right moves the selection; Delete takes it out.
+    select_rows(*d, {0});
+    press_key(d->list_widget, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(items(*d), QStringList({"a.pdf:2", "a.pdf:1", "a.pdf:3"}));
+    press_key(d->list_widget, Qt::Key_Delete);
+    EXPECT_EQ(items(*d), QStringList({"a.pdf:2", "a.pdf:3"}));
+}
+
+TEST_F(PageManagerExport, SaveAndDeleteCanBeUndone)
+{
+    auto d = open({make_pdf("a.pdf", {"one", "two", "three"})});
+    select_rows(*d, {1});
+    prompts.files.push_back({saved("part.pdf")});
+    d->export_and_delete_selected();
+    EXPECT_EQ(page_texts(saved("part_001.pdf")), QStringList({"two"}));
+    EXPECT_EQ(items(*d), QStringList({"a.pdf:1", "a.pdf:3"}));
+    EXPECT_EQ(toasts(*d).last(), "🎉 Đã xuất 1 trang đã chọn và tự động xóa khỏi danh sách thành công!");
+    d->undo_delete();
+    EXPECT_EQ(labels(*d)[1], "Trang 2\n[a.pdf p.2]");
+    EXPECT_EQ(record(*d, 1).export_count, 0);
+}
+
+// Saving over the first source: the file is replaced whole, and the items
+// that came from it then stand for its new pages.
+TEST_F(PageManagerExport, SaveOverTheSourceRepointsItsItems)
+{
+    const QString a = make_pdf("a.pdf", {"one", "two", "three"});
+    auto d = open({a, make_pdf("b.pdf", {"bee"})});
+    d->chk_overwrite->setChecked(true);
+    select_rows(*d, {0});
+    d->rotate_selected_pages(90);
+    select_rows(*d, {1});
+    d->delete_selected_pages();
+
+    d->export_pdf();
+    EXPECT_TRUE(prompts.file_requests.isEmpty());
+    EXPECT_EQ(page_texts(a), QStringList({"one", "three", "bee"}));
+    EXPECT_EQ(mu::page_rotation(mu::Document::open(native(a)), 0), 90);
+    EXPECT_EQ(toasts(*d).last(), "🎉 Đã lưu đè file gốc với 3 trang thành công!");
+    EXPECT_EQ(items(*d), QStringList({"a.pdf:1", "a.pdf:2", "b.pdf:1"}));
+    EXPECT_EQ(record(*d, 0).rotation, 0);
+    EXPECT_EQ(record(*d, 0).orig_pixmap.size(), QSize(300, 200));   // the turn is in the page now
+    EXPECT_EQ(labels(*d)[0], "Trang 1\n[a.pdf p.1]\n[Lưu 1 lần]");
+    EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_EQ(testutil::list_dir(dir.path()), QStringList({"a.pdf", "b.pdf"}));
+
+    // The deleted page is gone from the file: undone, it comes back from its picture.
+    d->undo_delete();
+    EXPECT_TRUE(record(*d, 1).doc_path.isEmpty());
+    EXPECT_EQ(labels(*d)[1], "Trang 2\n[a.pdf p.2]");
+    d->export_pdf();
+    const mu::Document again = mu::Document::open(native(a));
+    ASSERT_EQ(again.page_count(), 4);
+    EXPECT_EQ(mu::page_rotation(again, 0), 90);   // not turned twice
+    EXPECT_EQ(page_size(a, 1), QSizeF(200, 300));
+    EXPECT_EQ(QString::fromStdString(mu::page_text(again, 2)).trimmed(), "three");
+}
+
+TEST_F(PageManagerExport, AFailedSaveOverTheSourceLeavesItAsItWas)
+{
+    const QString a = make_pdf("a.pdf", {"one"});
+    const QString b = make_pdf("b.pdf", {"bee", "bee2"});
+    auto d = open({a, b});
+    d->chk_overwrite->setChecked(true);
+    testutil::write_file(b, std::string("gone bad"));
+    const QByteArray before = testutil::read_file(a);
+    d->export_pdf();
+    EXPECT_EQ(testutil::read_file(a), before);
+    ASSERT_FALSE(toasts(*d).isEmpty());
+    EXPECT_TRUE(toasts(*d).last().startsWith("❌ Lỗi xuất file PDF: ")) << toasts(*d).last().toStdString();
+    EXPECT_EQ(record(*d, 0).export_count, 0);
+    EXPECT_FALSE(LAST_SAVE_DIR.has_value());
+    EXPECT_EQ(testutil::list_dir(dir.path()), QStringList({"a.pdf", "b.pdf"}));
+
+    // With the first path an image, the box does not write over anything.
+    auto images = open({make_image("p.png", 20, 10), a});
+    images->chk_overwrite->setChecked(true);
+    images->export_pdf();
+    ASSERT_EQ(prompts.file_requests.size(), 1);
+    EXPECT_EQ(prompts.file_requests[0].directory, "./p.pdf");
+}
+
+// Pictures follow EXIF orientation; WebP goes through the picture Qt read;
+// a page whose file went is written from its thumbnail; crops and spreads
+// are written one pixel to the point.
+TEST_F(PageManagerExport, PicturesAndImagesKeepTheirLook)
+{
+    const QString photo = exif_turned_jpeg(dir.filePath("photo.jpg"), 40, 20);
+    const QString webp = make_image("w.webp", 30, 20);
+    const QString gone = make_pdf("gone.pdf", {"g"});
+    const QString page = make_pdf("p.pdf", {"p"});
+    auto d = open({photo, webp, gone, page, make_image("l.png", 300, 400), make_image("r.png", 150, 200)});
+    ASSERT_EQ(items(*d).size(), 6);
+    EXPECT_EQ(record(*d, 0).orig_pixmap.size(), QSize(20, 40));
+    EXPECT_EQ(record(*d, 1).orig_pixmap.size(), QSize(30, 20));
+
+    QFile::remove(gone);
+    select_rows(*d, {2});
+    d->rotate_selected_pages(90);
+    select_rows(*d, {3});
+    when_modal<ImageCropDialog>([](ImageCropDialog *crop) {
+        for (QPushButton *b : crop->findChildren<QPushButton *>())
+            if (b->text() == "✂️ XÁC NHẬN CẮT (CROP)")
+                b->click();
+    });
+    d->crop_selected_page();
+    select_rows(*d, {4, 5});
+    d->merge_selected_pages();
+
+    prompts.files.push_back({saved("all.pdf")});
+    d->export_pdf();
+    const QString out = saved("all_001.pdf");
+    ASSERT_EQ(mu::Document::open(native(out)).page_count(), 5);
+    const QSizeF shown_photo = page_size(out, 0);
+    EXPECT_LT(shown_photo.width(), shown_photo.height());
+    EXPECT_DOUBLE_EQ(shown_photo.height(), 2 * shown_photo.width());
+    EXPECT_EQ(page_size(out, 1), QSizeF(30, 20));
+    EXPECT_EQ(page_size(out, 2), QSizeF(300, 200));
+    EXPECT_EQ(page_size(out, 3), QSizeF(375, 562));
+    EXPECT_EQ(page_size(out, 4), QSizeF(600, 400));
+}

@@ -355,15 +355,21 @@ namespace {
 
 pdf_obj *device_space(int components) { return components == 1 ? PDF_NAME(DeviceGray) : PDF_NAME(DeviceRGB); }
 
-void set_jpeg_dict(fz_context *ctx, pdf_obj *dict, int width, int height, int components)
+// An 8-bit image dictionary with the given filter.
+void set_image_dict(fz_context *ctx, pdf_obj *dict, pdf_obj *filter, int width, int height, int components)
 {
     pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(XObject));
     pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Image));
-    pdf_dict_put(ctx, dict, PDF_NAME(Filter), PDF_NAME(DCTDecode));
+    pdf_dict_put(ctx, dict, PDF_NAME(Filter), filter);
     pdf_dict_put_int(ctx, dict, PDF_NAME(Width), width);
     pdf_dict_put_int(ctx, dict, PDF_NAME(Height), height);
     pdf_dict_put_int(ctx, dict, PDF_NAME(BitsPerComponent), 8);
     pdf_dict_put(ctx, dict, PDF_NAME(ColorSpace), device_space(components));
+}
+
+void set_jpeg_dict(fz_context *ctx, pdf_obj *dict, int width, int height, int components)
+{
+    set_image_dict(ctx, dict, PDF_NAME(DCTDecode), width, height, components);
 }
 
 }  // namespace
@@ -501,15 +507,9 @@ std::string deflated_rgb(const BgrxView &picture)
 
 namespace {
 
-void set_flate_rgb_dict(fz_context *ctx, pdf_obj *dict, int width, int height)
+void set_flate_dict(fz_context *ctx, pdf_obj *dict, int width, int height, int components)
 {
-    pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(XObject));
-    pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Image));
-    pdf_dict_put(ctx, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
-    pdf_dict_put_int(ctx, dict, PDF_NAME(Width), width);
-    pdf_dict_put_int(ctx, dict, PDF_NAME(Height), height);
-    pdf_dict_put_int(ctx, dict, PDF_NAME(BitsPerComponent), 8);
-    pdf_dict_put(ctx, dict, PDF_NAME(ColorSpace), PDF_NAME(DeviceRGB));
+    set_image_dict(ctx, dict, PDF_NAME(FlateDecode), width, height, components);
 }
 
 // One image of the page being made: its dictionary filler and encoded stream.
@@ -574,7 +574,7 @@ void append_picture_page(Document &doc, const BgrxView &picture, double width, d
     if (!picture.data || picture.width <= 0 || picture.height <= 0)
         throw MuError(FZ_ERROR_GENERIC, "empty picture");
     const std::string packed = deflated_rgb(picture);
-    const PageImageStream im{[](fz_context *c, pdf_obj *d, int pw, int ph, int) { set_flate_rgb_dict(c, d, pw, ph); },
+    const PageImageStream im{set_flate_dict,
                              picture.width,
                              picture.height,
                              3,

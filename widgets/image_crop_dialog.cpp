@@ -31,15 +31,6 @@ const RatioPreset RATIO_PRESETS[] = {
     {"📄 Khổ A4 (210 x 297 mm)", 210.0 / 297.0},
 };
 
-QLabel *styled_label(const QString &text, const QString &css = {})
-{
-    auto *label = new QLabel(text);
-    label->setFont(ui_font());
-    if (!css.isEmpty())
-        label->setStyleSheet(css);
-    return label;
-}
-
 QPushButton *solid_button(const QString &text, const QString &css)
 {
     auto *button = new QPushButton(text);

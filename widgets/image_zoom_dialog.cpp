@@ -23,14 +23,6 @@ const char *const ZOOM_CARD_QSS =
     "#ZoomCard { background-color: rgba(15, 23, 42, 0.94); border: 2px solid #3B82F6; border-radius: 12px; }"
     " #ZoomCard QLabel { color: #FFFFFF; background: transparent; }";
 
-QLabel *styled_label(const QString &text, const QString &css)
-{
-    auto *label = new QLabel(text);
-    label->setFont(ui_font());
-    label->setStyleSheet(css);
-    return label;
-}
-
 }  // namespace
 
 ImageZoomDialog::ImageZoomDialog(const QPixmap &pixmap, const QString &title_text, QWidget *parent)

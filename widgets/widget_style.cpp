@@ -1,5 +1,6 @@
 #include "widgets/widget_style.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QStringList>
 
@@ -39,6 +40,15 @@ QString solid_button_css(const QString &background, const QString &hover_backgro
         .arg(padding_h)
         .arg(radius)
         .arg(hover_background);
+}
+
+QLabel *styled_label(const QString &text, const QString &css)
+{
+    auto *label = new QLabel(text);
+    label->setFont(ui_font());
+    if (!css.isEmpty())
+        label->setStyleSheet(css);
+    return label;
 }
 
 QPushButton *make_button(const QString &text, const ButtonColours &colours, double point_size,

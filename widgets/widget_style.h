@@ -18,8 +18,12 @@ QString font_css(double point_size, bool bold, bool italic = false);
 QString solid_button_css(const QString &background, const QString &hover_background, double point_size,
                          int padding_v, int padding_h, int radius);
 
+class QLabel;
 class QPushButton;
 class QWidget;
+
+// A label in the interface font with its own style sheet (none when css is empty).
+QLabel *styled_label(const QString &text, const QString &css = {});
 
 // Background colours of a button: normal, hover, pressed.
 struct ButtonColours {

@@ -24,14 +24,6 @@ const char *const SMALL_BUTTON_QSS =
     " padding: 5px 12px; border-radius: 5px; border: none; }"
     " QPushButton:hover { background-color: #CBD5E1; }";
 
-QLabel *styled_label(const QString &text, const QString &css)
-{
-    auto *label = new QLabel(text);
-    label->setFont(ui_font());
-    label->setStyleSheet(css);
-    return label;
-}
-
 }  // namespace
 
 BlankPagesPreviewDialog::BlankPagesPreviewDialog(std::vector<BlankPageInfo> info, QWidget *parent)

@@ -60,14 +60,6 @@ QPushButton *plain(QPushButton *button)
     return button;
 }
 
-QLabel *styled_label(const QString &text, const QString &css)
-{
-    auto *label = new QLabel(text);
-    label->setFont(ui_font());
-    label->setStyleSheet(css);
-    return label;
-}
-
 bool is_return_key(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 bool is_zoom_key(int key) { return key == Qt::Key_Space || key == Qt::Key_Plus || key == Qt::Key_Equal; }
 

@@ -88,14 +88,8 @@ void SmoothDragListWidget::mouseMoveEvent(QMouseEvent *event)
 
 void SmoothDragListWidget::wheelEvent(QWheelEvent *event)
 {
-    const int delta = event->angleDelta().y();
-    if (delta == 0) {
+    if (!damped_wheel_scroll(this, event))
         QListWidget::wheelEvent(event);
-        return;
-    }
-    QScrollBar *bar = verticalScrollBar();
-    bar->setValue(bar->value() + damped_wheel_step(delta));
-    event->accept();
 }
 
 void SmoothDragListWidget::keyPressEvent(QKeyEvent *event)

@@ -54,7 +54,7 @@ int run_pages(const QStringList &args)
                 items.push_back(item);
                 return true;
             });
-    } catch (const pages::PagesError &e) {
+    } catch (const EngineError &e) {
         return bench_fail(e.message());
     }
     const double thumbnail_seconds = clock.seconds();
@@ -67,7 +67,7 @@ int run_pages(const QStringList &args)
     pages::AssemblyLayout layout;
     try {
         layout = pages::write_pages_pdf(items, target, pages::SaveMode::NewFile);
-    } catch (const pages::PagesError &e) {
+    } catch (const EngineError &e) {
         return bench_fail(e.message());
     }
 
@@ -112,7 +112,7 @@ int run_blank(const QStringList &args)
                 blank_pages.push_back(page + 1);
             return true;
         });
-    } catch (const pages::PagesError &e) {
+    } catch (const EngineError &e) {
         return bench_fail(e.message());
     }
     nlohmann::ordered_json result;

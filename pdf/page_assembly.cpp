@@ -1,4 +1,5 @@
 #include "pdf/page_assembly.h"
+#include "pdf/pages_common.h"
 
 #include "base/file_safety.h"
 #include "pdf/booklet_pdf_engine.h"
@@ -54,9 +55,9 @@ QString base_source(const std::vector<AssemblyItem> &items)
     return best;
 }
 
-QString missing_page(const QString &path, int page)
+[[noreturn]] void fail_missing_page(const QString &path, int page)
 {
-    return QStringLiteral("tệp %1 không còn trang %2").arg(QFileInfo(path).fileName()).arg(page + 1);
+    fail(QStringLiteral("Tệp không còn trang %1").arg(page + 1), path);
 }
 
 class Assembler {
@@ -113,8 +114,7 @@ private:
         try {
             image = mu::image_file_to_pdf(native_path(item.path));
         } catch (const mu::MuError &e) {
-            fail(QStringLiteral("không chuyển được ảnh %1 sang PDF (%2)")
-                     .arg(QFileInfo(item.path).fileName(), QString::fromUtf8(e.what())));
+            fail(QStringLiteral("Không chuyển được ảnh sang PDF"), item.path, e.message());
         }
         mu::PageCopier copier(image, out_, mu::PageCopier::Links::Detached);
         for (int i = 0, n = image.page_count(); i < n; ++i)
@@ -126,14 +126,14 @@ private:
     {
         if (item.path == base_path_) {
             if (item.page_index < 0 || item.page_index >= list_.original_count())
-                fail(missing_page(item.path, item.page_index));
+                fail_missing_page(item.path, item.page_index);
             if (list_.take_original(item.page_index))
                 return;
         }
         // Another file's page, or a second use of a page of the base.
         OpenSource &source = open(item.path);
         if (item.page_index < 0 || item.page_index >= source.table->count())
-            fail(missing_page(item.path, item.page_index));
+            fail_missing_page(item.path, item.page_index);
         source.copier_for(item.page_index, out_).append_page(item.page_index);
         list_.take_appended();
     }
@@ -184,11 +184,11 @@ void check_written(const QString &path, int expected_pages)
     try {
         const mu::Document reread = mu::Document::open(native_path(path));
         if (reread.page_count() != expected_pages)
-            fail(QStringLiteral("tệp vừa ghi có %1 trang thay vì %2").arg(reread.page_count()).arg(expected_pages));
+            fail(QStringLiteral("Tệp vừa ghi có %1 trang thay vì %2").arg(reread.page_count()).arg(expected_pages));
         for (int i = 0; i < expected_pages; ++i)
             reread.page_bounds(i);
     } catch (const mu::MuError &e) {
-        fail(QStringLiteral("tệp vừa ghi không đọc lại được (%1)").arg(QString::fromUtf8(e.what())));
+        fail(QStringLiteral("Tệp vừa ghi không đọc lại được"), {}, e.message());
     }
 }
 
@@ -198,11 +198,11 @@ void save_pages_document(const mu::Document &doc, int expected_pages, const QStr
 {
     const QFileInfo target(path);
     if (!QFileInfo(target.absolutePath()).isDir())
-        fail(QStringLiteral("thư mục lưu không tồn tại: %1").arg(target.absolutePath()));
+        fail(QStringLiteral("Thư mục lưu không tồn tại"), target.absolutePath());
     if (mode == SaveMode::ReplaceFile && (target.isSymLink() || !target.isFile()))
-        fail(QStringLiteral("không lưu đè được %1: không phải tệp thường").arg(target.fileName()));
+        fail(QStringLiteral("Không lưu đè được: không phải tệp thường"), path);
     if (mode == SaveMode::NewFile && (target.exists() || target.isSymLink()))
-        fail(QStringLiteral("tệp %1 đã tồn tại").arg(target.fileName()));
+        fail(QStringLiteral("Tệp đã tồn tại"), path);
 
     const QString temp = target.absolutePath() + QStringLiteral("/.") + target.completeBaseName() + '.' +
                          QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial.pdf");
@@ -210,14 +210,14 @@ void save_pages_document(const mu::Document &doc, int expected_pages, const QStr
     try {
         doc.save(native_path(temp), output_options());
     } catch (const mu::MuError &e) {
-        fail(QStringLiteral("không ghi được tệp PDF (%1)").arg(QString::fromUtf8(e.what())));
+        fail(QStringLiteral("Không ghi được tệp PDF"), path, e.message());
     }
     check_written(temp, expected_pages);
     const fsafe::Result moved = fsafe::commit_file(temp, path, mode == SaveMode::ReplaceFile);
     if (!moved && mode == SaveMode::ReplaceFile)
-        throw ReplaceError(QStringLiteral("không thay được %1 (%2)").arg(target.fileName(), moved.error));
+        throw ReplaceError(QStringLiteral("Không thay được tệp"), path, moved.error);
     if (!moved)
-        fail(QStringLiteral("không đưa được tệp vào chỗ %1 (%2)").arg(target.fileName(), moved.error));
+        fail(QStringLiteral("Không đưa được tệp vào chỗ"), path, moved.error);
     guard.release();
 }
 
@@ -232,10 +232,10 @@ mu::Document assemble_pages(const std::vector<AssemblyItem> &items, AssemblyLayo
             assembler.append(items[i], l.items[i]);
         l.page_count = assembler.page_count();
         return assembler.finish();
-    } catch (const PagesError &) {
+    } catch (const EngineError &) {
         throw;
     } catch (const std::exception &e) {
-        throw PagesError(QString::fromUtf8(e.what()));
+        fail(QStringLiteral("Không dựng được tệp PDF"), {}, QString::fromUtf8(e.what()));
     }
 }
 
@@ -244,7 +244,7 @@ AssemblyLayout write_pages_pdf(const std::vector<AssemblyItem> &items, const QSt
     AssemblyLayout layout;
     const mu::Document doc = assemble_pages(items, &layout);
     if (layout.page_count == 0)
-        fail(QStringLiteral("không có trang nào để ghi"));
+        fail(QStringLiteral("Không có trang nào để ghi"), path);
     save_pages_document(doc, layout.page_count, path, mode);
     return layout;
 }

@@ -5,7 +5,7 @@
 // one pixel to the point.
 
 #include "pdf/mupdf_core.h"
-#include "pdf/pages_common.h"
+#include "base/engine_error.h"
 
 #include <QString>
 
@@ -41,7 +41,7 @@ struct AssemblyLayout {
     int page_count = 0;
 };
 
-// Builds the output in memory, document information stamped. Throws PagesError.
+// Builds the output in memory, document information stamped. Throws EngineError.
 mu::Document assemble_pages(const std::vector<AssemblyItem> &items, AssemblyLayout *layout = nullptr);
 
 enum class SaveMode {
@@ -50,14 +50,14 @@ enum class SaveMode {
 };
 
 // The last step of a save over an existing file failed; the file is as it was.
-class ReplaceError : public PagesError {
+class ReplaceError : public EngineError {
 public:
-    using PagesError::PagesError;
+    using EngineError::EngineError;
 };
 
 // Writes a built output to path through a temporary file beside it; the
 // written file is read back and checked before it takes the path. Throws
-// PagesError (ReplaceError when only the final move over the file failed).
+// EngineError (ReplaceError when only the final move over the file failed).
 void save_pages_document(const mu::Document &doc, int page_count, const QString &path, SaveMode mode);
 
 // assemble_pages, then save_pages_document (the sources are closed by then).

@@ -18,9 +18,9 @@ namespace {
 // How many pages the workers may draw ahead of the one handed over.
 constexpr int kLookahead = 24;
 
-QString page_failure(const QString &path, int page, const QString &why)
+EngineError page_failure(const QString &path, int page, const QString &why)
 {
-    return QStringLiteral("không vẽ được trang %1 của %2 (%3)").arg(page + 1).arg(QFileInfo(path).fileName(), why);
+    return EngineError(QStringLiteral("Không vẽ được trang %1").arg(page + 1), path, why);
 }
 
 // Pages drawn by the workers until the calling thread takes them, in order.
@@ -38,16 +38,17 @@ public:
         return next_++;
     }
 
-    void deliver(int page, mu::Bgrx &&picture, const QString &error = {})
+    void deliver(int page, mu::Bgrx &&picture, std::optional<EngineError> error = std::nullopt)
     {
         {
             std::lock_guard lock(mutex_);
             Slot &slot = slots_[static_cast<std::size_t>(page)];
             slot.picture = std::move(picture);
-            slot.error = error;
             slot.done = true;
-            if (!error.isEmpty())
+            if (error) {
+                slot.error = std::move(error);
                 stopped_ = true;
+            }
         }
         page_ready_.notify_all();
         may_claim_.notify_all();
@@ -59,8 +60,8 @@ public:
         std::unique_lock lock(mutex_);
         Slot &slot = slots_[static_cast<std::size_t>(page)];
         page_ready_.wait(lock, [&] { return slot.done; });
-        if (!slot.error.isEmpty())
-            fail(slot.error);
+        if (slot.error)
+            throw *slot.error;
         mu::Bgrx picture = std::move(slot.picture);
         taken_ = page + 1;
         lock.unlock();
@@ -80,7 +81,7 @@ public:
 private:
     struct Slot {
         mu::Bgrx picture;
-        QString error;
+        std::optional<EngineError> error;
         bool done = false;
     };
     std::vector<Slot> slots_;
@@ -101,10 +102,8 @@ void draw_pages(PageQueue &queue, const QString &path, double dpi)
             if (!doc)
                 doc = open_source(path);
             queue.deliver(page, doc->render_bgrx(page, dpi));
-        } catch (const PagesError &e) {
-            queue.deliver(page, {}, e.message());
         } catch (const std::exception &e) {
-            queue.deliver(page, {}, page_failure(path, page, QString::fromUtf8(e.what())));
+            queue.deliver(page, {}, page_failure(path, page, EngineError::reason_of(e)));
         }
     }
 }
@@ -148,7 +147,7 @@ int render_document_pages(const QString &path, double dpi, const PageSink &sink)
             try {
                 picture = doc.render_bgrx(page, dpi);
             } catch (const std::exception &e) {
-                fail(page_failure(path, page, QString::fromUtf8(e.what())));
+                throw page_failure(path, page, EngineError::reason_of(e));
             }
             if (!sink(page, count, std::move(picture)))
                 break;

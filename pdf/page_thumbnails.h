@@ -16,7 +16,7 @@ using PageSink = std::function<bool(int page, int page_count, mu::Bgrx &&picture
 
 // Renders every page of the document at path at dpi. The calling thread only
 // waits between pages, so it may process its events inside sink. Returns the
-// page count. Throws PagesError when the document cannot be opened, or when a
+// page count. Throws EngineError when the document cannot be opened, or when a
 // page fails (after every page before it was handed over).
 int render_document_pages(const QString &path, double dpi, const PageSink &sink);
 

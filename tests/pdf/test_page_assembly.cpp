@@ -184,15 +184,15 @@ TEST_F(PageAssembly, SavesNeverLoseTheFileTheyWouldReplace)
     const QByteArray before = testutil::read_file(src);
 
     // A new file never takes a name that is taken.
-    EXPECT_THROW(pages::write_pages_pdf({pdf_item(src, 1)}, src, SaveMode::NewFile), pages::PagesError);
+    EXPECT_THROW(pages::write_pages_pdf({pdf_item(src, 1)}, src, SaveMode::NewFile), EngineError);
     // A failure while building leaves the file to replace as it was.
     EXPECT_THROW(pages::write_pages_pdf({pdf_item(src, 1), pdf_item(src, 7)}, src, SaveMode::ReplaceFile),
-                 pages::PagesError);
+                 EngineError);
     EXPECT_EQ(testutil::read_file(src), before);
     // A link is not replaced.
     const QString link = dir.filePath("link.pdf");
     ASSERT_TRUE(QFile::link(src, link));
-    EXPECT_THROW(pages::write_pages_pdf({pdf_item(src, 1)}, link, SaveMode::ReplaceFile), pages::PagesError);
+    EXPECT_THROW(pages::write_pages_pdf({pdf_item(src, 1)}, link, SaveMode::ReplaceFile), EngineError);
     EXPECT_EQ(testutil::read_file(src), before);
     EXPECT_EQ(testutil::list_dir(dir.path()), QStringList({"link.pdf", "src.pdf"}));
 
@@ -212,7 +212,7 @@ TEST_F(PageAssembly, BrokenSourcesFailWithTheirName)
         try {
             pages::write_pages_pdf({pdf_item(path, 0)}, out(), SaveMode::NewFile);
             ADD_FAILURE() << "no error for " << path.toStdString();
-        } catch (const pages::PagesError &e) {
+        } catch (const EngineError &e) {
             EXPECT_TRUE(e.message().contains(QFileInfo(path).fileName())) << e.what();
         }
     }

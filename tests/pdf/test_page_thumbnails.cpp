@@ -63,7 +63,7 @@ TEST(PageThumbnails, UnreadableFilesFailWithAMessage)
     for (const QString &path : {locked, missing}) {
         int seen = 0;
         EXPECT_THROW(pages::render_document_pages(path, 72, [&](int, int, mu::Bgrx &&) { return ++seen > 0; }),
-                     pages::PagesError);
+                     EngineError);
         EXPECT_EQ(seen, 0);
     }
 }

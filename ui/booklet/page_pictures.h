@@ -21,7 +21,7 @@ mu::BgrxView bgrx_view(const QImage &rgb32);
 // The image file at full size, turned upright by its EXIF orientation; null when Qt cannot read it.
 QImage read_picture_file(const QString &path);
 
-// A page of a document drawn at dpi. Throws pages::PagesError.
+// A page of a document drawn at dpi. Throws EngineError.
 QImage render_page_picture(const QString &path, int page_index, double dpi);
 
 // The picture mirrored (left-right for flip_h, top-bottom for flip_v), then turned

@@ -4,14 +4,12 @@
 #include "base/file_safety.h"
 #include "audit/member_audit_internal.h"
 #include "engine/renamer_logic.h"
-#include "photo/portrait_photo_engine.h"
+#include "pdf/image_codec.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <stdexcept>
 #include <unistd.h>
@@ -50,45 +48,21 @@ struct ImageError : std::runtime_error {
     explicit ImageError(const QString &text) : std::runtime_error(text.toStdString()) {}
 };
 
-// Pages of a TIFF (other formats hold one picture); 0 when unknown.
-std::size_t tiff_page_count(const QString &path)
+// Writes picture as a JPEG at target, which must be free: through a temporary
+// beside it, moved into place only when complete.
+void write_jpeg_copy(const cv::Mat &picture, const QString &source, const QString &target)
 {
+    std::string jpeg;
     try {
-        return cv::imcount(QFile::encodeName(path).toStdString());
-    } catch (const cv::Exception &) {
-        return 0;
+        jpeg = image_codec::encode_jpeg(picture, 95);
+    } catch (const image_codec::ImageError &) {
+        throw ImageError(QStringLiteral("Không mã hóa được ảnh '%1' sang JPEG").arg(QFileInfo(source).fileName()));
     }
-}
-
-bool is_tiff(const QString &name)
-{
-    return name.endsWith(QStringLiteral(".tif"), Qt::CaseInsensitive) ||
-           name.endsWith(QStringLiteral(".tiff"), Qt::CaseInsensitive);
-}
-
-// Writes the first picture of source as a JPEG at target, which must be free:
-// through a temporary beside it, moved into place only when complete.
-void write_jpeg_copy(const QString &source, const QString &target)
-{
-    const QString name = QFileInfo(source).fileName();
-    const cv::Mat image = read_image_bgr(source);
-    if (image.empty())
-        throw ImageError(QStringLiteral("Không đọc được ảnh '%1'").arg(name));
-    std::vector<uchar> jpeg;
-    try {
-        if (!cv::imencode(".jpg", image, jpeg, {cv::IMWRITE_JPEG_QUALITY, 95}))
-            jpeg.clear();
-    } catch (const cv::Exception &) {
-        jpeg.clear();
-    }
-    if (jpeg.empty())
-        throw ImageError(QStringLiteral("Không mã hóa được ảnh '%1' sang JPEG").arg(name));
 
     fsafe::TempFileGuard temp(sibling(target, QStringLiteral("__tmp_img_%1.tmp.jpg").arg(::getpid())));
     QFile out(temp.path());
     const qint64 size = static_cast<qint64>(jpeg.size());
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        out.write(reinterpret_cast<const char *>(jpeg.data()), size) != size || !out.flush())
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(jpeg.data(), size) != size || !out.flush())
         throw ImageError(
             QStringLiteral("Không ghi được tệp '%1': %2").arg(QFileInfo(target).fileName(), out.errorString()));
     out.close();
@@ -104,18 +78,23 @@ void convert_images(const std::vector<const FixableItem *> &items, QuickFixOutco
         for (const FixableItem *it : items) {
             const QString source = it->file_path;
             const QFileInfo info(source);
+            const QString name = info.fileName();
+            if (info.isSymLink()) {   // judged by the link itself: its target may be another member's
+                out.log_lines << QStringLiteral("⚠️ Bỏ qua '%1': là liên kết tượng trưng, không chuyển ảnh").arg(name);
+                continue;
+            }
             if (!info.exists())
                 continue;
-            const QString name = info.fileName();
             const QString target_name = split_ext(name).first + QStringLiteral(".jpg");
             const QString target = sibling(source, target_name);
             if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())   // a broken link takes the name too
                 continue;
-            write_jpeg_copy(source, target);
+            const std::string bytes = image_codec::read_image_file(source);
+            const int pictures = image_codec::picture_count(bytes, name);
+            write_jpeg_copy(image_codec::decode_bgr(bytes, name), source, target);
             out.log_lines << QStringLiteral("📷 Đã chuyển ảnh '%1' ➔ '%2'").arg(name, target_name);
             ++out.fixed_count;
-            const std::size_t pages = is_tiff(name) ? tiff_page_count(source) : 1;
-            if (pages == 1)
+            if (pictures == 1)
                 QFile::remove(source);   // a failure leaves both files
             else
                 out.log_lines << QStringLiteral("⚠️ Giữ lại ảnh gốc '%1': tệp có nhiều trang, chỉ trang đầu được "

@@ -2,9 +2,9 @@
 // Writes a scan-like booklet: landscape A4 sheets as grey JPEG pictures, each
 // holding two A5 pages ("PAGE n") in the order a nested booklet is scanned.
 #include "bench/bench_command.h"
+#include "pdf/image_codec.h"
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <QFile>
@@ -117,8 +117,8 @@ int run_sample(const QStringList &args)
         const int left = i % 2 == 0 ? n - i : i + 1, right = i % 2 == 0 ? i + 1 : n - i;
         draw_page(sheet, {0, 0, width_px / 2, height_px}, left, rng);
         draw_page(sheet, {width_px / 2, 0, width_px - width_px / 2, height_px}, right, rng);
-        std::vector<unsigned char> jpeg;
-        cv::imencode(".jpg", sheet, jpeg, {cv::IMWRITE_JPEG_QUALITY, 80});
+        const std::string encoded = image_codec::encode_jpeg(sheet, 80);
+        const std::vector<unsigned char> jpeg(encoded.begin(), encoded.end());
 
         const int image = pdf.reserve(), content = pdf.reserve(), page = pdf.reserve();
         pdf.stream(image,

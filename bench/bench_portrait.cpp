@@ -27,9 +27,10 @@ int run_portrait(const QStringList &args)
         return bench_fail(QStringLiteral("usage: portrait IN OUT.jpg [--ratio R]"));
 
     const BenchClock clock;
-    const cv::Mat photo = read_image_bgr(paths[0]);
+    QString error;
+    const cv::Mat photo = read_image_bgr(paths[0], &error);
     if (photo.empty())
-        return bench_fail(QStringLiteral("cannot decode image: ") + paths[0]);
+        return bench_fail(error);
     const FaceCropResult crop = detect_face_crop_box(photo, ratio);
     const QByteArray jpeg = encode_jpeg_under_max_bytes(photo(crop.box), PORTRAIT_MAX_BYTES, PORTRAIT_DPI);
     if (jpeg.isEmpty())

@@ -19,10 +19,11 @@ struct EncodeOptions {
     int quality = 75;       // 1..100
     int subsampling = 0;    // 0 = 4:4:4, 1 = 4:2:2, 2 = 4:2:0
     bool optimize = true;   // optimised Huffman tables
+    bool bgr = false;       // three components given in blue, green, red order
 };
 
-// Encodes 8-bit grey (components 1) or RGB (components 3) rows, stride bytes
-// apart. Throws EncodeError.
+// Encodes 8-bit grey (components 1) or RGB (components 3; BGR with
+// options.bgr) rows, stride bytes apart. Throws EncodeError.
 std::string encode(const std::uint8_t *pixels, int width, int height, int components, std::ptrdiff_t stride,
                    const EncodeOptions &options);
 

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include <sys/stat.h>
+
 #include "pdf/mupdf_internal.h"
 
 namespace mu {
@@ -186,6 +188,10 @@ const unsigned char *Pixmap::samples() const { return pix_ ? fz_pixmap_samples(c
 
 Document Document::open(const std::string &path)
 {
+    // A device or FIFO would be read without end or block the open.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw MuError(FZ_ERROR_GENERIC, "not a regular file: " + path);
     fz_context *ctx = context();
     fz_document *doc = nullptr;
     const char *cpath = path.c_str();

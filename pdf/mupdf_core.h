@@ -140,7 +140,8 @@ struct PageBox {
 
 class Document {
 public:
-    // Opens any document MuPDF reads (PDF, images, ...). Throws MuError.
+    // Opens any document MuPDF reads (PDF, images, ...) from a regular file
+    // (links followed); anything else is refused. Throws MuError.
     static Document open(const std::string &path);
     // Opens a document held in memory; magic is a file name or MIME type.
     static Document open_bytes(const std::string &bytes, const char *magic = "application/pdf");

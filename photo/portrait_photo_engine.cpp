@@ -1,11 +1,11 @@
 #include "photo/portrait_photo_engine.h"
 
 #include "base/resource_paths.h"
+#include "pdf/image_codec.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
@@ -13,7 +13,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -262,11 +261,13 @@ constexpr int FALLBACK_QUALITY = 85;
 // The image as a JPEG with our header, or empty when the encoder fails.
 QByteArray encode_with_header(const cv::Mat &img, int quality, int dpi)
 {
-    std::vector<uchar> buf;
-    if (!cv::imencode(".jpg", img, buf, {cv::IMWRITE_JPEG_QUALITY, quality}) || buf.empty())
+    std::string jpeg;
+    try {
+        jpeg = image_codec::encode_jpeg(img, quality);
+    } catch (const image_codec::ImageError &) {
         return {};
-    return embed_software_exif_metadata(
-        QByteArray(reinterpret_cast<const char *>(buf.data()), qsizetype(buf.size())), dpi);
+    }
+    return embed_software_exif_metadata(QByteArray::fromStdString(jpeg), dpi);
 }
 
 }  // namespace
@@ -437,18 +438,13 @@ QByteArray encode_jpeg_under_max_bytes(const cv::Mat &crop_bgr, qsizetype max_by
 
 // --- Files ---
 
-cv::Mat read_image_bgr(const QString &path)
+cv::Mat read_image_bgr(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<int>::max())
-        return {};
     try {
-        const cv::Mat raw(1, int(bytes.size()), CV_8UC1, const_cast<char *>(bytes.constData()));
-        return cv::imdecode(raw, cv::IMREAD_COLOR);
-    } catch (const cv::Exception &) {
+        return image_codec::read_bgr(path);
+    } catch (const image_codec::ImageError &e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
         return {};
     }
 }

@@ -4,15 +4,15 @@
 #include "audit/member_audit.h"
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
+#include "pdf/image_codec.h"
 #include "support/helpers.h"
 #include "support/member_fixtures.h"
+#include "support/photo_fixtures.h"
 #include "support/scan_fixtures.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,24 @@ using testutil::write_file;
 namespace {
 
 std::string s(const QString &q) { return q.toStdString(); }
+
+bool decodes(const QString &path)
+{
+    try {
+        return !image_codec::read_bgr(path).empty();
+    } catch (const image_codec::ImageError &) {
+        return false;
+    }
+}
+
+// Colour components of a baseline JPEG (from its frame header); 0 without one.
+int jpeg_components(const QString &path)
+{
+    for (const photofix::JpegSegment &seg : photofix::read_jpeg_header(read_file(path)).segments)
+        if (seg.marker == 0xC0 && seg.payload.size() >= 6)
+            return static_cast<unsigned char>(seg.payload[5]);
+    return 0;
+}
 
 // Every file below root whose name marks a temporary.
 QStringList temporaries(const QString &root)
@@ -100,10 +118,8 @@ TEST_F(QuickFixTest, OneFolderIsFixedAndAuditedAgain)
     EXPECT_TRUE(out.log_lines[4].startsWith(QString("⚡ Đã nén file '%1' (").arg(std03))) << s(out.log_lines[4]);
 
     EXPECT_EQ(list_dir(folder), (QStringList{new01, new02, std03, "anh.jpg"}));
-    const cv::Mat jpeg = cv::imread(s(folder + "/anh.jpg"), cv::IMREAD_UNCHANGED);
-    EXPECT_EQ(jpeg.cols, 48);
-    EXPECT_EQ(jpeg.rows, 64);
-    EXPECT_EQ(jpeg.channels(), 3);
+    EXPECT_EQ(image_codec::read_bgr(folder + "/anh.jpg").size(), cv::Size(48, 64));
+    EXPECT_EQ(jpeg_components(folder + "/anh.jpg"), 3);
     expect_compliant_pdf(folder + "/" + new02);
     expect_compliant_pdf(folder + "/" + std03);
     EXPECT_TRUE(temporaries(root_).isEmpty()) << s(temporaries(root_).join(','));
@@ -176,30 +192,40 @@ TEST_F(QuickFixTest, ImageConversionCases)
     EXPECT_EQ(images.fixed_count, 1);
     EXPECT_EQ(images.log_lines, (QStringList{"📷 Đã chuyển ảnh 'b.bmp' ➔ 'b.jpg'"}));
     EXPECT_FALSE(QFileInfo::exists(folder + "/b.bmp"));
-    EXPECT_FALSE(cv::imread(s(folder + "/b.jpg")).empty());
+    EXPECT_TRUE(decodes(folder + "/b.jpg"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/c.webp"));
     EXPECT_EQ(read_file(folder + "/c.jpg"), QByteArray("the user's own file"));
     EXPECT_TRUE(res.is_compliant);
     EXPECT_EQ(res.fixable_count, 1);   // c.webp, still listed
 }
 
-// A JPEG name held by a broken link is taken: that image is passed over, the rest convert.
-TEST_F(QuickFixTest, ImageWhoseJpegNameIsABrokenLinkIsPassedOver)
+// Links are judged by themselves: a JPEG name held by a broken link is taken,
+// and an image that is a link (here to another member's photo) is passed over
+// with a line; the rest convert.
+TEST_F(QuickFixTest, ImageLinksAreJudgedByThemselves)
 {
     const QString folder = dir_.filePath("012345678901_Le Van G");
+    const QString other = dir_.filePath("098765432109_Tran Thi H/anh.png");
+    write_file(other, encoded_image(".png"));
+    const QByteArray others_photo = read_file(other);
     write_file(folder + "/a.bmp", encoded_image(".bmp"));
     write_file(folder + "/b.bmp", encoded_image(".bmp"));
     ASSERT_EQ(::symlink("missing-target.jpg", QFile::encodeName(folder + "/a.jpg").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(other).constData(), QFile::encodeName(folder + "/c.png").constData()), 0);
     options_.checked_codes = {};
     AuditResult res = audit_folder(folder);
-    ASSERT_EQ(res.fixable_count, 2);
+    ASSERT_EQ(res.fixable_count, 3);
 
     const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
     EXPECT_EQ(out.fixed_count, 1);
-    EXPECT_EQ(out.log_lines, (QStringList{"📷 Đã chuyển ảnh 'b.bmp' ➔ 'b.jpg'"}));
-    EXPECT_TRUE(QFileInfo::exists(folder + "/a.bmp"));
+    EXPECT_EQ(out.log_lines, (QStringList{"📷 Đã chuyển ảnh 'b.bmp' ➔ 'b.jpg'",
+                                          "⚠️ Bỏ qua 'c.png': là liên kết tượng trưng, không chuyển ảnh"}));
+    EXPECT_EQ(list_dir(folder), (QStringList{"a.bmp", "a.jpg", "b.jpg", "c.png"}));
     EXPECT_TRUE(QFileInfo(folder + "/a.jpg").isSymLink());
-    EXPECT_FALSE(cv::imread(s(folder + "/b.jpg")).empty());
+    EXPECT_TRUE(QFileInfo(folder + "/c.png").isSymLink());
+    EXPECT_EQ(read_file(other), others_photo);
+    EXPECT_EQ(list_dir(QFileInfo(other).absolutePath()), QStringList{"anh.png"});
+    EXPECT_TRUE(decodes(folder + "/b.jpg"));
     EXPECT_TRUE(temporaries(folder).isEmpty()) << s(temporaries(folder).join(','));
 }
 
@@ -218,7 +244,7 @@ TEST_F(QuickFixTest, MultiPageImageKeepsItsSource)
                            "⚠️ Giữ lại ảnh gốc 'anh.tif': tệp có nhiều trang, chỉ trang đầu được chuyển sang .jpg",
                            "📷 Đã chuyển ảnh 'one.tiff' ➔ 'one.jpg'"}));
     EXPECT_EQ(list_dir(folder), (QStringList{"anh.jpg", "anh.tif", "one.jpg"}));
-    EXPECT_FALSE(cv::imread(s(folder + "/anh.jpg")).empty());
+    EXPECT_TRUE(decodes(folder + "/anh.jpg"));
 }
 
 TEST_F(QuickFixTest, CompressionsThatAreKeptOrFailLeaveTheSourceAndNoTemporary)

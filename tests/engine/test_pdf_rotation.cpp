@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 
 namespace {
 
@@ -93,7 +95,14 @@ TEST(RotationFailures, MissingWrongNameAndUnreadable)
     EXPECT_EQ(rotate_pdf_upright(junk, 90), std::make_pair(false, 0));
     EXPECT_NE(again.finish().find("Lỗi xoay tệp PDF"), std::string::npos);
     EXPECT_EQ(testutil::read_file(junk), QByteArray("no pdf here at all"));
-    EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"junk.pdf", "notes.txt"}));
+
+    // A FIFO is refused, not waited on.
+    const QString fifo = dir.filePath("fifo.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    StdoutCapture third;
+    EXPECT_EQ(rotate_pdf_upright(fifo, 90), std::make_pair(false, 0));
+    EXPECT_NE(third.finish().find("not a regular file"), std::string::npos);
+    EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"fifo.pdf", "junk.pdf", "notes.txt"}));
 }
 
 TEST(RotationFailures, FailedWriteLeavesTheSource)

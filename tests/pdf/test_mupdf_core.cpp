@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,6 +74,12 @@ TEST(MupdfCore, BadInputGivesErrorsNotCrashes)
 
     mu::Document doc = mu::Document::open_bytes(two_page_pdf());
     EXPECT_THROW(doc.render(5, 72), mu::MuError);
+
+    // Special files are refused before MuPDF reads them: no endless read, no blocked open.
+    const QString fifo = dir.filePath("fifo.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &special : {fifo, QStringLiteral("/dev/zero"), dir.path()})
+        EXPECT_THROW(mu::Document::open(special.toStdString()), mu::MuError) << special.toStdString();
 }
 
 TEST(MupdfCore, TruncatedPdfIsRepairedOrRefused)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 nlohmann::json run_bench(const QStringList &args, const QString &home, int expected_exit)
@@ -50,6 +52,11 @@ TEST(BenchPortrait, BadInputFailsWithoutWriting)
     EXPECT_TRUE(run_bench({dir.filePath("missing.png"), out}, dir.path(), 1).contains("error"));
     EXPECT_TRUE(run_bench({photofix::astronaut_path(), out, "--ratio", "abc"}, dir.path(), 1).contains("error"));
     EXPECT_TRUE(run_bench({photofix::astronaut_path()}, dir.path(), 1).contains("error"));
+    // A FIFO fails at once with the reason.
+    const QString fifo = dir.filePath("fifo.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(run_bench({fifo, out}, dir.path(), 1).value("error", ""),
+              "Không đọc được ảnh 'fifo.jpg': không phải tệp thông thường");
     EXPECT_FALSE(QFile::exists(out));
 }
 

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <sys/stat.h>
+
 namespace {
 
 // --- Box arithmetic ---
@@ -295,6 +297,15 @@ TEST(ReadImageBgr, DecodesAnyPathAsColourAndRefusesBadFiles)
     EXPECT_TRUE(read_image_bgr(dir.filePath("text.png")).empty());
     EXPECT_TRUE(read_image_bgr(dir.filePath("missing.png")).empty());
     EXPECT_TRUE(read_image_bgr(dir.path()).empty());  // a folder
+
+    // Devices and FIFOs: refused at once with the reason, never read or waited on.
+    const QString fifo = dir.filePath("fifo.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &special : {fifo, QStringLiteral("/dev/zero")}) {
+        QString error;
+        EXPECT_TRUE(read_image_bgr(special, &error).empty());
+        EXPECT_TRUE(error.endsWith(": không phải tệp thông thường")) << error.toStdString();
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
+#include "pdf/image_codec.h"
 #include "photo/portrait_photo_engine.h"
 #include "support/helpers.h"
 #include "support/photo_fixtures.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <nlohmann/json.hpp>
@@ -89,15 +89,10 @@ TEST(EmbedSoftwareExif, NonJpegOrBrokenStartPassesUnchanged)
 
 QByteArray plain_jpeg(const cv::Mat &img, int quality)
 {
-    std::vector<uchar> buf;
-    EXPECT_TRUE(cv::imencode(".jpg", img, buf, {cv::IMWRITE_JPEG_QUALITY, quality}));
-    return embed_software_exif_metadata(QByteArray(reinterpret_cast<const char *>(buf.data()), qsizetype(buf.size())));
+    return embed_software_exif_metadata(QByteArray::fromStdString(image_codec::encode_jpeg(img, quality)));
 }
 
-cv::Mat decode(const QByteArray &jpeg)
-{
-    return cv::imdecode(cv::Mat(1, int(jpeg.size()), CV_8UC1, const_cast<char *>(jpeg.constData())), cv::IMREAD_COLOR);
-}
+cv::Mat decode(const QByteArray &jpeg) { return image_codec::decode_bgr(jpeg.toStdString(), "portrait.jpg"); }
 
 TEST(EncodeJpegUnderMaxBytes, TakesTheFirstQualityThatFits)
 {

@@ -1,12 +1,12 @@
 #include "support/booklet_fixtures.h"
 
+#include "pdf/image_codec.h"
 #include "support/pdf_builder.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -213,12 +213,11 @@ std::string make_jpeg_scans_pdf(int scans, int width_px, int height_px)
     for (int i = 0; i < scans; ++i) {
         cv::Mat grey(height_px, width_px, CV_8UC1);
         rng.fill(grey, cv::RNG::UNIFORM, 0, 256);
-        std::vector<unsigned char> jpeg;
-        cv::imencode(".jpg", grey, jpeg, {cv::IMWRITE_JPEG_QUALITY, 90});
+        const std::string jpeg = image_codec::encode_jpeg(grey, 90);
         const int image = pdf.add_stream("/Type /XObject /Subtype /Image /Width " + std::to_string(width_px) +
                                              " /Height " + std::to_string(height_px) +
                                              " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode",
-                                         std::string(jpeg.begin(), jpeg.end()));
+                                         jpeg);
         const std::string draw =
             "q " + std::to_string(width_px) + " 0 0 " + std::to_string(height_px) + " 0 0 cm /Im0 Do Q";
         pdf.add_page(width_px, height_px, draw, "<< /XObject << /Im0 " + std::to_string(image) + " 0 R >> >>");

@@ -2,12 +2,12 @@
 
 #include "engine/ruleset_manager.h"
 #include "support/helpers.h"
+#include "support/image_fixtures.h"
 #include "support/scan_fixtures.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <stdexcept>
@@ -25,11 +25,11 @@ FixturePage padded_page(std::size_t bytes, int index)
                      PIXEL_HEIGHT, false);
 }
 
-cv::Mat picture(int width, int height, int shade = 0)
+imgfix::Raster picture(int width, int height, int shade = 0)
 {
-    cv::Mat img(height, width, CV_8UC3, cv::Scalar(200, 180 - shade, 160));
-    cv::circle(img, {width / 2, height / 3}, width / 4, cv::Scalar(60, 90, 140 + shade), cv::FILLED);
-    return img;
+    cv::Mat img(height, width, CV_8UC3, cv::Scalar(160, 180 - shade, 200));
+    cv::circle(img, {width / 2, height / 3}, width / 4, cv::Scalar(140 + shade, 90, 60), cv::FILLED);
+    return {width, height, 3, std::vector<std::uint8_t>(img.datastart, img.dataend)};
 }
 
 }  // namespace
@@ -57,17 +57,27 @@ std::string pdf_of_size(std::int64_t total, int pages)
 
 std::string encoded_image(const char *ext, int width, int height)
 {
-    std::vector<uchar> bytes;
-    cv::imencode(ext, picture(width, height), bytes);
-    return std::string(bytes.begin(), bytes.end());
+    const imgfix::Raster r = picture(width, height);
+    const std::string e(ext);
+    if (e == ".jpg")
+        return imgfix::jpeg(r);
+    if (e == ".bmp")
+        return imgfix::bmp(r);
+    if (e == ".webp")
+        return imgfix::webp(r);
+    if (e == ".tif" || e == ".tiff")
+        return imgfix::tiff({r});
+    if (e == ".png")
+        return imgfix::png(r);
+    throw std::invalid_argument("encoded_image: no writer for " + e);
 }
 
 void write_multipage_tiff(const QString &path, int pages)
 {
-    std::vector<cv::Mat> frames;
+    std::vector<imgfix::Raster> frames;
     for (int i = 0; i < pages; ++i)
         frames.push_back(picture(40, 50, i * 30));
-    cv::imwritemulti(QFile::encodeName(path).toStdString(), frames);
+    testutil::write_file(path, imgfix::tiff(frames));
 }
 
 QStringList unit_codes() { return {"01", "02", "03", "45", "52"}; }

@@ -1,0 +1,46 @@
+#pragma once
+// Image files in and out for the engines: JPEG, PNG, TIFF, BMP, GIF and PNM
+// decoded by MuPDF, WebP by libwebp, JPEG encoded by libjpeg. Every failure is
+// an ImageError whose text names the file and says what went wrong.
+
+#include <QString>
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace image_codec {
+
+// Bounds on what one image may cost: the file read whole, and the pixels its
+// header declares (checked before anything is decoded).
+inline constexpr std::int64_t MAX_IMAGE_FILE_BYTES = std::int64_t(1) << 30;
+inline constexpr std::int64_t MAX_IMAGE_PIXELS = std::int64_t(1) << 28;
+
+class ImageError : public std::runtime_error {
+public:
+    explicit ImageError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+// The bytes of an image file. Links are followed; anything that is not a
+// regular file (a folder, a device, a FIFO) is refused without blocking, and so
+// is a file over MAX_IMAGE_FILE_BYTES.
+std::string read_image_file(const QString &path);
+
+// The first picture of an image file held in memory, as 8-bit BGR turned
+// upright by its EXIF orientation, transparent parts laid over white. name is
+// the file's name for messages.
+cv::Mat decode_bgr(const std::string &bytes, const QString &name);
+
+// Pictures in an image file held in memory: a TIFF's pages, else 1.
+int picture_count(const std::string &bytes, const QString &name);
+
+// read_image_file, then decode_bgr.
+cv::Mat read_bgr(const QString &path);
+
+// A baseline JPEG of an 8-bit BGR (or grey) image at quality, with 4:2:0
+// chroma and standard Huffman tables. Throws ImageError.
+std::string encode_jpeg(const cv::Mat &image, int quality);
+
+}  // namespace image_codec

@@ -1,0 +1,58 @@
+#pragma once
+// Small image files made in the tests, in every format the codec reads:
+// JPEG (with an EXIF orientation), PNG (grey, alpha, 16-bit, eXIf), TIFF (pages,
+// orientation), BMP, GIF, PNM and WebP. Written by hand or by the libraries the
+// product links, never by an image-codec module of OpenCV.
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace imgfix {
+
+// A picture of 8-bit samples in rows: 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA.
+struct Raster {
+    int width = 0;
+    int height = 0;
+    int channels = 3;
+    std::vector<std::uint8_t> samples;
+
+    std::uint8_t *at(int x, int y) { return samples.data() + (std::size_t(y) * width + x) * channels; }
+    const std::uint8_t *at(int x, int y) const
+    {
+        return samples.data() + (std::size_t(y) * width + x) * channels;
+    }
+};
+
+// Four flat quadrants (top-left red, top-right green, bottom-left blue,
+// bottom-right yellow), so any turn or mirror shows. With alpha, the top half
+// is opaque and the bottom half half-transparent; grey keeps the luminance.
+Raster quadrants(int width, int height, int channels = 3);
+
+// What a decoder gives for r: BGR, transparency laid over white.
+cv::Mat expected_bgr(const Raster &r);
+
+// Baseline JPEG (grey or RGB) with an EXIF APP1 holding the orientation when it is not 0.
+std::string jpeg(const Raster &r, int exif_orientation = 0, int quality = 95);
+// PNG of any channel count at depth 8 or 16 (the low byte of a 16-bit sample
+// is noise a decoder must drop); an eXIf chunk with the orientation when not 0.
+std::string png(const Raster &r, int depth = 8, int exif_orientation = 0);
+// Uncompressed TIFF, one page per raster, each with the orientation tag when not 0.
+std::string tiff(const std::vector<Raster> &pages, int orientation = 0);
+// 24-bit bottom-up BMP of an RGB raster.
+std::string bmp(const Raster &r);
+// Binary PNM: P5 for grey, P6 for RGB.
+std::string pnm(const Raster &r);
+// GIF of an RGB or RGBA raster with at most 255 colours; alpha 0 becomes the
+// transparent index, other alpha is opaque. frames > 1 adds more frames, the
+// later ones painted black.
+std::string gif(const Raster &r, int frames = 1);
+// Lossless WebP of an RGB or RGBA raster.
+std::string webp(const Raster &r);
+
+// An EXIF orientation's TIFF body (little-endian, one entry).
+std::string exif_orientation_body(int orientation);
+
+}  // namespace imgfix

@@ -87,7 +87,7 @@ void convert_images(const std::vector<const FixableItem *> &items, QuickFixOutco
                 continue;
             const QString target_name = split_ext(name).first + QStringLiteral(".jpg");
             const QString target = sibling(source, target_name);
-            if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())   // a broken link takes the name too
+            if (fsafe::entry_exists(target))   // a broken link takes the name too
                 continue;
             const std::string bytes = image_codec::read_image_file(source);
             const int pictures = image_codec::picture_count(bytes, name);

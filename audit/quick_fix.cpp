@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QSet>
 
-#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -44,10 +43,6 @@ QString sibling(const QString &path, const QString &name) { return QFileInfo(pat
 
 // ---- images
 
-struct ImageError : std::runtime_error {
-    explicit ImageError(const QString &text) : std::runtime_error(text.toStdString()) {}
-};
-
 // Writes picture as a JPEG at target, which must be free: through a temporary
 // beside it, moved into place only when complete.
 void write_jpeg_copy(const cv::Mat &picture, const QString &source, const QString &target)
@@ -55,20 +50,19 @@ void write_jpeg_copy(const cv::Mat &picture, const QString &source, const QStrin
     std::string jpeg;
     try {
         jpeg = image_codec::encode_jpeg(picture, 95);
-    } catch (const image_codec::ImageError &) {
-        throw ImageError(QStringLiteral("Không mã hóa được ảnh '%1' sang JPEG").arg(QFileInfo(source).fileName()));
+    } catch (const EngineError &e) {
+        throw EngineError(QStringLiteral("Không mã hóa được ảnh sang JPEG"), QFileInfo(source).fileName(), e.why());
     }
 
+    const QString cannot_write = QStringLiteral("Không ghi được tệp");
+    const QString target_name = QFileInfo(target).fileName();
     fsafe::TempFileGuard temp(sibling(target, QStringLiteral("__tmp_img_%1.tmp.jpg").arg(::getpid())));
     QFile out(temp.path());
     const qint64 size = static_cast<qint64>(jpeg.size());
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(jpeg.data(), size) != size || !out.flush())
-        throw ImageError(
-            QStringLiteral("Không ghi được tệp '%1': %2").arg(QFileInfo(target).fileName(), out.errorString()));
+        throw EngineError(cannot_write, target_name, out.errorString());
     out.close();
-    const fsafe::Result moved = fsafe::commit_file(temp.path(), target, false);
-    if (!moved)
-        throw ImageError(QStringLiteral("Không ghi được tệp '%1': %2").arg(QFileInfo(target).fileName(), moved.error));
+    fsafe::check(fsafe::commit_file(temp.path(), target, false), cannot_write, target_name);
     temp.release();
 }
 
@@ -102,7 +96,7 @@ void convert_images(const std::vector<const FixableItem *> &items, QuickFixOutco
                                      .arg(name);
         }
     } catch (const std::exception &e) {
-        out.log_lines << QStringLiteral("❌ Lỗi chuyển ảnh sang .jpg: ") + QString::fromUtf8(e.what());
+        out.log_lines << QStringLiteral("❌ Lỗi chuyển ảnh sang .jpg: ") + EngineError::text_of(e);
     }
 }
 

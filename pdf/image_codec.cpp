@@ -23,8 +23,7 @@ namespace {
 
 [[noreturn]] void fail(const QString &name, const QString &why = {})
 {
-    const QString head = QStringLiteral("Không đọc được ảnh '%1'").arg(name);
-    throw ImageError(why.isEmpty() ? head : head + QStringLiteral(": ") + why);
+    throw EngineError(QStringLiteral("Không đọc được ảnh"), name, why);
 }
 
 void check_pixels(std::int64_t width, std::int64_t height, const QString &name)
@@ -207,13 +206,14 @@ cv::Mat read_bgr(const QString &path) { return decode_bgr(read_image_file(path),
 
 std::string encode_jpeg(const cv::Mat &image, int quality)
 {
+    const QString what = QStringLiteral("Không mã hóa được ảnh sang JPEG");
     if (image.empty() || image.depth() != CV_8U || (image.channels() != 1 && image.channels() != 3))
-        throw ImageError(QStringLiteral("Không mã hóa được ảnh sang JPEG: ảnh không phải 8 bit xám hoặc màu"));
+        throw EngineError(what, {}, QStringLiteral("ảnh không phải 8 bit xám hoặc màu"));
     try {
         return jpeg::encode(image.data, image.cols, image.rows, image.channels(), static_cast<std::ptrdiff_t>(image.step),
                             {quality, 2, false, image.channels() == 3});
     } catch (const jpeg::EncodeError &e) {
-        throw ImageError(QStringLiteral("Không mã hóa được ảnh sang JPEG: ") + QString::fromUtf8(e.what()));
+        throw EngineError(what, {}, e.why());
     }
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 // Image files in and out for the engines: JPEG, PNG, TIFF, BMP, GIF and PNM
 // decoded by MuPDF, WebP by libwebp, JPEG encoded by libjpeg. Every failure is
-// an ImageError whose text names the file and says what went wrong.
+// an EngineError naming the file and saying what went wrong: "Không đọc được
+// ảnh '{name}'", with the reason after a colon where there is more to say.
+
+#include "base/engine_error.h"
 
 #include <QString>
 
 #include <opencv2/core.hpp>
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace image_codec {
@@ -17,11 +19,6 @@ namespace image_codec {
 // header declares (checked before anything is decoded).
 inline constexpr std::int64_t MAX_IMAGE_FILE_BYTES = std::int64_t(1) << 30;
 inline constexpr std::int64_t MAX_IMAGE_PIXELS = std::int64_t(1) << 28;
-
-class ImageError : public std::runtime_error {
-public:
-    explicit ImageError(const QString &message) : std::runtime_error(message.toStdString()) {}
-};
 
 // The bytes of an image file. Links are followed; anything that is not a
 // regular file (a folder, a device, a FIFO) is refused without blocking, and so
@@ -40,7 +37,7 @@ int picture_count(const std::string &bytes, const QString &name);
 cv::Mat read_bgr(const QString &path);
 
 // A baseline JPEG of an 8-bit BGR (or grey) image at quality, with 4:2:0
-// chroma and standard Huffman tables. Throws ImageError.
+// chroma and standard Huffman tables. Throws EngineError.
 std::string encode_jpeg(const cv::Mat &image, int quality);
 
 }  // namespace image_codec

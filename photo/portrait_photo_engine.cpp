@@ -264,7 +264,7 @@ QByteArray encode_with_header(const cv::Mat &img, int quality, int dpi)
     std::string jpeg;
     try {
         jpeg = image_codec::encode_jpeg(img, quality);
-    } catch (const image_codec::ImageError &) {
+    } catch (const EngineError &) {
         return {};
     }
     return embed_software_exif_metadata(QByteArray::fromStdString(jpeg), dpi);
@@ -442,9 +442,9 @@ cv::Mat read_image_bgr(const QString &path, QString *error)
 {
     try {
         return image_codec::read_bgr(path);
-    } catch (const image_codec::ImageError &e) {
+    } catch (const EngineError &e) {
         if (error)
-            *error = QString::fromUtf8(e.what());
+            *error = e.message();
         return {};
     }
 }

@@ -31,7 +31,7 @@ bool decodes(const QString &path)
 {
     try {
         return !image_codec::read_bgr(path).empty();
-    } catch (const image_codec::ImageError &) {
+    } catch (const EngineError &) {
         return false;
     }
 }

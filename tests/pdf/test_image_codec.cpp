@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using image_codec::ImageError;
 using imgfix::Raster;
 
 namespace {
@@ -40,7 +39,7 @@ std::string error_of(const std::function<void()> &fn)
 {
     try {
         fn();
-    } catch (const ImageError &e) {
+    } catch (const EngineError &e) {
         return e.what();
     }
     return "no error";
@@ -193,7 +192,7 @@ TEST(DecodeBroken, EveryCutOfEveryFormatEndsInAClearErrorOrAPicture)
                 const cv::Mat img = image_codec::decode_bgr(bytes.substr(0, cut), "anh.x");
                 EXPECT_EQ(img.type(), CV_8UC3);
                 image_codec::picture_count(bytes.substr(0, cut), "anh.x");
-            } catch (const ImageError &e) {
+            } catch (const EngineError &e) {
                 EXPECT_EQ(std::string(e.what()).rfind("Không đọc được ảnh 'anh.x'", 0), 0u) << e.what();
             }
         }
@@ -321,7 +320,7 @@ TEST(EncodeJpeg, ColourAndGreyRoundTripAndBadImagesAreRefused)
     EXPECT_LT(difference(back_grey, grey).mean, 3);
 
     for (const cv::Mat &bad : {cv::Mat(), cv::Mat(4, 4, CV_16UC3, cv::Scalar::all(1)), cv::Mat(4, 4, CV_8UC4)})
-        EXPECT_THROW(image_codec::encode_jpeg(bad, 90), ImageError);
+        EXPECT_THROW(image_codec::encode_jpeg(bad, 90), EngineError);
 }
 
 }  // namespace

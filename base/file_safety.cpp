@@ -212,4 +212,38 @@ void TempFileGuard::reset(QString path)
     path_ = std::move(path);
 }
 
+FileBytes read_regular_file(const QString &path, std::int64_t max_bytes)
+{
+    const auto failed = [](QString why) { return FileBytes{false, std::move(why), {}}; };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return failed(error_text(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return failed(error_text(errno));
+    if (!S_ISREG(st.st_mode))
+        return failed(QStringLiteral("không phải tệp thông thường"));
+    if (st.st_size > max_bytes)
+        return failed(QStringLiteral("tệp quá lớn (%1 byte, tối đa %2 byte)").arg(st.st_size).arg(max_bytes));
+    FileBytes out;
+    out.data.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < out.data.size()) {
+        const ssize_t n = ::read(fd, out.data.data() + done, out.data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failed(error_text(errno));
+        if (n == 0)
+            break;   // the file shrank while read
+        done += static_cast<std::size_t>(n);
+    }
+    out.data.resize(done);
+    return out;
+}
+
 }  // namespace fsafe

@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <limits>
+#include <string>
 #include <utility>
 
 namespace fsafe {
@@ -55,6 +58,19 @@ public:
 private:
     QString path_;
 };
+
+struct [[nodiscard]] FileBytes {
+    bool ok = true;
+    QString error;   // why not, when !ok: the platform's text or the refusal
+    std::string data;
+    explicit operator bool() const { return ok; }
+};
+
+// The whole of a regular file (links followed) of at most max_bytes. Opened
+// without blocking and checked on the open descriptor: a folder, a device or a
+// FIFO is refused, never read or waited on; so is a file over max_bytes.
+FileBytes read_regular_file(const QString &path,
+                            std::int64_t max_bytes = std::numeric_limits<std::int64_t>::max());
 
 // The platform's text for an errno value; safe on any thread.
 QString error_text(int err);

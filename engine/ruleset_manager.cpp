@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -22,12 +21,13 @@ struct ReadResult {
     QString error;
 };
 
+// Regular files only: a device or FIFO is refused, never read or waited on.
 ReadResult read_bytes(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {false, {}, f.errorString()};
-    return {true, f.readAll(), {}};
+    fsafe::FileBytes read = fsafe::read_regular_file(path);
+    if (!read)
+        return {false, {}, read.error};
+    return {true, QByteArray::fromStdString(read.data), {}};
 }
 
 // Members whose code and template are texts; other values are skipped.

@@ -4,18 +4,12 @@
 #include "pdf/jpeg_encoder.h"
 #include "pdf/mupdf_image_files.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <opencv2/imgproc.hpp>
 
 #include <webp/decode.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace image_codec {
 
@@ -36,16 +30,6 @@ void check_pixels(std::int64_t width, std::int64_t height, const QString &name)
                        .arg(height)
                        .arg(MAX_IMAGE_PIXELS / 1000000));
 }
-
-// Closes a descriptor on every path.
-struct Fd {
-    int fd = -1;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 bool is_webp(const std::string &bytes)
 {
@@ -157,31 +141,10 @@ cv::Mat decode_with_mupdf(const std::string &bytes, const QString &name)
 
 std::string read_image_file(const QString &path)
 {
-    const QString name = QFileInfo(path).fileName();
-    Fd file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0)
-        fail(name, fsafe::error_text(errno));
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0)
-        fail(name, fsafe::error_text(errno));
-    if (!S_ISREG(st.st_mode))
-        fail(name, QStringLiteral("không phải tệp thông thường"));
-    if (st.st_size > MAX_IMAGE_FILE_BYTES)
-        fail(name, QStringLiteral("tệp quá lớn (%1 byte, tối đa %2 byte)").arg(st.st_size).arg(MAX_IMAGE_FILE_BYTES));
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(file.fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            fail(name, fsafe::error_text(errno));
-        if (n == 0)
-            break;   // the file shrank while read
-        done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);
-    return bytes;
+    fsafe::FileBytes read = fsafe::read_regular_file(path, MAX_IMAGE_FILE_BYTES);
+    if (!read)
+        fail(QFileInfo(path).fileName(), read.error);
+    return std::move(read.data);
 }
 
 cv::Mat decode_bgr(const std::string &bytes, const QString &name)

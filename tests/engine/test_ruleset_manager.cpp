@@ -249,6 +249,15 @@ TEST_F(CatalogueTest, JsonImportResults)
     EXPECT_TRUE(bad.message.startsWith("Lỗi cú pháp file JSON tại dòng 2, cột ")) << s(bad.message);
 
     EXPECT_EQ(s(mgr.import_rules_file(file("none.json")).message), "Tệp không tồn tại.");
+
+    // A FIFO or a device is refused at once, never waited on or read without end.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file("fifo.txt")).constData(), 0600), 0);
+    for (const QString &special : {file("fifo.txt"), QStringLiteral("/dev/zero")}) {
+        const ImportResult r = mgr.import_rules_file(special);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(s(r.message), "Lỗi nạp tệp quy tắc: không phải tệp thông thường") << s(special);
+    }
+    EXPECT_EQ(s(mgr.get_rules()->value("106")), "106.7");
 }
 
 TEST_F(CatalogueTest, EmptyImportLeavesTheFileUntouched)

@@ -56,10 +56,13 @@ void write_jpeg_copy(const cv::Mat &picture, const QString &source, const QStrin
 
     const QString cannot_write = QStringLiteral("Không ghi được tệp");
     const QString target_name = QFileInfo(target).fileName();
-    fsafe::TempFileGuard temp(sibling(target, QStringLiteral("__tmp_img_%1.tmp.jpg").arg(::getpid())));
-    QFile out(temp.path());
+    // Created afresh (never a file or link already there), and only then ours to remove.
+    QFile out(sibling(target, QStringLiteral("__tmp_img_%1.tmp.jpg").arg(::getpid())));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw EngineError(cannot_write, target_name, out.errorString());
+    fsafe::TempFileGuard temp(out.fileName());
     const qint64 size = static_cast<qint64>(jpeg.size());
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(jpeg.data(), size) != size || !out.flush())
+    if (out.write(jpeg.data(), size) != size || !out.flush())
         throw EngineError(cannot_write, target_name, out.errorString());
     out.close();
     fsafe::check(fsafe::commit_file(temp.path(), target, false), cannot_write, target_name);

@@ -229,6 +229,28 @@ TEST_F(QuickFixTest, ImageLinksAreJudgedByThemselves)
     EXPECT_TRUE(temporaries(folder).isEmpty()) << s(temporaries(folder).join(','));
 }
 
+// Whatever already holds the temporary's name (here a link to another member's
+// file) is neither followed, written nor removed: the image step fails.
+TEST_F(QuickFixTest, TakenTemporaryNameIsLeftAlone)
+{
+    const QString folder = dir_.filePath("012345678901_Le Van K");
+    const QString other = dir_.filePath("other.pdf");
+    write_file(other, std::string("another member's document"));
+    write_file(folder + "/b.bmp", encoded_image(".bmp"));
+    const QString taken = folder + QString("/__tmp_img_%1.tmp.jpg").arg(::getpid());
+    ASSERT_EQ(::symlink(QFile::encodeName(other).constData(), QFile::encodeName(taken).constData()), 0);
+    options_.checked_codes = {};
+    AuditResult res = audit_folder(folder);
+
+    const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
+    ASSERT_EQ(out.log_lines.size(), 1);
+    EXPECT_TRUE(out.log_lines[0].startsWith("❌ Lỗi chuyển ảnh sang .jpg: Không ghi được tệp 'b.jpg': "))
+        << s(out.log_lines[0]);
+    EXPECT_EQ(read_file(other), QByteArray("another member's document"));
+    EXPECT_TRUE(QFileInfo(taken).isSymLink());
+    EXPECT_EQ(list_dir(folder), (QStringList{QFileInfo(taken).fileName(), "b.bmp"}));
+}
+
 TEST_F(QuickFixTest, MultiPageImageKeepsItsSource)
 {
     const QString folder = dir_.filePath("012345678901_Le Van D");

@@ -8,7 +8,10 @@
 #include "engine/renamer_logic.h"
 
 #include <QObject>
+#include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QTableWidget;
@@ -16,12 +19,22 @@ class QTableWidget;
 class FileTableActions : public QObject {
     Q_OBJECT
 public:
-    FileTableActions(QTableWidget *table, const std::vector<PreviewItem> &items, QObject *parent = nullptr);
+    // folder gives the folder field's text, where file dialogs start.
+    FileTableActions(QTableWidget *table, const std::vector<PreviewItem> &items, std::function<QString()> folder,
+                     QObject *parent = nullptr);
 
     // The distinct rows of all selected cells, ascending; rows beyond the list are skipped.
     std::vector<int> selected_rows() const;
 
+    // The selected rows' files the page manager takes (PDFs and pictures that
+    // exist), in row order; without any, those chosen in a multi-file dialog.
+    QStringList get_selected_or_browse_pdf_paths(const QString &dialog_title = QStringLiteral("Chọn (các) file PDF"));
+
 private:
+    // The folder field when it names a folder, else the home folder.
+    QString dialog_start_folder() const;
+
     QTableWidget *table_;
     const std::vector<PreviewItem> &items_;
+    std::function<QString()> folder_;
 };

@@ -164,7 +164,7 @@ RenameTab::RenameTab(const ShellStores &stores, QWidget *parent) : QWidget(paren
     build();
     progress_ = new WorkProgress(progress_bar, txt_log, this);
     batch_ = new BatchRename(stores_, *progress_, this, [this] { return folder(); });
-    table_actions_ = new FileTableActions(table_preview, current_preview_items, this);
+    table_actions_ = new FileTableActions(table_preview, current_preview_items, [this] { return folder(); }, this);
 
     connect(btn_browse, &QPushButton::clicked, this, &RenameTab::browse_folder);
     connect(btn_clear_folder, &QPushButton::clicked, this, &RenameTab::clear_folder_selection);

@@ -1,5 +1,7 @@
 #include "ui/main/tool_launchers.h"
 
+#include "ui/booklet/pdf_page_manager_dialog.h"
+#include "ui/main/file_table_actions.h"
 #include "ui/main/rename_tab.h"
 
 #include <QAbstractButton>
@@ -14,6 +16,17 @@ ToolLaunchers::ToolLaunchers(QWidget *window, const ShellStores &stores, RenameT
 void ToolLaunchers::wire_buttons()
 {
     // Tools join here as their dialogs are built; until then their buttons stay disabled.
+    bind(QStringLiteral("btn_pdf_mgr"), &ToolLaunchers::run_pdf_page_manager);
+}
+
+void ToolLaunchers::run_pdf_page_manager()
+{
+    const QStringList paths = rename_tab_.table_actions().get_selected_or_browse_pdf_paths(
+        QStringLiteral("📄 Chọn một hoặc nhiều file PDF/Ảnh cần quản lý trang"));
+    if (paths.isEmpty())
+        return;
+    PdfPageManagerDialog dialog(paths, window_);
+    dialog.exec();
 }
 
 void ToolLaunchers::bind(const QString &object_name, void (ToolLaunchers::*launcher)())

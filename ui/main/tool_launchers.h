@@ -18,6 +18,9 @@ class ToolLaunchers : public QObject {
 public:
     ToolLaunchers(QWidget *window, const ShellStores &stores, RenameTab &rename_tab);
 
+    // The page manager on the selected PDFs and pictures (or on files chosen in a dialog).
+    void run_pdf_page_manager();
+
 private:
     // Binds each built launcher to its button and enables the button.
     void wire_buttons();

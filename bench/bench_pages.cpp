@@ -1,8 +1,8 @@
 // velmoran-bench pages / blank: the page manager's engine on real files.
-//   pages IN... [--out OUT.pdf] [--turns N]: every page drawn at 72 dpi as the
-//     manager loads it, then N pages turned by 90 and the whole list saved as a
-//     new file (OUT numbered as the manager's save does; without OUT, a file in
-//     a temporary folder that is removed afterwards).
+//   pages IN... [--out OUT.pdf] [--turns N] [--no-save]: every page drawn at 72
+//     dpi as the manager loads it, then N pages turned by 90 and the whole list
+//     saved as a new file (OUT numbered as the manager's save does; without OUT,
+//     a file in a temporary folder that is removed afterwards).
 //   blank IN.pdf: the blank-page verdict of every page, pictures drawn as at loading.
 
 #include "bench/bench_command.h"
@@ -30,16 +30,19 @@ int run_pages(const QStringList &args)
     QStringList inputs;
     QString out;
     int turns = 0;
+    bool save = true;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--out") && i + 1 < args.size())
             out = args[++i];
         else if (args[i] == QLatin1String("--turns") && i + 1 < args.size())
             turns = args[++i].toInt();
+        else if (args[i] == QLatin1String("--no-save"))
+            save = false;
         else
             inputs << args[i];
     }
     if (inputs.isEmpty())
-        return bench_fail(QStringLiteral("usage: pages IN... [--out OUT.pdf] [--turns N]"));
+        return bench_fail(QStringLiteral("usage: pages IN... [--out OUT.pdf] [--turns N] [--no-save]"));
 
     BenchClock clock;
     std::vector<pages::AssemblyItem> items;
@@ -58,6 +61,16 @@ int run_pages(const QStringList &args)
         return bench_fail(e.message());
     }
     const double thumbnail_seconds = clock.seconds();
+    nlohmann::ordered_json result;
+    result["files"] = inputs.size();
+    result["pages"] = items.size();
+    result["thumbnail_pixels"] = pixels;
+    result["thumbnail_seconds"] = thumbnail_seconds;
+    if (!save) {
+        result["seconds"] = clock.seconds();
+        bench_print(result);
+        return 0;
+    }
 
     for (int i = 0; i < turns && i < static_cast<int>(items.size()); ++i)
         items[static_cast<std::size_t>(i)].rotation = 90;
@@ -71,11 +84,6 @@ int run_pages(const QStringList &args)
         return bench_fail(e.message());
     }
 
-    nlohmann::ordered_json result;
-    result["files"] = inputs.size();
-    result["pages"] = items.size();
-    result["thumbnail_pixels"] = pixels;
-    result["thumbnail_seconds"] = thumbnail_seconds;
     result["turned"] = std::min<std::size_t>(static_cast<std::size_t>(std::max(turns, 0)), items.size());
     result["save_seconds"] = save_clock.seconds();
     result["output"] = out.isEmpty() ? nlohmann::ordered_json() : nlohmann::ordered_json(target.toStdString());
@@ -123,7 +131,7 @@ int run_blank(const QStringList &args)
     return 0;
 }
 
-const BenchCommand pages_command("pages", "IN... [--out OUT.pdf] [--turns N]", run_pages);
+const BenchCommand pages_command("pages", "IN... [--out OUT.pdf] [--turns N] [--no-save]", run_pages);
 const BenchCommand blank_command("blank", "IN.pdf", run_blank);
 
 }  // namespace

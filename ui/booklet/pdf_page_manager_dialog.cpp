@@ -108,6 +108,8 @@ void PdfPageManagerDialog::_build_ui()
     list_widget = new SmoothDragListWidget;
     name_widget(list_widget, QStringLiteral("list_widget"));
     list_widget->setStyleSheet(QLatin1String(LIST_QSS));
+    // Long file names wrap instead of hiding the turn, crop and mirror marks.
+    list_widget->setWordWrap(true);
     layout->addWidget(list_widget, 1);
     layout->addLayout(_build_bottom_row());
 
@@ -245,8 +247,12 @@ QLayout *PdfPageManagerDialog::_build_bottom_row()
         "Khi tick chọn: Nút '🚀 LƯU TOÀN BỘ' sẽ tự động lưu đè trực tiếp lên tệp PDF gốc đang chọn mà không mở cửa sổ "
         "Save As"));
     name_widget(chk_overwrite, QStringLiteral("chk_overwrite"));
-    row->addWidget(chk_auto_open);
-    row->addWidget(chk_overwrite);
+    // One above the other, so the export buttons keep their whole texts on a 1366 px screen.
+    auto *boxes = new QVBoxLayout;
+    boxes->setSpacing(2);
+    boxes->addWidget(chk_auto_open);
+    boxes->addWidget(chk_overwrite);
+    row->addLayout(boxes);
 
     const auto export_button = [&](const ButtonSpec &spec) {
         QPushButton *button = tool_button(spec, 10.5, EXPORT_SHAPE);

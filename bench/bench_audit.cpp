@@ -1,24 +1,29 @@
-// velmoran-bench audit ROOT [--model DANGBO|CHIBO|DANGVIEN] [--max-mb 20] [--fix]:
+// velmoran-bench audit ROOT [--model DANGBO|CHIBO|DANGVIEN] [--max-mb 20] [--jpg] [--fix] [--report FILE]:
 // discovery, duplicates and the audit of every member folder with the audit
-// centre's default options, timed; --fix runs the quick fix of every fixable
-// item and reports the re-audit.
+// centre's default options, timed; --jpg adds the portrait test, --fix runs the
+// quick fix of every fixable item and reports the re-audit, --report writes the
+// audit centre's text report of the final results.
 
 #include "bench/bench_command.h"
+#include "audit/audit_report.h"
 #include "audit/member_audit.h"
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 namespace {
 
-constexpr const char *USAGE = "ROOT [--model DANGBO|CHIBO|DANGVIEN] [--max-mb 20] [--fix]";
+constexpr const char *USAGE = "ROOT [--model DANGBO|CHIBO|DANGVIEN] [--max-mb 20] [--jpg] [--fix] [--report FILE]";
 
 struct Args {
     QString root;
     QString model = DANGBO;
     double max_mb = 20.0;
     bool fix = false;
+    bool jpg = false;
+    QString report;
 };
 
 bool parse(const QStringList &args, Args &out, QString &error)
@@ -32,6 +37,10 @@ bool parse(const QStringList &args, Args &out, QString &error)
         const QString &a = args[i];
         if (a == QLatin1String("--fix")) {
             out.fix = true;
+        } else if (a == QLatin1String("--jpg")) {
+            out.jpg = true;
+        } else if (a == QLatin1String("--report") && i + 1 < args.size()) {
+            out.report = args[++i];
         } else if (a == QLatin1String("--model") && i + 1 < args.size()) {
             out.model = args[++i];
         } else if (a == QLatin1String("--max-mb") && i + 1 < args.size()) {
@@ -62,7 +71,7 @@ int run_audit(const QStringList &argv)
     MemberAuditEngine engine(renamer);
     AuditOptions options;
     options.checked_codes = DEFAULT_AUDIT_CODES;
-    options.require_jpg_check = false;
+    options.require_jpg_check = args.jpg;
     options.max_pdf_size_mb = args.max_mb;
 
     const BenchClock clock;
@@ -75,6 +84,13 @@ int run_audit(const QStringList &argv)
     if (args.fix)
         fixed = engine.quick_fix_all_party_members(results, options).fixed_count;
     const double seconds = clock.seconds();
+
+    if (!args.report.isEmpty()) {
+        const QString text =
+            generate_audit_report_text(results, {args.root, args.model, QDateTime::currentDateTime()});
+        if (const fsafe::Result written = write_audit_report(args.report, text); !written)
+            return bench_fail(QStringLiteral("report not written: ") + written.error);
+    }
 
     int compliant = 0;
     int fixable = 0;

@@ -41,3 +41,13 @@ QTableWidgetItem *text_item(const QString &text, bool centred, const QString &to
         item->setToolTip(tool_tip);
     return item;
 }
+
+QTableWidgetItem *emphasise(QTableWidgetItem *item, bool bold, const QString &colour)
+{
+    QFont font = item->font();
+    font.setBold(bold);
+    item->setFont(font);
+    if (!colour.isEmpty())
+        item->setForeground(QColor(colour));
+    return item;
+}

@@ -21,3 +21,5 @@ QTableWidget *make_table(const QString &name, const QStringList &headers, const 
 
 // A read-only cell.
 QTableWidgetItem *text_item(const QString &text, bool centred = false, const QString &tool_tip = {});
+// Sets a cell's text bold and, when colour is given, its text colour; returns the cell.
+QTableWidgetItem *emphasise(QTableWidgetItem *item, bool bold, const QString &colour = {});

@@ -65,6 +65,16 @@ QPushButton *make_button(const QString &text, const ButtonColours &colours, doub
     return button;
 }
 
+QPushButton *make_named_button(const QString &name, const QString &text, const ButtonColours &colours,
+                               double point_size, const ButtonShape &shape, const QString &tool_tip)
+{
+    QPushButton *button = make_button(text, colours, point_size, shape);
+    button->setObjectName(name);
+    if (!tool_tip.isEmpty())
+        button->setToolTip(tool_tip);
+    return button;
+}
+
 void name_widget(QWidget *widget, const QString &name, bool accessible)
 {
     widget->setObjectName(name);

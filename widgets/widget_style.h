@@ -56,5 +56,9 @@ struct ButtonShape {
 QPushButton *make_button(const QString &text, const ButtonColours &colours, double point_size,
                          const ButtonShape &shape);
 
+// make_button with an objectName and, when given, a tool tip.
+QPushButton *make_named_button(const QString &name, const QString &text, const ButtonColours &colours,
+                               double point_size, const ButtonShape &shape, const QString &tool_tip = {});
+
 // objectName, and accessibleName for fields, tables and lists.
 void name_widget(QWidget *widget, const QString &name, bool accessible = true);

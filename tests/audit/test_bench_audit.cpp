@@ -44,6 +44,30 @@ TEST(BenchAudit, ReportsTheUnitAndFixesIt)
     EXPECT_EQ(fixed.value("members", -1), 4);
 }
 
+TEST(BenchAudit, PortraitTestAndReport)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("unit");
+    memberfix::write_unit(root);
+    const QString report = dir.filePath("report.txt");
+
+    // The portrait test adds the PNG and the BMP to convert.
+    const nlohmann::json audited = run_bench({root, "--jpg", "--report", report}, dir.path(), 0);
+    EXPECT_EQ(audited.value("fixable", -1), 7);
+    const QStringList lines = QString::fromUtf8(testutil::read_file(report)).split(u'\n');
+    ASSERT_GT(lines.size(), 13);
+    EXPECT_EQ(lines[0], QString(50, u'='));
+    EXPECT_EQ(lines[3], " Thư mục rà soát: " + root);
+    EXPECT_EQ(lines[4], " Mô hình đơn vị: Đảng bộ (3 cấp)");
+    EXPECT_EQ(lines.mid(6, 4), QStringList({"Tổng số hồ sơ kiểm tra: 4", "Số hồ sơ ĐẠT CHUẨN ĐỦ: 0",
+                                            "Số hồ sơ CÒN THIẾU HẠNG MỤC / CẢNH BÁO LỖI: 4",
+                                            "Số lỗi sẵn sàng tự động sửa 1-Click: 7"}));
+    EXPECT_TRUE(lines.contains(QStringLiteral("   - Thiếu tệp ảnh chân dung định dạng (.jpg) bắt buộc (Không tìm thấy "
+                                              "tệp ảnh nào)")));
+
+    EXPECT_TRUE(run_bench({root, "--report", dir.filePath("no/such/folder.txt")}, dir.path(), 1).contains("error"));
+}
+
 TEST(BenchAudit, BadArgumentsFail)
 {
     QTemporaryDir dir;

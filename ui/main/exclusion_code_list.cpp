@@ -106,10 +106,12 @@ void ExclusionCodeList::set_checked_codes(const QSet<QString> &codes)
     }
 }
 
-QStringList ExclusionCodeList::checked_codes() const
+QStringList ExclusionCodeList::checked_codes() const { return checked_box_codes(boxes_); }
+
+QStringList checked_box_codes(const QList<QCheckBox *> &boxes)
 {
     QStringList codes;
-    for (const QCheckBox *box : boxes_)
+    for (const QCheckBox *box : boxes)
         if (box->isChecked())
             codes << box->property("code").toString();
     return codes;
@@ -132,12 +134,15 @@ void ExclusionCodeList::set_all_checked(bool checked)
     emit ticks_changed();
 }
 
-void ExclusionCodeList::apply_filter(const QString &text)
+void ExclusionCodeList::apply_filter(const QString &text) { filter_code_boxes(boxes_, text); }
+
+void filter_code_boxes(const QList<QCheckBox *> &boxes, const QString &text)
 {
     const QString needle = text.trimmed().toLower();
-    for (QCheckBox *box : boxes_) {
+    for (QCheckBox *box : boxes) {
+        const QString label = box->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
         const bool shown = needle.isEmpty() || box->property("code").toString().contains(needle) ||
-                           box->text().toLower().contains(needle);
+                           label.toLower().contains(needle);
         box->setVisible(shown);
     }
 }

@@ -61,5 +61,11 @@ private:
     QWidget *codes_container_ = nullptr;
 };
 
+// Shows the boxes (each with its "code" property) whose code or lower-case label
+// holds the trimmed, lower-case text; hidden boxes keep their ticks.
+void filter_code_boxes(const QList<QCheckBox *> &boxes, const QString &text);
+// The codes of the ticked boxes, in list order (hidden boxes included).
+QStringList checked_box_codes(const QList<QCheckBox *> &boxes);
+
 // The dialogs' font: Segoe UI with the fallbacks of this platform.
 void apply_dialog_font(QWidget *widget);

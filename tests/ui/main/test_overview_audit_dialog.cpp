@@ -1,0 +1,606 @@
+// The audit centre on generated units: stage 1, the code grid and options, an
+// audit run with its tables, cancel, the quick fixes, the report, the duplicate
+// list and closing while a worker runs.
+
+#include "audit/audit_report.h"
+#include "engine/ruleset_manager.h"
+#include "support/member_fixtures.h"
+#include "support_gui/gui_helpers.h"
+#include "ui/main/audit_dialogs.h"
+#include "ui/main/naming_exclusions.h"
+#include "ui/main/overview_audit_dialog.h"
+#include "ui/services/log_console.h"
+#include "widgets/heading_label.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QKeyEvent>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace guitest;
+using namespace memberfix;
+
+namespace {
+
+enum { M_STT, M_CELL, M_FOLDER, M_STATUS, M_BADGES, M_DETAILS, M_FILES, M_ACTIONS };
+
+QString plain(const QString &rich)
+{
+    QTextDocument doc;
+    doc.setHtml(rich);
+    return doc.toPlainText();
+}
+
+QStringList column(const QTableWidget *table, int col)
+{
+    QStringList out;
+    for (int r = 0; r < table->rowCount(); ++r)
+        out << (table->item(r, col) ? table->item(r, col)->text() : QString());
+    return out;
+}
+
+// Types text into the field key by key, as a user does.
+void type_text(QLineEdit *field, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+    }
+}
+
+// Runs body once the next modal dialog of type T is open (then closes it if still open).
+template <class T>
+void on_modal(std::function<void(T &)> body)
+{
+    QTimer::singleShot(0, [body] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        body(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+class AuditDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = dir.filePath("Đảng bộ");
+        GLOBAL_LOGGER.history.clear();
+    }
+
+    void open(const QString &folder)
+    {
+        dialog = std::make_unique<OverviewAuditDialog>(engine, folder, RulesetManager::get_builtin_rules());
+    }
+    // A unit of empty member folders: names relative to root.
+    void make_folders(const QStringList &paths)
+    {
+        for (const QString &p : paths)
+            ASSERT_TRUE(QDir().mkpath(root + "/" + p));
+    }
+    void tick_only(const QStringList &codes)
+    {
+        dialog->btn_clear_codes->click();
+        for (const QString &code : codes)
+            dialog->checkboxes.value(code)->setChecked(true);
+    }
+    void run_audit()
+    {
+        dialog->btn_start_audit->click();
+        ASSERT_TRUE(wait_until([&] { return !dialog->worker_running() && dialog->btn_start_audit->isEnabled(); }));
+    }
+    const prompts::Message *box(const QString &title) const
+    {
+        for (const prompts::Message &m : prompts.messages)
+            if (m.title == title)
+                return &m;
+        return nullptr;
+    }
+    const AuditResult *result_named(const QString &folder) const
+    {
+        for (const AuditResult &r : dialog->audit_results)
+            if (r.folder_name == folder)
+                return &r;
+        return nullptr;
+    }
+    QStringList counters() const
+    {
+        return {plain(dialog->lbl_count_total->text()), plain(dialog->lbl_count_compliant->text()),
+                plain(dialog->lbl_count_needing->text()), plain(dialog->lbl_count_fixable->text())};
+    }
+
+    TempHome home;
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    QString root;
+    RenamerEngine engine{RulesetManager::get_builtin_rules()};
+    std::unique_ptr<OverviewAuditDialog> dialog;
+};
+
+TEST_F(AuditDialogTest, OpensWithDefaultsAndWithoutAFolder)
+{
+    for (const QString &folder : {QString(), dir.filePath("missing")}) {
+        open(folder);
+        EXPECT_TRUE(dialog->txt_root_folder->text().isEmpty());
+        EXPECT_EQ(dialog->lbl_stage1->text(), "Vui lòng chọn thư mục...");
+        EXPECT_FALSE(dialog->btn_start_audit->isEnabled());
+        EXPECT_FALSE(dialog->btn_fix_all->isEnabled());
+        EXPECT_FALSE(dialog->btn_duplicates->isEnabled());
+    }
+    EXPECT_EQ(dialog->windowTitle(), "📊 TRUNG TÂM KIỂM TRA & XỬ LÝ HỒ SƠ ALL-IN-ONE (CÔNG VĂN 7402)");
+    EXPECT_EQ(dialog->minimumSize(), QSize(860, 500));
+    EXPECT_EQ(counters(), QStringList({"📁 0 Hồ sơ", "✅ 0 Đạt", "⚠️ 0 Cần xử lý", "⚡ 0 Sẵn sàng 1-Click"}));
+    EXPECT_EQ(dialog->lbl_status->text(), "Sẵn sàng rà soát...");
+    EXPECT_EQ(dialog->_get_unit_type(), DANGBO);
+
+    // The grid: 104 codes in two columns, the 18 defaults ticked and starred.
+    ASSERT_EQ(dialog->code_boxes.size(), 104);
+    EXPECT_EQ(dialog->code_boxes.first()->property("code").toString(), "01");
+    EXPECT_EQ(dialog->code_boxes.last()->property("code").toString(), "104");
+    EXPECT_EQ(dialog->_get_checked_codes(), DEFAULT_AUDIT_CODES);
+    const RuleMapPtr rules = RulesetManager::get_builtin_rules();
+    EXPECT_EQ(dialog->checkboxes.value("01")->text(), "⭐ " + rules->value("01"));
+    EXPECT_EQ(dialog->checkboxes.value("04")->text(), "⭐ " + rules->value("04") + " (Cần ≥ 1 bản)");
+    EXPECT_EQ(dialog->checkboxes.value("61")->text(), "⭐ 61. Bản tự kiểm điểm (2023, 2024, 2025)");
+    EXPECT_EQ(dialog->checkboxes.value("06")->text(), rules->contains("06") ? rules->value("06") : "Hạng mục mã 06");
+    EXPECT_FALSE(dialog->scroll_codes->isHidden());
+    EXPECT_EQ(dialog->btn_toggle_grid->text(), "▲ Ẩn Cấu Hình");
+
+    const AuditOptions o = dialog->current_options();
+    EXPECT_FALSE(o.require_jpg_check);
+    EXPECT_TRUE(o.check_naming_compliance);
+    EXPECT_EQ(o.max_pdf_size_mb, 20.0);
+    EXPECT_FALSE(o.ignore_missing_61);
+    EXPECT_EQ(o.excluded_naming_codes, DEFAULT_EXCLUDED_CODES);
+    dialog->chk_max_size->setChecked(false);
+    EXPECT_EQ(dialog->current_options().max_pdf_size_mb, 0.0);
+
+    // The title keeps room for the marks above its capitals.
+    auto *title = dialog->findChild<HeadingLabel *>("lbl_audit_title");
+    ASSERT_NE(title, nullptr);
+    title->ensurePolished();
+    QFont bold = title->font();
+    const QFontMetrics fm(bold);
+    EXPECT_GE(title->sizeHint().height(),
+              fm.height() + 2 * HeadingLabel::mark_overflow(bold, title->text(), false));
+}
+
+TEST_F(AuditDialogTest, StageOneForEachModel)
+{
+    QStringList folders{"Chi bộ 1/012345678901_An", "Chi bộ 2/012345678901_An Hai", "Chi bộ 2/098765432109_Binh"};
+    for (int i = 1; i <= 7; ++i)
+        folders << QStringLiteral("Chi bộ 1/%1_Sai %2").arg(QString(i, u'9')).arg(i);
+    make_folders(folders);
+    open(root);
+
+    EXPECT_EQ(dialog->txt_root_folder->text(), root);
+    EXPECT_EQ(plain(dialog->lbl_stage1->text()),
+              "🏢 Mô hình Đảng bộ: Phát hiện 2 thư mục Chi bộ & 10 thư mục Đảng viên.");
+    const QStringList syntax = dialog->lbl_syntax->text().split(u'\n');
+    ASSERT_EQ(syntax.size(), 7);
+    EXPECT_EQ(syntax[0], "❌ CẢNH BÁO: Có 7 thư mục Đảng viên SAI CÚ PHÁP CCCD (Bắt buộc 12 số CCCD_Hovaten):");
+    EXPECT_EQ(syntax[1], " • 9_Sai 1 (Độ dài CCCD sai: có 1 chữ số (Bắt buộc đúng 12 chữ số))");
+    EXPECT_EQ(syntax[6], "   ... và 2 thư mục khác");
+    EXPECT_FALSE(dialog->lbl_syntax->isHidden());
+    EXPECT_EQ(dialog->btn_duplicates->text(), "🔍 DANH SÁCH HỒ SƠ TRÙNG (1)");
+    EXPECT_TRUE(dialog->btn_duplicates->styleSheet().contains("#DC2626"));
+    EXPECT_TRUE(dialog->btn_duplicates->isEnabled());
+    EXPECT_FALSE(dialog->lbl_duplicate_warning->isHidden());
+    EXPECT_EQ(dialog->lbl_duplicate_warning->text(),
+              "⚠️ CẢNH BÁO: Phát hiện 1 nhóm thư mục Đảng viên BỊ TRÙNG LẶP giữa các Chi bộ!");
+    EXPECT_TRUE(dialog->btn_start_audit->isEnabled());
+
+    // A cell without duplicates and with valid names only.
+    dialog->txt_root_folder->setText(root + "/Chi bộ 2/");
+    dialog->rb_chibo->setChecked(true);
+    EXPECT_EQ(plain(dialog->lbl_stage1->text()), "🏠 Mô hình Chi bộ cơ sở: Phát hiện 2 thư mục Đảng viên trực tiếp.");
+    EXPECT_EQ(dialog->lbl_syntax->text(), "✅ Tất cả các thư mục Đảng viên đều đúng cú pháp CCCD_Hovaten (12 chữ số).");
+    EXPECT_EQ(dialog->btn_duplicates->text(), "🔍 DANH SÁCH HỒ SƠ TRÙNG (0)");
+    EXPECT_TRUE(dialog->btn_duplicates->styleSheet().contains("#16A34A"));
+    EXPECT_TRUE(dialog->lbl_duplicate_warning->isHidden());
+
+    // One member whose (invalid) name holds markup characters shows them as written.
+    const QString odd = "Chi bộ 1/12345_<b>Lê & Lý";
+    make_folders({odd});
+    dialog->rb_dangvien->setChecked(true);
+    dialog->txt_root_folder->setText(root + "/" + odd);
+    dialog->_run_stage1_discovery();
+    EXPECT_EQ(plain(dialog->lbl_stage1->text()),
+              "👤 Mô hình Từng Đảng viên: Đã chọn thư mục 12345_<b>Lê & Lý (1 hồ sơ Đảng viên cá nhân).");
+    EXPECT_TRUE(dialog->btn_duplicates->isHidden());
+    EXPECT_EQ(dialog->lbl_syntax->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(dialog->lbl_syntax->text().contains(" • 12345_<b>Lê & Lý (Độ dài CCCD sai"));
+
+    dialog->txt_root_folder->setText(dir.filePath("gone"));
+    dialog->_run_stage1_discovery();
+    EXPECT_EQ(plain(dialog->lbl_stage1->text()), "⚠️ Chưa chọn thư mục hoặc đường dẫn không tồn tại.");
+    EXPECT_TRUE(dialog->lbl_syntax->isHidden());
+    EXPECT_FALSE(dialog->discovered_info.has_value());
+    EXPECT_FALSE(dialog->btn_start_audit->isEnabled());
+    EXPECT_FALSE(dialog->btn_duplicates->isEnabled());
+}
+
+TEST_F(AuditDialogTest, TypedFolderIsDiscoveredOnceTypingPauses)
+{
+    make_folders({"Chi bộ 1/012345678901_An", "Khác/Chi bộ 9/098765432109_Binh"});
+    open({});
+    // Every keystroke would pass through "/" and other large folders.
+    type_text(dialog->txt_root_folder, root);
+    EXPECT_TRUE(dialog->stage1_pending());
+    EXPECT_FALSE(dialog->discovered_info.has_value());
+    ASSERT_TRUE(wait_until([&] { return !dialog->stage1_pending(); }));
+    ASSERT_TRUE(dialog->discovered_info.has_value());
+    EXPECT_EQ(dialog->discovered_info->root_folder, root);
+
+    // A later edit replaces the pending one; the start button discovers it first.
+    type_text(dialog->txt_root_folder, "/Khác");
+    EXPECT_TRUE(dialog->stage1_pending());
+    dialog->btn_start_audit->click();
+    EXPECT_FALSE(dialog->stage1_pending());
+    EXPECT_EQ(dialog->discovered_info->root_folder, root + "/Khác");
+    ASSERT_TRUE(wait_until([&] { return !dialog->worker_running() && !dialog->audit_results.empty(); }));
+    ASSERT_EQ(dialog->audit_results.size(), 1u);
+    EXPECT_EQ(dialog->audit_results[0].folder_name, "098765432109_Binh");
+}
+
+TEST_F(AuditDialogTest, CodeGridButtonsFilterAndExclusions)
+{
+    open({});
+    dialog->btn_toggle_grid->click();
+    EXPECT_TRUE(dialog->scroll_codes->isHidden());
+    EXPECT_EQ(dialog->btn_toggle_grid->text(), "▼ Hiện Cấu Hình (104 mã)");
+    dialog->btn_select_all_codes->click();
+    EXPECT_FALSE(dialog->scroll_codes->isHidden());
+    EXPECT_EQ(dialog->_get_checked_codes().size(), 104);
+    dialog->btn_clear_codes->click();
+    EXPECT_TRUE(dialog->_get_checked_codes().isEmpty());
+    dialog->btn_default_codes->click();
+    EXPECT_EQ(dialog->_get_checked_codes(), DEFAULT_AUDIT_CODES);
+
+    dialog->txt_code_filter->setText(" 61 ");
+    QStringList shown;
+    for (QCheckBox *box : dialog->code_boxes)
+        if (!box->isHidden())
+            shown << box->property("code").toString();
+    EXPECT_TRUE(shown.contains("61"));
+    for (const QString &code : shown)
+        EXPECT_TRUE(code.contains("61") || dialog->checkboxes.value(code)->text().toLower().contains("61"))
+            << code.toStdString();
+    EXPECT_TRUE(dialog->checkboxes.value("01")->isHidden());
+    EXPECT_EQ(dialog->_get_checked_codes(), DEFAULT_AUDIT_CODES) << "hidden boxes still count";
+
+    // Seven codes chosen in the exclusion dialog: the first five and "...".
+    const QStringList seven{"01", "02", "03", "04", "05", "06", "07"};
+    on_modal<NamingExclusionDialog>([&](NamingExclusionDialog &d) {
+        for (QCheckBox *box : d.findChildren<QCheckBox *>())
+            box->setChecked(seven.contains(box->property("code").toString()));
+        d.findChild<QPushButton *>("btn_save")->click();
+    });
+    dialog->btn_exclusions->click();
+    EXPECT_EQ(dialog->excluded_naming_codes, seven);
+    EXPECT_EQ(dialog->lbl_status->text(), "⚙️ Đã chọn 7 mã loại trừ chuẩn tên 7402 (01, 02, 03, 04, 05...)");
+    EXPECT_EQ(dialog->current_options().excluded_naming_codes, seven);
+    on_modal<NamingExclusionDialog>([](NamingExclusionDialog &d) {
+        for (QCheckBox *box : d.findChildren<QCheckBox *>())
+            box->setChecked(false);
+        d.findChild<QPushButton *>("btn_save")->click();
+    });
+    dialog->btn_exclusions->click();
+    EXPECT_EQ(dialog->lbl_status->text(), "⚙️ Không có mã nào bị loại trừ khỏi chuẩn tên 7402.");
+}
+
+TEST_F(AuditDialogTest, AuditFixAllAndReport)
+{
+    write_unit(root);
+    open(root);
+    tick_only(unit_codes());
+    dialog->chk_require_jpg->setChecked(true);
+    run_audit();
+
+    ASSERT_EQ(dialog->audit_results.size(), 4u);
+    EXPECT_EQ(dialog->lbl_status->text(),
+              "🎉 Hoàn tất kiểm tra All-in-One cho 4 hồ sơ Đảng viên! (Phát hiện 7 lỗi có thể sửa 1-Click)");
+    EXPECT_EQ(dialog->progress_audit->value(), 100);
+    EXPECT_EQ(counters(), QStringList({"📁 4 Hồ sơ", "✅ 1 Đạt chuẩn đủ", "⚠️ 3 Cần xử lý / Thiếu",
+                                       "⚡ 7 Sẵn sàng sửa 1-Click"}));
+    EXPECT_TRUE(dialog->btn_fix_all->isEnabled());
+
+    // The member table and its filters.
+    QTableWidget *table = dialog->table_results;
+    // Discovery order: "12345_..." sorts before "012345678901_..." (numbers compared by value).
+    EXPECT_EQ(column(table, M_FOLDER), QStringList({MEMBER_BAD, MEMBER_A, MEMBER_A2, MEMBER_B}));
+    EXPECT_EQ(column(table, M_STATUS), QStringList({"⚠️ THIẾU/LỖI (5)", "⚠️ THIẾU/LỖI (3)", "✅ ĐỦ HỒ SƠ",
+                                                    "⚠️ THIẾU/LỖI (5)"}));
+    EXPECT_EQ(column(table, M_BADGES)[1], "📄 Đủ PDF | 📷 Đổi .jpg | 🏷️ Đổi 2 tên | ⚡ Nén 2 file");
+    EXPECT_EQ(column(table, M_FILES)[1], "4 file");
+    EXPECT_EQ(table->item(1, M_FOLDER)->toolTip(), result_named(MEMBER_A)->folder_path);
+    EXPECT_NE(table->cellWidget(1, M_ACTIONS)->findChild<QPushButton *>("btn_quick_fix"), nullptr);
+    EXPECT_EQ(table->cellWidget(2, M_ACTIONS)->findChild<QPushButton *>("btn_quick_fix"), nullptr);
+    EXPECT_EQ(dialog->cmb_chibo->count(), 3);
+    dialog->cmb_chibo->setCurrentText(CELL_2);
+    EXPECT_EQ(column(table, M_FOLDER), QStringList({MEMBER_A2, MEMBER_B}));
+    EXPECT_EQ(column(table, M_STT), QStringList({"1", "2"}));
+    dialog->cmb_status->setCurrentIndex(static_cast<int>(AuditStatusFilter::NOT_COMPLIANT));
+    EXPECT_EQ(column(table, M_FOLDER), QStringList({MEMBER_B}));
+    dialog->cmb_chibo->setCurrentIndex(0);
+    dialog->txt_search->setText("876543");
+    EXPECT_EQ(column(table, M_FOLDER), QStringList({MEMBER_B}));
+    EXPECT_EQ(counters()[0], "📁 4 Hồ sơ") << "the counters count every result";
+    dialog->txt_search->clear();
+    dialog->cmb_status->setCurrentIndex(0);
+
+    // The cell table, and its button choosing the cell in the member tab.
+    QTableWidget *cells = dialog->table_chibo;
+    ASSERT_EQ(cells->rowCount(), 2);
+    EXPECT_EQ(cells->item(0, 1)->text(), QStringLiteral("🏛️ ") + CELL_1);
+    EXPECT_EQ(cells->item(0, 6)->text(), "0% Đạt");
+    EXPECT_EQ(cells->item(1, 3)->text(), "✅ 1/2");
+    EXPECT_EQ(cells->item(1, 6)->text(), "50% Đạt");
+    EXPECT_EQ(cells->item(1, 5)->text(), "⚡ 1");
+    dialog->tabs_results->setCurrentIndex(1);
+    cells->cellWidget(1, 7)->findChild<QPushButton *>()->click();
+    EXPECT_EQ(dialog->tabs_results->currentIndex(), 0);
+    EXPECT_EQ(dialog->cmb_chibo->currentText(), CELL_2);
+    dialog->cmb_chibo->setCurrentIndex(0);
+
+    // The report, copied and saved.
+    dialog->btn_copy_report->click();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(QString(50, u'=') + "\n BÁO CÁO KIỂM TRA TỔNG QUAN")) << copied.toStdString();
+    EXPECT_TRUE(copied.contains("\n Thư mục rà soát: " + root + "\n Mô hình đơn vị: Đảng bộ (3 cấp)\n"));
+    EXPECT_TRUE(copied.contains(QStringLiteral("\n2. [%1] Hồ sơ: %2 (Tổng số 4 tệp)\n").arg(CELL_1, MEMBER_A)));
+    ASSERT_NE(box("Thông báo"), nullptr);
+    const QString saved = dir.filePath("report.txt");
+    prompts.files.push_back({saved});
+    dialog->btn_export_report->click();
+    ASSERT_FALSE(prompts.file_requests.isEmpty());
+    EXPECT_EQ(prompts.file_requests.last().caption, "Xuất báo cáo văn bản");
+    EXPECT_EQ(prompts.file_requests.last().filter, "Text Files (*.txt)");
+    EXPECT_TRUE(prompts.file_requests.last().directory.startsWith("Bao_Cao_Kiem_Tra_Velmoran_"));
+    const QString written = QString::fromUtf8(testutil::read_file(saved));
+    EXPECT_EQ(written.section(u'\n', 3), copied.section(u'\n', 3)) << "the same text below the time line";
+    ASSERT_NE(box("Thành công"), nullptr);
+    EXPECT_EQ(box("Thành công")->text, "📥 Đã xuất báo cáo thành công tại:\n" + saved);
+    prompts.files.push_back({dir.filePath("no/such/report.txt")});
+    dialog->btn_export_report->click();
+    ASSERT_NE(box("Lỗi"), nullptr);
+    EXPECT_TRUE(box("Lỗi")->text.startsWith("Không thể lưu file báo cáo: "));
+
+    // Fix everything ticked in the confirmation list.
+    on_modal<QuickFixConfirmDialog>([](QuickFixConfirmDialog &d) {
+        EXPECT_EQ(d.row_items().size(), 7u);
+        d.confirm_button()->click();
+    });
+    dialog->btn_fix_all->click();
+    ASSERT_TRUE(wait_until([&] { return box("Thành công 1-Click") && !dialog->worker_running(); }, 120000));
+    const QStringList text = box("Thành công 1-Click")->text.split(u'\n');
+    ASSERT_GE(text.size(), 4);
+    EXPECT_EQ(text[0], "🎉 Đã xử lý tự động thành công 7 lỗi trên các tệp tin!");
+    EXPECT_EQ(text[1], "");
+    EXPECT_EQ(text[2], "Chi tiết thao tác:");
+    EXPECT_TRUE(text.contains("• 📷 Đã chuyển ảnh 'anh.png' ➔ 'anh.jpg'")) << text.join(" / ").toStdString();
+    EXPECT_EQ(dialog->lbl_status->text(), "🎉 Hoàn tất 1-Click! Đã tự động sửa 7 lỗi thành công!");
+    EXPECT_TRUE(QFileInfo::exists(root + "/" + CELL_1 + "/" + MEMBER_A + "/anh.jpg"));
+    EXPECT_TRUE(QFileInfo::exists(root + "/" + CELL_2 + "/" + MEMBER_B + "/anh.jpg"));
+    EXPECT_TRUE(QFileInfo::exists(root + "/" + CELL_1 + "/" + MEMBER_A + "/" + standard_pdf_name("01")));
+    EXPECT_EQ(result_named(MEMBER_A)->fixable_count, 0);
+    EXPECT_EQ(counters()[3], "⚡ 0 Sẵn sàng sửa 1-Click");
+    EXPECT_TRUE(dialog->btn_fix_all->isEnabled()) << "keeps its state";
+
+    dialog->btn_fix_all->click();
+    EXPECT_EQ(prompts.messages.last().text, "Tất cả hồ sơ đều không có lỗi 1-Click nào để sửa!");
+}
+
+TEST_F(AuditDialogTest, CancelledAuditKeepsTheEarlierResults)
+{
+    write_unit(root);
+    open(root);
+    dialog->chk_max_size->setChecked(false);
+    tick_only(unit_codes());
+    run_audit();
+    const std::size_t before = dialog->audit_results.size();
+    const QStringList shown = column(dialog->table_results, M_DETAILS);
+    ASSERT_EQ(before, 4u);
+
+    // A second run with other codes, cancelled at once: its results never show.
+    tick_only({"01"});
+    dialog->btn_start_audit->click();
+    ASSERT_TRUE(dialog->worker_running() || dialog->audit_progress_dialog);
+    dialog->_cancel_audit_worker();
+    EXPECT_EQ(dialog->lbl_status->text(), "⚠️ Đã hủy tiến trình kiểm tra All-in-One.");
+    EXPECT_FALSE(dialog->btn_start_audit->isEnabled()) << "until the worker's thread has ended";
+    EXPECT_FALSE(dialog->btn_fix_all->isEnabled());
+    ASSERT_TRUE(wait_until([&] { return dialog->btn_start_audit->isEnabled(); }));
+    EXPECT_EQ(column(dialog->table_results, M_DETAILS), shown);
+    EXPECT_EQ(dialog->audit_results.size(), before);
+    EXPECT_FALSE(dialog->btn_fix_all->isEnabled());
+    EXPECT_EQ(dialog->lbl_status->text(), "⚠️ Đã hủy tiến trình kiểm tra All-in-One.");
+}
+
+TEST_F(AuditDialogTest, CancelledFixShowsNoCompletionAndKeepsRecordsTrue)
+{
+    write_unit(root);
+    open(root);
+    tick_only(unit_codes());
+    run_audit();
+    on_modal<QuickFixConfirmDialog>([](QuickFixConfirmDialog &d) { d.confirm_button()->click(); });
+    dialog->btn_fix_all->click();
+    ASSERT_TRUE(dialog->fix_progress_dialog);
+    EXPECT_EQ(dialog->fix_progress_dialog->windowTitle(), "⚡ XỬ LÝ 1-CLICK ALL-IN-ONE CẢ ĐẢNG BỘ");
+    dialog->_cancel_fix_worker();
+    EXPECT_EQ(dialog->lbl_status->text(), "⚠️ Đã hủy tiến trình xử lý 1-Click.");
+    EXPECT_FALSE(dialog->btn_fix_all->isEnabled()) << "until the worker's thread has ended";
+    ASSERT_TRUE(wait_until([&] { return !dialog->worker_running() && dialog->btn_fix_all->isEnabled(); }, 120000));
+    EXPECT_EQ(box("Thành công 1-Click"), nullptr);
+    EXPECT_EQ(dialog->lbl_status->text(), "⚠️ Đã hủy tiến trình xử lý 1-Click.");
+    // Folders fixed before the stop show their new state; the others still list their files.
+    for (const AuditResult &r : dialog->audit_results)
+        for (const FixableItem &item : r.fixable_items)
+            EXPECT_TRUE(QFileInfo::exists(item.file_path)) << item.file_path.toStdString();
+}
+
+TEST(QuickFixConfirm, RowsTicksAndSelection)
+{
+    const auto result = [](const QString &cell, const QString &folder, std::vector<FixableItem> items) {
+        AuditResult r;
+        r.chibo_name = cell;
+        r.folder_name = folder;
+        r.fixable_items = std::move(items);
+        r.fixable_count = static_cast<int>(r.fixable_items.size());
+        return r;
+    };
+    const auto item = [](FixableType type, const QString &path, const QString &description) {
+        FixableItem i;
+        i.type = type;
+        i.file_path = path;
+        i.file_name = QFileInfo(path).fileName();
+        i.description = description;
+        return i;
+    };
+    QuickFixConfirmDialog d({result("Chi bộ 1", "A", {item(FixableType::IMAGE_CONVERT, "/u/A/anh.png", "📷 ảnh"),
+                                                      item(FixableType::PDF_RENAME, "/u/A/01 x.pdf", "🏷️ tên")}),
+                             result("Chi bộ 2", "B", {item(FixableType::PDF_COMPRESS, "/u/B/02.pdf", "⚡ nén")})});
+    EXPECT_EQ(d.windowTitle(), "⚡ XÁC NHẬN & CHI TIẾT DANH SÁCH LỖI SẼ SỬA (1-CLICK)");
+    EXPECT_EQ(d.counter()->text(), "Đã chọn: 3 / 3 tệp tin");
+    EXPECT_EQ(d.confirm_button()->text(), "🟢 XÁC NHẬN THỰC THI SỬA 3 LỖI ĐÃ CHỌN");
+    EXPECT_EQ(column(d.table(), 2), QStringList({"[Chi bộ 1] A", "[Chi bộ 1] A", "[Chi bộ 2] B"}));
+    EXPECT_EQ(column(d.table(), 3), QStringList({"anh.png", "01 x.pdf", "02.pdf"}));
+    EXPECT_EQ(d.table()->item(1, 3)->toolTip(), "/u/A/01 x.pdf");
+    EXPECT_EQ(d.table()->item(2, 4)->foreground().color(), QColor("#7C3AED"));
+    d.row_check(1)->setChecked(false);
+    EXPECT_EQ(d.counter()->text(), "Đã chọn: 2 / 3 tệp tin");
+    d.set_all_checked(false);
+    EXPECT_FALSE(d.confirm_button()->isEnabled());
+    d.set_all_checked(true);
+    d.row_check(0)->setChecked(false);
+    EXPECT_TRUE(d.get_selected_items().empty());
+    d.confirm_button()->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    const std::vector<FixableItem> chosen = d.get_selected_items();
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[0].file_path, "/u/A/01 x.pdf");
+    EXPECT_EQ(chosen[0].chibo_name, "Chi bộ 1");
+    EXPECT_EQ(chosen[1].folder_name, "B");
+}
+
+TEST_F(AuditDialogTest, QuickFixOfOneFolder)
+{
+    write_unit(root);
+    open(root);
+    dialog->chk_max_size->setChecked(false);
+    dialog->chk_require_jpg->setChecked(true);
+    tick_only(unit_codes());
+    run_audit();
+    const int row = column(dialog->table_results, M_FOLDER).indexOf(MEMBER_B);
+    ASSERT_GE(row, 0);
+    QPushButton *fix = dialog->table_results->cellWidget(row, M_ACTIONS)->findChild<QPushButton *>("btn_quick_fix");
+    ASSERT_NE(fix, nullptr);
+    EXPECT_EQ(fix->text(), "⚡ Sửa Nhanh (1)");
+
+    // Nothing ticked: nothing can be confirmed.
+    on_modal<QuickFixConfirmDialog>([](QuickFixConfirmDialog &d) {
+        d.set_all_checked(false);
+        EXPECT_FALSE(d.confirm_button()->isEnabled());
+        EXPECT_EQ(d.confirm_button()->text(), "🟢 XÁC NHẬN THỰC THI SỬA 0 LỖI ĐÃ CHỌN");
+    });
+    fix->click();
+    EXPECT_TRUE(prompts.messages.isEmpty());
+
+    on_modal<QuickFixConfirmDialog>([](QuickFixConfirmDialog &d) { d.confirm_button()->click(); });
+    fix->click();
+    ASSERT_NE(box("Sửa Nhanh Thành Công"), nullptr);
+    EXPECT_EQ(box("Sửa Nhanh Thành Công")->text,
+              QStringLiteral("🎉 Đã tự động sửa 1 lỗi cho hồ sơ '%1':\n• 📷 Đã chuyển ảnh 'anh.bmp' ➔ 'anh.jpg'")
+                  .arg(MEMBER_B));
+    EXPECT_EQ(result_named(MEMBER_B)->fixable_count, 0);
+    EXPECT_EQ(column(dialog->table_results, M_BADGES)[row], "📄 Thiếu 4 mã | 📷 .jpg OK | 🏷️ Tên OK | ⚡ Size OK");
+}
+
+TEST_F(AuditDialogTest, DuplicateList)
+{
+    make_folders({QString(CELL_1) + "/" + MEMBER_A, QString(CELL_1) + "/" + MEMBER_BAD,
+                  QString(CELL_2) + "/" + MEMBER_A2, QString(CELL_2) + "/" + MEMBER_B});
+    open(root);
+    QString text;
+    on_modal<DuplicateMemberListDialog>([&](DuplicateMemberListDialog &d) {
+        EXPECT_EQ(d.windowTitle(), "🔍 DANH SÁCH 1 NHÓM HỒ SƠ ĐẢNG VIÊN BỊ TRÙNG LẶP");
+        text = d.text_view()->toPlainText();
+        d.findChild<QPushButton *>("btn_copy_duplicates")->click();
+    });
+    dialog->btn_duplicates->click();
+    const QString a = root + "/" + CELL_1 + "/" + MEMBER_A;
+    const QString a2 = root + "/" + CELL_2 + "/" + MEMBER_A2;
+    EXPECT_EQ(text, QStringLiteral("📌 NHÓM 1: [Trùng theo 12 Số CCCD: 012345678901]\n"
+                                   "   • Chi bộ: %1 | Thư mục: %2 (%3)\n"
+                                   "   • Chi bộ: %4 | Thư mục: %5 (%6)\n")
+                        .arg(CELL_1, MEMBER_A, a, CELL_2, MEMBER_A2, a2));
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+    ASSERT_FALSE(GLOBAL_LOGGER.history.empty());
+    EXPECT_EQ(GLOBAL_LOGGER.history.back().message, "🔍 Mở cửa sổ Danh sách 1 nhóm thư mục Đảng viên bị trùng lặp.");
+
+    // No group: a box instead of the list.
+    dialog->txt_root_folder->setText(root + "/" + CELL_2);
+    dialog->rb_chibo->setChecked(true);
+    dialog->btn_duplicates->click();
+    ASSERT_NE(box("Kết quả kiểm tra gộp hồ sơ trùng"), nullptr);
+}
+
+TEST_F(AuditDialogTest, ClosingWaitsForTheRunningWorker)
+{
+    write_unit(root);
+    open(root);
+    dialog->show();
+    dialog->btn_start_audit->click();
+    const bool was_running = dialog->worker_running();
+    dialog->reject();
+    if (was_running) {
+        EXPECT_TRUE(dialog->isVisible()) << "closes once its folder is done";
+    }
+    ASSERT_TRUE(wait_until([&] { return !dialog->isVisible(); }));
+    EXPECT_FALSE(dialog->worker_running());
+    EXPECT_TRUE(dialog->audit_results.empty()) << "a run cut short by closing delivers nothing";
+
+    // Destroyed while a worker runs: it is waited for, never cut off.
+    open(root);
+    dialog->btn_start_audit->click();
+    dialog.reset();
+}
+
+TEST_F(AuditDialogTest, FullScreenToggle)
+{
+    open({});
+    dialog->show();
+    dialog->btn_expand->click();
+    EXPECT_TRUE(dialog->isMaximized());
+    EXPECT_TRUE(dialog->grp_stage1->isHidden());
+    EXPECT_TRUE(dialog->grp_settings->isHidden());
+    EXPECT_EQ(dialog->btn_expand->text(), "🗗 Thu Nhỏ Màn Hình");
+    dialog->btn_expand->click();
+    EXPECT_FALSE(dialog->isMaximized());
+    EXPECT_FALSE(dialog->grp_stage1->isHidden());
+    EXPECT_EQ(dialog->btn_expand->text(), "🗖 Mở Rộng Màn Hình");
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// The audit centre's workers: the audit of every member folder and the quick
+// fix of all of them, each one engine call on its own thread.
+//
+// A worker owns what it works on: its inputs are copies, and its results travel
+// by value in finished_signal, so a dialog that is gone or has moved on shares
+// nothing with it.
+
+#include "audit/member_audit.h"
+#include "ui/main/progress_worker.h"
+
+#include <QMetaType>
+#include <QStringList>
+
+#include <vector>
+
+using AuditResultList = std::vector<AuditResult>;
+Q_DECLARE_METATYPE(AuditResultList)
+
+// Progress paced as the audit centre wants it, and the cancel query for the engine.
+class AuditCentreWorker : public ProgressWorker {
+    Q_OBJECT
+protected:
+    AuditCentreWorker(int pause_ms, QObject *parent);
+    // Emits progress_signal, then pauses pause_ms so the window repaints between folders.
+    StepProgressCallback paced_progress();
+    CancelChecker cancel_query();
+
+private:
+    const int pause_ms_;
+};
+
+class AuditWorker : public AuditCentreWorker {
+    Q_OBJECT
+public:
+    AuditWorker(RenamerEngine &engine, QString root_folder, AuditOptions options, QString unit_type,
+                std::vector<MemberFolderInfo> member_folders_list, QObject *parent = nullptr);
+
+    const QString root_folder;
+    const AuditOptions options;
+    const QString unit_type;
+    const std::vector<MemberFolderInfo> member_folders_list;
+
+signals:
+    void finished_signal(const AuditResultList &results);
+
+protected:
+    void run() override;
+
+private:
+    MemberAuditEngine engine_;
+};
+
+class QuickFixWorker : public AuditCentreWorker {
+    Q_OBJECT
+public:
+    QuickFixWorker(RenamerEngine &engine, AuditResultList audit_results, AuditOptions options,
+                   FixableSelection selected_items_filter, QObject *parent = nullptr);
+
+    const AuditOptions options;
+    const FixableSelection selected_items_filter;
+
+signals:
+    // The fixed count, the log lines, and the results with the fixed folders re-audited.
+    void finished_signal(int fixed_count, const QStringList &lines, const AuditResultList &results);
+
+protected:
+    void run() override;
+
+private:
+    MemberAuditEngine engine_;
+    AuditResultList audit_results_;
+};

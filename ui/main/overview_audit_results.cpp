@@ -5,7 +5,7 @@
 
 #include "audit/audit_report.h"
 #include "ui/main/audit_workers.h"
-#include "ui/main/tab_helpers.h"
+#include "ui/main/work_progress.h"
 #include "ui/services/prompts.h"
 #include "widgets/table_setup.h"
 #include "widgets/widget_style.h"

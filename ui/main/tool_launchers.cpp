@@ -1,7 +1,9 @@
 #include "ui/main/tool_launchers.h"
 
+#include "engine/ruleset_manager.h"
 #include "ui/booklet/pdf_page_manager_dialog.h"
 #include "ui/main/file_table_actions.h"
+#include "ui/main/overview_audit_dialog.h"
 #include "ui/main/rename_tab.h"
 
 #include <QAbstractButton>
@@ -17,6 +19,7 @@ void ToolLaunchers::wire_buttons()
 {
     // Tools join here as their dialogs are built; until then their buttons stay disabled.
     bind(QStringLiteral("btn_pdf_mgr"), &ToolLaunchers::run_pdf_page_manager);
+    bind(QStringLiteral("btn_audit_overview"), &ToolLaunchers::open_overview_audit_dialog);
 }
 
 void ToolLaunchers::run_pdf_page_manager()
@@ -27,6 +30,13 @@ void ToolLaunchers::run_pdf_page_manager()
         return;
     PdfPageManagerDialog dialog(paths, window_);
     dialog.exec();
+}
+
+void ToolLaunchers::open_overview_audit_dialog()
+{
+    OverviewAuditDialog dialog(stores_.renamer_engine, rename_tab_.folder(), stores_.rules_manager.get_rules(),
+                               window_);
+    dialog.exec();   // nothing to do afterwards: no rescan
 }
 
 void ToolLaunchers::bind(const QString &object_name, void (ToolLaunchers::*launcher)())

@@ -20,6 +20,8 @@ public:
 
     // The page manager on the selected PDFs and pictures (or on files chosen in a dialog).
     void run_pdf_page_manager();
+    // The audit centre on the rename tab's folder, with the engine and the catalogue's rules.
+    void open_overview_audit_dialog();
 
 private:
     // Binds each built launcher to its button and enables the button.

@@ -6,6 +6,7 @@
 #include "engine/ruleset_manager.h"
 #include "support/member_fixtures.h"
 #include "support_gui/gui_helpers.h"
+#include "support_gui/window_fixture.h"
 #include "ui/main/audit_dialogs.h"
 #include "ui/main/naming_exclusions.h"
 #include "ui/main/overview_audit_dialog.h"
@@ -601,6 +602,33 @@ TEST_F(AuditDialogTest, FullScreenToggle)
     EXPECT_FALSE(dialog->isMaximized());
     EXPECT_FALSE(dialog->grp_stage1->isHidden());
     EXPECT_EQ(dialog->btn_expand->text(), "🗖 Mở Rộng Màn Hình");
+}
+
+class AuditLauncher : public WindowTest {};
+
+TEST_F(AuditLauncher, OpensOnTheRenameTabsFolderWithTheWindowsEngineAndRules)
+{
+    const QString unit = root.filePath("unit");
+    ASSERT_TRUE(QDir().mkpath(unit + "/Chi bộ 1/012345678901_An"));
+    scan(unit);
+    const std::size_t listed = items().size();
+    auto *button = find<QPushButton>("btn_audit_overview");
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->text(), "📊 Kiểm Tra Tổng Quan");
+    set_folder("  " + unit + "  ");
+    bool opened = false;
+    on_modal<OverviewAuditDialog>([&](OverviewAuditDialog &d) {
+        opened = true;
+        EXPECT_EQ(d.txt_root_folder->text(), unit);
+        EXPECT_EQ(&d.engine, w->renamer_engine.get());
+        EXPECT_EQ(d.rules_dict, w->rules_manager->get_rules());
+        EXPECT_EQ(d.discovered_info->total_member_folders, 1);
+        EXPECT_EQ(d.parentWidget(), w.get());
+    });
+    button->click();
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(tab().is_scanning()) << "no rescan after the audit centre";
+    EXPECT_EQ(items().size(), listed);
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+// velmoran-bench-ui audit ROOT [--model DANGBO|CHIBO|DANGVIEN]: opens the audit
+// centre on ROOT with its default options, presses its start button and prints
+// one JSON line: the seconds until the results are shown, and how long the GUI
+// thread went at most without serving its event loop (a 5 ms timer's largest gap).
+// Run by hand (QT_QPA_PLATFORM=offscreen, or under a display), next to
+// `velmoran-bench audit ROOT`, which times the engine alone.
+
+#include "engine/ruleset_manager.h"
+#include "ui/main/overview_audit_dialog.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+int fail(const char *message)
+{
+    std::printf("%s\n", nlohmann::json{{"error", message}}.dump().c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments().mid(1);
+    if (args.size() < 2 || args[0] != QLatin1String("audit"))
+        return fail("usage: velmoran-bench-ui audit ROOT [--model DANGBO|CHIBO|DANGVIEN]");
+    const QString model = args.size() >= 4 && args[2] == QLatin1String("--model") ? args[3] : DANGBO;
+
+    RenamerEngine engine(RulesetManager::get_builtin_rules());
+    OverviewAuditDialog dialog(engine, args[1], engine.rules());
+    dialog.show();
+    if (model == CHIBO)
+        dialog.rb_chibo->setChecked(true);
+    else if (model == DANGVIEN)
+        dialog.rb_dangvien->setChecked(true);
+    if (!dialog.btn_start_audit->isEnabled())
+        return fail("no member folder found");
+
+    QElapsedTimer clock;
+    QElapsedTimer since_tick;
+    qint64 max_gap_ms = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        max_gap_ms = std::max(max_gap_ms, since_tick.restart());
+        if (!dialog.worker_running() && dialog.btn_start_audit->isEnabled())
+            app.quit();
+    });
+    QTimer::singleShot(0, [&] {
+        clock.start();
+        since_tick.start();
+        ticker.start();
+        dialog.btn_start_audit->click();
+    });
+    app.exec();
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+
+    const AuditTotals totals = audit_totals(dialog.audit_results);
+    std::printf("%s\n", nlohmann::ordered_json{{"members", totals.members},
+                                               {"compliant", totals.compliant},
+                                               {"fixable", totals.fixable},
+                                               {"max_event_gap_ms", max_gap_ms},
+                                               {"seconds", seconds}}
+                            .dump()
+                            .c_str());
+    return 0;
+}

@@ -121,7 +121,7 @@ int PdfPageManagerDialog::_load_pdf_at(const QString &path, int row)
             list_widget->insertItem(row + inserted++, new_page_item(record));
             // The window keeps drawing; input waits until the file is in.
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            return true;
+            return !closed_;
         });
     } catch (const std::exception &e) {
         prompts::critical(this, QStringLiteral("Lỗi nạp file PDF"),
@@ -188,11 +188,6 @@ void PdfPageManagerDialog::update_item_labels()
         item->setText(page_item_label(i, *record));
     }
     lbl_page_count->setText(QStringLiteral("Tổng cộng: %1 trang").arg(n));
-}
-
-void PdfPageManagerDialog::_set_record(QListWidgetItem *item, const PageItemData &record)
-{
-    store_page_record(item, record);
 }
 
 // ---- ordering ----

@@ -88,9 +88,16 @@ PdfPageManagerDialog::PdfPageManagerDialog(const QStringList &initial_pdf_path, 
     update_item_labels();
 }
 
+void PdfPageManagerDialog::done(int result)
+{
+    closed_ = true;
+    QDialog::done(result);
+}
+
 void PdfPageManagerDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    closed_ = false;
     // The window draws first; the pages then come in while it stays drawn.
     if (!initial_loaded_)
         QTimer::singleShot(0, this, &PdfPageManagerDialog::load_initial_files);

@@ -84,6 +84,10 @@ public:
     QPushButton *btn_export_selected = nullptr;
     QPushButton *btn_export_delete = nullptr;
 
+public slots:
+    // Closing also stops a file that is still coming in.
+    void done(int result) override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -114,7 +118,6 @@ private:
     void _reinsert(const QList<QListWidgetItem *> &items, const QList<int> &rows);
     UndoEntry _take_for_undo(int row);
     void _push_undo(UndoGroup group);
-    void _set_record(QListWidgetItem *item, const PageItemData &record);
     bool _zoom_key_allowed() const;
 
     // Exports.
@@ -130,4 +133,5 @@ private:
     bool _judge_blank(pages::BlankPageFinder &finder, const PageItemData &record);
 
     bool initial_loaded_ = false;
+    bool closed_ = false;
 };

@@ -50,9 +50,10 @@ bool must_null(fz_context *ctx, const Scrub *s, pdf_obj *value)
     pdf_obj *obj = pdf_resolve_indirect(ctx, value);
     if (!pdf_is_dict(ctx, obj))
         return false;
+    // An annotation (its /Type is optional): a subtype and a rectangle.
     pdf_obj *owner = pdf_dict_get(ctx, obj, PDF_NAME(P));
-    return pdf_is_indirect(ctx, owner) && is_dropped(ctx, s, owner) &&
-           pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Annot));
+    return pdf_is_indirect(ctx, owner) && is_dropped(ctx, s, owner) && pdf_dict_get(ctx, obj, PDF_NAME(Subtype)) &&
+           pdf_dict_get(ctx, obj, PDF_NAME(Rect));
 }
 
 void push(fz_context *ctx, Scrub *s, pdf_obj *value)

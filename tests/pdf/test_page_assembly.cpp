@@ -153,29 +153,41 @@ TEST_F(PageAssembly, ItemsFromSeveralSourcesKeepTheirOrder)
     EXPECT_EQ(drawn.samples()[2], 255);   // blue
 }
 
-// A page left out is not written, even when a kept page links to it.
+// A page left out is not written, even when a kept page links to it or
+// shares a form field with it.
 TEST_F(PageAssembly, PagesLeftOutAreNotWritten)
 {
     PdfBuilder pdf;
-    const int big = pdf.add_stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
-                                   "/BitsPerComponent 8 /Filter /DCTDecode",
-                                   padded_jpeg(8, 8, 300000));
-    const int link = pdf.reserve();
+    const auto ref = [](int num) { return std::to_string(num) + " 0 R"; };
+    const std::string image_dict = "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+                                   "/BitsPerComponent 8 /Filter /DCTDecode";
+    const int big = pdf.add_stream(image_dict, padded_jpeg(8, 8, 300000));
+    const int big_look = pdf.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << "
+                                        "/Im0 " + ref(pdf.add_stream(image_dict, padded_jpeg(8, 8, 300000))) +
+                                            " >> >>",
+                                        "/Im0 Do");
+    const int link = pdf.reserve(), field = pdf.reserve(), kept_widget = pdf.reserve(), lost_widget = pdf.reserve();
     const int first = pdf.add_page(200, 300, pdf_text_content("kept", 20, 100, 24), pdf_helvetica_resources(),
-                                   "/Annots [" + std::to_string(link) + " 0 R]");
+                                   "/Annots [" + ref(link) + " " + ref(kept_widget) + "]");
     const int dropped = pdf.add_page(200, 300, "q 200 0 0 300 0 0 cm /Im0 Do Q",
-                                     "<< /XObject << /Im0 " + std::to_string(big) + " 0 R >> >>");
-    pdf.set(link, "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /P " + std::to_string(first) +
-                      " 0 R /Dest [" + std::to_string(dropped) + " 0 R /Fit] >>");
+                                     "<< /XObject << /Im0 " + ref(big) + " >> >>",
+                                     "/Annots [" + ref(lost_widget) + "]");
+    pdf.set(link, "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /P " + ref(first) + " /Dest [" + ref(dropped) +
+                      " /Fit] >>");
+    pdf.set(field, "<< /FT /Tx /T (name) /Kids [" + ref(kept_widget) + " " + ref(lost_widget) + "] >>");
+    pdf.set(kept_widget, "<< /Subtype /Widget /Rect [60 0 90 20] /P " + ref(first) + " /Parent " + ref(field) + " >>");
+    pdf.set(lost_widget, "<< /Subtype /Widget /Rect [0 0 10 10] /P " + ref(dropped) + " /Parent " + ref(field) +
+                             " /AP << /N " + ref(big_look) + " >> >>");
     const QString src = write("src.pdf", pdf.build());
 
     pages::write_pages_pdf({pdf_item(src, 0)}, out(), SaveMode::NewFile);
-    EXPECT_LT(QFileInfo(out()).size(), 20000);
+    EXPECT_LT(QFileInfo(out()).size(), 20000);   // neither of the big pictures
     const mu::Document written = mu::Document::open(native(out()));
     EXPECT_EQ(written.page_count(), 1);
     const std::vector<mu::AnnotInfo> annots = mu::list_annotations(written, 0);
-    ASSERT_EQ(annots.size(), 1u);
+    ASSERT_EQ(annots.size(), 2u);
     EXPECT_EQ(annots[0].link_page, -1);
+    EXPECT_EQ(annots[1].subtype, "Widget");
 }
 
 TEST_F(PageAssembly, SavesNeverLoseTheFileTheyWouldReplace)

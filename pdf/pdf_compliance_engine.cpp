@@ -43,43 +43,48 @@ QString over_summary(const std::vector<int> &over, int total)
     return QStringLiteral("❌ %1/%2 trang (>1MB: Trang %3)").arg(over.size()).arg(total).arg(list);
 }
 
-PageDetails unreadable(const QString &summary)
+}  // namespace
+
+// ---- page report ----
+
+PageDetails compliance::page_details_of(const mu::Document &doc, const QString &pdf_path,
+                                        std::int64_t max_page_size_bytes)
+{
+    if (doc.page_count() == 0)
+        throw EngineError(QString(), pdf_path, QStringLiteral("PDF không có trang"));
+    const std::vector<std::size_t> sizes = mu::measure_pages(doc);
+    PageDetails details;
+    details.total_pages = static_cast<int>(sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const auto size = static_cast<std::int64_t>(sizes[i]);
+        details.page_sizes.push_back(size);
+        if (size > max_page_size_bytes)
+            details.over_pages.push_back(static_cast<int>(i) + 1);
+        details.max_page_size = std::max(details.max_page_size, size);
+    }
+    details.has_over_page = !details.over_pages.empty();
+    details.valid = true;
+    details.summary_str = details.has_over_page
+                              ? over_summary(details.over_pages, details.total_pages)
+                              : QStringLiteral("✅ Đạt (Max: %1)").arg(format_bytes(details.max_page_size));
+    return details;
+}
+
+PageDetails compliance::unreadable_details(const QString &summary)
 {
     PageDetails details;
     details.summary_str = summary;
     return details;
 }
 
-}  // namespace
-
-// ---- page report ----
-
 PageDetails get_pdf_page_details(const QString &pdf_path, std::int64_t max_page_size_bytes)
 {
     if (pdf_path.isEmpty() || !QFileInfo(pdf_path).isFile())
-        return unreadable(QStringLiteral("Tệp không tồn tại"));
+        return unreadable_details(QStringLiteral("Tệp không tồn tại"));
     try {
-        mu::Document doc = open_pdf(pdf_path);
-        if (doc.page_count() == 0)
-            throw EngineError(QString(), pdf_path, QStringLiteral("PDF không có trang"));
-        const std::vector<std::size_t> sizes = mu::measure_pages(doc);
-        PageDetails details;
-        details.total_pages = static_cast<int>(sizes.size());
-        for (std::size_t i = 0; i < sizes.size(); ++i) {
-            const auto size = static_cast<std::int64_t>(sizes[i]);
-            details.page_sizes.push_back(size);
-            if (size > max_page_size_bytes)
-                details.over_pages.push_back(static_cast<int>(i) + 1);
-            details.max_page_size = std::max(details.max_page_size, size);
-        }
-        details.has_over_page = !details.over_pages.empty();
-        details.valid = true;
-        details.summary_str = details.has_over_page
-                                  ? over_summary(details.over_pages, details.total_pages)
-                                  : QStringLiteral("✅ Đạt (Max: %1)").arg(format_bytes(details.max_page_size));
-        return details;
+        return page_details_of(open_pdf(pdf_path), pdf_path, max_page_size_bytes);
     } catch (const std::exception &e) {
-        return unreadable(QStringLiteral("Lỗi đọc trang: ") + EngineError::reason_of(e));
+        return unreadable_details(QStringLiteral("Lỗi đọc trang: ") + EngineError::reason_of(e));
     }
 }
 

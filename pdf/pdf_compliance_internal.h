@@ -46,6 +46,11 @@ void report(const PageProgressCallback &callback, int current, int total);
 // Opens a PDF file; throws EngineError with a readable reason.
 mu::Document open_pdf(const QString &path);
 
+// The page report of an open document (throws on a document without pages).
+PageDetails page_details_of(const mu::Document &doc, const QString &pdf_path, std::int64_t max_page_size_bytes);
+// The not-valid report with this summary.
+PageDetails unreadable_details(const QString &summary);
+
 mu::PdfWriteOptions write_options(int garbage, bool compress, bool images, bool fonts, bool clean);
 
 // Size after a downscale by one factor for both axes: the shorter side stays at

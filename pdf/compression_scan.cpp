@@ -1,0 +1,247 @@
+#include "pdf/compression_scan.h"
+
+#include "pdf/mupdf_pages.h"
+#include "pdf/pdf_compliance_internal.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+enum class Kind { File, Folder, Link, Other };
+
+struct Entry {
+    QString name;
+    Kind kind = Kind::Other;
+    std::int64_t size = 0;
+};
+
+Kind kind_of_mode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return Kind::File;
+    if (S_ISDIR(mode))
+        return Kind::Folder;
+    if (S_ISLNK(mode))
+        return Kind::Link;
+    return Kind::Other;
+}
+
+// The entries of one folder in the file system's order; links are not followed.
+// Calls keep_going() before each entry and stops when it is false.
+bool read_folder(const QString &path, std::vector<Entry> &entries, const std::function<bool()> &keep_going = {})
+{
+    const QByteArray folder = QFile::encodeName(path);
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return true;
+    bool complete = true;
+    while (const struct dirent *d = ::readdir(dir)) {
+        const char *name = d->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        if (keep_going && !keep_going()) {
+            complete = false;
+            break;
+        }
+        struct stat st;
+        const QByteArray full = folder + '/' + name;
+        if (::lstat(full.constData(), &st) != 0)
+            continue;
+        entries.push_back({QFile::decodeName(name), kind_of_mode(st.st_mode), static_cast<std::int64_t>(st.st_size)});
+    }
+    ::closedir(dir);
+    return complete;
+}
+
+QString join(const QString &a, const QString &b) { return a.isEmpty() ? b : a + QLatin1Char('/') + b; }
+
+// Walks root top-down: each folder's own entries, then its subfolders in order.
+// visit(rel_path, entry) for every non-folder entry. False when cancelled.
+bool walk_tree(const QString &root, const QString &rel, const CancelCheck &cancelled,
+               const std::function<void(const QString &, const Entry &)> &visit)
+{
+    if (cancelled && cancelled())
+        return false;
+    std::vector<Entry> entries;
+    read_folder(join(root, rel), entries);
+    std::vector<QString> folders;
+    for (const Entry &e : entries) {
+        if (e.kind == Kind::Folder)
+            folders.push_back(e.name);
+        else
+            visit(join(rel, e.name), e);
+    }
+    for (const QString &sub : folders)
+        if (!walk_tree(root, join(rel, sub), cancelled, visit))
+            return false;
+    return true;
+}
+
+CompressionFileInfo record_of(const QString &root, const QString &rel, const Entry &e)
+{
+    CompressionFileInfo info;
+    info.file_path = root + QLatin1Char('/') + rel;
+    info.rel_path = rel;
+    info.filename = e.name;
+    info.orig_size = e.size;
+    return info;
+}
+
+QString without_trailing_slash(const QString &folder)
+{
+    QString root = folder;
+    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    return root;
+}
+
+}  // namespace
+
+bool is_pdf_name(const QString &name) { return name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive); }
+
+CompressionFileInfo file_record(const QString &path, const QString &rel_path)
+{
+    CompressionFileInfo info;
+    info.file_path = path;
+    info.rel_path = rel_path;
+    info.filename = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+        info.orig_size = static_cast<std::int64_t>(st.st_size);
+    return info;
+}
+
+std::optional<BranchListing> list_branch_files(const QString &folder, const CancelCheck &cancelled)
+{
+    const QString root = without_trailing_slash(folder);
+    BranchListing listing;
+    const bool complete = walk_tree(root, QString(), cancelled, [&](const QString &rel, const Entry &e) {
+        if (e.kind == Kind::File && is_pdf_name(e.name))
+            listing.pdfs.push_back(record_of(root, rel, e));
+        else if (e.kind == Kind::File || e.kind == Kind::Link)
+            listing.others.push_back(record_of(root, rel, e));
+    });
+    if (!complete)
+        return std::nullopt;
+    return listing;
+}
+
+std::optional<CompressionFileList> list_pdf_files(const QString &folder, bool recursive, const CancelCheck &cancelled)
+{
+    const QString root = without_trailing_slash(folder);
+    CompressionFileList pdfs;
+    if (recursive) {
+        const bool complete = walk_tree(root, QString(), cancelled, [&](const QString &rel, const Entry &e) {
+            if (e.kind == Kind::File && is_pdf_name(e.name))
+                pdfs.push_back(record_of(root, rel, e));
+        });
+        if (!complete)
+            return std::nullopt;
+        return pdfs;
+    }
+    std::vector<Entry> entries;
+    if (!read_folder(root, entries, [&] { return !(cancelled && cancelled()); }))
+        return std::nullopt;
+    for (const Entry &e : entries)
+        if (e.kind == Kind::File && is_pdf_name(e.name))
+            pdfs.push_back(record_of(root, e.name, e));
+    return pdfs;
+}
+
+PdfScanReport scan_pdf_file(const QString &path)
+{
+    PdfScanReport report;
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        report.page_details = compliance::unreadable_details(QStringLiteral("Tệp không tồn tại"));
+        return report;
+    }
+    try {
+        const mu::Document doc = compliance::open_pdf(path);
+        report.page_details = compliance::page_details_of(doc, path, MAX_PAGE_SIZE_BYTES);
+        try {
+            report.is_signed = mu::has_signature_widget(doc);
+        } catch (const std::exception &) {
+            report.is_signed = false;
+        }
+    } catch (const std::exception &e) {
+        report.page_details = compliance::unreadable_details(QStringLiteral("Lỗi đọc trang: ") +
+                                                             EngineError::reason_of(e));
+        report.is_signed = false;
+    }
+    return report;
+}
+
+bool measure_in_order(const CompressionFileList &files, const CancelCheck &cancelled,
+                      const std::function<void(int)> &before,
+                      const std::function<void(int, const PdfScanReport &)> &after)
+{
+    const std::size_t n = files.size();
+    std::vector<std::optional<PdfScanReport>> done(n);
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::size_t next = 0;
+    bool stop = false;
+
+    auto measure = [&] {
+        for (;;) {
+            std::size_t i;
+            {
+                const std::lock_guard lock(mutex);
+                if (stop || next >= n)
+                    return;
+                i = next++;
+            }
+            PdfScanReport report = scan_pdf_file(files[i].file_path);
+            const std::lock_guard lock(mutex);
+            done[i] = std::move(report);
+            ready.notify_all();
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(n, std::max(1u, std::thread::hardware_concurrency()));
+    // Ends the measuring threads on every way out.
+    struct Pool {
+        std::mutex &mutex;
+        bool &stop;
+        std::vector<std::thread> threads;
+        ~Pool()
+        {
+            {
+                const std::lock_guard lock(mutex);
+                stop = true;
+            }
+            for (std::thread &t : threads)
+                t.join();
+        }
+    } pool{mutex, stop, {}};
+    pool.threads.reserve(threads);
+    for (std::size_t t = 0; t < threads; ++t)
+        pool.threads.emplace_back(measure);
+
+    bool complete = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (cancelled && cancelled()) {
+            complete = false;
+            break;
+        }
+        before(static_cast<int>(i));
+        PdfScanReport report;
+        {
+            std::unique_lock lock(mutex);
+            ready.wait(lock, [&] { return done[i].has_value(); });
+            report = std::move(*done[i]);
+            done[i].reset();
+        }
+        after(static_cast<int>(i), report);
+    }
+    return complete;
+}

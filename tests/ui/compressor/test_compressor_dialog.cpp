@@ -1,0 +1,420 @@
+// The compressor dialog offscreen on generated scans: scanning, rules, the
+// folder run in place with undo, new files, signed files, the branch copy,
+// closing, stale scans and drag and drop.
+
+#include "pdf/compression_texts.h"
+#include "services/user_prefs_activity.h"
+#include "support/compressor_fixtures.h"
+#include "support_gui/gui_helpers.h"
+#include "ui/compressor/compressor_dialog.h"
+#include "ui/compressor/compressor_workers.h"
+#include "ui/compressor/progress_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using compressor_fixture::Kind;
+using guitest::ScriptedPrompts;
+using guitest::TempHome;
+
+namespace {
+
+std::map<QString, QByteArray> snapshot(const QString &root)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[QDir(root).relativeFilePath(path)] = testutil::read_file(path);
+    }
+    return files;
+}
+
+class CompressorDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        old_temp_ = qgetenv("TEMP");
+        qputenv("TEMP", temp_.path().toUtf8());
+        logger_ = std::make_unique<UserActivityLogger>();
+        dlg = std::make_unique<PdfCompressorDialog>(logger_.get());
+        dlg->show();
+        // Closes each run's progress window as soon as its run has ended.
+        connect_closer();
+    }
+    void TearDown() override
+    {
+        closer_.stop();
+        dlg.reset();
+        guitest::pump(20);
+        qputenv("TEMP", old_temp_);
+    }
+
+    void connect_closer()
+    {
+        closer_.setInterval(20);
+        QObject::connect(&closer_, &QTimer::timeout, [] {
+            auto *window = qobject_cast<BranchProgressLoadingDialog *>(QApplication::activeModalWidget());
+            if (window && (window->_is_completed || window->_has_failed) && window->btn_close->isVisible())
+                window->btn_close->click();
+        });
+        closer_.start();
+    }
+
+    bool idle()
+    {
+        return guitest::wait_until([&] { return !derive_view(dlg->batch_files_info, 0, dlg->_rules(), dlg->_mode(), dlg->_scanning).busy; }, 30000);
+    }
+
+    void scan_folder(const QString &folder)
+    {
+        dlg->btn_mode_batch->setChecked(true);
+        dlg->txt_batch_folder->setText(folder);
+        dlg->scan_batch_folder();
+        ASSERT_TRUE(idle());
+    }
+
+    QString cell(int row, int col) const
+    {
+        const QTableWidgetItem *item = dlg->table->item(row, col);
+        return item ? item->text() : QStringLiteral("<none>");
+    }
+    int row_of(const QString &name) const
+    {
+        for (int r = 0; r < dlg->table->rowCount(); ++r)
+            if (cell(r, COL_NAME) == name)
+                return r;
+        return -1;
+    }
+    QString backups() const { return temp_.filePath("Velmoran_Backups"); }
+
+    TempHome home;
+    ScriptedPrompts prompts;
+    QTemporaryDir root;
+    std::unique_ptr<UserActivityLogger> logger_;
+    std::unique_ptr<PdfCompressorDialog> dlg;
+
+private:
+    QTemporaryDir temp_;
+    QByteArray old_temp_;
+    QTimer closer_;
+};
+
+TEST_F(CompressorDialogTest, OpensInSingleModeWithBothRules)
+{
+    EXPECT_EQ(dlg->windowTitle(), "Giảm dung lượng PDF — chuẩn CSDL 4.0");
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(dlg->width(), std::max(960, std::min(1180, area.width() - 40)));
+    EXPECT_EQ(dlg->height(), std::max(600, std::min(900, area.height() - 40)));
+    EXPECT_EQ(dlg->_mode(), CompressorMode::single);
+    EXPECT_TRUE(dlg->chk_rule_file->isChecked());
+    EXPECT_TRUE(dlg->chk_rule_page->isChecked());
+    EXPECT_EQ(dlg->lbl_status->text(), "Chọn một file PDF (hoặc kéo thả vào cửa sổ) để kiểm tra dung lượng.");
+    EXPECT_FALSE(dlg->btn_compress->isEnabled());
+    EXPECT_FALSE(dlg->btn_undo->isEnabled());
+    EXPECT_FALSE(dlg->btn_signed->isVisible());
+    EXPECT_EQ(dlg->lbl_rule_file->text(), "Chưa có file");
+    EXPECT_TRUE(dlg->acceptDrops());
+
+    // Entering branch mode unticks and hides the overwrite box; the hint names the sibling.
+    dlg->chk_overwrite->setChecked(true);
+    dlg->btn_mode_branch->setChecked(true);
+    EXPECT_FALSE(dlg->chk_overwrite->isChecked());
+    EXPECT_FALSE(dlg->chk_overwrite->isVisible());
+    EXPECT_TRUE(dlg->lbl_save_hint->text().contains("&lt;tên Chi bộ&gt;_1MB"));
+    EXPECT_EQ(dlg->lbl_status->text(), "Chọn thư mục Chi bộ để kiểm tra toàn bộ hồ sơ Đảng viên.");
+}
+
+TEST_F(CompressorDialogTest, FolderScanJudgesEveryFileAndTheRules)
+{
+    const QString folder = root.filePath("ho so");
+    compressor_fixture::write(folder + "/big.pdf", Kind::Large);
+    compressor_fixture::write(folder + "/over.pdf", Kind::PageOver);
+    compressor_fixture::write(folder + "/ok.pdf", Kind::Compliant);
+    compressor_fixture::write(folder + "/ky.pdf", Kind::Signed);
+    compressor_fixture::write(folder + "/<b>hong&amp.pdf", Kind::Damaged);
+    compressor_fixture::write(folder + "/sub/deep.pdf", Kind::PageOver);
+    scan_folder(folder);
+
+    ASSERT_EQ(dlg->table->rowCount(), 5);
+    EXPECT_EQ(cell(row_of("ok.pdf"), COL_STATUS), "✅ Đạt yêu cầu");
+    EXPECT_EQ(cell(row_of("big.pdf"), COL_STATUS), "Cần nén · file trên 20 MB");
+    EXPECT_EQ(cell(row_of("over.pdf"), COL_STATUS), "Cần nén · có trang trên 1 MB");
+    EXPECT_EQ(cell(row_of("ky.pdf"), COL_STATUS), "🔏 Cần nén · có chữ ký số");
+    EXPECT_EQ(cell(row_of("<b>hong&amp.pdf"), COL_STATUS), "⚠️ Không đọc được file");
+    EXPECT_EQ(cell(row_of("over.pdf"), COL_PAGES), "2");
+    EXPECT_EQ(dlg->btn_compress->text(), "⚡  Nén 2 file chưa đạt");
+    EXPECT_TRUE(dlg->btn_compress->isEnabled());
+    EXPECT_TRUE(dlg->btn_signed->isVisible());
+    EXPECT_EQ(dlg->btn_signed->text(), "🔏  Gỡ chữ ký số & nén 1 file");
+    EXPECT_EQ(dlg->lbl_rule_file->text(), "❌ 1 file chưa đạt");
+    EXPECT_EQ(dlg->lbl_rule_page->text(), "❌ 2 file chưa đạt");
+    EXPECT_TRUE(dlg->lbl_status->text().startsWith("Có <b>3</b> file chưa đạt yêu cầu"));
+
+    // The first file that needs work is selected; the inspector shows its pages.
+    const int current = dlg->table->currentRow();
+    ASSERT_GE(current, 0);
+    const FileState state = _file_state(dlg->batch_files_info[static_cast<std::size_t>(current)], dlg->_rules());
+    EXPECT_TRUE(state == FileState::Need || state == FileState::Signed);
+    dlg->table->selectRow(row_of("<b>hong&amp.pdf"));
+    EXPECT_TRUE(dlg->lbl_inspector->text().startsWith("<b>&lt;b&gt;hong&amp;amp.pdf</b><br>Không đọc được file: "));
+
+    // Only the file rule: the page-over file is fine now, its page cell muted.
+    dlg->chk_rule_page->setChecked(false);
+    EXPECT_EQ(cell(row_of("over.pdf"), COL_STATUS), "✅ Đạt yêu cầu");
+    EXPECT_EQ(dlg->btn_compress->text(), "⚡  Nén 1 file chưa đạt");
+    EXPECT_EQ(dlg->lbl_rule_page->text(), "Không áp dụng");
+    dlg->chk_rule_file->setChecked(false);
+    EXPECT_EQ(dlg->btn_compress->text(), "Hãy tick ít nhất 1 yêu cầu");
+    EXPECT_FALSE(dlg->btn_signed->isVisible());
+
+    // The whole tree.
+    dlg->chk_rule_file->setChecked(true);
+    dlg->chk_recursive->setChecked(true);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(dlg->table->rowCount(), 6);
+    EXPECT_GE(row_of("sub/deep.pdf"), 0);
+}
+
+TEST_F(CompressorDialogTest, InPlaceRunThenUndoGivesBackTheOriginals)
+{
+    const QString folder = root.filePath("ho so");
+    compressor_fixture::write(folder + "/big.pdf", Kind::Large);
+    compressor_fixture::write(folder + "/over.pdf", Kind::PageOver);
+    compressor_fixture::write(folder + "/ok.pdf", Kind::Compliant);
+    compressor_fixture::write(folder + "/ky.pdf", Kind::Signed);
+    const auto before = snapshot(folder);
+    scan_folder(folder);
+    dlg->chk_overwrite->setChecked(true);
+
+    dlg->execute_compression();
+    for (const char *name : {"big.pdf", "over.pdf"}) {
+        const int row = row_of(name);
+        EXPECT_EQ(cell(row, COL_STATUS), status_text::COMPRESSED) << name;
+        EXPECT_TRUE(cell(row, COL_AFTER).contains("(-")) << name;
+        EXPECT_TRUE(cell(row, COL_RULE_PAGE).startsWith("✅")) << name;
+    }
+    EXPECT_EQ(cell(row_of("ky.pdf"), COL_STATUS), "🔏 Cần nén · có chữ ký số");   // not handed over
+    EXPECT_NE(testutil::read_file(folder + "/big.pdf"), before.at("big.pdf"));
+    EXPECT_EQ(testutil::read_file(folder + "/ky.pdf"), before.at("ky.pdf"));
+    ASSERT_EQ(dlg->undo_backups.size(), 2u);
+    EXPECT_TRUE(dlg->btn_undo->isEnabled());
+    for (const UndoBackupItem &item : dlg->undo_backups) {
+        EXPECT_TRUE(item.backup.startsWith(backups() + "/"));
+        EXPECT_EQ(cell(item.row, COL_NAME), QFileInfo(item.original).fileName());
+    }
+    EXPECT_TRUE(dlg->lbl_status->text().startsWith("🎉 Đã nén đạt yêu cầu <b>2</b> file: "));
+    ASSERT_FALSE(logger_->logs.empty());
+    EXPECT_EQ(logger_->logs.front().event_type, "BATCH_COMPRESS_PDF");
+    EXPECT_EQ(logger_->logs.front().description, "Nén 2 tệp PDF chuẩn CSDL 4.0 tại: ho so");
+
+    prompts.answer_standard(QMessageBox::Yes);
+    dlg->perform_undo();
+    EXPECT_EQ(prompts.messages.back().text, "Khôi phục 2 file gốc về như trước khi nén?");
+    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_EQ(cell(row_of("big.pdf"), COL_STATUS), "↩ Đã khôi phục file gốc");
+    EXPECT_EQ(dlg->table->item(row_of("big.pdf"), COL_STATUS)->foreground().color(), QColor(_C_INFO));
+    EXPECT_TRUE(testutil::list_dir(backups()).isEmpty());
+    EXPECT_FALSE(dlg->btn_undo->isEnabled());
+    EXPECT_EQ(dlg->lbl_status->text(), "↩ Đã khôi phục 2 file gốc.");
+    EXPECT_EQ(dlg->btn_compress->text(), "⚡  Nén 2 file chưa đạt");
+
+    // With the signature button: the signed file becomes a new unsigned copy; the next run skips it again.
+    prompts.answer_standard(QMessageBox::Yes);
+    dlg->execute_signed_compression();
+    EXPECT_EQ(prompts.messages.back().title, "Gỡ chữ ký số để nén");
+    EXPECT_TRUE(QFileInfo::exists(folder + "/ky_CanKyLai_001.pdf"));
+    EXPECT_EQ(testutil::read_file(folder + "/ky.pdf"), before.at("ky.pdf"));
+    EXPECT_EQ(cell(row_of("ky.pdf"), COL_STATUS), status_text::COMPRESSED_RESIGN);
+    EXPECT_FALSE(dlg->_allow_signature_removal);
+
+    // Closing with backups asks; No keeps everything, Yes deletes them.
+    ASSERT_FALSE(dlg->undo_backups.empty());
+    prompts.answer_standard(QMessageBox::No);
+    dlg->reject();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(prompts.messages.back().text, QString("Sau khi đóng sẽ không thể Hoàn tác %1 file đã ghi đè.\nVẫn đóng?")
+                                                .arg(dlg->undo_backups.size()));
+    EXPECT_FALSE(testutil::list_dir(backups()).isEmpty());
+    prompts.answer_standard(QMessageBox::Yes);
+    dlg->reject();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(testutil::list_dir(backups()).isEmpty());
+}
+
+TEST_F(CompressorDialogTest, NewFilesBesideTheSourcesAndAStoppedRun)
+{
+    const QString folder = root.filePath("d");
+    compressor_fixture::write(folder + "/LyLich.pdf", Kind::PageOver);
+    compressor_fixture::write(folder + "/Don.pdf", Kind::PageOver);
+    const auto before = snapshot(folder);
+    scan_folder(folder);
+    ASSERT_FALSE(dlg->chk_overwrite->isChecked());
+    dlg->execute_compression();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/LyLich_DaNen_001.pdf"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/Don_DaNen_001.pdf"));
+    EXPECT_EQ(snapshot(folder).at("LyLich.pdf"), before.at("LyLich.pdf"));
+    EXPECT_TRUE(dlg->undo_backups.empty());
+    EXPECT_EQ(dlg->table->item(row_of("LyLich.pdf"), COL_AFTER)->toolTip(), folder + "/LyLich_DaNen_001.pdf");
+
+    // A run stopped after its first file: the warning banner, no journal record.
+    dlg->chk_overwrite->setChecked(true);
+    dlg->txt_batch_folder->setText(folder);
+    for (auto &info : dlg->batch_files_info)
+        info.result.reset();
+    const std::size_t records = logger_->logs.size();
+    QTimer stopper;
+    stopper.setInterval(5);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        auto *window = qobject_cast<BranchProgressLoadingDialog *>(QApplication::activeModalWidget());
+        if (window && !window->_is_completed && window->btn_stop->isEnabled()) {
+            prompts.answer_standard(QMessageBox::Yes);
+            window->btn_stop->click();
+        }
+    });
+    stopper.start();
+    dlg->execute_compression();
+    stopper.stop();
+    EXPECT_EQ(dlg->lbl_status->text(), "⚠️ Đã dừng. Các file nén xong vẫn được giữ.");
+    EXPECT_EQ(logger_->logs.size(), records);
+    EXPECT_EQ(dlg->btn_undo->isEnabled(), !dlg->undo_backups.empty());
+    EXPECT_LE(dlg->undo_backups.size(), 1u);
+}
+
+TEST_F(CompressorDialogTest, BranchRunCopiesTheCellAndLeavesItUntouched)
+{
+    const QString branch = root.filePath("Chi bo 1");
+    compressor_fixture::write(branch + "/DV 1/01.pdf", Kind::PageOver);
+    compressor_fixture::write(branch + "/DV 1/02.pdf", Kind::Compliant);
+    testutil::write_file(branch + "/DV 1/anh.jpg", std::string("photo"));
+    testutil::write_file(branch + "/DV 2/ghi chu.txt", std::string("note"));
+    const auto before = snapshot(branch);
+
+    dlg->btn_mode_branch->setChecked(true);
+    dlg->txt_branch_folder->setText(branch);
+    dlg->scan_branch_folder();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(dlg->table->rowCount(), 2);
+    EXPECT_EQ(dlg->branch_non_pdf_files.size(), 2u);
+    EXPECT_TRUE(dlg->lbl_summary->text().endsWith("2 tệp khác sẽ được sao chép"));
+    EXPECT_EQ(dlg->btn_compress->text(), "⚡  Sao chép & nén sang thư mục _1MB");
+    EXPECT_TRUE(dlg->lbl_save_hint->text().contains("<b>Chi bo 1_1MB</b>"));
+
+    dlg->execute_compression();
+    const QString target = QFileInfo(branch).canonicalFilePath() + "_1MB";
+    EXPECT_EQ(snapshot(branch), before);
+    const auto copy = snapshot(target);
+    EXPECT_EQ(copy.size(), 4u);
+    EXPECT_EQ(copy.at("DV 1/02.pdf"), before.at("DV 1/02.pdf"));
+    EXPECT_EQ(copy.at("DV 2/ghi chu.txt"), before.at("DV 2/ghi chu.txt"));
+    EXPECT_EQ(cell(row_of("DV 1/01.pdf"), COL_STATUS), status_text::COMPRESSED);
+    EXPECT_EQ(cell(row_of("DV 1/02.pdf"), COL_STATUS), status_text::BRANCH_KEPT);
+    EXPECT_TRUE(dlg->lbl_status->text().startsWith("🎉 Đã sao chép Chi bộ sang <b>Chi bo 1_1MB</b>: 2/2 file PDF"));
+    EXPECT_EQ(logger_->logs.front().event_type, "BRANCH_COPY_COMPRESS");
+    EXPECT_EQ(logger_->logs.front().description, "Nén sao chép Chi bộ Chi bo 1 sang Chi bo 1_1MB (2 tệp PDF)");
+
+    // Into the existing, non-empty copy: the question; No starts nothing.
+    const std::size_t records = logger_->logs.size();
+    prompts.answer_standard(QMessageBox::No);
+    dlg->execute_compression();
+    EXPECT_EQ(prompts.messages.back().title, "Thư mục _1MB đã có");
+    EXPECT_EQ(logger_->logs.size(), records);
+
+    // A branch at the root is refused with a message.
+    dlg->txt_branch_folder->setText("/");
+    dlg->execute_compression();
+    EXPECT_EQ(prompts.messages.back().title, "Thông báo");
+    EXPECT_TRUE(prompts.messages.back().text.startsWith("Không thể dùng thư mục gốc"));
+}
+
+TEST_F(CompressorDialogTest, LateSignalsOfAnOldScanChangeNothing)
+{
+    const QString a = root.filePath("a");
+    const QString b = root.filePath("b");
+    for (int i = 0; i < 3; ++i)
+        compressor_fixture::write(a + QString("/a%1.pdf").arg(i), Kind::Compliant);
+    compressor_fixture::write(b + "/b0.pdf", Kind::Compliant);
+    compressor_fixture::write(b + "/b1.pdf", Kind::Compliant);
+
+    dlg->btn_mode_batch->setChecked(true);
+    dlg->txt_batch_folder->setText(a);
+    dlg->scan_batch_folder();
+    QPointer<BatchScanWorker> old = dlg->batch_scan_worker;
+    ASSERT_TRUE(old);
+    dlg->txt_batch_folder->setText(b);
+    dlg->scan_batch_folder();
+    ASSERT_TRUE(old);   // kept alive until its thread has ended
+    PdfScanReport bad;
+    bad.page_details.summary_str = "Lỗi đọc trang: stale";
+    emit old->files_discovered_signal(CompressionFileList(7));
+    emit old->page_detail_signal(0, bad);
+    emit old->finished_signal();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(dlg->table->rowCount(), 2);
+    EXPECT_EQ(cell(0, COL_STATUS), "✅ Đạt yêu cầu");
+    EXPECT_EQ(cell(1, COL_STATUS), "✅ Đạt yêu cầu");
+}
+
+TEST_F(CompressorDialogTest, DropsAndTypedPathsChooseTheMode)
+{
+    const QString folder = root.filePath("drop");
+    compressor_fixture::write(folder + "/A.PDF", Kind::Compliant);
+    compressor_fixture::write(folder + "/b.pdf", Kind::Compliant);
+
+    auto drop = [&](const QString &path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        static_cast<QObject *>(dlg.get())->event(&event);   // as a drag ending on the window
+        EXPECT_TRUE(event.isAccepted());
+    };
+    drop(folder);   // a folder in single mode: folder mode, scanned
+    EXPECT_EQ(dlg->_mode(), CompressorMode::batch);
+    EXPECT_EQ(dlg->txt_batch_folder->text(), folder);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(dlg->table->rowCount(), 2);
+
+    dlg->btn_mode_branch->setChecked(true);
+    drop(folder + "/A.PDF");   // a PDF in branch mode: single mode, scanned
+    EXPECT_EQ(dlg->_mode(), CompressorMode::single);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(dlg->table->rowCount(), 1);
+    EXPECT_EQ(cell(0, COL_NAME), "A.PDF");
+    EXPECT_EQ(dlg->table->currentRow(), 0);
+
+    // Back to folder mode: the folder in its box is scanned again.
+    dlg->btn_mode_batch->setChecked(true);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(dlg->table->rowCount(), 2);
+
+    // Typing in the single box clears the table; the file is scanned when editing ends, once.
+    dlg->btn_mode_single->setChecked(true);
+    emit dlg->txt_single_path->textEdited("x");
+    EXPECT_EQ(dlg->table->rowCount(), 0);
+    dlg->txt_single_path->setText(folder + "/b.pdf");
+    emit dlg->txt_single_path->editingFinished();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(dlg->table->rowCount(), 1);
+    emit dlg->txt_single_path->editingFinished();
+    EXPECT_FALSE(dlg->_scanning);   // the same file is not scanned again
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// The page-size chart, the spinner and the progress window of a compression run.
+
+#include "pdf/compression_texts.h"
+#include "support_gui/gui_helpers.h"
+#include "ui/compressor/compressor_workers.h"
+#include "ui/compressor/page_size_chart.h"
+#include "ui/compressor/progress_window.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+using guitest::ScriptedPrompts;
+
+namespace {
+
+constexpr std::int64_t MiB = 1048576;
+
+void move_mouse(QWidget *w, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
+void press_key(QWidget *w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+TEST(PageSizeChart, BarsLimitLineAndTooltips)
+{
+    PageSizeChart chart;
+    chart.resize(656, 128);   // plot 600 x 100
+    ASSERT_EQ(chart._plot_rect().width(), 600);
+    ASSERT_EQ(chart._plot_rect().height(), 100);
+
+    chart.set_sizes({1000});
+    const QRectF one = chart._bar_rect(0);
+    EXPECT_LE(one.width(), 56);
+    EXPECT_NEAR(one.center().x(), chart._plot_rect().center().x(), 0.5);
+    // All pages small: the line at 1 / 1.3 of the height.
+    EXPECT_NEAR(chart._plot_rect().bottom() - chart._limit_y(), 100.0 * MiB / static_cast<int>(MiB * 1.3), 0.01);
+
+    chart.set_sizes({MiB, MiB + 1, 2 * MiB});
+    EXPECT_NEAR(chart._plot_rect().bottom() - chart._limit_y(), 50.0, 0.01);
+    EXPECT_EQ(chart._bar_tooltip(0), "Trang 1: 1.00 MB");
+    EXPECT_EQ(chart._bar_tooltip(1), "Trang 2: 1.00 MB — vượt 1 MB");
+
+    chart.set_sizes(std::vector<std::int64_t>(300, 1000));
+    EXPECT_DOUBLE_EQ(chart._slot(), 2.0);
+    EXPECT_DOUBLE_EQ(chart._bar_rect(0).width(), 2.0);
+    EXPECT_DOUBLE_EQ(chart._bar_rect(1).left(), chart._bar_rect(0).right());
+
+    // The hover follows the pointer and clears when it leaves.
+    chart.set_sizes({MiB, 2 * MiB});
+    chart.show();
+    move_mouse(&chart, QPoint(46 + 450, 60));
+    EXPECT_EQ(chart._hover, 1);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&chart, &leave);
+    EXPECT_EQ(chart._hover, -1);
+    chart.set_sizes({});
+    move_mouse(&chart, QPoint(100, 60));
+    EXPECT_EQ(chart._hover, -1);
+}
+
+TEST(ModernSpinnerWidget, TurnsUntilStopped)
+{
+    ModernSpinnerWidget spinner(nullptr, 44);
+    EXPECT_EQ(spinner.size(), QSize(44, 44));
+    EXPECT_TRUE(spinner.is_running());
+    ASSERT_TRUE(guitest::wait_until([&] { return spinner.angle >= 16; }));
+    EXPECT_EQ(spinner.angle % 8, 0);
+    spinner.stop();
+    EXPECT_FALSE(spinner.is_running());
+}
+
+// A worker whose run waits until released, so the window sees it running.
+class HeldWorker : public CompressWorker {
+public:
+    HeldWorker() : CompressWorker(nullptr) {}
+    void release()
+    {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+        cv_.notify_all();
+    }
+
+protected:
+    void run() override
+    {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return released_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool released_ = false;
+};
+
+CompressionRunSummary summary(bool cancelled)
+{
+    CompressionRunSummary s;
+    s.target_root = QStringLiteral("/tmp/Ho so");
+    s.success_count = 2;
+    s.total_pdf = 3;
+    s.overall_ratio_str = QStringLiteral("-40.0%");
+    s.was_cancelled = cancelled;
+    s.finish_title = QStringLiteral("🎉 ĐÃ NÉN XONG!");
+    return s;
+}
+
+TEST(ProgressWindow, ShowsProgressAndStats)
+{
+    HeldWorker worker;
+    BranchProgressLoadingDialog window(&worker, QStringLiteral("/tmp/Ho so"), 4);
+    EXPECT_EQ(window.lbl_file->text(), "Thư mục đích: Ho so");
+    EXPECT_FALSE(window.lbl_other_count->isVisibleTo(&window));   // no other files
+    EXPECT_EQ(window.lbl_pdf_count->text(), "📄 PDF: 0/4");
+
+    window.on_progress(33.333, "Đang nén tệp (1/4)", "a.pdf", "Dung lượng gốc: 1.00 MB");
+    EXPECT_EQ(window.lbl_percent->text(), "33.3%");
+    EXPECT_EQ(window.progress_bar->value(), 333);
+    EXPECT_EQ(window.progress_bar->format(), "33.3%");
+    EXPECT_EQ(window.lbl_file->text(), "📄 a.pdf");
+    window.on_progress(120, "", "", "");
+    EXPECT_EQ(window.lbl_percent->text(), "100.0%");
+    EXPECT_EQ(window.lbl_status->text(), "Đang nén tệp (1/4)");
+    EXPECT_EQ(window.lbl_file->text(), "📄 a.pdf");
+    EXPECT_EQ(window.lbl_detail->text(), "Dung lượng gốc: 1.00 MB");
+    window.on_progress(-5, "", "", "");
+    EXPECT_EQ(window.lbl_percent->text(), "0.0%");
+
+    window.on_stats(0, 2, 4, 3 * MiB);
+    EXPECT_EQ(window.lbl_pdf_count->text(), "📄 PDF: 2/4");
+    EXPECT_EQ(window.lbl_saved->text(), "💾 Tiết kiệm: 3.00 MB");
+
+    for (int i = 0; i < 75; ++i)
+        window._tick_clock();
+    EXPECT_EQ(window.lbl_clock->text(), "⏱️ 01:15");
+
+    BranchProgressLoadingDialog branch(&worker, QStringLiteral("/tmp/C_1MB"), 2, 5);
+    EXPECT_TRUE(branch.lbl_other_count->isVisibleTo(&branch));
+    EXPECT_EQ(branch.lbl_other_count->text(), "📷 Tệp khác: 5");
+}
+
+TEST(ProgressWindow, StaysUntilTheWorkerHasEnded)
+{
+    ScriptedPrompts prompts;
+    HeldWorker worker;
+    BranchProgressLoadingDialog window(&worker, QStringLiteral("/tmp/Ho so"), 3, 0, 1);
+    worker.start();
+    window.show();
+
+    // Escape during the run asks; No keeps the run and the window.
+    prompts.answer_standard(QMessageBox::No);
+    press_key(&window, Qt::Key_Escape);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].text, "Tiến trình đang nén PDF. Bạn có muốn dừng lại không?");
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(worker.is_cancelled());
+
+    // The stop button asks, then waits for the summary.
+    prompts.answer_standard(QMessageBox::Yes);
+    window.btn_stop->click();
+    EXPECT_TRUE(worker.is_cancelled());
+    EXPECT_FALSE(window.btn_stop->isEnabled());
+    EXPECT_EQ(window.lbl_status->text(), "⏳ Đang dừng an toàn...");
+
+    // A stopped run: "Đã dừng", only "Đóng", no closing by itself.
+    window.on_finished(summary(true));
+    EXPECT_EQ(window.lbl_percent->text(), "Đã dừng");
+    EXPECT_FALSE(window.btn_stop->isVisibleTo(&window));
+    EXPECT_FALSE(window.btn_finish->isVisibleTo(&window));
+    EXPECT_TRUE(window.btn_close->isVisibleTo(&window));
+    EXPECT_FALSE(window.spinner->is_running());
+
+    // "Đóng" while the thread still runs: the window stays until it has ended.
+    window.btn_close->click();
+    guitest::pump(20);
+    EXPECT_TRUE(window.isVisible());
+    worker.release();
+    ASSERT_TRUE(guitest::wait_until([&] { return !window.isVisible(); }));
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+}
+
+TEST(ProgressWindow, ACompletedRunClosesItselfAndAnErrorWaits)
+{
+    ScriptedPrompts prompts;
+    {
+        HeldWorker worker;
+        BranchProgressLoadingDialog window(&worker, QStringLiteral("/tmp/Ho so"), 3, 0, 10);
+        worker.start();
+        window.show();
+        window.on_finished(summary(false));
+        EXPECT_EQ(window.lbl_percent->text(), "100.0%");
+        EXPECT_EQ(window.progress_bar->value(), 1000);
+        EXPECT_EQ(window.lbl_status->text(), "🎉 ĐÃ NÉN XONG!");
+        EXPECT_EQ(window.lbl_file->text(), "Đã xử lý 2/3 tệp PDF • Tiết kiệm: -40.0%");
+        EXPECT_EQ(window.lbl_detail->text(), "Thư mục: Ho so");
+        EXPECT_EQ(window.lbl_countdown->text(), "Tự động đóng và cập nhật bảng sau 1.5s...");
+        EXPECT_TRUE(window.btn_finish->isVisibleTo(&window));
+        worker.release();
+        ASSERT_TRUE(guitest::wait_until([&] { return !window.isVisible(); }));
+        EXPECT_TRUE(prompts.messages.isEmpty());
+    }
+    {
+        HeldWorker worker;
+        BranchProgressLoadingDialog window(&worker, QStringLiteral("/tmp/Ho so"), 3, 0, 10);
+        worker.start();
+        window.show();
+        window.on_error(QStringLiteral("Không thể tạo thư mục đích: x"));
+        EXPECT_EQ(window.lbl_status->text(), "❌ Lỗi: Không thể tạo thư mục đích: x");
+        worker.release();
+        worker.wait();
+        guitest::pump(50);
+        EXPECT_TRUE(window.isVisible());
+        window.btn_close->click();
+        EXPECT_FALSE(window.isVisible());
+    }
+}
+
+}  // namespace

@@ -257,8 +257,9 @@ TEST(BatchCompression, AFailingFileDoesNotEndTheRunAndCancelEndsItBetweenFiles)
     rec.on_progress = [&](double pct, const QString &, const QString &file, const QString &detail) {
         if (file == "a.pdf" && detail.startsWith("Đang xử lý trang"))
             throw std::runtime_error("disk gone");
-        if (file == "b.pdf" && detail == "Đang xử lý trang 1/2")
+        if (file == "b.pdf" && detail == "Đang xử lý trang 1/2") {
             EXPECT_DOUBLE_EQ(pct, 75.0);   // base 50 + half of its step of 50
+        }
     };
     CompressionRunSummary s = run_batch_compression(job, rec.events());
     EXPECT_EQ(rec.results[0].outcome, CompressionOutcome::failed);

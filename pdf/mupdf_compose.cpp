@@ -175,6 +175,38 @@ pdf_obj *new_page(fz_context *ctx, pdf_document *dst, fz_rect mediabox, const ch
     return page;
 }
 
+// A new page object in dst with the page's own boxes, rotation, resources and
+// contents (inherited keys made its own); map is null when src is dst.
+pdf_obj *copy_page_object(fz_context *ctx, pdf_graft_map *map, pdf_document *dst, pdf_document *src, int page)
+{
+    static pdf_obj *const inherited[] = {PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate),
+                                         PDF_NAME(Resources)};
+    static pdf_obj *const own[] = {PDF_NAME(Contents), PDF_NAME(BleedBox), PDF_NAME(TrimBox), PDF_NAME(ArtBox),
+                                   PDF_NAME(Group), PDF_NAME(UserUnit)};
+    pdf_obj *pageobj = pdf_lookup_page_obj(ctx, src, page);
+    pdf_obj *copy = pdf_add_new_dict(ctx, dst, 12);
+    fz_try(ctx)
+    {
+        pdf_dict_put(ctx, copy, PDF_NAME(Type), PDF_NAME(Page));
+        for (int i = 0; i < 10; ++i) {
+            pdf_obj *key = i < 4 ? inherited[i] : own[i - 4];
+            pdf_obj *value = i < 4 ? pdf_dict_get_inheritable(ctx, pageobj, key) : pdf_dict_get(ctx, pageobj, key);
+            if (!value)
+                continue;
+            if (map)
+                pdf_dict_put_drop(ctx, copy, key, pdf_graft_mapped_object(ctx, map, value));
+            else
+                pdf_dict_put(ctx, copy, key, value);
+        }
+    }
+    fz_catch(ctx)
+    {
+        pdf_drop_obj(ctx, copy);
+        fz_rethrow(ctx);
+    }
+    return copy;
+}
+
 }  // namespace
 
 // Puts pages under a new page tree and catalogue of dst; drops /Info and /ID.
@@ -365,6 +397,20 @@ int PageComposer::add_upright_page(const Document &source, int page)
     const PageBox shown = page_geometry(source, page).displayed;
     const PageBox whole{0, 0, shown.width(), shown.height()};
     return add_page(shown.width(), shown.height(), {Placement{&source, page, whole, whole, 0}});
+}
+
+int PageComposer::add_page_copy(const Document &source, int page)
+{
+    if (impl_->finished)
+        throw MuError(FZ_ERROR_GENERIC, "pages already finished");
+    Impl::Source &s = impl_->source_for(source.pdf());
+    pdf_graft_map *map = s.map;
+    pdf_document *dst = impl_->dst, *src = s.doc;
+    pdf_obj *copy = nullptr;
+    impl_->pages.reserve(impl_->pages.size() + 1);
+    guard(impl_->ctx, [&](fz_context *c) { copy = copy_page_object(c, map, dst, src, page); });
+    impl_->pages.push_back(copy);
+    return static_cast<int>(impl_->pages.size()) - 1;
 }
 
 // ---- document information ----

@@ -55,6 +55,10 @@ public:
     // has no rotation attribute and no crop box beyond its media box.
     int add_upright_page(const Document &source, int page);
 
+    // Adds a copy of a source page as it stands: its boxes, rotation,
+    // resources and contents (annotations are not copied).
+    int add_page_copy(const Document &source, int page);
+
     // Makes the composed pages, in order, the destination's only pages, under
     // a catalogue of their own; the document information and identifier are
     // dropped. No page can be added afterwards.

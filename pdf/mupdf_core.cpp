@@ -60,6 +60,8 @@ struct ThreadContext {
 };
 
 thread_local ThreadContext t_context;
+// The document whose pages this thread's store last cached.
+thread_local const fz_document *t_store_owner = nullptr;
 
 }  // namespace
 
@@ -299,6 +301,7 @@ Pixmap Document::render(int page, double dpi, bool gray) const
     const float scale = static_cast<float>(dpi / 72.0);
     guard(ctx_, [&](fz_context *c) {
         fz_colorspace *cs = gray ? fz_device_gray(c) : fz_device_rgb(c);
+        use_store_for(c, doc_);
         pix = fz_new_pixmap_from_page_number(c, doc_, page, fz_scale(scale, scale), cs, 0);
     });
     return Pixmap(ctx_, pix);
@@ -309,6 +312,7 @@ namespace {
 // Loads a page and the pixel box it covers under ctm.
 void load_page_box(fz_context *c, fz_document *doc, int number, fz_matrix ctm, fz_page **page, fz_irect *box)
 {
+    use_store_for(c, doc);
     *page = fz_load_page(c, doc, number);
     fz_try(c) *box = fz_round_rect(fz_transform_rect(fz_bound_page(c, *page), ctm));
     fz_catch(c)
@@ -365,6 +369,15 @@ Bgrx Document::render_bgrx(int page, double dpi) const
     unsigned char *data = out.bytes.get();
     guard(ctx_, [&](fz_context *c) { draw_page_bgrx(c, loaded, ctm, box, data); });
     return out;
+}
+
+
+void use_store_for(fz_context *ctx, fz_document *doc)
+{
+    if (t_store_owner != doc) {
+        fz_empty_store(ctx);
+        t_store_owner = doc;
+    }
 }
 
 pdf_write_options to_mupdf_options(const PdfWriteOptions &o)

@@ -17,4 +17,10 @@ pdf_write_options to_mupdf_options(const PdfWriteOptions &options);
 // Puts pages under a new page tree and catalogue of dst; drops /Info and /ID.
 void replace_page_tree(fz_context *ctx, pdf_document *dst, pdf_obj *const *pages, int count);
 
+// Call before interpreting a page of doc: when the thread's store last served
+// another document, it is emptied first. MuPDF 1.21 compares equal dictionaries
+// of two documents in a store lookup by loading objects under its allocation
+// lock, which deadlocks (or, with recursive locks, corrupts the heap).
+void use_store_for(fz_context *ctx, fz_document *doc);
+
 }  // namespace mu

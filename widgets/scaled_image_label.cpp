@@ -25,7 +25,7 @@ void ScaledImageLabel::update_scaled_pixmap()
 {
     if (orig_pixmap.isNull())
         return;
-    const QSize target(std::max(width() - 6, 20), std::max(height() - 6, 20));
+    const QSize target(std::max(width() - scale_margin, 20), std::max(height() - scale_margin, 20));
     setPixmap(orig_pixmap.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 

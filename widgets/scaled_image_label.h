@@ -19,5 +19,8 @@ public:
     QPixmap orig_pixmap;
 
 protected:
+    // Room kept free around the picture, in pixels, on each axis.
+    int scale_margin = 6;
+
     void resizeEvent(QResizeEvent *event) override;
 };

@@ -29,3 +29,9 @@ void size_to_primary_screen(QWidget *window, double width_share, double height_s
     window->resize(size);
     window->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
 }
+
+void set_minimum_within_screen(QWidget *window, const QSize &minimum)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    window->setMinimumSize(screen ? minimum.boundedTo(screen->availableGeometry().size()) : minimum);
+}

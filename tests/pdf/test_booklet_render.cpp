@@ -219,3 +219,21 @@ TEST_F(BookletRender, SpreadsCentreHalvesAndFollowTheCut)
 }
 
 }  // namespace
+
+// A preview keeps the scan open while it renders the output: the two documents
+// hold equal dictionaries, which the renderer's cache compares across them.
+TEST(BookletRenderTogether, SourceAndOutputRenderSideBySide)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath("in.pdf"), out = dir.filePath("out.pdf");
+    testutil::write_file(in, testutil::make_scans_pdf(testutil::booklet_scans(4, true)));
+    ProcessingOptions single;
+    single.output_mode = booklet::OutputMode::SinglePages;
+    booklet::process_pdf(in, out, single);
+    const mu::Document source = mu::Document::open(in.toStdString());
+    const mu::Document output = mu::Document::open(out.toStdString());
+    for (int page = 0; page < output.page_count(); ++page) {
+        EXPECT_GT(source.render(page % source.page_count(), 40).width(), 0);
+        EXPECT_GT(output.render(page, 40).width(), 0);
+    }
+}

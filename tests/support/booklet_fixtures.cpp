@@ -1,6 +1,7 @@
 #include "support/booklet_fixtures.h"
 
 #include "pdf/image_codec.h"
+#include "pdf/mupdf_text.h"
 #include "support/pdf_builder.h"
 
 #include <QByteArray>
@@ -130,6 +131,15 @@ std::vector<int> page_labels(const std::string &text)
     for (auto it = std::sregex_iterator(text.begin(), text.end(), label); it != std::sregex_iterator(); ++it)
         out.push_back(std::stoi((*it)[1]));
     return out;
+}
+
+std::vector<std::vector<int>> pdf_labels(const std::string &path)
+{
+    const mu::Document doc = mu::Document::open(path);
+    std::vector<std::vector<int>> pages;
+    for (int i = 0; i < doc.page_count(); ++i)
+        pages.push_back(page_labels(mu::page_text(doc, i, true)));
+    return pages;
 }
 
 std::string make_encrypted_pdf()

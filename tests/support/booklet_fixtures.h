@@ -41,6 +41,8 @@ std::vector<ScanLayout> booklet_scans(int scans, bool top_bottom);
 
 // Labels "PAGE n" in the order the text of a page gives them.
 std::vector<int> page_labels(const std::string &text);
+// The visible labels of every page of a PDF file.
+std::vector<std::vector<int>> pdf_labels(const std::string &path);
 
 // A PDF whose standard security handler wants a password.
 std::string make_encrypted_pdf();

@@ -3,6 +3,7 @@
 #include "base/diagnostics.h"
 #include "pdf/mupdf_core.h"
 #include "ui/services/prompts.h"
+#include "widgets/page_picture.h"
 #include "widgets/widget_style.h"
 
 #include <QApplication>
@@ -80,21 +81,6 @@ QPushButton *make_button(const QString &text, const QString &object_name, const 
     button->setStyleSheet(css);
     button->setCursor(Qt::PointingHandCursor);
     return button;
-}
-
-// Page 1 at 110 dpi as an RGB picture; throws on failure.
-QImage render_first_page(const mu::Document &doc)
-{
-    const mu::Pixmap pix = doc.render(0, 110);
-    const int w = pix.width(), h = pix.height(), n = pix.components();
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        const unsigned char *src = pix.samples() + y * pix.stride();
-        auto *dst = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < w; ++x, src += n)
-            dst[x] = n >= 3 ? qRgb(src[0], src[1], src[2]) : qRgb(src[0], src[0], src[0]);
-    }
-    return img;
 }
 
 }  // namespace
@@ -427,7 +413,7 @@ void TempRenameRecoveryDialog::_show_preview(const TempRenameRecord &record)
                 lbl_preview_img->setText(QStringLiteral("PDF rỗng không có trang"));
                 return;
             }
-            page = render_first_page(doc);
+            page = render_page_image(doc, 0, 110);
         }
         const QSize box(std::max(100, lbl_preview_img->width() - 8), std::max(100, lbl_preview_img->height() - 8));
         lbl_preview_img->setPixmap(

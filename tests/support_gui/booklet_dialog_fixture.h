@@ -1,0 +1,50 @@
+#pragma once
+// The booklet tools on a temporary HOME and TEMP, with scripted prompts and a
+// labelled scan booklet made in the test.
+
+#include "support_gui/gui_helpers.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class BookletPreviewDialog;
+
+namespace guitest {
+
+using Labels = std::vector<std::vector<int>>;
+
+class BookletDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes `scans` booklet scans (portrait, cut top/bottom, or landscape) as the input.
+    void make_input(int scans, bool top_bottom = true);
+    // What the engine writes for the dialog's current options, page by page.
+    Labels expected_labels(const BookletPreviewDialog &dlg, const QString &output_mode = {});
+    // Page p of that output rendered as the result preview renders it.
+    QImage expected_result_picture(const BookletPreviewDialog &dlg, int p);
+    // Files left in the working folder (TEMP).
+    QStringList working_files() const { return testutil::list_dir(temp.path()); }
+    // The text of the newest toast on window, "" when none.
+    static QString toast_text(QWidget *window);
+
+    TempHome home;
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    QTemporaryDir temp;
+    QString input;
+    QByteArray input_bytes;
+
+private:
+    QByteArray old_temp_;
+};
+
+}  // namespace guitest

@@ -1,0 +1,246 @@
+// The booklet dialog: its presets, the two previews and how they follow the
+// options, turns and navigation, the input and output places, the guide.
+#include "pdf/output_paths.h"
+#include "support/booklet_fixtures.h"
+#include "support_gui/booklet_dialog_fixture.h"
+#include "ui/booklet/booklet_preview_dialog.h"
+#include "ui/booklet/scaled_preview_label.h"
+#include "ui/booklet/scanner_setup_guide_dialog.h"
+#include "ui/services/exception_hook.h"
+#include "ui/services/log_console.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+
+#include <functional>
+
+using namespace guitest;
+
+namespace {
+
+class BookletDialog : public BookletDialogTest {
+protected:
+    static QImage shown(const ScaledPreviewLabel *label) { return label->orig_pixmap.toImage().convertToFormat(QImage::Format_RGB32); }
+    static void choose(QComboBox *combo, const QString &value) { combo->setCurrentIndex(combo->findData(value)); }
+};
+
+}  // namespace
+
+TEST_F(BookletDialog, PresetsAndTheirDefaults)
+{
+    BookletPreviewDialog booklet(input);
+    EXPECT_EQ(booklet.windowTitle(), "📖 Cắt & Ghép Chỉ Định");
+    EXPECT_EQ(booklet.lbl_title->text(), "📖 CẮT & GHÉP CHỈ ĐỊNH");
+    EXPECT_EQ(booklet.lbl_file_info->text(),
+              "File scan gốc: scan.pdf (4 trang scan 2 mặt - Nhận diện: Dạng Dọc (Top/Bottom))");
+    EXPECT_TRUE(booklet.chk_keep_first->isChecked());
+    EXPECT_EQ(booklet.cmb_split_mode->currentData().toString(), "auto");
+    EXPECT_EQ(booklet.cmb_half_order->currentData().toString(), "left_first");
+    EXPECT_EQ(booklet.cmb_output_mode->currentData().toString(), "paired_spreads");
+    EXPECT_TRUE(booklet.chk_auto_rotate->isChecked());
+    EXPECT_FALSE(booklet.chk_auto_open->isChecked());
+    EXPECT_FALSE(booklet.chk_overwrite->isChecked());
+    EXPECT_EQ(booklet.txt_output->text(), input);   // a PDF's default output is its own path
+    EXPECT_EQ(booklet.lbl_rotation->text(), "Xoay: 0°");
+    EXPECT_EQ(booklet.lbl_scan_info->text(), "Trang scan 1 / 4 (TỜ BÌA ĐẦU TIÊN - GIỮ NGUYÊN)");
+    EXPECT_EQ(booklet.lbl_result_info->text(), "Trang kết quả 1 / 4");
+    EXPECT_EQ(booklet.lbl_result_detail->text(), "✅ Trang kết quả 1: Giống 100% với File PDF xuất ra");
+    EXPECT_FALSE(booklet.btn_prev_scan->isEnabled());
+    EXPECT_TRUE(booklet.btn_next_scan->isEnabled());
+    EXPECT_EQ(booklet.build_processing_options().cover_rotation_mode, "rotate_90_counterclockwise");
+    EXPECT_EQ(expected_labels(booklet), (Labels{{1, 8}, {2, 3}, {4, 5}, {6, 7}}));
+
+    BookletPreviewDialog a3(input, nullptr, false, QStringLiteral("📰 Ghép Hồ Sơ A3"));
+    EXPECT_EQ(a3.windowTitle(), "📰 Ghép Hồ Sơ A3");
+    EXPECT_EQ(a3.lbl_title->text(), "📰 GHÉP HỒ SƠ A3");
+    EXPECT_FALSE(a3.chk_keep_first->isChecked());
+    EXPECT_EQ(a3.lbl_scan_info->text(), "Trang scan 1 / 4");
+    EXPECT_EQ(a3.lbl_result_info->text(), "Trang kết quả 1 / 4");
+    EXPECT_EQ(expected_labels(a3), (Labels{{1, 2}, {3, 4}, {5, 6}, {7, 8}}));
+}
+
+TEST_F(BookletDialog, ResultPreviewShowsTheEnginesPage)
+{
+    BookletPreviewDialog dlg(input);
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        int page;    // from 0
+        int pages;
+    };
+    const std::vector<Step> steps = {
+        {"next", [&] { dlg.btn_next_result->click(); }, 1, 4},
+        {"next again", [&] { dlg.btn_next_result->click(); }, 2, 4},
+        {"single pages start again at 1", [&] { choose(dlg.cmb_output_mode, "single_pages"); }, 0, 7},
+        {"forward three", [&] { for (int i = 0; i < 3; ++i) dlg.btn_next_result->click(); }, 3, 7},
+        {"a turn keeps the page", [&] { dlg.btn_rotate_right->click(); }, 3, 7},
+        {"a scan move keeps it too", [&] { dlg.btn_next_scan->click(); }, 3, 7},
+        {"cover off starts again", [&] { dlg.chk_keep_first->setChecked(false); }, 0, 8},
+        {"last page", [&] { for (int i = 0; i < 9; ++i) dlg.btn_next_result->click(); }, 7, 8},
+        {"paired output limits the page", [&] {
+             choose(dlg.cmb_output_mode, "paired_spreads");
+             dlg.curr_preview_page = 9;
+             dlg.update_previews();
+         }, 3, 4},
+        {"back", [&] { dlg.btn_prev_result->click(); }, 2, 4},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        EXPECT_EQ(dlg.curr_preview_page, s.page);
+        EXPECT_EQ(dlg.lbl_result_info->text(), QStringLiteral("Trang kết quả %1 / %2").arg(s.page + 1).arg(s.pages));
+        EXPECT_EQ(dlg.btn_prev_result->isEnabled(), s.page > 0);
+        EXPECT_EQ(dlg.btn_next_result->isEnabled(), s.page < s.pages - 1);
+        EXPECT_TRUE(shown(dlg.lbl_result_preview) == expected_result_picture(dlg, s.page));
+    }
+    EXPECT_EQ(dlg.build_processing_options().post_rotation_mode, "clockwise");
+}
+
+TEST_F(BookletDialog, ScanPreviewDrawsTheCutOnTheTurnedScan)
+{
+    BookletPreviewDialog dlg(input);
+    const QColor green(34, 197, 94), red(239, 68, 68);
+    QImage scan = shown(dlg.lbl_scan_preview);
+    ASSERT_GT(scan.height(), scan.width());
+    EXPECT_EQ(scan.pixelColor(2, scan.height() / 3), green);   // the cover's frame, no cut
+    EXPECT_NE(scan.pixelColor(scan.width() / 3, scan.height() / 2), red);
+
+    dlg.chk_keep_first->setChecked(false);
+    scan = shown(dlg.lbl_scan_preview);
+    EXPECT_EQ(scan.pixelColor(scan.width() / 3, scan.height() / 2), red);
+    EXPECT_EQ(dlg.lbl_scan_detail->text(), "📍 Đường cắt màu đỏ ngang ở giữa (Top/Bottom) chia đôi tờ scan 1");
+
+    // A quarter turn: the picture turns, and the same cut now runs down the middle.
+    dlg.btn_rotate_right->click();
+    scan = shown(dlg.lbl_scan_preview);
+    ASSERT_GT(scan.width(), scan.height());
+    EXPECT_EQ(scan.pixelColor(scan.width() / 2, scan.height() / 3), red);
+    EXPECT_EQ(dlg.lbl_scan_detail->text(), "📍 Đường cắt màu đỏ dọc ở giữa (Left/Right) chia đôi tờ scan 1");
+    EXPECT_EQ(dlg.lbl_rotation->text(), "Xoay: 90°");
+
+    dlg.btn_rotate_left->click();
+    dlg.btn_rotate_left->click();
+    EXPECT_EQ(dlg.lbl_rotation->text(), "Xoay: 270°");
+    EXPECT_EQ(dlg.build_processing_options().post_rotation_mode, "counterclockwise");
+    dlg.btn_rotate_reset->click();
+    EXPECT_EQ(dlg.lbl_rotation->text(), "Xoay: 0°");
+    EXPECT_EQ(dlg.build_processing_options().post_rotation_mode, "auto");
+
+    dlg.btn_next_scan->click();
+    EXPECT_EQ(dlg.lbl_scan_info->text(), "Trang scan 2 / 4 (Tự xoay 180° mặt sau ADF)");
+    dlg.chk_auto_rotate->setChecked(false);
+    EXPECT_EQ(dlg.lbl_scan_info->text(), "Trang scan 2 / 4");
+    for (int i = 0; i < 5; ++i)
+        dlg.btn_next_scan->click();
+    EXPECT_EQ(dlg.curr_scanned_idx, 3);
+    EXPECT_FALSE(dlg.btn_next_scan->isEnabled());
+}
+
+TEST_F(BookletDialog, OutputPlaceAndOverwrite)
+{
+    LAST_SAVE_DIR.reset();
+    BookletPreviewDialog dlg(input);
+    prompts.files.push_back({dir.filePath("ketqua")});
+    dlg.btn_browse_output->click();
+    ASSERT_EQ(prompts.file_requests.size(), 1);
+    EXPECT_EQ(prompts.file_requests[0].caption, "Chọn vị trí lưu file PDF kết quả");
+    EXPECT_EQ(prompts.file_requests[0].directory, input);
+    EXPECT_EQ(dlg.txt_output->text(), dir.filePath("ketqua_001.pdf"));
+    EXPECT_EQ(LAST_SAVE_DIR, dir.path());
+
+    dlg.chk_overwrite->setChecked(true);
+    EXPECT_EQ(dlg.txt_output->text(), input);
+    EXPECT_FALSE(dlg.txt_output->isEnabled());
+    EXPECT_FALSE(dlg.btn_browse_output->isEnabled());
+    dlg.chk_overwrite->setChecked(false);
+    EXPECT_EQ(dlg.txt_output->text(), dlg.default_output_path);
+    EXPECT_TRUE(dlg.btn_browse_output->isEnabled());
+    LAST_SAVE_DIR.reset();
+}
+
+TEST_F(BookletDialog, BadInputsAndAnotherFile)
+{
+    {
+        BookletPreviewDialog missing(dir.filePath("none.pdf"));
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_EQ(prompts.messages[0].title, "Lỗi đọc PDF");
+        EXPECT_EQ(prompts.messages[0].text, "Vui lòng chọn 1 file PDF hợp lệ để thao tác:\n'" + dir.filePath("none.pdf") + "'");
+        EXPECT_TRUE(missing.lbl_result_preview->orig_pixmap.isNull());
+    }
+    const QString broken = dir.filePath("broken.pdf");
+    testutil::write_file(broken, std::string("not a pdf"));
+    BookletPreviewDialog dlg(broken);
+    ASSERT_EQ(prompts.messages.size(), 2);
+    EXPECT_EQ(prompts.messages[1].icon, QMessageBox::Critical);
+    EXPECT_TRUE(prompts.messages[1].text.startsWith("Không thể đọc file PDF:\n")) << prompts.messages[1].text.toStdString();
+    EXPECT_TRUE(dlg.lbl_scan_preview->orig_pixmap.isNull());
+
+    // Another file: loaded, named in the header, previews from its first page.
+    make_input(2, false);
+    prompts.files.push_back({input});
+    dlg.btn_choose_file->click();
+    EXPECT_EQ(prompts.file_requests.back().caption, "Chọn file PDF scan (gỡ ghim)");
+    EXPECT_EQ(prompts.file_requests.back().directory, dir.path());
+    EXPECT_EQ(dlg.input_pdf_path, input);
+    EXPECT_EQ(dlg.txt_output->text(), input);
+    EXPECT_EQ(dlg.lbl_file_info->text(),
+              "File scan gốc: scan.pdf (2 trang scan 2 mặt - Nhận diện: Dạng Ngang (Left/Right))");
+    EXPECT_EQ(dlg.lbl_result_info->text(), "Trang kết quả 1 / 2");
+    EXPECT_EQ(expected_labels(dlg), (Labels{{4, 1}, {2, 3}}));
+
+    // An input that breaks between refreshes: the result side says so, the controls stay live.
+    testutil::write_file(input, std::string("gone"));
+    dlg.chk_auto_rotate->setChecked(false);
+    EXPECT_EQ(dlg.lbl_result_info->text(), "Lỗi xem trước");
+    EXPECT_EQ(dlg.lbl_result_detail->text(), "Lỗi engine: Cannot open the input PDF; it may be corrupt.");
+    make_input(2, false);
+    dlg.chk_auto_rotate->setChecked(true);
+    EXPECT_EQ(dlg.lbl_result_info->text(), "Trang kết quả 1 / 2");
+}
+
+TEST_F(BookletDialog, WorkingFileIsPrivateAndGoesWithTheDialog)
+{
+    {
+        BookletPreviewDialog dlg(input);
+        const QStringList files = working_files();
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_TRUE(files[0].startsWith("_preview_temp_booklet_")) << files[0].toStdString();
+        EXPECT_EQ(QFileInfo(temp.filePath(files[0])).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+        dlg.reject();
+        EXPECT_TRUE(working_files().isEmpty());
+    }
+    EXPECT_EQ(testutil::read_file(input), input_bytes);
+}
+
+TEST_F(BookletDialog, GuideShownOncePerUser)
+{
+    QSettings(QStringLiteral("Velmoran"), QStringLiteral("BookletSplitter")).remove(SCANNER_GUIDE_SHOWN_KEY);
+    int guides = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto *guide = qobject_cast<ScannerSetupGuideDialog *>(QApplication::activeModalWidget())) {
+            ++guides;
+            EXPECT_EQ(guide->windowTitle(), "🖨️ HƯỚNG DẪN CÀI ĐẶT MÁY SCAN (SCANJET PRO 3000 S3/S4 & 3600 F1)");
+            guide->btn_ok->click();
+        }
+    });
+    watcher.start(20);
+    {
+        BookletPreviewDialog first(input);
+        first.show();
+        ASSERT_TRUE(wait_until([&] { return guides == 1 && scanner_guide_was_shown(); }));
+    }
+    BookletPreviewDialog second(input);
+    second.show();
+    pump(700);   // well past the guide's moment
+    EXPECT_EQ(guides, 1);
+    second.btn_guide->click();   // on request it shows again
+    EXPECT_EQ(guides, 2);
+}

@@ -1,0 +1,199 @@
+// The booklet dialog's saves: a new file, over the source, cancelled, failed,
+// and the hand-off to the page picker.
+#include "support/booklet_fixtures.h"
+#include "support_gui/booklet_dialog_fixture.h"
+#include "ui/booklet/booklet_preview_dialog.h"
+#include "ui/booklet/page_selection_dialog.h"
+#include "ui/booklet/split_worker.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace guitest;
+
+namespace {
+
+const Labels kDefaultBooklet{{1, 8}, {2, 3}, {4, 5}, {6, 7}};
+
+class SplitRun : public BookletDialogTest {
+protected:
+    void SetUp() override
+    {
+        BookletDialogTest::SetUp();
+        window.resize(900, 600);
+        dlg = std::make_unique<BookletPreviewDialog>(input, &window);
+    }
+    // Waits until the worker's thread has ended and the dialog has taken it back.
+    bool wait_run() { return wait_until([&] { return !dlg->worker && dlg->btn_execute->isEnabled(); }); }
+    void press_cancel()
+    {
+        ASSERT_TRUE(dlg->progress_dialog);
+        dlg->progress_dialog->findChild<QPushButton *>()->click();
+    }
+    // The folder holds the source, unchanged, and the names given.
+    void expect_folder(QStringList names)
+    {
+        names << "scan.pdf";
+        names.sort();
+        EXPECT_EQ(testutil::list_dir(dir.path()), names);
+    }
+
+    QWidget window;
+    std::unique_ptr<BookletPreviewDialog> dlg;
+};
+
+}  // namespace
+
+TEST_F(SplitRun, SavesANewFileAndAccepts)
+{
+    prompts.files.push_back({dir.filePath("ketqua")});
+    dlg->btn_execute->click();
+    ASSERT_EQ(prompts.file_requests.size(), 1);
+    EXPECT_EQ(prompts.file_requests[0].caption, "Lưu file PDF cắt & ghép toàn bộ");
+    ASSERT_TRUE(dlg->progress_dialog);
+    EXPECT_EQ(dlg->progress_dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dlg->progress_dialog->labelText(), "Đang tiến hành cắt & ghép Sổ Lý Lịch...");
+    EXPECT_EQ(dlg->btn_execute->text(), "⏳ Đang xử lý...");
+    EXPECT_FALSE(dlg->btn_execute->isEnabled());
+    ASSERT_TRUE(wait_run());
+
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(dlg->btn_execute->text(), "🚀 LƯU TOÀN BỘ");
+    const QString out = dir.filePath("ketqua_001.pdf");
+    EXPECT_EQ(dlg->txt_output->text(), out);
+    EXPECT_EQ(testutil::pdf_labels(out.toStdString()), kDefaultBooklet);
+    EXPECT_EQ(testutil::read_file(input), input_bytes);
+    EXPECT_EQ(toast_text(&window), "✅\n🎉 Đã cắt & ghép Sổ Lý Lịch thành công!\nketqua_001.pdf");
+    EXPECT_TRUE(prompts.opened_paths.isEmpty());
+
+    // The same name again gives the next number, and the file is opened when asked.
+    BookletPreviewDialog again(input, &window);
+    again.chk_auto_open->setChecked(true);
+    prompts.files.push_back({dir.filePath("ketqua.pdf")});
+    again.btn_execute->click();
+    ASSERT_TRUE(wait_until([&] { return again.result() == QDialog::Accepted && !again.worker; }));
+    EXPECT_EQ(prompts.opened_paths, QStringList{dir.filePath("ketqua_002.pdf")});
+    expect_folder({"ketqua_001.pdf", "ketqua_002.pdf"});
+}
+
+TEST_F(SplitRun, CancelledSaveDialogStartsNothing)
+{
+    dlg->btn_execute->click();   // no answer: cancelled
+    EXPECT_FALSE(dlg->worker);
+    EXPECT_TRUE(dlg->btn_execute->isEnabled());
+    dlg->btn_next_result->click();
+    EXPECT_EQ(dlg->lbl_result_info->text(), "Trang kết quả 2 / 4");
+    expect_folder({});
+}
+
+TEST_F(SplitRun, SavesOverTheSource)
+{
+    QFile::setPermissions(input, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    const QFile::Permissions permissions = QFile::permissions(input);
+    dlg->chk_overwrite->setChecked(true);
+    dlg->btn_execute->click();
+    EXPECT_TRUE(prompts.file_requests.isEmpty());
+    ASSERT_TRUE(wait_run());
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(testutil::pdf_labels(input.toStdString()), kDefaultBooklet);
+    EXPECT_EQ(QFile::permissions(input), permissions);
+    expect_folder({});
+    EXPECT_TRUE(working_files().isEmpty());
+    EXPECT_TRUE(toast_text(&window).endsWith("\nscan.pdf"));
+}
+
+TEST_F(SplitRun, CancelLeavesNothingAndGivesTheButtonBackWhenTheThreadEnds)
+{
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "over the source" : "new file");
+        dlg->chk_overwrite->setChecked(overwrite);
+        if (!overwrite)
+            prompts.files.push_back({dir.filePath("ketqua")});
+        dlg->btn_execute->click();
+        press_cancel();
+        // The worker has not ended yet: the run button stays away.
+        EXPECT_TRUE(dlg->worker);
+        EXPECT_FALSE(dlg->btn_execute->isEnabled());
+        EXPECT_FALSE(dlg->progress_dialog);
+        ASSERT_TRUE(wait_run());
+        EXPECT_EQ(dlg->btn_execute->text(), "🚀 LƯU TOÀN BỘ");
+        EXPECT_EQ(dlg->result(), QDialog::Rejected);
+        EXPECT_TRUE(dlg->isEnabled());
+        EXPECT_EQ(toast_text(&window), "");
+        EXPECT_EQ(testutil::read_file(input), input_bytes);
+        expect_folder({});
+        // The previews are live again.
+        const int page = dlg->curr_preview_page;
+        dlg->btn_next_result->click();
+        EXPECT_EQ(dlg->lbl_result_info->text(), QStringLiteral("Trang kết quả %1 / 4").arg(page + 2));
+    }
+}
+
+TEST_F(SplitRun, FailuresAreToastedAndLeaveTheSource)
+{
+    // The engine refuses: its message follows the toast's words; the dialog stays.
+    prompts.files.push_back({dir.filePath("gone/ketqua.pdf")});
+    dlg->btn_execute->click();
+    ASSERT_TRUE(wait_run());
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_EQ(toast_text(&window), "✅\n❌ Lỗi cắt ghép Sổ Lý Lịch: Output directory does not exist.");
+    dlg->chk_keep_first->setChecked(false);
+    EXPECT_EQ(dlg->lbl_result_info->text(), "Trang kết quả 1 / 4");
+
+    // Replacing the source fails (it is a link): the link and its file stay, nothing is left.
+    const QString real = dir.filePath("real.pdf");
+    QFile::rename(input, real);
+    QFile::link(real, input);
+    BookletPreviewDialog linked(input, &window);
+    linked.chk_overwrite->setChecked(true);
+    linked.btn_execute->click();
+    ASSERT_TRUE(wait_until([&] { return !linked.worker && linked.btn_execute->isEnabled(); }));
+    EXPECT_EQ(linked.result(), QDialog::Rejected);
+    EXPECT_TRUE(toast_text(&window).startsWith("✅\n❌ Lỗi cắt ghép Sổ Lý Lịch: Lỗi đè file gốc: "));
+    EXPECT_TRUE(QFileInfo(input).isSymLink());
+    EXPECT_EQ(testutil::read_file(real), input_bytes);
+    expect_folder({"real.pdf"});
+}
+
+TEST_F(SplitRun, HandOffToThePicker)
+{
+    dlg->txt_output->clear();
+    dlg->btn_execute_selected->click();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].text, "Vui lòng chọn đường dẫn file kết quả.");
+
+    dlg->txt_output->setText(dir.filePath("chon.pdf"));
+    int pages = -1;
+    QString proposed, working;
+    QTimer::singleShot(0, [&] {
+        auto *picker = qobject_cast<PageSelectionDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(picker);
+        pages = picker->total_pages;
+        proposed = picker->txt_output->text();
+        working = picker->processed_pdf_path;
+        EXPECT_TRUE(QFileInfo(working).fileName().startsWith("_selection_temp_"));
+        EXPECT_EQ(testutil::pdf_labels(working.toStdString()), (Labels{{1, 8}, {2}, {3}, {4}, {5}, {6}, {7}}));
+        picker->reject();
+    });
+    dlg->btn_execute_selected->click();
+    EXPECT_EQ(pages, 7);   // the single-page view, whatever the dialog's output
+    EXPECT_EQ(proposed, dir.filePath("chon_001.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(working));
+    EXPECT_EQ(dlg->result(), 0);
+    EXPECT_EQ(prompts.messages.size(), 1);
+
+    // An input the engine refuses: the picker is not shown, the box says why.
+    testutil::write_file(input, std::string("gone"));
+    dlg->btn_execute_selected->click();
+    ASSERT_EQ(prompts.messages.size(), 2);
+    EXPECT_EQ(prompts.messages[1].title, "Lỗi");
+    EXPECT_EQ(prompts.messages[1].text, "Không thể xử lý file:\nCannot open the input PDF; it may be corrupt.");
+    EXPECT_EQ(working_files().filter("_selection_temp_"), QStringList{});
+}

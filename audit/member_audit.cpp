@@ -5,7 +5,7 @@
 
 #include "base/folder_listing.h"
 #include "audit/member_audit_internal.h"
-#include "base/parallel.h"
+#include "base/thread_pool.h"
 #include "engine/renamer_logic.h"
 #include "base/name_text.h"
 
@@ -473,7 +473,7 @@ private:
                 pdfs.push_back({name, info.filePath(), static_cast<double>(info.size()) / 1048576.0, {}});
         }
         // Each PDF is measured on a thread of its own (documents stay on their thread).
-        parallel_for(pdfs.size(), [&](size_t i) {
+        pool::for_each_index(pdfs.size(), [&](size_t i) {
             pdfs[i].page_details = get_pdf_page_details(pdfs[i].filepath, MAX_PAGE_SIZE_BYTES);
         });
 

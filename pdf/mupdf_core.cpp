@@ -43,12 +43,32 @@ void install_callbacks(fz_context *ctx)
     fz_set_warning_callback(ctx, warning_cb, nullptr);
     fz_set_error_callback(ctx, error_cb, nullptr);
 }
-// One set of locks for every thread's context: objects such as images that one
-// thread loads and another decodes are then counted under the same lock.
 std::mutex g_locks[FZ_LOCK_MAX];
 void lock_cb(void *, int lock) { g_locks[lock].lock(); }
 void unlock_cb(void *, int lock) { g_locks[lock].unlock(); }
 const fz_locks_context g_locks_context{nullptr, lock_cb, unlock_cb};
+
+// The context every thread's context is cloned from: one store, one set of
+// document handlers. Made on first use and kept for the whole run.
+fz_context *base_context()
+{
+    static fz_context *const base = [] {
+        detail::use_document_store_keys();
+        fz_context *ctx = fz_new_context(nullptr, &g_locks_context, FZ_STORE_DEFAULT);
+        if (!ctx)
+            throw MuError(FZ_ERROR_MEMORY, "cannot create MuPDF context");
+        install_callbacks(ctx);
+        int registered = 1;
+        fz_try(ctx) fz_register_document_handlers(ctx);
+        fz_catch(ctx) registered = 0;
+        if (!registered) {
+            fz_drop_context(ctx);
+            throw MuError(FZ_ERROR_MEMORY, "cannot register MuPDF document handlers");
+        }
+        return ctx;
+    }();
+    return base;
+}
 
 struct ThreadContext {
     fz_context *ctx = nullptr;
@@ -71,23 +91,13 @@ void set_diagnostic_sink(DiagnosticSink sink)
     g_sink = std::move(sink);
 }
 
-// Each thread gets a context with a store of its own: with cloned contexts
-// (one shared store) MuPDF 1.21 crashes in pdf_decode_cmap when two threads
-// interpret PDFs at once, as the store compares objects of other documents.
 fz_context *context()
 {
     if (!t_context.ctx) {
-        fz_context *ctx = fz_new_context(nullptr, &g_locks_context, FZ_STORE_DEFAULT);
+        fz_context *ctx = fz_clone_context(base_context());
         if (!ctx)
-            throw MuError(FZ_ERROR_MEMORY, "cannot create MuPDF context");
+            throw MuError(FZ_ERROR_MEMORY, "cannot clone MuPDF context");
         install_callbacks(ctx);
-        int registered = 1;
-        fz_try(ctx) fz_register_document_handlers(ctx);
-        fz_catch(ctx) registered = 0;
-        if (!registered) {
-            fz_drop_context(ctx);
-            throw MuError(FZ_ERROR_MEMORY, "cannot register MuPDF document handlers");
-        }
         t_context.ctx = ctx;
     }
     return t_context.ctx;
@@ -95,8 +105,11 @@ fz_context *context()
 
 namespace detail {
 
+bool is_own_context(fz_context *ctx) { return ctx != nullptr && ctx == t_context.ctx; }
+
 int run_guarded(fz_context *ctx, void (*body)(fz_context *, void *), void *user, std::string &message)
 {
+    assert_own_context(ctx);
     fz_try(ctx) { body(ctx, user); }
     fz_catch(ctx)
     {
@@ -112,6 +125,28 @@ int run_guarded(fz_context *ctx, void (*body)(fz_context *, void *), void *user,
 
 // ---- Buffer ----
 
+namespace {
+
+void drop_buffer(fz_context *ctx, void *buf)
+{
+    detail::assert_own_context(ctx);
+    fz_drop_buffer(ctx, static_cast<fz_buffer *>(buf));
+}
+
+void drop_pixmap(fz_context *ctx, fz_pixmap *pix)
+{
+    detail::assert_own_context(ctx);
+    fz_drop_pixmap(ctx, pix);
+}
+
+void drop_document(fz_context *ctx, fz_document *doc)
+{
+    detail::assert_own_context(ctx);
+    fz_drop_document(ctx, doc);
+}
+
+}  // namespace
+
 Buffer::Buffer(Buffer &&other) noexcept
     : ctx_(std::exchange(other.ctx_, nullptr)), buf_(std::exchange(other.buf_, nullptr))
 {
@@ -121,7 +156,7 @@ Buffer &Buffer::operator=(Buffer &&other) noexcept
 {
     if (this != &other) {
         if (buf_)
-            fz_drop_buffer(ctx_, static_cast<fz_buffer *>(buf_));
+            drop_buffer(ctx_, buf_);
         ctx_ = std::exchange(other.ctx_, nullptr);
         buf_ = std::exchange(other.buf_, nullptr);
     }
@@ -131,13 +166,14 @@ Buffer &Buffer::operator=(Buffer &&other) noexcept
 Buffer::~Buffer()
 {
     if (buf_)
-        fz_drop_buffer(ctx_, static_cast<fz_buffer *>(buf_));
+        drop_buffer(ctx_, buf_);
 }
 
 const unsigned char *Buffer::data() const
 {
     if (!buf_)
         return nullptr;
+    detail::assert_own_context(ctx_);
     unsigned char *data = nullptr;
     fz_buffer_storage(ctx_, static_cast<fz_buffer *>(buf_), &data);
     return data;
@@ -147,6 +183,7 @@ std::size_t Buffer::size() const
 {
     if (!buf_)
         return 0;
+    detail::assert_own_context(ctx_);
     unsigned char *data = nullptr;
     return fz_buffer_storage(ctx_, static_cast<fz_buffer *>(buf_), &data);
 }
@@ -167,7 +204,7 @@ Pixmap &Pixmap::operator=(Pixmap &&other) noexcept
 {
     if (this != &other) {
         if (pix_)
-            fz_drop_pixmap(ctx_, pix_);
+            drop_pixmap(ctx_, pix_);
         ctx_ = std::exchange(other.ctx_, nullptr);
         pix_ = std::exchange(other.pix_, nullptr);
     }
@@ -177,14 +214,21 @@ Pixmap &Pixmap::operator=(Pixmap &&other) noexcept
 Pixmap::~Pixmap()
 {
     if (pix_)
-        fz_drop_pixmap(ctx_, pix_);
+        drop_pixmap(ctx_, pix_);
 }
 
-int Pixmap::width() const { return pix_ ? fz_pixmap_width(ctx_, pix_) : 0; }
-int Pixmap::height() const { return pix_ ? fz_pixmap_height(ctx_, pix_) : 0; }
-int Pixmap::components() const { return pix_ ? fz_pixmap_components(ctx_, pix_) : 0; }
-std::ptrdiff_t Pixmap::stride() const { return pix_ ? fz_pixmap_stride(ctx_, pix_) : 0; }
-const unsigned char *Pixmap::samples() const { return pix_ ? fz_pixmap_samples(ctx_, pix_) : nullptr; }
+fz_pixmap *Pixmap::checked() const
+{
+    if (pix_)
+        detail::assert_own_context(ctx_);
+    return pix_;
+}
+
+int Pixmap::width() const { return checked() ? fz_pixmap_width(ctx_, pix_) : 0; }
+int Pixmap::height() const { return checked() ? fz_pixmap_height(ctx_, pix_) : 0; }
+int Pixmap::components() const { return checked() ? fz_pixmap_components(ctx_, pix_) : 0; }
+std::ptrdiff_t Pixmap::stride() const { return checked() ? fz_pixmap_stride(ctx_, pix_) : 0; }
+const unsigned char *Pixmap::samples() const { return checked() ? fz_pixmap_samples(ctx_, pix_) : nullptr; }
 
 // ---- Document ----
 
@@ -243,7 +287,7 @@ Document &Document::operator=(Document &&other) noexcept
 {
     if (this != &other) {
         if (doc_)
-            fz_drop_document(ctx_, doc_);
+            drop_document(ctx_, doc_);
         ctx_ = std::exchange(other.ctx_, nullptr);
         doc_ = std::exchange(other.doc_, nullptr);
     }
@@ -253,17 +297,24 @@ Document &Document::operator=(Document &&other) noexcept
 Document::~Document()
 {
     if (doc_)
-        fz_drop_document(ctx_, doc_);
+        drop_document(ctx_, doc_);
+}
+
+fz_document *Document::checked() const
+{
+    if (doc_)
+        detail::assert_own_context(ctx_);
+    return doc_;
 }
 
 bool Document::is_pdf() const
 {
-    return doc_ && pdf_specifics(ctx_, doc_) != nullptr;
+    return checked() && pdf_specifics(ctx_, doc_) != nullptr;
 }
 
 pdf_document *Document::pdf() const
 {
-    pdf_document *pdf = doc_ ? pdf_specifics(ctx_, doc_) : nullptr;
+    pdf_document *pdf = checked() ? pdf_specifics(ctx_, doc_) : nullptr;
     if (!pdf)
         throw MuError(FZ_ERROR_GENERIC, "not a PDF document");
     return pdf;

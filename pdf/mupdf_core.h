@@ -5,11 +5,12 @@
 // Rules for code in pdf/mupdf_*.cpp:
 // - fz_try/fz_catch use setjmp/longjmp: wrap MuPDF calls in mu::guard(), whose
 //   body holds no object with a destructor and throws no C++ exception.
-// - A Document belongs to the thread that opened it (its context is that
-//   thread's own context).
+// - Every object belongs to the thread that made it: it keeps that thread's
+//   context and is used and dropped there only (checked in debug builds).
 
 #include "base/engine_error.h"
 
+#include <cassert>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -40,10 +41,15 @@ using DiagnosticSink = std::function<void(DiagLevel, const std::string &)>;
 // opening documents.
 void set_diagnostic_sink(DiagnosticSink sink);
 
-// The calling thread's own context (created on first use, dropped at thread exit).
+// The calling thread's own context: cloned once from one base context (so all
+// threads share one store and one set of locks), dropped at thread exit.
 fz_context *context();
 
 namespace detail {
+// True when ctx is the calling thread's own context.
+bool is_own_context(fz_context *ctx);
+// An object made on one thread is never used or dropped on another.
+inline void assert_own_context([[maybe_unused]] fz_context *ctx) { assert(is_own_context(ctx)); }
 // Runs body inside fz_try; on failure stores code and message. Returns the code (0 = ok).
 int run_guarded(fz_context *ctx, void (*body)(fz_context *, void *), void *user, std::string &message);
 }
@@ -111,6 +117,7 @@ public:
     bool empty() const { return pix_ == nullptr; }
 
 private:
+    fz_pixmap *checked() const;
     fz_context *ctx_ = nullptr;
     fz_pixmap *pix_ = nullptr;
 };
@@ -176,6 +183,7 @@ public:
 
 private:
     Document(fz_context *ctx, fz_document *doc) : ctx_(ctx), doc_(doc) {}
+    fz_document *checked() const;
     fz_context *ctx_ = nullptr;
     fz_document *doc_ = nullptr;
 };

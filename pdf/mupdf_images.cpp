@@ -241,22 +241,29 @@ std::vector<std::optional<ImagePlacement>> find_image_placements(const Document 
 
 // ---- loading and decoding ----
 
-Image::Image(Image &&other) noexcept : image_(std::exchange(other.image_, nullptr)) {}
+Image::Image(Image &&other) noexcept
+    : ctx_(std::exchange(other.ctx_, nullptr)), image_(std::exchange(other.image_, nullptr))
+{
+}
 
 Image &Image::operator=(Image &&other) noexcept
 {
     if (this != &other) {
-        if (image_)
-            fz_drop_image(context(), image_);
+        drop();
+        ctx_ = std::exchange(other.ctx_, nullptr);
         image_ = std::exchange(other.image_, nullptr);
     }
     return *this;
 }
 
-Image::~Image()
+Image::~Image() { drop(); }
+
+void Image::drop()
 {
-    if (image_)
-        fz_drop_image(context(), image_);
+    if (!image_)
+        return;
+    detail::assert_own_context(ctx_);
+    fz_drop_image(ctx_, image_);
 }
 
 Image load_image(const Document &doc, int num)
@@ -269,7 +276,7 @@ Image load_image(const Document &doc, int num)
         fz_always(c) pdf_drop_obj(c, ref);
         fz_catch(c) fz_rethrow(c);
     });
-    return Image(image);
+    return Image(doc.ctx(), image);
 }
 
 namespace {
@@ -304,7 +311,7 @@ fz_pixmap *flatten_on_white(fz_context *ctx, fz_pixmap *pix)
 
 Pixmap decode_image(const Image &image, int min_width, int min_height)
 {
-    fz_context *ctx = context();
+    fz_context *ctx = image.ctx();
     fz_image *img = image.raw();
     if (!img)
         throw MuError(FZ_ERROR_GENERIC, "no image");

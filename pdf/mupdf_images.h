@@ -39,28 +39,31 @@ struct ImagePlacement {
 std::vector<std::optional<ImagePlacement>> find_image_placements(const Document &doc, int page,
                                                            const std::vector<PageImage> &images);
 
-// A loaded image. It holds its encoded data and may be decoded on any thread;
-// it is released with the releasing thread's context.
+// A loaded image, holding its encoded data. Like every object of this layer it
+// stays on the thread that loaded it: decoded and dropped there.
 class Image {
 public:
     Image() = default;
-    explicit Image(fz_image *image) : image_(image) {}
+    Image(fz_context *ctx, fz_image *image) : ctx_(ctx), image_(image) {}
     Image(Image &&other) noexcept;
     Image &operator=(Image &&other) noexcept;
     Image(const Image &) = delete;
     Image &operator=(const Image &) = delete;
     ~Image();
 
+    fz_context *ctx() const { return ctx_; }
     fz_image *raw() const { return image_; }
     bool empty() const { return image_ == nullptr; }
 
 private:
+    void drop();
+    fz_context *ctx_ = nullptr;
     fz_image *image_ = nullptr;
 };
 
 Image load_image(const Document &doc, int num);
 
-// Decodes an image with the calling thread's context into 8-bit grey (for grey
+// Decodes an image into 8-bit grey (for grey
 // images) or RGB, laid over white where it is transparent. min_width and
 // min_height allow a decoder to skip detail (a JPEG decoded at 1/2, 1/4 ...)
 // while staying at least that large; 0 asks for the full size.

@@ -23,4 +23,9 @@ void replace_page_tree(fz_context *ctx, pdf_document *dst, pdf_obj *const *pages
 // lock, which deadlocks (or, with recursive locks, corrupts the heap).
 void use_store_for(fz_context *ctx, fz_document *doc);
 
+namespace detail {
+// Links mupdf_store.cpp, whose store keys replace the library's own.
+void use_document_store_keys();
+}
+
 }  // namespace mu

@@ -150,11 +150,13 @@ bool left_alone(const mu::PageImage &image)
            image.height < kSmallTransparentPixels;
 }
 
-std::optional<EncodedImage> encode_job(const ImageJob &job, const RecompressRules &rules) noexcept
+std::optional<EncodedImage> encode_job(const mu::Document &doc, const ImageJob &job,
+                                       const RecompressRules &rules) noexcept
 {
     try {
-        mu::Pixmap pix = job.target.resized ? mu::decode_image(job.image, job.target.width, job.target.height)
-                                            : mu::decode_image(job.image);
+        const mu::Image image = mu::load_image(doc, job.num);
+        mu::Pixmap pix = job.target.resized ? mu::decode_image(image, job.target.width, job.target.height)
+                                            : mu::decode_image(image);
         const int channels = pix.components();
         if (channels != 1 && channels != 3)
             return std::nullopt;
@@ -184,8 +186,7 @@ std::optional<EncodedImage> encode_job(const ImageJob &job, const RecompressRule
 
 }  // namespace
 
-void plan_page_images(const mu::Document &doc, int page, std::set<int> &handled, const RecompressRules &rules,
-                      std::vector<ImageJob> &jobs)
+std::vector<mu::PageImage> unhandled_images(const mu::Document &doc, int page, std::set<int> &handled)
 {
     std::vector<mu::PageImage> wanted;
     for (const mu::PageImage &image : mu::list_page_images(doc, page)) {
@@ -193,58 +194,67 @@ void plan_page_images(const mu::Document &doc, int page, std::set<int> &handled,
             continue;
         wanted.push_back(image);
     }
-    if (wanted.empty())
-        return;
-    std::vector<std::optional<mu::ImagePlacement>> placements(wanted.size());
+    return wanted;
+}
+
+std::vector<ImageJob> plan_jobs(const mu::Document &doc, int page, const std::vector<mu::PageImage> &images,
+                                const RecompressRules &rules)
+{
+    if (images.empty())
+        return {};
+    std::vector<std::optional<mu::ImagePlacement>> placements(images.size());
     try {
-        placements = mu::find_image_placements(doc, page, wanted);
+        placements = mu::find_image_placements(doc, page, images);
     } catch (const mu::MuError &) {
         // Not found drawn: the A4 assumption serves.
     }
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        const mu::PageImage &image = wanted[i];
+    std::vector<ImageJob> jobs;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const mu::PageImage &image = images[i];
         ImageJob job;
-        try {
-            job.image = mu::load_image(doc, image.num);
-        } catch (const mu::MuError &) {
-            continue;
-        }
         job.num = image.num;
         job.stored_size = image.stored_size;
         job.target = scaled_size(image.width, image.height,
                                  image_scale(effective_resolution(image, placements[i]), rules));
-        jobs.push_back(std::move(job));
+        jobs.push_back(job);
     }
+    return jobs;
 }
 
-std::vector<std::optional<EncodedImage>> encode_jobs(const std::vector<ImageJob> &jobs, const RecompressRules &rules)
+std::vector<std::optional<EncodedImage>> encode_jobs(const mu::Document &doc, const std::vector<ImageJob> &jobs,
+                                                     const RecompressRules &rules)
 {
-    std::vector<std::optional<EncodedImage>> encoded(jobs.size());
-    parallel_for(jobs.size(), [&](std::size_t i) { encoded[i] = encode_job(jobs[i], rules); });
+    std::vector<std::optional<EncodedImage>> encoded;
+    encoded.reserve(jobs.size());
+    for (const ImageJob &job : jobs)
+        encoded.push_back(encode_job(doc, job, rules));
     return encoded;
 }
 
-int apply_encoded(mu::Document &doc, const std::vector<ImageJob> &jobs,
-                  const std::vector<std::optional<EncodedImage>> &encoded)
+int apply_encoded(mu::Document &doc, const EncodedPage &page)
 {
     int replaced = 0;
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        const auto &result = encoded[i];
+    for (std::size_t i = 0; i < page.jobs.size(); ++i) {
+        const ImageJob &job = page.jobs[i];
+        const auto &result = page.encoded[i];
         if (!result)
             continue;
         const std::size_t size = result->jpeg.size();
-        const bool worth = size < jobs[i].stored_size || (jobs[i].target.resized && size <= jobs[i].stored_size);
+        const bool worth = size < job.stored_size || (job.target.resized && size <= job.stored_size);
         if (!worth)
             continue;
         try {
-            mu::replace_image_stream(doc, jobs[i].num, result->jpeg, result->width, result->height,
-                                     result->components);
+            mu::replace_image_stream(doc, job.num, result->jpeg, result->width, result->height, result->components);
             ++replaced;
         } catch (const mu::MuError &) {
             // That image stays as it was.
         }
     }
     return replaced;
+}
+
+ThreadInput::ThreadInput(const QString &path) : doc(open_pdf(path)), table(std::make_shared<const mu::PageTable>(doc))
+{
 }
 
 }  // namespace compliance

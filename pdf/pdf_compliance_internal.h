@@ -1,20 +1,21 @@
 #pragma once
 // Shared parts of the size-compliance engine's passes (not for other modules).
 
+#include "base/thread_pool.h"
 #include "pdf/mupdf_core.h"
 #include "pdf/mupdf_images.h"
+#include "pdf/mupdf_pages.h"
 #include "pdf/pdf_compliance_engine.h"
 
 #include <QString>
 
-#include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 namespace compliance {
@@ -66,7 +67,6 @@ ScaledSize scaled_size(int width, int height, double scale);
 
 struct ImageJob {
     int num = 0;
-    mu::Image image;
     ScaledSize target;        // pixel size to encode at
     std::size_t stored_size = 0;
 };
@@ -86,41 +86,52 @@ struct RecompressRules {
     bool retry_without_optimize = true;
 };
 
-// Plans the images of one page that are not in handled (and adds them to it):
-// small transparent images and stencil masks are left out.
-void plan_page_images(const mu::Document &doc, int page, std::set<int> &handled, const RecompressRules &rules,
-                      std::vector<ImageJob> &jobs);
-// Decodes, resizes, flattens and encodes the jobs, several at a time.
-std::vector<std::optional<EncodedImage>> encode_jobs(const std::vector<ImageJob> &jobs, const RecompressRules &rules);
+// The images of one page that are not in handled (and adds them to it), small
+// transparent images and stencil masks left out. Throws MuError when the page
+// cannot be read.
+std::vector<mu::PageImage> unhandled_images(const mu::Document &doc, int page, std::set<int> &handled);
+// The jobs for images of a page: the pixel size each is encoded at.
+std::vector<ImageJob> plan_jobs(const mu::Document &doc, int page, const std::vector<mu::PageImage> &images,
+                                const RecompressRules &rules);
+// Decodes, resizes, flattens and encodes each job's image of doc, on the
+// calling thread; a job that fails comes back empty.
+std::vector<std::optional<EncodedImage>> encode_jobs(const mu::Document &doc, const std::vector<ImageJob> &jobs,
+                                                     const RecompressRules &rules);
+
+// The jobs of one page and what they gave.
+struct EncodedPage {
+    std::vector<ImageJob> jobs;
+    std::vector<std::optional<EncodedImage>> encoded;
+};
 // Writes the encoded images that are worth it into doc. Returns how many.
-int apply_encoded(mu::Document &doc, const std::vector<ImageJob> &jobs,
-                  const std::vector<std::optional<EncodedImage>> &encoded);
+int apply_encoded(mu::Document &doc, const EncodedPage &page);
 
 // JPEG of an 8-bit grey or RGB picture.
 std::string encode_jpeg(const unsigned char *pixels, int width, int height, int components, std::ptrdiff_t stride,
                         const ImageTier &tier, bool optimize = true);
 
-// Runs fn(i) for i in [0, count) on up to hardware-concurrency threads. fn must not throw.
-template <typename Fn>
-void parallel_for(std::size_t count, Fn &&fn)
+// ---- pages on the pool ----
+
+// The input as one thread reads it: a document of its own and its page table.
+struct ThreadInput {
+    explicit ThreadInput(const QString &path);
+    mu::Document doc;
+    std::shared_ptr<const mu::PageTable> table;
+};
+
+// Makes an item for every page of the PDF at path on the thread pool, each
+// thread reading a document of its own (make(input, page)), and hands the
+// items to consume(page, item) on the calling thread in page order; only a
+// few pages per thread are in hand at a time.
+template <typename T, typename Make, typename Consume>
+void stream_pages(const QString &path, int count, Make &&make, Consume &&consume)
 {
-    const std::size_t hw = std::max<std::size_t>(1, std::thread::hardware_concurrency());
-    const std::size_t threads = std::min(count, hw);
-    if (threads <= 1) {
-        for (std::size_t i = 0; i < count; ++i)
-            fn(i);
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (std::size_t t = 0; t < threads; ++t)
-        pool.emplace_back([&] {
-            for (std::size_t i = next++; i < count; i = next++)
-                fn(i);
-        });
-    for (auto &thread : pool)
-        thread.join();
+    pool::stream_in_order<T>(
+        static_cast<std::size_t>(count),
+        [&] {
+            return [input = ThreadInput(path), &make](std::size_t page) { return make(input, static_cast<int>(page)); };
+        },
+        [&](std::size_t page, T &&item) { consume(static_cast<int>(page), std::move(item)); });
 }
 
 }  // namespace compliance

@@ -10,13 +10,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 using namespace compliance;
 
@@ -80,10 +76,6 @@ bool _compress_pdf_lossless(const QString &input_path, const QString &output_pat
 
 // ---- image recompression ----
 
-namespace {
-constexpr std::size_t kBatchBytes = 192u << 20;
-}
-
 bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, int compression_level,
                          const PageProgressCallback &progress_callback, std::optional<int> max_dpi_override,
                          std::optional<int> jpeg_quality_override, const std::optional<std::set<int>> &target_pages,
@@ -98,31 +90,30 @@ bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, 
     return run_pass(output_path, "Lỗi nén ảnh xref PDF: ", [&] {
         mu::Document doc = open_pdf(input_path);
         const int count = doc.page_count();
+        // An image is handled on the first page in order that uses it.
+        std::vector<std::vector<mu::PageImage>> owned(static_cast<std::size_t>(count));
         std::set<int> handled;
-        std::vector<ImageJob> jobs;
-        std::size_t pending_bytes = 0;
-        auto flush = [&] {
-            apply_encoded(doc, jobs, encode_jobs(jobs, rules));
-            jobs.clear();
-            pending_bytes = 0;
-        };
         for (int page = 0; page < count; ++page) {
-            report(progress_callback, page + 1, count);
             if (target_pages && !target_pages->count(page))
                 continue;
-            const std::size_t planned = jobs.size();
             try {
-                plan_page_images(doc, page, handled, rules, jobs);
+                owned[static_cast<std::size_t>(page)] = unhandled_images(doc, page, handled);
             } catch (const mu::MuError &) {
                 // A page whose images cannot be listed keeps them.
             }
-            for (std::size_t i = planned; i < jobs.size(); ++i)
-                pending_bytes += jobs[i].stored_size;
-            // Loaded images hold their encoded data: encode in batches.
-            if (pending_bytes > kBatchBytes)
-                flush();
         }
-        flush();
+        stream_pages<EncodedPage>(
+            input_path, count,
+            [&](const ThreadInput &input, int page) {
+                EncodedPage out;
+                out.jobs = plan_jobs(input.doc, page, owned[static_cast<std::size_t>(page)], rules);
+                out.encoded = encode_jobs(input.doc, out.jobs, rules);
+                return out;
+            },
+            [&](int page, EncodedPage &&encoded) {
+                report(progress_callback, page + 1, count);
+                apply_encoded(doc, encoded);
+            });
         doc.save(native(output_path), write_options(4, true, false, true, true));
         return true;
     });
@@ -132,18 +123,29 @@ bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, 
 
 namespace {
 
-struct RasterPage {
-    mu::Document doc;      // one page holding the picture
-    std::size_t size = 0;  // its measure
-    cv::Mat picture;       // the rendered page it was encoded from
+// A page drawn entirely by one JPEG, as plain data any thread can hand on.
+struct PagePicture {
+    std::string jpeg;
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    mu::PageBox box;
 };
 
-// One page drawn entirely by a JPEG of picture, in a document of its own.
-mu::Document jpeg_page_document(const std::string &jpeg, const cv::Mat &picture, const mu::PageBox &box)
+// One page drawn entirely by the picture, in a document of its own.
+mu::Document picture_document(const PagePicture &picture)
 {
     mu::Document one = mu::Document::new_pdf();
-    mu::append_jpeg_page(one, jpeg, picture.cols, picture.rows, picture.channels(), box.width(), box.height());
+    mu::append_jpeg_page(one, picture.jpeg, picture.width, picture.height, picture.components, picture.box.width(),
+                         picture.box.height());
     return one;
+}
+
+PagePicture page_picture(const cv::Mat &picture, const ImageTier &tier, const mu::PageBox &box)
+{
+    return PagePicture{encode_jpeg(picture.data, picture.cols, picture.rows, picture.channels(),
+                                   static_cast<std::ptrdiff_t>(picture.step), tier, true),
+                       picture.cols, picture.rows, picture.channels(), box};
 }
 
 cv::Mat to_mat(const mu::Pixmap &pix)
@@ -153,20 +155,19 @@ cv::Mat to_mat(const mu::Pixmap &pix)
     return view.clone();
 }
 
+// The page's one-page copy with its images recompressed tier by tier: the
+// encoded images of the smallest copy, when it beats the page's own size.
 struct SmallerPage {
-    mu::Document doc;
+    EncodedPage images;
     std::size_t size = 0;
 };
 
-// The page's images recompressed tier by tier; the smallest one-page copy, when
-// it beats the page's own size.
-std::optional<SmallerPage> page_with_smaller_images(const mu::Document &doc, int page, std::size_t own_size,
-                                                     std::size_t safety,
-                                                     const std::shared_ptr<const mu::PageTable> &table)
+std::optional<SmallerPage> page_with_smaller_images(const ThreadInput &input, int page, std::size_t own_size,
+                                                    std::size_t safety)
 {
     std::optional<SmallerPage> best;
     for (const ImageTier &tier : content_tiers()) {
-        mu::Document copy = mu::extract_page(doc, page, table);
+        mu::Document copy = mu::extract_page(input.doc, page, input.table);
         if (mu::list_page_images(copy, 0).empty())
             break;
         RecompressRules rules;
@@ -174,54 +175,78 @@ std::optional<SmallerPage> page_with_smaller_images(const mu::Document &doc, int
         rules.shrink_low_resolution = true;
         rules.retry_without_optimize = false;
         std::set<int> handled;
-        std::vector<ImageJob> jobs;
-        plan_page_images(copy, 0, handled, rules, jobs);
-        apply_encoded(copy, jobs, encode_jobs(jobs, rules));
+        EncodedPage images;
+        images.jobs = plan_jobs(copy, 0, unhandled_images(copy, 0, handled), rules);
+        images.encoded = encode_jobs(copy, images.jobs, rules);
+        apply_encoded(copy, images);
         const std::size_t size = mu::written_size(copy, mu::page_measure_options());
         if (size < (best ? best->size : own_size))
-            best = SmallerPage{std::move(copy), size};
+            best = SmallerPage{std::move(images), size};
         if (size <= safety)
             break;
     }
     return best;
 }
 
-RasterPage rasterise_page(const mu::Document &doc, int page, int level, std::size_t limit, std::size_t safety)
+PagePicture rasterise_page(const mu::Document &doc, int page, int level, std::size_t limit, std::size_t safety)
 {
     const mu::PageBox box = doc.page_bounds(page);
     const double larger = std::max(box.width(), box.height());
     const double dim_scale = larger > 842.0 ? 842.0 / larger : 1.0;
-    RasterPage best;
+    PagePicture best;
+    cv::Mat best_picture;
+    std::size_t best_size = 0;
     bool have = false;
     for (const ImageTier &step : raster_steps(level)) {
         const int dpi =
             dim_scale < 1.0 ? std::max(45, static_cast<int>(std::floor(step.dpi * std::sqrt(dim_scale)))) : step.dpi;
         cv::Mat picture = to_mat(doc.render(page, dpi));
-        const std::string jpeg = encode_jpeg(picture.data, picture.cols, picture.rows, picture.channels(),
-                                             static_cast<std::ptrdiff_t>(picture.step), step, true);
-        mu::Document one = jpeg_page_document(jpeg, picture, box);
-        const std::size_t size = mu::written_size(one, mu::page_measure_options());
-        if (!have || size < best.size) {
-            best.doc = std::move(one);
-            best.size = size;
-            best.picture = std::move(picture);
+        PagePicture candidate = page_picture(picture, step, box);
+        const std::size_t size = mu::written_size(picture_document(candidate), mu::page_measure_options());
+        if (!have || size < best_size) {
+            best = std::move(candidate);
+            best_picture = std::move(picture);
+            best_size = size;
             have = true;
         }
         if (size <= safety)
             break;
     }
-    if (best.size > limit) {
-        const double ratio = std::max(0.35, std::sqrt(static_cast<double>(safety) / best.size) * 0.92);
-        const ScaledSize small = scaled_size(best.picture.cols, best.picture.rows, ratio);
-        cv::Mat shrunk = best.picture;
+    if (best_size > limit) {
+        const double ratio = std::max(0.35, std::sqrt(static_cast<double>(safety) / best_size) * 0.92);
+        const ScaledSize small = scaled_size(best_picture.cols, best_picture.rows, ratio);
+        cv::Mat shrunk = best_picture;
         if (small.resized)
-            cv::resize(best.picture, shrunk, cv::Size(small.width, small.height), 0, 0, cv::INTER_CUBIC);
-        const std::string jpeg = encode_jpeg(shrunk.data, shrunk.cols, shrunk.rows, shrunk.channels(),
-                                             static_cast<std::ptrdiff_t>(shrunk.step), ImageTier{0, 45, 2}, true);
-        best.doc = jpeg_page_document(jpeg, shrunk, box);
-        best.picture = shrunk;
+            cv::resize(best_picture, shrunk, cv::Size(small.width, small.height), 0, 0, cv::INTER_CUBIC);
+        best = page_picture(shrunk, ImageTier{0, 45, 2}, box);
     }
     return best;
+}
+
+// What the targeted pass puts in place of one page.
+struct RebuiltPage {
+    enum class Kind { Unchanged, SmallerImages, Picture } kind = Kind::Unchanged;
+    EncodedPage images;
+    PagePicture picture;
+};
+
+RebuiltPage rebuild_page(const ThreadInput &input, int page, int level, std::size_t limit, std::size_t safety)
+{
+    RebuiltPage out;
+    const std::size_t size = mu::measure_page(input.doc, page, input.table);
+    if (size <= limit)
+        return out;
+    if (mu::page_has_content_to_preserve(input.doc, page)) {
+        std::optional<SmallerPage> smaller = page_with_smaller_images(input, page, size, safety);
+        if (smaller && smaller->size <= limit) {
+            out.kind = RebuiltPage::Kind::SmallerImages;
+            out.images = std::move(smaller->images);
+            return out;
+        }
+    }
+    out.kind = RebuiltPage::Kind::Picture;
+    out.picture = rasterise_page(input.doc, page, level, limit, safety);
+    return out;
 }
 
 }  // namespace
@@ -238,23 +263,29 @@ bool _compress_pdf_pages_targeted(const QString &input_path, const QString &outp
         const std::size_t limit = static_cast<std::size_t>(std::max<std::int64_t>(0, max_page_size_bytes));
         const std::size_t safety = static_cast<std::size_t>(std::floor(limit * 0.94));
         const int count = table->count();
-        for (int page = 0; page < count; ++page) {
-            report(progress_callback, page + 1, count);
-            const std::size_t size = mu::measure_page(doc, page, table);
-            if (size <= limit) {
-                copier.append_page(page);
-                continue;
-            }
-            if (mu::page_has_content_to_preserve(doc, page)) {
-                std::optional<SmallerPage> smaller = page_with_smaller_images(doc, page, size, safety, table);
-                if (smaller && smaller->size <= limit) {
-                    copier.append_page_from(smaller->doc, 0, page);
-                    continue;
+        stream_pages<RebuiltPage>(
+            input_path, count,
+            [&](const ThreadInput &input, int page) {
+                return rebuild_page(input, page, compression_level, limit, safety);
+            },
+            [&](int page, RebuiltPage &&rebuilt) {
+                report(progress_callback, page + 1, count);
+                switch (rebuilt.kind) {
+                case RebuiltPage::Kind::Unchanged:
+                    copier.append_page(page);
+                    break;
+                case RebuiltPage::Kind::SmallerImages: {
+                    // The same one-page copy the images were planned on, so their objects match.
+                    mu::Document copy = mu::extract_page(doc, page, table);
+                    apply_encoded(copy, rebuilt.images);
+                    copier.append_page_from(copy, 0, page);
+                    break;
                 }
-            }
-            RasterPage raster = rasterise_page(doc, page, compression_level, limit, safety);
-            copier.append_page_from(raster.doc, 0, page);
-        }
+                case RebuiltPage::Kind::Picture:
+                    copier.append_page_from(picture_document(rebuilt.picture), 0, page);
+                    break;
+                }
+            });
         copier.copy_document_parts();
         out.save(native(output_path), write_options(4, true, false, false, true));
         return true;
@@ -262,86 +293,6 @@ bool _compress_pdf_pages_targeted(const QString &input_path, const QString &outp
 }
 
 // ---- whole-document raster ----
-
-namespace {
-
-struct RenderedPage {
-    std::string jpeg;
-    int width = 0;
-    int height = 0;
-    int components = 0;
-    mu::PageBox box;
-};
-
-// Renders and encodes every page, several at a time: each thread reads the file
-// through a document of its own. page_done runs on the calling thread, once per
-// page in page order, as soon as that page is ready; what it throws ends the run.
-template <typename PageDone>
-std::vector<RenderedPage> render_pages(const QString &path, int count, const ImageTier &tier, PageDone &&page_done)
-{
-    std::vector<RenderedPage> pages(static_cast<std::size_t>(count));
-    std::vector<char> ready(static_cast<std::size_t>(count), 0);
-    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(count),
-                                                      std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::exception_ptr> errors(threads);
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool failed = false;
-    std::atomic<bool> stop{false};
-    std::atomic<int> next{0};
-
-    std::vector<std::thread> pool;
-    for (std::size_t t = 0; t < threads; ++t)
-        pool.emplace_back([&, t] {
-            try {
-                mu::Document doc = open_pdf(path);
-                for (int page = next++; page < count && !stop; page = next++) {
-                    RenderedPage &out = pages[static_cast<std::size_t>(page)];
-                    out.box = doc.page_bounds(page);
-                    mu::Pixmap pix = doc.render(page, tier.dpi);
-                    out.jpeg = encode_jpeg(pix.samples(), pix.width(), pix.height(), pix.components(),
-                                           pix.stride(), tier, true);
-                    out.width = pix.width();
-                    out.height = pix.height();
-                    out.components = pix.components();
-                    std::lock_guard<std::mutex> hold(mutex);
-                    ready[static_cast<std::size_t>(page)] = 1;
-                    changed.notify_all();
-                }
-            } catch (...) {
-                errors[t] = std::current_exception();
-                std::lock_guard<std::mutex> hold(mutex);
-                failed = true;
-                changed.notify_all();
-            }
-        });
-
-    std::exception_ptr stopped;
-    for (int page = 0; page < count && !stopped; ++page) {
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return ready[static_cast<std::size_t>(page)] || failed; });
-            if (!ready[static_cast<std::size_t>(page)])
-                break;
-        }
-        try {
-            page_done(page);
-        } catch (...) {
-            stopped = std::current_exception();
-        }
-    }
-    stop = true;
-    for (auto &thread : pool)
-        thread.join();
-    if (stopped)
-        std::rethrow_exception(stopped);
-    for (const auto &error : errors)
-        if (error)
-            std::rethrow_exception(error);
-    return pages;
-}
-
-}  // namespace
 
 bool _compress_pdf_single_pass(const QString &input_path, const QString &output_path, int target_dpi,
                                int jpeg_quality, const PageProgressCallback &progress_callback)
@@ -352,12 +303,21 @@ bool _compress_pdf_single_pass(const QString &input_path, const QString &output_
         for (int page = 0; page < count; ++page)
             if (mu::page_has_content_to_preserve(doc, page))
                 return false;
-        const std::vector<RenderedPage> pages =
-            render_pages(input_path, count, ImageTier{target_dpi, jpeg_quality, 0},
-                         [&](int page) { report(progress_callback, page + 1, count); });
+        const ImageTier tier{target_dpi, jpeg_quality, 0};
         mu::Document out = mu::Document::new_pdf();
-        for (const RenderedPage &r : pages)
-            mu::append_jpeg_page(out, r.jpeg, r.width, r.height, r.components, r.box.width(), r.box.height());
+        stream_pages<PagePicture>(
+            input_path, count,
+            [&](const ThreadInput &input, int page) {
+                const mu::Pixmap pix = input.doc.render(page, tier.dpi);
+                return PagePicture{encode_jpeg(pix.samples(), pix.width(), pix.height(), pix.components(),
+                                               pix.stride(), tier, true),
+                                   pix.width(), pix.height(), pix.components(), input.doc.page_bounds(page)};
+            },
+            [&](int page, PagePicture &&picture) {
+                report(progress_callback, page + 1, count);
+                mu::append_jpeg_page(out, picture.jpeg, picture.width, picture.height, picture.components,
+                                     picture.box.width(), picture.box.height());
+            });
         out.save(native(output_path), write_options(4, true, true, false, true));
         return true;
     });

@@ -1,4 +1,6 @@
+#include "base/thread_pool.h"
 #include "pdf/mupdf_core.h"
+#include "pdf/mupdf_text.h"
 #include "support/pdf_builder.h"
 #include "support/helpers.h"
 
@@ -108,23 +110,43 @@ TEST(MupdfCore, DiagnosticsReachTheSink)
     EXPECT_FALSE(seen.empty());
 }
 
-TEST(MupdfCore, EachThreadHasItsOwnContext)
+// Documents whose pages name their font inline with equal dictionaries (only
+// their ToUnicode streams differ), all open at once on the pool's threads and
+// sharing one store: each reads its own text and renders.
+TEST(MupdfCore, DocumentsOpenAtOnceKeepTheirOwnFonts)
+{
+    std::vector<std::string> pdfs;
+    for (int i = 0; i < 16; ++i)
+        pdfs.push_back(make_unicode_text_pdf({{"Đảng viên số " + std::to_string(i) + (i % 2 ? " ắằẳẵặ" : " ỗộờởỡợ")}}));
+    std::vector<std::string> texts(pdfs.size() * 20);
+    pool::for_each_index(texts.size(), [&](std::size_t k) {
+        mu::Document doc = mu::Document::open_bytes(pdfs[k % pdfs.size()]);
+        mu::Document next = mu::Document::open_bytes(pdfs[(k + 1) % pdfs.size()]);
+        texts[k] = mu::page_text(doc, 0) + "|" + mu::page_text(next, 0);
+        doc.render(0, 20);
+        next.render(0, 20);
+    });
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        const std::string own = "số " + std::to_string(k % pdfs.size());
+        const std::string next = "số " + std::to_string((k + 1) % pdfs.size());
+        EXPECT_NE(texts[k].find(own + " "), std::string::npos) << texts[k];
+        EXPECT_NE(texts[k].find("|"), std::string::npos);
+        EXPECT_NE(texts[k].substr(texts[k].find('|')).find(next + " "), std::string::npos) << texts[k];
+    }
+}
+
+#ifndef NDEBUG
+TEST(MupdfCoreDeathTest, AnObjectUsedOnAnotherThreadIsCaught)
 {
     const std::string pdf = two_page_pdf();
-    std::vector<std::thread> threads;
-    std::atomic<int> pages{0};
-    for (int i = 0; i < 4; ++i)
-        threads.emplace_back([&] {
-            for (int k = 0; k < 5; ++k) {
-                mu::Document doc = mu::Document::open_bytes(pdf);
-                mu::Pixmap pix = doc.render(k % 2, 50);
-                pages += pix.width() > 0;
-            }
-        });
-    for (auto &t : threads)
-        t.join();
-    EXPECT_EQ(pages.load(), 20);
+    EXPECT_DEATH(
+        {
+            mu::Document doc = mu::Document::open_bytes(pdf);
+            std::thread([&] { doc.page_count(); }).join();
+        },
+        "is_own_context");
 }
+#endif
 
 TEST(MupdfCore, NewPdfStartsEmpty)
 {

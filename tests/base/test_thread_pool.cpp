@@ -1,0 +1,145 @@
+// The program's thread pool: every index once, calls from inside a job, the
+// first error, and streams handed over in order with a bounded number in hand.
+
+#include "base/thread_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+TEST(ThreadPool, EveryIndexOnceAlsoFromInsideAJob)
+{
+    for (const std::size_t count : {0u, 1u, 2u, 1000u}) {
+        std::vector<std::atomic<int>> runs(count * 3);
+        // Each outer index runs a job of its own: the workers are busy with the
+        // outer job, so the inner ones must finish on the threads that call them.
+        pool::for_each_index(count, [&](std::size_t i) {
+            pool::for_each_index(3, [&](std::size_t j) { ++runs[i * 3 + j]; });
+        });
+        for (std::size_t k = 0; k < runs.size(); ++k)
+            ASSERT_EQ(runs[k].load(), 1) << count << " " << k;
+    }
+}
+
+TEST(ThreadPool, TheFirstErrorStopsTheRestAndReachesTheCaller)
+{
+    std::atomic<int> ran{0};
+    EXPECT_THROW(pool::for_each_index(100000,
+                                      [&](std::size_t i) {
+                                          ++ran;
+                                          if (i == 10)
+                                              throw std::runtime_error("stop");
+                                      }),
+                 std::runtime_error);
+    EXPECT_LT(ran.load(), 100000);
+    // The pool is still whole afterwards.
+    std::atomic<int> after{0};
+    pool::for_each_index(50, [&](std::size_t) { ++after; });
+    EXPECT_EQ(after.load(), 50);
+}
+
+// Watches a stream: which thread made and dropped each maker, how many items are in hand.
+struct StreamWatch {
+    std::mutex mutex;
+    std::vector<std::thread::id> made_on;
+    std::vector<std::thread::id> dropped_on;
+    std::atomic<int> live_makers{0};
+    std::atomic<int> in_hand{0};   // taken by a maker and not yet consumed
+    std::atomic<int> most_in_hand{0};
+};
+
+struct Maker {
+    StreamWatch *watch;
+    explicit Maker(StreamWatch *w) : watch(w)
+    {
+        ++watch->live_makers;
+        std::lock_guard<std::mutex> hold(watch->mutex);
+        watch->made_on.push_back(std::this_thread::get_id());
+    }
+    Maker(Maker &&other) noexcept : watch(std::exchange(other.watch, nullptr)) {}
+    Maker(const Maker &) = delete;
+    ~Maker()
+    {
+        if (!watch)
+            return;
+        --watch->live_makers;
+        std::lock_guard<std::mutex> hold(watch->mutex);
+        watch->dropped_on.push_back(std::this_thread::get_id());
+    }
+    std::size_t operator()(std::size_t i) const
+    {
+        const int now = ++watch->in_hand;
+        int most = watch->most_in_hand.load();
+        while (now > most && !watch->most_in_hand.compare_exchange_weak(most, now)) {
+        }
+        return i * i;
+    }
+};
+
+TEST(ThreadPool, StreamHandsItemsOverInOrderOnTheCallingThread)
+{
+    StreamWatch watch;
+    std::vector<std::size_t> consumed;
+    const std::thread::id caller = std::this_thread::get_id();
+    bool on_caller = true;
+    const std::size_t count = 5000;
+    pool::stream_in_order<std::size_t>(
+        count, [&] { return Maker(&watch); },
+        [&](std::size_t i, std::size_t &&item) {
+            EXPECT_EQ(item, i * i);
+            consumed.push_back(i);
+            on_caller = on_caller && std::this_thread::get_id() == caller;
+            --watch.in_hand;
+        });
+    ASSERT_EQ(consumed.size(), count);
+    for (std::size_t i = 0; i < count; ++i)
+        ASSERT_EQ(consumed[i], i);
+    EXPECT_TRUE(on_caller);
+    EXPECT_LE(watch.most_in_hand.load(), static_cast<int>(2 * pool::concurrency()));
+    // Each thread's maker was made and dropped on that thread.
+    EXPECT_EQ(watch.live_makers.load(), 0);
+    EXPECT_EQ(std::multiset<std::thread::id>(watch.made_on.begin(), watch.made_on.end()),
+              std::multiset<std::thread::id>(watch.dropped_on.begin(), watch.dropped_on.end()));
+    EXPECT_EQ(std::set<std::thread::id>(watch.made_on.begin(), watch.made_on.end()).size(), watch.made_on.size());
+}
+
+TEST(ThreadPool, StreamStopsAtTheFirstErrorOnceEveryMakerIsDropped)
+{
+    for (const bool in_consume : {true, false}) {
+        StreamWatch watch;
+        std::size_t consumed = 0;
+        int live_at_throw = -1;
+        try {
+            pool::stream_in_order<std::size_t>(
+                10000,
+                [&] {
+                    return [maker = Maker(&watch), in_consume](std::size_t i) {
+                        if (!in_consume && i == 300)
+                            throw std::runtime_error("maker");
+                        return maker(i);
+                    };
+                },
+                [&](std::size_t i, std::size_t &&) {
+                    --watch.in_hand;
+                    ++consumed;
+                    if (in_consume && i == 300)
+                        throw std::runtime_error("consume");
+                });
+        } catch (const std::runtime_error &e) {
+            live_at_throw = watch.live_makers.load();
+            EXPECT_STREQ(e.what(), in_consume ? "consume" : "maker");
+        }
+        EXPECT_EQ(live_at_throw, 0);
+        EXPECT_LE(consumed, 301u);
+    }
+}
+
+}  // namespace

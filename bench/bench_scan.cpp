@@ -4,6 +4,9 @@
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
 
+#include <atomic>
+#include <stdexcept>
+
 namespace {
 
 int run_scan(const QStringList &args)
@@ -26,8 +29,19 @@ int run_scan(const QStringList &args)
         }
     }
     RenamerEngine engine(RulesetManager::get_builtin_rules());
+    // As the rename tab's scan worker calls it: a progress callback that looks
+    // at a cancel flag and hands the step on.
+    std::atomic<bool> cancelled{false};
+    int steps = 0;
+    QString last_message;
+    const StepProgressCallback progress = [&](int, int, const QString &message) {
+        if (cancelled)
+            throw std::runtime_error("cancelled");
+        ++steps;
+        last_message = message;
+    };
     const BenchClock clock;
-    const std::vector<PreviewItem> items = engine.scan_directory(root, exts, false, recursive);
+    const std::vector<PreviewItem> items = engine.scan_directory(root, exts, false, recursive, progress);
     const double seconds = clock.seconds();
     int counts[5] = {0, 0, 0, 0, 0};
     for (const PreviewItem &item : items)
@@ -38,6 +52,7 @@ int run_scan(const QStringList &args)
                  {"no_rule", counts[static_cast<int>(PreviewStatus::NO_RULE)]},
                  {"no_code", counts[static_cast<int>(PreviewStatus::NO_CODE)]},
                  {"unreadable_name", counts[static_cast<int>(PreviewStatus::UNREADABLE_NAME)]},
+                 {"progress_steps", steps},
                  {"seconds", seconds}});
     return 0;
 }

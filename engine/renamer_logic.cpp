@@ -3,13 +3,14 @@
 #include "engine/renamer_logic.h"
 
 #include "base/folder_listing.h"
-#include "base/parallel.h"
+#include "base/thread_pool.h"
 #include "base/name_text.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <tuple>
 
 using namespace nametext;
 
@@ -237,6 +238,7 @@ QString join_path(const QString &folder, const QString &name)
 struct FolderFiles {
     QString path;
     QStringList names;   // candidates, in natural order
+    QString prefix;      // "path/"
 };
 
 QStringList candidates_of(const QStringList &files, const QStringList &lower_exts, bool all_files)
@@ -261,7 +263,7 @@ std::vector<FolderFiles> folders_to_scan(const QString &root, bool recursive, co
     QStringList level{root};
     while (!level.isEmpty()) {
         std::vector<FolderListing> listings(static_cast<size_t>(level.size()));
-        parallel_for(listings.size(), [&](size_t i) {
+        pool::for_each_index(listings.size(), [&](size_t i) {
             listings[i] = list_folder(level[static_cast<qsizetype>(i)]);
             listings[i].files = candidates_of(listings[i].files, lower_exts, all_files);
         });
@@ -270,7 +272,7 @@ std::vector<FolderFiles> folders_to_scan(const QString &root, bool recursive, co
             if (!listings[i].ok)
                 continue;   // a folder that cannot be listed is skipped
             const QString &path = level[static_cast<qsizetype>(i)];
-            folders.push_back({path, std::move(listings[i].files)});
+            folders.push_back({path, std::move(listings[i].files), join_path(path, QString())});
             if (recursive)
                 for (const QString &sub : listings[i].folders)
                     below << join_path(path, sub);
@@ -281,31 +283,90 @@ std::vector<FolderFiles> folders_to_scan(const QString &root, bool recursive, co
               [](const FolderFiles &a, const FolderFiles &b) { return natural_less(a.path, b.path); });
     return folders;
 }
-struct GroupFile {
-    int position;   // index among the folder's candidates
-    QString name;
-    QString code;
+// What one file's name gives on its own: its code, its rule and the base of
+// its proposed name.
+struct FileAnalysis {
+    bool unreadable = false;   // a listed name that no longer names the file (not UTF-8)
+    std::optional<QString> code;
     std::optional<QString> rule_key;
     std::optional<QString> templ;
-    QString base;   // the proposed name without suffix and extension
-};
+    QString base;   // the proposed name without suffix and extension (a rule with a template)
 
-struct CodeGroup {
-    std::vector<GroupFile> files;
+    bool has_template() const { return templ && !templ->isEmpty(); }
 };
-
-bool has_template(const GroupFile &f) { return f.templ && !f.templ->isEmpty(); }
 
 // The rule's main code and the file's own detail, or the rule's template.
-QString proposed_base(const RenamerEngine &engine, const GroupFile &f)
+QString proposed_base(const RenamerEngine &engine, const QString &name, const FileAnalysis &f)
 {
     const qsizetype digits = leading_ascii_digit_count(*f.rule_key);
     const QString main_code = digits > 0 ? f.rule_key->left(digits) : *f.rule_key;
-    const auto detail = engine.extract_detail(f.name, f.code, f.templ);
+    const auto detail = engine.extract_detail(name, *f.code, f.templ);
     const QString base = detail ? main_code + u'.' + underscore_words(*detail, true) : *f.templ;
     return collapse_whitespace_runs(base);
 }
 
+FileAnalysis analyse_file(const RenamerEngine &engine, const QString &folder_prefix, const QString &name)
+{
+    FileAnalysis f;
+    f.unreadable = !names_listed_file(folder_prefix + name);
+    if (f.unreadable)
+        return f;
+    f.code = engine.extract_prefix(name);
+    if (!f.code)
+        return f;
+    std::tie(f.rule_key, f.templ) = engine.find_rule_info(*f.code);
+    if (f.has_template())
+        f.base = proposed_base(engine, name, f);
+    return f;
+}
+
+// What a file's folder decides: the size of its code group and, with a rule,
+// its name without extension (suffix included).
+struct FileNaming {
+    int group_count = 0;
+    QString new_base;
+};
+
+// Groups a folder's files by rule key (the code itself without a rule), in
+// order of first appearance, and numbers the bases that repeat in a group.
+void name_folder(const FileAnalysis *files, FileNaming *names, int count, bool always_suffix)
+{
+    std::vector<std::vector<int>> groups;
+    QHash<QString, size_t> group_of;
+    for (int i = 0; i < count; ++i) {
+        const FileAnalysis &f = files[i];
+        if (!f.code)
+            continue;
+        const QString &group_key = f.rule_key ? *f.rule_key : *f.code;
+        auto it = group_of.find(group_key);
+        if (it == group_of.end()) {
+            it = group_of.insert(group_key, groups.size());
+            groups.emplace_back();
+        }
+        groups[*it].push_back(i);
+    }
+    for (const std::vector<int> &group : groups) {
+        const bool alone = group.size() == 1;
+        QHash<QString, int> base_count;
+        if (!alone)
+            for (const int i : group)
+                if (files[i].has_template())
+                    ++base_count[files[i].base];
+        QHash<QString, int> counters;
+        for (const int i : group) {
+            FileNaming &naming = names[i];
+            naming.group_count = static_cast<int>(group.size());
+            const FileAnalysis &f = files[i];
+            if (!f.has_template())
+                continue;
+            naming.new_base = f.base;
+            if (always_suffix && alone)
+                naming.new_base += QStringLiteral(".1");
+            else if (always_suffix || base_count.value(f.base) > 1)
+                naming.new_base += u'.' + QString::number(++counters[f.base]);
+        }
+    }
+}
 
 bool is_same_name(const QString &current, const QString &proposed)
 {
@@ -323,9 +384,17 @@ struct FolderPlace {
     QString folder_prefix;   // "folder/"
     QString rel_dir;
     QString rel_prefix;      // "rel_dir/" or ""
-    QString last_ext;
 
-    PreviewItem item_for(const QString &name)
+    FolderPlace(const QString &root, const QString &folder)
+        : folder_prefix(join_path(folder, QString())),
+          rel_dir(folder == root ? QString() : QDir(root).relativeFilePath(folder)),
+          rel_prefix(rel_dir.isEmpty() ? QString() : rel_dir + u'/')
+    {
+    }
+
+    // last_ext: the extension text of the item made before, shared when equal
+    // (most files of a folder have one extension).
+    PreviewItem item_for(const QString &name, QString &last_ext) const
     {
         PreviewItem item;
         item.original_name = name;
@@ -335,7 +404,7 @@ struct FolderPlace {
         const QStringView ext = split_ext_view(name).second;
         if (ext != last_ext)
             last_ext = ext.toString();
-        item.ext = last_ext;   // most files of a folder share one extension text
+        item.ext = last_ext;
         return item;
     }
     void propose(PreviewItem &item, const QString &new_name) const
@@ -346,97 +415,62 @@ struct FolderPlace {
     }
 };
 
-}  // namespace
-
-std::vector<PreviewItem> RenamerEngine::scan_folder(const QString &root, const QString &folder,
-                                                    const QStringList &candidates, bool always_suffix,
-                                                    const StepProgressCallback &progress) const
+PreviewItem make_item(const FolderPlace &place, const QString &name, const FileAnalysis &f, const FileNaming &naming,
+                      QString &last_ext)
 {
-    if (candidates.empty())
-        return {};
-
-    FolderPlace place;
-    place.folder_prefix = join_path(folder, QString());
-    place.rel_dir = folder == root ? QString() : QDir(root).relativeFilePath(folder);
-    place.rel_prefix = place.rel_dir.isEmpty() ? QString() : place.rel_dir + u'/';
-
-    std::vector<CodeGroup> groups;
-    QHash<QString, size_t> group_of;
-    std::vector<int> no_code;
-    std::vector<int> unreadable;
-    const int n = static_cast<int>(candidates.size());
-    for (int i = 0; i < n; ++i) {
-        const QString &name = candidates[i];
-        if (progress)
-            progress(i + 1, n, QStringLiteral("🔍 Đang phân tích file (%1/%2): %3").arg(i + 1).arg(n).arg(name));
-        if (!names_listed_file(place.folder_prefix + name)) {
-            unreadable.push_back(i);
-            continue;
-        }
-        const auto code = extract_prefix(name);
-        if (!code) {
-            no_code.push_back(i);
-            continue;
-        }
-        auto [key, templ] = find_rule_info(*code);
-        const QString group_key = key ? *key : *code;
-        auto it = group_of.find(group_key);
-        if (it == group_of.end()) {
-            it = group_of.insert(group_key, groups.size());
-            groups.emplace_back();
-        }
-        groups[*it].files.push_back({i, name, *code, key, templ, {}});
+    PreviewItem item = place.item_for(name, last_ext);
+    if (f.unreadable || !f.code) {
+        item.rule_template = f.unreadable ? QStringLiteral("(Không đọc được tên file)")
+                                          : QStringLiteral("(Không có mã 1-3 số ở đầu tên file)");
+        place.propose(item, name);
+        item.status = f.unreadable ? PreviewStatus::UNREADABLE_NAME : PreviewStatus::NO_CODE;
+        item.status_text = status_text_for(item.status);
+        return item;
     }
-
-    // Items take their file's place in the natural order of the folder.
-    std::vector<PreviewItem> items(static_cast<size_t>(n));
-    for (CodeGroup &group : groups) {
-        const bool alone = group.files.size() == 1;
-        QHash<QString, int> base_count;
-        for (GroupFile &f : group.files)
-            if (has_template(f)) {
-                f.base = proposed_base(*this, f);
-                if (!alone)
-                    ++base_count[f.base];
-            }
-        QHash<QString, int> counters;
-        for (const GroupFile &f : group.files) {
-            PreviewItem item = place.item_for(f.name);
-            item.code = f.code;
-            item.group_count = static_cast<int>(group.files.size());
-            if (!has_template(f)) {
-                item.rule_template = QStringLiteral("(Chưa thiết lập)");
-                place.propose(item, f.name);
-                item.status = PreviewStatus::NO_RULE;
-            } else {
-                item.rule_template = *f.templ;
-                QString new_base = f.base;
-                if (always_suffix && alone)
-                    new_base += QStringLiteral(".1");
-                else if (always_suffix || base_count.value(f.base) > 1)
-                    new_base += u'.' + QString::number(++counters[f.base]);
-                place.propose(item, new_base + item.ext);
-                item.status = is_same_name(f.name, item.new_name) ? PreviewStatus::SAME_NAME : PreviewStatus::READY;
-            }
-            item.status_text = status_text_for(item.status, item.code);
-            items[static_cast<size_t>(f.position)] = std::move(item);
-        }
+    item.code = *f.code;
+    item.group_count = naming.group_count;
+    if (!f.has_template()) {
+        item.rule_template = QStringLiteral("(Chưa thiết lập)");
+        place.propose(item, name);
+        item.status = PreviewStatus::NO_RULE;
+    } else {
+        item.rule_template = *f.templ;
+        place.propose(item, naming.new_base + item.ext);
+        item.status = is_same_name(name, item.new_name) ? PreviewStatus::SAME_NAME : PreviewStatus::READY;
     }
-    auto unchanged = [&](const std::vector<int> &positions, PreviewStatus status, const QString &rule_template) {
-        for (const int i : positions) {
-            const QString &name = candidates[i];
-            PreviewItem item = place.item_for(name);
-            item.rule_template = rule_template;
-            place.propose(item, name);
-            item.status = status;
-            item.status_text = status_text_for(item.status);
-            items[static_cast<size_t>(i)] = std::move(item);
-        }
-    };
-    unchanged(no_code, PreviewStatus::NO_CODE, QStringLiteral("(Không có mã 1-3 số ở đầu tên file)"));
-    unchanged(unreadable, PreviewStatus::UNREADABLE_NAME, QStringLiteral("(Không đọc được tên file)"));
-    return items;
+    item.status_text = status_text_for(item.status, item.code);
+    return item;
 }
+
+// The scan's files in one row: folder after folder, each in its natural order.
+struct FileTable {
+    std::vector<FolderFiles> folders;
+    std::vector<size_t> first;   // per folder: index of its first file; one more entry holds the total
+
+    explicit FileTable(std::vector<FolderFiles> listed) : folders(std::move(listed))
+    {
+        first.reserve(folders.size() + 1);
+        size_t total = 0;
+        for (const FolderFiles &folder : folders) {
+            first.push_back(total);
+            total += static_cast<size_t>(folder.names.size());
+        }
+        first.push_back(total);
+    }
+    size_t size() const { return first.back(); }
+    // The folder of file index (the last folder that starts at or before it).
+    size_t folder_of(size_t file) const
+    {
+        return static_cast<size_t>(std::upper_bound(first.begin(), first.end() - 1, file) - first.begin()) - 1;
+    }
+};
+
+// Files per piece of work: large enough to cost more than handing it out.
+constexpr size_t kFilesPerChunk = 128;
+
+size_t chunk_count(size_t files) { return (files + kFilesPerChunk - 1) / kFilesPerChunk; }
+
+}  // namespace
 
 std::vector<PreviewItem> RenamerEngine::scan_directory(const QString &folder_path, const QStringList &extensions,
                                                        bool always_suffix, bool recursive,
@@ -446,36 +480,78 @@ std::vector<PreviewItem> RenamerEngine::scan_directory(const QString &folder_pat
     if (folder_path.isEmpty() || !root_info.isDir())
         return {};
     const QString root = QDir::cleanPath(root_info.absoluteFilePath());
+    rule_index();   // built before the threads read it
+    const FileTable table(folders_to_scan(root, recursive, extensions));
+    const size_t total = table.size();
+
+    // Each file on its own, on the pool; progress for each file in order on this thread.
+    std::vector<FileAnalysis> analysed(total);
+    pool::stream_in_order<size_t>(
+        chunk_count(total),
+        [&] {
+            return [&](size_t chunk) {
+                const size_t end = std::min(total, (chunk + 1) * kFilesPerChunk);
+                size_t folder = table.folder_of(chunk * kFilesPerChunk);
+                for (size_t i = chunk * kFilesPerChunk; i < end; ++i) {
+                    while (i >= table.first[folder + 1])
+                        ++folder;
+                    const size_t index = i - table.first[folder];
+                    const FolderFiles &files = table.folders[folder];
+                    analysed[i] = analyse_file(*this, files.prefix, files.names[static_cast<qsizetype>(index)]);
+                }
+                return chunk;
+            };
+        },
+        [&](size_t chunk, size_t &&) {
+            if (!progress_callback)
+                return;
+            const size_t end = std::min(total, (chunk + 1) * kFilesPerChunk);
+            size_t folder = table.folder_of(chunk * kFilesPerChunk);
+            for (size_t i = chunk * kFilesPerChunk; i < end; ++i) {
+                while (i >= table.first[folder + 1])
+                    ++folder;
+                const QStringList &names = table.folders[folder].names;
+                const int n = static_cast<int>(names.size());
+                const int current = static_cast<int>(i - table.first[folder]) + 1;
+                progress_callback(current, n,
+                                  QStringLiteral("🔍 Đang phân tích file (") + QString::number(current) + u'/' +
+                                      QString::number(n) + QStringLiteral("): ") + names[current - 1]);
+            }
+        });
+
+    // Code groups and suffixes, folder by folder.
+    std::vector<FileNaming> naming(total);
+    std::vector<std::optional<FolderPlace>> places(table.folders.size());
+    pool::for_each_index(table.folders.size(), [&](size_t folder) {
+        const size_t first = table.first[folder];
+        name_folder(analysed.data() + first, naming.data() + first,
+                    static_cast<int>(table.first[folder + 1] - first), always_suffix);
+        places[folder].emplace(root, table.folders[folder].path);
+    });
+
+    std::vector<PreviewItem> items(total);
+    pool::for_each_index(chunk_count(total), [&](size_t chunk) {
+        const size_t end = std::min(total, (chunk + 1) * kFilesPerChunk);
+        size_t folder = table.folder_of(chunk * kFilesPerChunk);
+        QString last_ext;
+        for (size_t i = chunk * kFilesPerChunk; i < end; ++i) {
+            while (i >= table.first[folder + 1])
+                ++folder;
+            const QString &name = table.folders[folder].names[static_cast<qsizetype>(i - table.first[folder])];
+            items[i] = make_item(*places[folder], name, analysed[i], naming[i], last_ext);
+        }
+    });
+
+    // Each folder comes in the natural order of its names (the shared prefix leaves
+    // the names to decide); only the joins between folders can be out of order.
     auto by_display = [](const PreviewItem &a, const PreviewItem &b) {
         return natural_compare(a.display_orig, b.display_orig) < 0;
     };
-    // Each folder comes in the natural order of its names (the shared prefix leaves
-    // the names to decide); only the joins between folders can be out of order.
-    const std::vector<FolderFiles> folders = folders_to_scan(root, recursive, extensions);
-    std::vector<std::vector<PreviewItem>> per_folder(folders.size());
-    auto scan_one = [&](size_t i) {
-        per_folder[i] = scan_folder(root, folders[i].path, folders[i].names, always_suffix, progress_callback);
-    };
-    if (progress_callback) {
-        // Progress comes in file order on the calling thread, which may end the scan.
-        for (size_t i = 0; i < folders.size(); ++i)
-            scan_one(i);
-    } else {
-        rule_index();   // built before the threads read it
-        parallel_for(folders.size(), scan_one);
-    }
-    size_t total = 0;
-    for (const auto &found : per_folder)
-        total += found.size();
-    std::vector<PreviewItem> items;
-    items.reserve(total);
     bool in_order = true;
-    for (std::vector<PreviewItem> &found : per_folder) {
-        if (found.empty())
-            continue;
-        if (!items.empty() && by_display(found.front(), items.back()))
+    for (size_t folder = 1; folder < table.folders.size() && in_order; ++folder) {
+        const size_t first = table.first[folder];
+        if (first > 0 && first < total && by_display(items[first], items[first - 1]))
             in_order = false;
-        std::move(found.begin(), found.end(), std::back_inserter(items));
     }
     if (!in_order)
         std::stable_sort(items.begin(), items.end(), by_display);

@@ -55,8 +55,6 @@ private:
     };
     const RuleIndex &rule_index() const;
     TemplateInfo template_info(const QString &templ) const;
-    std::vector<PreviewItem> scan_folder(const QString &root, const QString &folder, const QStringList &candidates,
-                                         bool always_suffix, const StepProgressCallback &progress) const;
 
     RuleMapPtr rules_;
     std::vector<std::pair<QString, QString>> last_history_;

@@ -6,6 +6,9 @@
 
 #include <QDir>
 
+#include <stdexcept>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -174,3 +177,76 @@ TEST(ScanDirectory, EngineSeesLaterChangesToTheSharedMap)
 }
 
 }  // namespace
+
+namespace {
+
+// Folders whose files span several pieces of the scan's parallel work.
+void make_tree(QTemporaryDir &dir)
+{
+    const std::vector<std::pair<QString, int>> folders = {{"", 3}, {"b", 300}, {"b/c", 0}, {"d/e", 130}, {"d10", 1}};
+    for (const auto &[folder, files] : folders) {
+        const QString path = folder.isEmpty() ? dir.path() : dir.filePath(folder);
+        QDir().mkpath(path);
+        testutil::touch(path + "/notes.txt");
+        for (int i = 1; i <= files; ++i)
+            testutil::touch(QStringLiteral("%1/%2 scan %3.pdf").arg(path).arg(i % 90 + 1, 2, 10, QChar(u'0')).arg(i));
+    }
+}
+
+struct Step {
+    int current;
+    int total;
+    std::thread::id thread;
+};
+
+}  // namespace
+
+TEST(ScanDirectory, ProgressComesFolderByFolderInOrderOnTheCallingThread)
+{
+    QTemporaryDir dir;
+    make_tree(dir);
+    RenamerEngine engine(RulesetManager::get_builtin_rules());
+    std::vector<Step> steps;
+    std::vector<std::string> messages;
+    const auto items = engine.scan_directory(dir.path(), {".pdf"}, false, true, [&](int i, int n, const QString &m) {
+        steps.push_back({i, n, std::this_thread::get_id()});
+        messages.push_back(s(m));
+    });
+
+    std::vector<std::pair<int, int>> expected;   // root, b, d10, d/e (b/c has no candidates)
+    for (const int n : {3, 300, 1, 130})
+        for (int i = 1; i <= n; ++i)
+            expected.emplace_back(i, n);
+    ASSERT_EQ(steps.size(), expected.size());
+    for (size_t k = 0; k < steps.size(); ++k) {
+        EXPECT_EQ(std::make_pair(steps[k].current, steps[k].total), expected[k]) << k;
+        EXPECT_EQ(steps[k].thread, std::this_thread::get_id());
+    }
+    EXPECT_EQ(messages[3], "🔍 Đang phân tích file (1/300): 01 scan 90.pdf");
+
+    // The callback changes nothing in what the scan finds.
+    const auto plain = engine.scan_directory(dir.path(), {".pdf"}, false, true);
+    ASSERT_EQ(items.size(), plain.size());
+    ASSERT_EQ(items.size(), 434u);
+    for (size_t k = 0; k < items.size(); ++k) {
+        EXPECT_EQ(items[k].display_orig, plain[k].display_orig);
+        EXPECT_EQ(items[k].new_name, plain[k].new_name);
+        EXPECT_EQ(items[k].status, plain[k].status);
+    }
+}
+
+TEST(ScanDirectory, ACallbackThatRaisesEndsTheScanAtOnce)
+{
+    QTemporaryDir dir;
+    make_tree(dir);
+    RenamerEngine engine(RulesetManager::get_builtin_rules());
+    for (const int stop_at : {1, 150, 434}) {
+        int calls = 0;
+        auto progress = [&](int, int, const QString &) {
+            if (++calls == stop_at)
+                throw std::runtime_error("cancelled");
+        };
+        EXPECT_THROW(engine.scan_directory(dir.path(), {".pdf"}, false, true, progress), std::runtime_error);
+        EXPECT_EQ(calls, stop_at);
+    }
+}

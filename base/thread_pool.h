@@ -1,7 +1,8 @@
 #pragma once
 // The program's one pool of worker threads, started on first use and kept for
-// the whole run. A call hands the pool a job and works on it too, so a call
-// made from inside a job (or while every worker is busy) still finishes.
+// the whole run. A call hands the pool a job and (unless told otherwise) works
+// on it too, so a call made from inside a job, or while every worker is busy,
+// still finishes. A worker that has to wait inside one job helps with others.
 
 #include <atomic>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,12 @@ namespace pool {
 
 // Threads that share one call: the pool's workers and the calling thread.
 std::size_t concurrency();
+
+// What the calling thread of a stream does besides handing items over.
+enum class Caller {
+    Helps,          // makes items too while the next one is not ready
+    OnlyConsumes,   // only waits between items (it may process its events then)
+};
 
 namespace detail {
 
@@ -36,8 +44,13 @@ private:
 // Offers job to the workers, runs caller_part on the calling thread, then waits
 // until every worker has left the job.
 void run(Job &job, void (*caller_part)(void *), void *state);
-// Wakes idle workers: a job's wants_help() may have become true.
+// Wakes waiting workers: a job's wants_help() or a wait's condition may have changed.
 void wake();
+// On a worker inside a job: returns once ready() holds (checked after every
+// wake()), helping with other jobs meanwhile. On any other thread: waits.
+void wait_helping(bool (*ready)(const void *), const void *state);
+// True on the pool's own workers.
+bool on_worker();
 
 // The first exception of a job, kept for the caller.
 class FirstError {
@@ -88,60 +101,76 @@ private:
 };
 
 // Items made on any thread and handed to the caller in order, at most a
-// window of them taken and not yet handed over.
+// window of them taken and not yet handed over. A maker's failure is thrown
+// when its item's turn comes, after every item before it was handed over.
 template <typename T, typename MakeMaker, typename Consume>
 class StreamJob final : public Job {
+    using Maker = std::invoke_result_t<MakeMaker &>;
+
 public:
-    StreamJob(std::size_t count, MakeMaker &make_maker, Consume &consume)
-        : count_(count), window_(2 * concurrency()), make_maker_(make_maker), consume_(consume), slots_(window_)
+    StreamJob(std::size_t count, MakeMaker &make_maker, Consume &consume, Caller role)
+        : count_(count),
+          window_(2 * concurrency()),
+          caller_makes_(role == Caller::Helps || on_worker() || concurrency() == 1),
+          make_maker_(make_maker),
+          consume_(consume),
+          slots_(window_)
     {
     }
 
-    // A worker makes items with a maker of its own, made on its first item and
-    // dropped before it leaves; it waits while the window is full.
+    // A worker makes items with a maker of its own, made before its first item
+    // and dropped before it leaves.
     void help() noexcept override
     {
-        std::optional<decltype(make_maker_())> maker;
+        std::optional<Maker> maker;
         std::size_t i = 0;
         while (take_waiting(i))
             make(maker, i);
     }
-    bool wants_help() const noexcept override
-    {
-        const std::size_t n = next_.load();
-        return n < count_ && n < consumed_.load() + window_ && !error_.failed();
-    }
+    bool wants_help() const noexcept override { return can_take(); }
 
-    // The caller hands over item after item and makes items itself while the next one is not ready.
     void drive()
     {
-        std::optional<decltype(make_maker_())> maker;
-        for (std::size_t k = 0; k < count_ && !error_.failed(); ++k) {
-            std::optional<T> item = next_ready(maker, k);
-            if (!item)
+        std::optional<Maker> maker;
+        for (std::size_t k = 0; k < count_; ++k) {
+            Slot slot = next_ready(maker, k);
+            if (slot.error) {
+                error_.keep(slot.error);
                 break;
-            try {
-                consume_(k, std::move(*item));
-            } catch (...) {
-                error_.keep(std::current_exception());
             }
-            item.reset();
+            if (!hand_over(k, std::move(*slot.item)))
+                break;
             {
                 std::lock_guard<std::mutex> hold(mutex_);
                 ++consumed_;
             }
-            changed_.notify_all();
             wake();
         }
-        stop();
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            stopped_ = true;
+        }
+        wake();
     }
     void finish() { error_.rethrow(); }
 
 private:
+    struct Slot {
+        std::optional<T> item;
+        std::exception_ptr error;
+        bool ready() const { return item || error; }
+    };
+
+    bool can_take() const noexcept
+    {
+        const std::size_t n = next_.load();
+        return !stopped_.load() && n < count_ && n < consumed_.load() + window_;
+    }
+
     bool try_take(std::size_t &i)
     {
         std::size_t n = next_.load();
-        while (n < count_ && n < consumed_.load() + window_ && !error_.failed())
+        while (!stopped_.load() && n < count_ && n < consumed_.load() + window_)
             if (next_.compare_exchange_weak(n, n + 1)) {
                 i = n;
                 return true;
@@ -149,75 +178,87 @@ private:
         return false;
     }
 
+    // Waits while the window is full, helping with other jobs; false once nothing is left to take.
     bool take_waiting(std::size_t &i)
     {
         for (;;) {
             if (try_take(i))
                 return true;
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (next_.load() >= count_ || error_.failed())
+            if (stopped_.load() || next_.load() >= count_)
                 return false;
-            changed_.wait(lock, [&] {
-                return next_.load() >= count_ || error_.failed() || next_.load() < consumed_ + window_;
-            });
+            wait_helping(
+                [](const void *job) {
+                    const auto *self = static_cast<const StreamJob *>(job);
+                    return self->can_take() || self->stopped_.load() || self->next_.load() >= self->count_;
+                },
+                this);
         }
     }
 
-    template <typename Maker>
     void make(std::optional<Maker> &maker, std::size_t i) noexcept
     {
+        Slot made;
         try {
             if (!maker)
                 maker.emplace(make_maker_());
-            T item = (*maker)(i);
-            std::lock_guard<std::mutex> hold(mutex_);
-            slots_[i % window_].emplace(std::move(item));
+            made.item.emplace((*maker)(i));
         } catch (...) {
-            error_.keep(std::current_exception());
+            made.error = std::current_exception();
+            stopped_ = true;   // nothing more is taken; what was taken is finished
         }
-        changed_.notify_all();
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            slots_[i % window_] = std::move(made);
+        }
+        ready_.notify_all();
     }
 
-    template <typename Maker>
-    std::optional<T> next_ready(std::optional<Maker> &maker, std::size_t k)
+    Slot next_ready(std::optional<Maker> &maker, std::size_t k)
     {
-        std::optional<T> &slot = slots_[k % window_];
+        Slot &slot = slots_[k % window_];
         for (;;) {
             {
                 std::lock_guard<std::mutex> hold(mutex_);
-                if (slot)
-                    return std::exchange(slot, std::nullopt);
+                if (slot.ready())
+                    return std::exchange(slot, Slot{});
             }
-            if (error_.failed())
-                return std::nullopt;
             std::size_t i = 0;
-            if (try_take(i)) {
+            if (caller_makes_ && try_take(i)) {
                 make(maker, i);
                 continue;
             }
+            // Item k was taken (indices go in order), so its maker will fill the slot.
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [&] { return slot.has_value() || error_.failed(); });
+            ready_.wait(lock, [&] { return slot.ready(); });
         }
     }
 
-    void stop()
+    // Hands an item to consume; false when consume asked to stop or threw.
+    bool hand_over(std::size_t k, T &&item)
     {
-        {
-            std::lock_guard<std::mutex> hold(mutex_);
-            next_ = count_;
+        try {
+            if constexpr (std::is_same_v<std::invoke_result_t<Consume &, std::size_t, T &&>, bool>)
+                return consume_(k, std::move(item));
+            else
+                consume_(k, std::move(item));
+            return true;
+        } catch (...) {
+            error_.keep(std::current_exception());
+            return false;
         }
-        changed_.notify_all();
     }
 
     const std::size_t count_;
     const std::size_t window_;
+    const bool caller_makes_;
     MakeMaker &make_maker_;
     Consume &consume_;
-    std::vector<std::optional<T>> slots_;
+    std::vector<Slot> slots_;
     std::atomic<std::size_t> next_{0};
     std::atomic<std::size_t> consumed_{0};
+    std::atomic<bool> stopped_{false};
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable ready_;
     FirstError error_;
 };
 
@@ -242,20 +283,21 @@ void for_each_index(std::size_t count, Fn &&fn)
 }
 
 // Makes count items on the pool and hands them to consume(i, item) on the
-// calling thread, in index order. Each thread that takes part makes its items
-// with a maker of its own: make_maker() is called on that thread before its
-// first item, the maker is called as maker(i) and returns the item, and it is
-// dropped on that thread before the call returns. At most two items per
-// thread are taken and not yet consumed, so memory follows the number of
-// threads, not of items. The first exception (from a maker or from consume)
-// stops the run; it is rethrown once every thread has left.
+// calling thread, in index order; consume may return false to stop there.
+// Each thread that makes items does so with a maker of its own: make_maker()
+// is called on that thread before its first item, maker(i) returns item i,
+// and the maker is dropped on that thread before the call returns. At most two
+// items per thread are taken and not yet consumed, so memory follows the
+// number of threads, not of items. An exception from a maker is rethrown when
+// its item's turn comes, one from consume at once; either waits until every
+// thread has left.
 template <typename T, typename MakeMaker, typename Consume>
-void stream_in_order(std::size_t count, MakeMaker &&make_maker, Consume &&consume)
+void stream_in_order(std::size_t count, MakeMaker &&make_maker, Consume &&consume, Caller role = Caller::Helps)
 {
     if (count == 0)
         return;
     using Job = detail::StreamJob<T, std::remove_reference_t<MakeMaker>, std::remove_reference_t<Consume>>;
-    Job job(count, make_maker, consume);
+    Job job(count, make_maker, consume, role);
     detail::run(job, [](void *j) { static_cast<Job *>(j)->drive(); }, &job);
     job.finish();
 }

@@ -2,6 +2,7 @@
 // shading, lines of text, stamps and photos, scanner blur and noise) for the
 // compression benchmark.
 
+#include "base/thread_pool.h"
 #include "bench/bench_command.h"
 #include "pdf/jpeg_encoder.h"
 
@@ -10,11 +11,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -265,16 +264,7 @@ int genscan(const QStringList &args)
     BenchClock clock;
 
     std::vector<ScanPage> pages(static_cast<std::size_t>(options.pages));
-    std::atomic<int> next_page{0};
-    std::vector<std::thread> pool;
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back([&] {
-            for (int i = next_page++; i < options.pages; i = next_page++)
-                pages[static_cast<std::size_t>(i)] = make_page(options, i);
-        });
-    for (auto &thread : pool)
-        thread.join();
+    pool::for_each_index(pages.size(), [&](std::size_t i) { pages[i] = make_page(options, static_cast<int>(i)); });
 
     std::FILE *file = std::fopen(QFile::encodeName(out_path).constData(), "wb");
     if (!file)

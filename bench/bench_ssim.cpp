@@ -1,6 +1,7 @@
 // velmoran-bench ssim: page-by-page structural similarity of two PDFs, each
 // page rendered grey at the same resolution.
 
+#include "base/thread_pool.h"
 #include "bench/bench_command.h"
 #include "pdf/mupdf_core.h"
 
@@ -9,8 +10,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -75,27 +74,23 @@ int ssim_command(const QStringList &args)
     }
 
     std::vector<double> scores(static_cast<std::size_t>(pages), -1.0);
-    std::atomic<int> next{0};
-    std::vector<std::thread> pool;
-    const unsigned threads = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), pages));
-    for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back([&] {
-            try {
-                mu::Document a = mu::Document::open(a_path);
-                mu::Document b = mu::Document::open(b_path);
-                for (int p = next++; p < pages; p = next++) {
-                    cv::Mat pa = grey_page(a, p, dpi);
-                    cv::Mat pb = grey_page(b, p, dpi);
+    try {
+        // Each thread compares pages through documents of its own.
+        pool::stream_in_order<double>(
+            static_cast<std::size_t>(pages),
+            [&] {
+                return [a = mu::Document::open(a_path), b = mu::Document::open(b_path), dpi](std::size_t p) {
+                    cv::Mat pa = grey_page(a, static_cast<int>(p), dpi);
+                    cv::Mat pb = grey_page(b, static_cast<int>(p), dpi);
                     if (pb.size() != pa.size())
                         cv::resize(pb, pb, pa.size(), 0, 0, cv::INTER_AREA);
-                    scores[static_cast<std::size_t>(p)] = ssim(pa, pb);
-                }
-            } catch (const std::exception &) {
-                // Pages left at -1 are reported as failed.
-            }
-        });
-    for (auto &thread : pool)
-        thread.join();
+                    return ssim(pa, pb);
+                };
+            },
+            [&](std::size_t p, double score) { scores[p] = score; });
+    } catch (const std::exception &) {
+        // Pages left at -1 are reported as failed.
+    }
     if (std::any_of(scores.begin(), scores.end(), [](double s) { return s < -0.5; }))
         return bench_fail(QStringLiteral("a page could not be rendered"));
     double sum = 0, low = 1;

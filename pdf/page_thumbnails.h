@@ -1,5 +1,5 @@
 #pragma once
-// Pictures of every page of a document, drawn ahead on worker threads and
+// Pictures of every page of a document, drawn ahead on the thread pool and
 // handed over in page order on the calling thread.
 
 #include "pdf/mupdf_core.h"

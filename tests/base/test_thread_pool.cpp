@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -86,59 +88,73 @@ struct Maker {
 
 TEST(ThreadPool, StreamHandsItemsOverInOrderOnTheCallingThread)
 {
-    StreamWatch watch;
-    std::vector<std::size_t> consumed;
-    const std::thread::id caller = std::this_thread::get_id();
-    bool on_caller = true;
-    const std::size_t count = 5000;
-    pool::stream_in_order<std::size_t>(
-        count, [&] { return Maker(&watch); },
-        [&](std::size_t i, std::size_t &&item) {
-            EXPECT_EQ(item, i * i);
-            consumed.push_back(i);
-            on_caller = on_caller && std::this_thread::get_id() == caller;
-            --watch.in_hand;
-        });
-    ASSERT_EQ(consumed.size(), count);
-    for (std::size_t i = 0; i < count; ++i)
-        ASSERT_EQ(consumed[i], i);
-    EXPECT_TRUE(on_caller);
-    EXPECT_LE(watch.most_in_hand.load(), static_cast<int>(2 * pool::concurrency()));
-    // Each thread's maker was made and dropped on that thread.
-    EXPECT_EQ(watch.live_makers.load(), 0);
-    EXPECT_EQ(std::multiset<std::thread::id>(watch.made_on.begin(), watch.made_on.end()),
-              std::multiset<std::thread::id>(watch.dropped_on.begin(), watch.dropped_on.end()));
-    EXPECT_EQ(std::set<std::thread::id>(watch.made_on.begin(), watch.made_on.end()).size(), watch.made_on.size());
+    for (const pool::Caller role : {pool::Caller::Helps, pool::Caller::OnlyConsumes}) {
+        StreamWatch watch;
+        std::vector<std::size_t> consumed;
+        const std::thread::id caller = std::this_thread::get_id();
+        bool on_caller = true;
+        const std::size_t count = 3000;
+        pool::stream_in_order<std::size_t>(
+            count, [&] { return Maker(&watch); },
+            [&](std::size_t i, std::size_t &&item) {
+                EXPECT_EQ(item, i * i);
+                consumed.push_back(i);
+                on_caller = on_caller && std::this_thread::get_id() == caller;
+                --watch.in_hand;
+            },
+            role);
+        ASSERT_EQ(consumed.size(), count);
+        for (std::size_t i = 0; i < count; ++i)
+            ASSERT_EQ(consumed[i], i);
+        EXPECT_TRUE(on_caller);
+        EXPECT_LE(watch.most_in_hand.load(), static_cast<int>(2 * pool::concurrency()));
+        // Each thread's maker was made and dropped on that thread, once.
+        EXPECT_EQ(watch.live_makers.load(), 0);
+        EXPECT_EQ(std::multiset<std::thread::id>(watch.made_on.begin(), watch.made_on.end()),
+                  std::multiset<std::thread::id>(watch.dropped_on.begin(), watch.dropped_on.end()));
+        EXPECT_EQ(std::set<std::thread::id>(watch.made_on.begin(), watch.made_on.end()).size(), watch.made_on.size());
+        if (role == pool::Caller::OnlyConsumes && pool::concurrency() > 1)
+            EXPECT_EQ(std::count(watch.made_on.begin(), watch.made_on.end(), caller), 0);
+    }
 }
 
-TEST(ThreadPool, StreamStopsAtTheFirstErrorOnceEveryMakerIsDropped)
+// How a stream ends early: consume stops it, consume throws, or a maker throws
+// (after the items before it were handed over).
+TEST(ThreadPool, StreamEndsEarlyOnceEveryMakerIsDropped)
 {
-    for (const bool in_consume : {true, false}) {
+    enum class End { ConsumeStops, ConsumeThrows, MakerThrows };
+    for (const End end : {End::ConsumeStops, End::ConsumeThrows, End::MakerThrows}) {
         StreamWatch watch;
-        std::size_t consumed = 0;
-        int live_at_throw = -1;
+        std::vector<std::size_t> consumed;
+        int live_at_end = -1;
+        std::string error;
         try {
             pool::stream_in_order<std::size_t>(
                 10000,
                 [&] {
-                    return [maker = Maker(&watch), in_consume](std::size_t i) {
-                        if (!in_consume && i == 300)
+                    return [maker = Maker(&watch), end](std::size_t i) {
+                        if (end == End::MakerThrows && i == 300)
                             throw std::runtime_error("maker");
                         return maker(i);
                     };
                 },
                 [&](std::size_t i, std::size_t &&) {
                     --watch.in_hand;
-                    ++consumed;
-                    if (in_consume && i == 300)
+                    consumed.push_back(i);
+                    if (end == End::ConsumeThrows && i == 300)
                         throw std::runtime_error("consume");
+                    return !(end == End::ConsumeStops && i == 300);
                 });
+            live_at_end = watch.live_makers.load();
         } catch (const std::runtime_error &e) {
-            live_at_throw = watch.live_makers.load();
-            EXPECT_STREQ(e.what(), in_consume ? "consume" : "maker");
+            live_at_end = watch.live_makers.load();
+            error = e.what();
         }
-        EXPECT_EQ(live_at_throw, 0);
-        EXPECT_LE(consumed, 301u);
+        EXPECT_EQ(live_at_end, 0);
+        const std::size_t last = end == End::MakerThrows ? 299 : 300;
+        ASSERT_EQ(consumed.size(), last + 1);
+        EXPECT_EQ(consumed.back(), last);
+        EXPECT_EQ(error, end == End::ConsumeStops ? "" : end == End::ConsumeThrows ? "consume" : "maker");
     }
 }
 

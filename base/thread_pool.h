@@ -25,6 +25,12 @@ enum class Caller {
     OnlyConsumes,   // only waits between items (it may process its events then)
 };
 
+struct StreamOptions {
+    Caller caller = Caller::Helps;
+    // Threads making items at once (the caller included when it helps); 0: all.
+    std::size_t max_threads = 0;
+};
+
 namespace detail {
 
 // A piece of work that pool workers may join while wants_help() holds.
@@ -108,10 +114,11 @@ class StreamJob final : public Job {
     using Maker = std::invoke_result_t<MakeMaker &>;
 
 public:
-    StreamJob(std::size_t count, MakeMaker &make_maker, Consume &consume, Caller role)
+    StreamJob(std::size_t count, MakeMaker &make_maker, Consume &consume, const StreamOptions &options)
         : count_(count),
           window_(2 * concurrency()),
-          caller_makes_(role == Caller::Helps || on_worker() || concurrency() == 1),
+          caller_makes_(options.caller == Caller::Helps || on_worker() || concurrency() == 1),
+          max_makers_(options.max_threads > 0 ? options.max_threads : concurrency()),
           make_maker_(make_maker),
           consume_(consume),
           slots_(window_)
@@ -122,12 +129,17 @@ public:
     // and dropped before it leaves.
     void help() noexcept override
     {
-        std::optional<Maker> maker;
-        std::size_t i = 0;
-        while (take_waiting(i))
-            make(maker, i);
+        if (!enter())
+            return;
+        {
+            std::optional<Maker> maker;
+            std::size_t i = 0;
+            while (take_waiting(i))
+                make(maker, i);
+        }
+        leave();
     }
-    bool wants_help() const noexcept override { return can_take(); }
+    bool wants_help() const noexcept override { return can_take() && makers_.load() < max_makers_; }
 
     void drive()
     {
@@ -160,6 +172,21 @@ private:
         std::exception_ptr error;
         bool ready() const { return item || error; }
     };
+
+    // A thread starts making items, unless as many as allowed do already.
+    bool enter()
+    {
+        std::size_t n = makers_.load();
+        while (n < max_makers_)
+            if (makers_.compare_exchange_weak(n, n + 1))
+                return true;
+        return false;
+    }
+    void leave()
+    {
+        --makers_;
+        wake();
+    }
 
     bool can_take() const noexcept
     {
@@ -223,9 +250,13 @@ private:
                     return std::exchange(slot, Slot{});
             }
             std::size_t i = 0;
-            if (caller_makes_ && try_take(i)) {
-                make(maker, i);
-                continue;
+            if (caller_makes_ && enter()) {
+                const bool took = try_take(i);
+                if (took)
+                    make(maker, i);
+                leave();
+                if (took)
+                    continue;
             }
             // Item k was taken (indices go in order), so its maker will fill the slot.
             std::unique_lock<std::mutex> lock(mutex_);
@@ -251,6 +282,8 @@ private:
     const std::size_t count_;
     const std::size_t window_;
     const bool caller_makes_;
+    const std::size_t max_makers_;
+    std::atomic<std::size_t> makers_{0};
     MakeMaker &make_maker_;
     Consume &consume_;
     std::vector<Slot> slots_;
@@ -288,16 +321,16 @@ void for_each_index(std::size_t count, Fn &&fn)
 // is called on that thread before its first item, maker(i) returns item i,
 // and the maker is dropped on that thread before the call returns. At most two
 // items per thread are taken and not yet consumed, so memory follows the
-// number of threads, not of items. An exception from a maker is rethrown when
+// number of threads, not of items; options can bound those threads. An exception from a maker is rethrown when
 // its item's turn comes, one from consume at once; either waits until every
 // thread has left.
 template <typename T, typename MakeMaker, typename Consume>
-void stream_in_order(std::size_t count, MakeMaker &&make_maker, Consume &&consume, Caller role = Caller::Helps)
+void stream_in_order(std::size_t count, MakeMaker &&make_maker, Consume &&consume, const StreamOptions &options = {})
 {
     if (count == 0)
         return;
     using Job = detail::StreamJob<T, std::remove_reference_t<MakeMaker>, std::remove_reference_t<Consume>>;
-    Job job(count, make_maker, consume, role);
+    Job job(count, make_maker, consume, options);
     detail::run(job, [](void *j) { static_cast<Job *>(j)->drive(); }, &job);
     job.finish();
 }

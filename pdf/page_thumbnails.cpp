@@ -34,7 +34,7 @@ int render_document_pages(const QString &path, double dpi, const PageSink &sink)
             };
         },
         [&](std::size_t page, mu::Bgrx &&picture) { return sink(static_cast<int>(page), count, std::move(picture)); },
-        pool::Caller::OnlyConsumes);
+        pool::StreamOptions{pool::Caller::OnlyConsumes});
     return count;
 }
 

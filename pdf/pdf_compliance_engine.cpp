@@ -339,7 +339,7 @@ CompressResult compress_once(const Request &req)
         const ImageTier fallback = raster_fallback(req.level);
         fsafe::TempFileGuard temp(
             req.output + QStringLiteral(".fb_%1_%2.tmp.pdf").arg(fallback.dpi).arg(fallback.quality));
-        if (_compress_pdf_single_pass(req.input, temp.path(), fallback.dpi, fallback.quality, req.progress) &&
+        if (raster_document(req.input, temp.path(), fallback, req.progress, best.size()) &&
             QFileInfo(temp.path()).isFile() && file_size(temp.path()) < best.size())
             best.take(temp, file_size(temp.path()));
     }

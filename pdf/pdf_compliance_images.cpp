@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace compliance {
@@ -251,6 +252,37 @@ int apply_encoded(mu::Document &doc, const EncodedPage &page)
         }
     }
     return replaced;
+}
+
+namespace {
+
+// Memory the threads of one page stream may hold at once for their pages.
+constexpr double kPageWorkBudget = 192.0 * 1024 * 1024;
+// Per rendered pixel: the page's picture, an image scaled onto it and the JPEG
+// encoder's coefficients; per image pixel: the decoded image.
+constexpr double kBytesPerRenderedPixel = 12;
+constexpr double kBytesPerImagePixel = 4;
+
+}  // namespace
+
+std::size_t page_threads(const mu::Document &doc, double dpi)
+{
+    double largest = 1;
+    for (int page = 0, count = doc.page_count(); page < count; ++page) {
+        double bytes = 0;
+        if (dpi > 0) {
+            const mu::PageBox box = doc.page_bounds(page);
+            bytes += box.width() / 72 * dpi * box.height() / 72 * dpi * kBytesPerRenderedPixel;
+        }
+        try {
+            for (const mu::PageImage &image : mu::list_page_images(doc, page))
+                bytes += static_cast<double>(image.width) * image.height * kBytesPerImagePixel;
+        } catch (const mu::MuError &) {
+            // An unreadable page counts with its picture alone.
+        }
+        largest = std::max(largest, bytes);
+    }
+    return static_cast<std::size_t>(std::clamp(kPageWorkBudget / largest, 1.0, static_cast<double>(pool::concurrency())));
 }
 
 ThreadInput::ThreadInput(const QString &path) : doc(open_pdf(path)), table(std::make_shared<const mu::PageTable>(doc))

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -119,19 +120,31 @@ struct ThreadInput {
     std::shared_ptr<const mu::PageTable> table;
 };
 
-// Makes an item for every page of the PDF at path on the thread pool, each
-// thread reading a document of its own (make(input, page)), and hands the
-// items to consume(page, item) on the calling thread in page order; only a
-// few pages per thread are in hand at a time.
+// Threads that may work on pages of doc at once within one memory budget,
+// when each renders its page at dpi (0: no rendering) and decodes its images.
+std::size_t page_threads(const mu::Document &doc, double dpi);
+
+// Makes an item for every page of the PDF at path on the thread pool, at most
+// threads at once, each thread reading a document of its own (make(input,
+// page)), and hands the items to consume(page, item) on the calling thread in
+// page order; consume may return false to stop. Only a few pages per thread
+// are in hand at a time.
 template <typename T, typename Make, typename Consume>
-void stream_pages(const QString &path, int count, Make &&make, Consume &&consume)
+void stream_pages(const QString &path, int count, std::size_t threads, Make &&make, Consume &&consume)
 {
+    pool::StreamOptions options;
+    options.max_threads = threads;
     pool::stream_in_order<T>(
         static_cast<std::size_t>(count),
         [&] {
             return [input = ThreadInput(path), &make](std::size_t page) { return make(input, static_cast<int>(page)); };
         },
-        [&](std::size_t page, T &&item) { consume(static_cast<int>(page), std::move(item)); });
+        [&](std::size_t page, T &&item) { return consume(static_cast<int>(page), std::move(item)); }, options);
 }
+
+// The whole-document raster; it gives up (false, nothing written) as soon as
+// its pictures alone come to smaller_than bytes, when the file could not be smaller.
+bool raster_document(const QString &input_path, const QString &output_path, const ImageTier &tier,
+                     const PageProgressCallback &progress_callback, std::int64_t smaller_than);
 
 }  // namespace compliance

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <memory>
 
 using namespace compliance;
@@ -103,7 +104,7 @@ bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, 
             }
         }
         stream_pages<EncodedPage>(
-            input_path, count,
+            input_path, count, page_threads(doc, 0),
             [&](const ThreadInput &input, int page) {
                 EncodedPage out;
                 out.jobs = plan_jobs(input.doc, page, owned[static_cast<std::size_t>(page)], rules);
@@ -113,6 +114,7 @@ bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, 
             [&](int page, EncodedPage &&encoded) {
                 report(progress_callback, page + 1, count);
                 apply_encoded(doc, encoded);
+                return true;
             });
         doc.save(native(output_path), write_options(4, true, false, true, true));
         return true;
@@ -264,7 +266,7 @@ bool _compress_pdf_pages_targeted(const QString &input_path, const QString &outp
         const std::size_t safety = static_cast<std::size_t>(std::floor(limit * 0.94));
         const int count = table->count();
         stream_pages<RebuiltPage>(
-            input_path, count,
+            input_path, count, page_threads(doc, raster_steps(compression_level).front().dpi),
             [&](const ThreadInput &input, int page) {
                 return rebuild_page(input, page, compression_level, limit, safety);
             },
@@ -285,6 +287,7 @@ bool _compress_pdf_pages_targeted(const QString &input_path, const QString &outp
                     copier.append_page_from(picture_document(rebuilt.picture), 0, page);
                     break;
                 }
+                return true;
             });
         copier.copy_document_parts();
         out.save(native(output_path), write_options(4, true, false, false, true));
@@ -294,8 +297,8 @@ bool _compress_pdf_pages_targeted(const QString &input_path, const QString &outp
 
 // ---- whole-document raster ----
 
-bool _compress_pdf_single_pass(const QString &input_path, const QString &output_path, int target_dpi,
-                               int jpeg_quality, const PageProgressCallback &progress_callback)
+bool compliance::raster_document(const QString &input_path, const QString &output_path, const ImageTier &tier,
+                                 const PageProgressCallback &progress_callback, std::int64_t smaller_than)
 {
     return run_pass(output_path, "Lỗi nén PDF single pass: ", [&] {
         mu::Document doc = open_pdf(input_path);
@@ -303,10 +306,10 @@ bool _compress_pdf_single_pass(const QString &input_path, const QString &output_
         for (int page = 0; page < count; ++page)
             if (mu::page_has_content_to_preserve(doc, page))
                 return false;
-        const ImageTier tier{target_dpi, jpeg_quality, 0};
         mu::Document out = mu::Document::new_pdf();
+        std::int64_t pictures = 0;
         stream_pages<PagePicture>(
-            input_path, count,
+            input_path, count, page_threads(doc, tier.dpi),
             [&](const ThreadInput &input, int page) {
                 const mu::Pixmap pix = input.doc.render(page, tier.dpi);
                 return PagePicture{encode_jpeg(pix.samples(), pix.width(), pix.height(), pix.components(),
@@ -315,10 +318,23 @@ bool _compress_pdf_single_pass(const QString &input_path, const QString &output_
             },
             [&](int page, PagePicture &&picture) {
                 report(progress_callback, page + 1, count);
+                pictures += static_cast<std::int64_t>(picture.jpeg.size());
+                if (pictures >= smaller_than)
+                    return false;
                 mu::append_jpeg_page(out, picture.jpeg, picture.width, picture.height, picture.components,
                                      picture.box.width(), picture.box.height());
+                return true;
             });
+        if (pictures >= smaller_than)
+            return false;
         out.save(native(output_path), write_options(4, true, true, false, true));
         return true;
     });
+}
+
+bool _compress_pdf_single_pass(const QString &input_path, const QString &output_path, int target_dpi,
+                               int jpeg_quality, const PageProgressCallback &progress_callback)
+{
+    return raster_document(input_path, output_path, ImageTier{target_dpi, jpeg_quality, 0}, progress_callback,
+                           std::numeric_limits<std::int64_t>::max());
 }

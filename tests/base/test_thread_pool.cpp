@@ -102,7 +102,7 @@ TEST(ThreadPool, StreamHandsItemsOverInOrderOnTheCallingThread)
                 on_caller = on_caller && std::this_thread::get_id() == caller;
                 --watch.in_hand;
             },
-            role);
+            pool::StreamOptions{role});
         ASSERT_EQ(consumed.size(), count);
         for (std::size_t i = 0; i < count; ++i)
             ASSERT_EQ(consumed[i], i);
@@ -113,8 +113,9 @@ TEST(ThreadPool, StreamHandsItemsOverInOrderOnTheCallingThread)
         EXPECT_EQ(std::multiset<std::thread::id>(watch.made_on.begin(), watch.made_on.end()),
                   std::multiset<std::thread::id>(watch.dropped_on.begin(), watch.dropped_on.end()));
         EXPECT_EQ(std::set<std::thread::id>(watch.made_on.begin(), watch.made_on.end()).size(), watch.made_on.size());
-        if (role == pool::Caller::OnlyConsumes && pool::concurrency() > 1)
+        if (role == pool::Caller::OnlyConsumes && pool::concurrency() > 1) {
             EXPECT_EQ(std::count(watch.made_on.begin(), watch.made_on.end(), caller), 0);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "pdf/mupdf_images.h"
 #include "pdf/mupdf_pages.h"
 #include "pdf/pdf_compliance_engine.h"
+#include "pdf/pdf_compliance_internal.h"
 #include "support/helpers.h"
 #include "support/pdf_builder.h"
 #include "support/scan_fixtures.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 namespace {
@@ -268,6 +270,28 @@ TEST(SinglePass, RastersPureScansAndRefusesText)
     Written g(fixture_pdf({scan, text}));
     EXPECT_FALSE(_compress_pdf_single_pass(g.in, g.out));
     EXPECT_FALSE(QFileInfo::exists(g.out));
+}
+
+TEST(SinglePass, GivesUpOnceItsPicturesCannotBeatTheBound)
+{
+    std::vector<FixturePage> pages;
+    for (int i = 0; i < 8; ++i)
+        pages.push_back(jpeg_page(scan_jpeg(620, 877, false, 80, 0.3, static_cast<unsigned>(i + 1)), 620, 877, false));
+    Written f(fixture_pdf(pages));
+    const compliance::ImageTier tier{50, 60, 0};
+    ASSERT_TRUE(compliance::raster_document(f.in, f.out, tier, {}, std::numeric_limits<std::int64_t>::max()));
+    const std::int64_t full = QFileInfo(f.out).size();
+    QFile::remove(f.out);
+
+    // A bound the whole file beats is no bound; one a few pages reach ends the pass there.
+    ASSERT_TRUE(compliance::raster_document(f.in, f.out, tier, {}, full + 1));
+    EXPECT_EQ(QFileInfo(f.out).size(), full);
+    QFile::remove(f.out);
+    int reported = 0;
+    EXPECT_FALSE(compliance::raster_document(f.in, f.out, tier, [&](int, int) { ++reported; }, full / 4));
+    EXPECT_FALSE(QFileInfo::exists(f.out));
+    EXPECT_GE(reported, 2);
+    EXPECT_LT(reported, 8);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ ImageFile ImageFile::open(const std::string &bytes)
         fz_always(c) fz_drop_buffer(c, buf);
         fz_catch(c) fz_rethrow(c);
     });
-    return ImageFile(bytes, Image(image));
+    return ImageFile(bytes, Image(context(), image));
 }
 
 int ImageFile::width() const { return image_.raw()->w; }

@@ -1,14 +1,12 @@
 #include "pdf/compression_scan.h"
 
+#include "base/thread_pool.h"
 #include "pdf/mupdf_pages.h"
 #include "pdf/pdf_compliance_internal.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -185,63 +183,18 @@ bool measure_in_order(const CompressionFileList &files, const CancelCheck &cance
                       const std::function<void(int)> &before,
                       const std::function<void(int, const PdfScanReport &)> &after)
 {
-    const std::size_t n = files.size();
-    std::vector<std::optional<PdfScanReport>> done(n);
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::size_t next = 0;
-    bool stop = false;
-
-    auto measure = [&] {
-        for (;;) {
-            std::size_t i;
-            {
-                const std::lock_guard lock(mutex);
-                if (stop || next >= n)
-                    return;
-                i = next++;
-            }
-            PdfScanReport report = scan_pdf_file(files[i].file_path);
-            const std::lock_guard lock(mutex);
-            done[i] = std::move(report);
-            ready.notify_all();
-        }
-    };
-    const std::size_t threads = std::min<std::size_t>(n, std::max(1u, std::thread::hardware_concurrency()));
-    // Ends the measuring threads on every way out.
-    struct Pool {
-        std::mutex &mutex;
-        bool &stop;
-        std::vector<std::thread> threads;
-        ~Pool()
-        {
-            {
-                const std::lock_guard lock(mutex);
-                stop = true;
-            }
-            for (std::thread &t : threads)
-                t.join();
-        }
-    } pool{mutex, stop, {}};
-    pool.threads.reserve(threads);
-    for (std::size_t t = 0; t < threads; ++t)
-        pool.threads.emplace_back(measure);
-
     bool complete = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (cancelled && cancelled()) {
-            complete = false;
-            break;
-        }
-        before(static_cast<int>(i));
-        PdfScanReport report;
-        {
-            std::unique_lock lock(mutex);
-            ready.wait(lock, [&] { return done[i].has_value(); });
-            report = std::move(*done[i]);
-            done[i].reset();
-        }
-        after(static_cast<int>(i), report);
-    }
+    pool::stream_in_order<PdfScanReport>(
+        files.size(),
+        [&] { return [&](std::size_t i) { return scan_pdf_file(files[i].file_path); }; },
+        [&](std::size_t i, PdfScanReport &&report) {
+            if (cancelled && cancelled()) {
+                complete = false;
+                return false;
+            }
+            before(static_cast<int>(i));
+            after(static_cast<int>(i), report);
+            return true;
+        });
     return complete;
 }

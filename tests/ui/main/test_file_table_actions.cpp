@@ -148,16 +148,18 @@ TEST_F(FileTableActionsTest, ContextMenuEntriesFollowTheSelection)
     menu = actions().build_table_context_menu();
     EXPECT_EQ(texts(*menu), kMenuWithSelection);
     for (const QAction *action : menu->actions())
-        if (const QString launcher = action->data().toString(); !launcher.isEmpty())
+        if (const QString launcher = action->data().toString(); !launcher.isEmpty()) {
             EXPECT_EQ(action->isEnabled(), bool(w->launchers().launcher(launcher))) << launcher.toStdString();
+        }
     EXPECT_EQ(menu->actions()[0]->isEnabled(), true);
 
     // While a batch renames the listed files, only the folder may be opened.
     actions().set_files_locked(true);
     menu = actions().build_table_context_menu();
     for (const QAction *action : menu->actions())
-        if (!action->isSeparator())
+        if (!action->isSeparator()) {
             EXPECT_EQ(action->isEnabled(), action->text() == "📁 Mở thư mục chứa file") << action->text().toStdString();
+        }
     actions().set_files_locked(false);
 }
 
@@ -223,6 +225,7 @@ TEST_F(FileTableActionsTest, FourTurnsRightGiveTheFirstOrientationAndThePictureS
     ASSERT_GT(first.height(), first.width());
 
     for (int turn = 1; turn <= 4; ++turn) {
+        select({"01 a.pdf"});   // the rescan of the last turn refilled the table
         press_key(table(), Qt::Key_Right);
         const QSize shown = picture()->orig_pixmap.size();
         EXPECT_EQ(shown, turn % 2 ? first.transposed() : first) << "turn " << turn;
@@ -291,8 +294,9 @@ TEST_F(FileTableActionsTest, ThePictureFollowsTheFirstSelectedRow)
         EXPECT_EQ(!picture()->orig_pixmap.isNull(), c.picture);
         EXPECT_EQ(caption(), c.caption);
         ASSERT_EQ(lines.size(), c.diagnostic_lines) << lines.join('\n').toStdString();
-        if (c.diagnostic_lines)
+        if (c.diagnostic_lines) {
             EXPECT_TRUE(lines[0].contains(path_of(folder, "04 hong.pdf"))) << lines[0].toStdString();
+        }
     }
     set_diagnostic_sink(old);
 }
@@ -343,10 +347,12 @@ TEST_F(FileTableActionsTest, InvalidNameCleanupShowsTheToastWhenAllAreValidElseL
 {
     const QString folder = make_folder({"01 a.pdf", "37 Don xin vao Dang.pdf"});
     scan(folder);
-    ModalWatch watch([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
-    find<QPushButton>("btn_auto_delete_invalid")->click();
-    EXPECT_TRUE(watch.seen.isEmpty());
-    EXPECT_EQ(toasts(*w), QStringList{"🎉 Tất cả các file đều hợp lệ!"});
+    {
+        ModalWatch watch([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
+        find<QPushButton>("btn_auto_delete_invalid")->click();
+        EXPECT_TRUE(watch.seen.isEmpty());
+        EXPECT_EQ(toasts(*w), QStringList{"🎉 Tất cả các file đều hợp lệ!"});
+    }
 
     make_folder({"anh the.pdf", "105 khac.pdf"});
     scan(folder);
@@ -390,8 +396,9 @@ TEST_F(FileTableActionsTest, LaunchersOpenTheirDialogsAndRescanAsTheirToolsAsk)
         QString recovery_folder;
         ModalWatch watch([&](QWidget *modal) {
             EXPECT_EQ(modal->parentWidget(), w.get());
-            if (auto *recovery = qobject_cast<TempRenameRecoveryDialog *>(modal))
+            if (auto *recovery = qobject_cast<TempRenameRecoveryDialog *>(modal)) {
                 recovery_folder = recovery->txt_folder->text();
+            }
             static_cast<QDialog *>(modal)->reject();
         });
         const int scans = finished_scans();
@@ -399,8 +406,9 @@ TEST_F(FileTableActionsTest, LaunchersOpenTheirDialogsAndRescanAsTheirToolsAsk)
         ASSERT_TRUE(wait_idle());
         EXPECT_EQ(watch.seen, QStringList{c.dialog});
         EXPECT_EQ(finished_scans(), scans + (c.rescans ? 1 : 0));
-        if (c.rescans)
+        if (c.rescans) {
             EXPECT_EQ(recovery_folder, folder);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "pdf/mupdf_images.h"
 
+#include <cstddef>
 #include <string>
 
 namespace mu {
@@ -30,5 +31,8 @@ private:
     const std::string *bytes_;
     Image image_;
 };
+
+// A PNG of 8-bit RGB rows, stride bytes apart. Throws MuError.
+std::string encode_png_rgb(const unsigned char *rgb, int width, int height, std::ptrdiff_t stride);
 
 }  // namespace mu

@@ -528,8 +528,9 @@ struct PageImageStream {
     std::size_t size;
 };
 
-// Appends a w x h page drawn entirely by one image.
-void append_image_page(fz_context *c, pdf_document *pdf, const PageImageStream *im, float w, float h)
+// Appends a w x h page with one image drawn into placed.
+void append_image_page(fz_context *c, pdf_document *pdf, const PageImageStream *im, float w, float h,
+                       const PageBox *placed)
 {
     fz_buffer *buf = nullptr;
     fz_buffer *contents = nullptr;
@@ -551,7 +552,8 @@ void append_image_page(fz_context *c, pdf_document *pdf, const PageImageStream *
         pdf_obj *xobjects = pdf_dict_put_dict(c, resources, PDF_NAME(XObject), 1);
         pdf_dict_puts(c, xobjects, "Im0", image);
         contents = fz_new_buffer(c, 64);
-        fz_append_printf(c, contents, "q %g 0 0 %g 0 0 cm /Im0 Do Q", w, h);
+        fz_append_printf(c, contents, "q %g 0 0 %g %g %g cm /Im0 Do Q", placed->width(), placed->height(),
+                         placed->x0, placed->y0);
         page = pdf_add_page(c, pdf, fz_make_rect(0, 0, w, h), 0, resources, contents);
         pdf_insert_page(c, pdf, -1, page);
     }
@@ -566,13 +568,15 @@ void append_image_page(fz_context *c, pdf_document *pdf, const PageImageStream *
     fz_catch(c) fz_rethrow(c);
 }
 
-void append_stream_page(Document &doc, const PageImageStream &im, double width, double height)
+void append_stream_page(Document &doc, const PageImageStream &im, double width, double height,
+                        const PageBox &placed)
 {
     pdf_document *pdf = doc.pdf();
     const PageImageStream *p = &im;
+    const PageBox *box = &placed;
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
-    guard(doc.ctx(), [&](fz_context *c) { append_image_page(c, pdf, p, w, h); });
+    guard(doc.ctx(), [&](fz_context *c) { append_image_page(c, pdf, p, w, h, box); });
 }
 
 }  // namespace
@@ -588,15 +592,21 @@ void append_picture_page(Document &doc, const BgrxView &picture, double width, d
                              3,
                              reinterpret_cast<const unsigned char *>(packed.data()),
                              packed.size()};
-    append_stream_page(doc, im, width, height);
+    append_stream_page(doc, im, width, height, {0, 0, width, height});
 }
 
 void append_jpeg_page(Document &doc, const std::string &jpeg, int pixel_width, int pixel_height, int components,
                       double width, double height)
 {
+    append_jpeg_page_at(doc, jpeg, pixel_width, pixel_height, components, width, height, {0, 0, width, height});
+}
+
+void append_jpeg_page_at(Document &doc, const std::string &jpeg, int pixel_width, int pixel_height, int components,
+                         double width, double height, const PageBox &placed)
+{
     const PageImageStream im{set_jpeg_dict, pixel_width, pixel_height, components,
                              reinterpret_cast<const unsigned char *>(jpeg.data()), jpeg.size()};
-    append_stream_page(doc, im, width, height);
+    append_stream_page(doc, im, width, height, placed);
 }
 
 }  // namespace mu

@@ -88,5 +88,8 @@ void append_picture_page(Document &doc, const BgrxView &picture, double width, d
 // Appends a page of width x height points drawn entirely by one JPEG.
 void append_jpeg_page(Document &doc, const std::string &jpeg, int pixel_width, int pixel_height, int components,
                       double width, double height);
+// The same with the JPEG drawn into placed (points, origin at the bottom left).
+void append_jpeg_page_at(Document &doc, const std::string &jpeg, int pixel_width, int pixel_height, int components,
+                         double width, double height, const PageBox &placed);
 
 }  // namespace mu

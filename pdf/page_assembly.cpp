@@ -196,6 +196,12 @@ void check_written(const QString &path, int expected_pages)
 
 void save_pages_document(const mu::Document &doc, int expected_pages, const QString &path, SaveMode mode)
 {
+    save_pages_document(doc, expected_pages, path, mode, output_options());
+}
+
+void save_pages_document(const mu::Document &doc, int expected_pages, const QString &path, SaveMode mode,
+                         const mu::PdfWriteOptions &options)
+{
     const QFileInfo target(path);
     if (!QFileInfo(target.absolutePath()).isDir())
         fail(QStringLiteral("Thư mục lưu không tồn tại"), target.absolutePath());
@@ -208,7 +214,7 @@ void save_pages_document(const mu::Document &doc, int expected_pages, const QStr
                          QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial.pdf");
     fsafe::TempFileGuard guard(temp);
     try {
-        doc.save(native_path(temp), output_options());
+        doc.save(native_path(temp), options);
     } catch (const mu::MuError &e) {
         fail(QStringLiteral("Không ghi được tệp PDF"), path, e.message());
     }

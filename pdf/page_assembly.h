@@ -59,6 +59,9 @@ public:
 // written file is read back and checked before it takes the path. Throws
 // EngineError (ReplaceError when only the final move over the file failed).
 void save_pages_document(const mu::Document &doc, int page_count, const QString &path, SaveMode mode);
+// The same with the caller's write options.
+void save_pages_document(const mu::Document &doc, int page_count, const QString &path, SaveMode mode,
+                         const mu::PdfWriteOptions &options);
 
 // assemble_pages, then save_pages_document (the sources are closed by then).
 AssemblyLayout write_pages_pdf(const std::vector<AssemblyItem> &items, const QString &path, SaveMode mode);

@@ -39,9 +39,6 @@ public:
     // The rename tab's rescan: fresh rules to the engine, then a background scan of its folder.
     void update_preview();
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     void setup_ui();
     QWidget *build_header();

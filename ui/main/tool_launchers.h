@@ -2,23 +2,14 @@
 // The launchers of the tool dialogs: each opens its dialog modally over the
 // main window, hands it what it needs (the folder, the rules, the stores, the
 // selected files) and, where the tool asks for it, rescans or writes a journal
-// record once the dialog has closed. A launcher is one method here, offered
-// under its name in wire_buttons(): its buttons come alive and the table's
-// context menu finds it by that name (an entry whose launcher is not offered
-// stays disabled).
+// record once the dialog has closed. A launcher is one method here, bound to
+// its button by the button's object name in wire_buttons().
 
 #include "ui/main/shell_stores.h"
 
-#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QStringList>
 
-#include <functional>
-#include <map>
-
-class QAbstractButton;
 class QWidget;
 class RenameTab;
 
@@ -27,35 +18,18 @@ class ToolLaunchers : public QObject {
 public:
     ToolLaunchers(QWidget *window, const ShellStores &stores, RenameTab &rename_tab);
 
-    // The launcher offered under launcher_name, or an empty function when that tool is not built.
-    std::function<void()> launcher(const QString &launcher_name);
-
     // The page manager on the selected PDFs and pictures (or on files chosen in a dialog).
     void run_pdf_page_manager();
     // The audit centre on the rename tab's folder, with the engine and the catalogue's rules.
     void open_overview_audit_dialog();
-    void open_temp_recovery_dialog();
-    void run_auto_delete_invalid_syntax();
-    void run_trash_bin_dialog();
-    void open_activity_log_dialog();
 
 private:
-    using Launcher = void (ToolLaunchers::*)();
-
-    // Offers every built launcher.
+    // Binds each built launcher to its button and enables the button.
     void wire_buttons();
-    // Offers launcher under launcher_name and binds the window's buttons named in buttons to it.
-    void offer(const QString &launcher_name, Launcher launcher, const QStringList &buttons = {});
     // Enables the window's button named object_name and runs launcher on its click.
-    void bind(const QString &object_name, Launcher launcher);
-    // While a batch renames, no tool may start: their buttons wait for its end.
-    void set_renaming(bool renaming);
-    // The rename tab's rescan of its folder.
-    void rescan();
+    void bind(const QString &object_name, void (ToolLaunchers::*launcher)());
 
     QWidget *window_;
     ShellStores stores_;
     RenameTab &rename_tab_;
-    std::map<QString, Launcher> offered_;
-    QList<QPointer<QAbstractButton>> bound_buttons_;
 };

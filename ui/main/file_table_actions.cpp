@@ -34,6 +34,28 @@ QString FileTableActions::dialog_start_folder() const
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
 
+QString FileTableActions::get_selected_pdf_path() const
+{
+    const QModelIndexList cells = table_->selectionModel()->selectedIndexes();
+    if (cells.isEmpty())
+        return {};
+    const int row = cells.first().row();
+    if (row < 0 || row >= static_cast<int>(items_.size()))
+        return {};
+    const QString &path = items_[static_cast<std::size_t>(row)].original_path;
+    return QFileInfo(path).isFile() && path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : QString();
+}
+
+QString FileTableActions::get_selected_or_browse_pdf_path(const QString &dialog_title)
+{
+    const QString selected = get_selected_pdf_path();
+    if (!selected.isEmpty())
+        return selected;
+    const QString chosen = prompts::open_file(table_->window(), dialog_title, dialog_start_folder(),
+                                              QStringLiteral("File PDF (*.pdf)"));
+    return !chosen.isEmpty() && QFileInfo(chosen).isFile() ? chosen : QString();
+}
+
 QStringList FileTableActions::get_selected_or_browse_pdf_paths(const QString &dialog_title)
 {
     QStringList paths;

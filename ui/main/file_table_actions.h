@@ -26,6 +26,11 @@ public:
     // The distinct rows of all selected cells, ascending; rows beyond the list are skipped.
     std::vector<int> selected_rows() const;
 
+    // The file of the first selected cell's row when it is an existing PDF, else "".
+    QString get_selected_pdf_path() const;
+    // The selected PDF; without one, a PDF chosen in a file dialog ("" when cancelled).
+    QString get_selected_or_browse_pdf_path(const QString &dialog_title = QStringLiteral("Chọn file PDF"));
+
     // The selected rows' files the page manager takes (PDFs and pictures that
     // exist), in row order; without any, those chosen in a multi-file dialog.
     QStringList get_selected_or_browse_pdf_paths(const QString &dialog_title = QStringLiteral("Chọn (các) file PDF"));

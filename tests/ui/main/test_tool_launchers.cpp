@@ -1,9 +1,14 @@
 #include "support_gui/window_fixture.h"
+#include "services/user_prefs_activity.h"
+#include "support/booklet_fixtures.h"
+#include "support/helpers.h"
+#include "ui/booklet/booklet_preview_dialog.h"
 #include "ui/booklet/pdf_page_manager_dialog.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +34,27 @@ protected:
         QPushButton *button = find<QPushButton>("btn_pdf_mgr");
         EXPECT_TRUE(button->isEnabled());
         button->click();
+        return seen;
+    }
+
+    struct BookletSeen {
+        QString input, title;
+        bool keep_first = false;
+    };
+    // Clicks the button; the booklet dialog that opens is accepted or rejected.
+    BookletSeen booklet_dialog(const QString &button_name, bool accept)
+    {
+        BookletSeen seen{QStringLiteral("(none)"), {}, false};
+        QTimer::singleShot(0, [&] {
+            if (auto *d = qobject_cast<BookletPreviewDialog *>(QApplication::activeModalWidget())) {
+                seen = {d->input_pdf_path, d->windowTitle(), d->keep_first_intact};
+                accept ? d->accept() : d->reject();
+            }
+        });
+        QPushButton *button = find<QPushButton>(button_name);
+        EXPECT_TRUE(button->isEnabled());
+        button->click();
+        QApplication::processEvents();   // the timer's turn when no dialog opened
         return seen;
     }
 };
@@ -61,4 +87,48 @@ TEST_F(ToolLaunch, PageManagerOpensOnTheSelectedFilesItTakes)
 
     // A cancelled dialog opens nothing.
     EXPECT_EQ(page_manager_paths(), QStringList({"(none)"}));
+}
+
+TEST_F(ToolLaunch, BookletAndA3OpenTheirPresetOnTheSelectedPdfAndJournalAnAcceptedSave)
+{
+    const QString folder = make_folder({"02 b.PNG"});
+    const QString pdf = QDir(folder).filePath("01 a.pdf");
+    testutil::write_file(pdf, testutil::make_scans_pdf(testutil::booklet_scans(2, true)));
+    find<QLineEdit>("txt_extensions")->setText(QStringLiteral("*"));
+    scan(folder);
+    QTableWidget *table = find<QTableWidget>("table_preview");
+    ASSERT_EQ(table->rowCount(), 2);
+    const auto select_pdf = [&] {   // an accepted save rescans, which clears the selection
+        ASSERT_TRUE(wait_idle());
+        table->selectRow(items()[0].original_path == pdf ? 0 : 1);
+    };
+
+    // A selected picture is not taken: the PDF comes from a dialog; cancelling opens nothing.
+    table->selectRow(items()[0].original_path == pdf ? 1 : 0);
+    EXPECT_EQ(booklet_dialog("btn_booklet", true).input, "(none)");
+    ASSERT_EQ(prompts.file_requests.size(), 1);
+    EXPECT_EQ(prompts.file_requests[0].caption, "📖 Chọn file PDF scan Sổ Lý Lịch Đảng viên (gỡ ghim)");
+    EXPECT_EQ(prompts.file_requests[0].kind, prompts::FileDialogKind::OpenFile);
+    prompts.file_requests.clear();
+
+    select_pdf();
+    const BookletSeen booklet = booklet_dialog("btn_booklet", true);
+    EXPECT_EQ(booklet.input, pdf);
+    EXPECT_EQ(booklet.title, "📖 Cắt & Ghép Chỉ Định");
+    EXPECT_TRUE(booklet.keep_first);
+    select_pdf();
+    const BookletSeen a3 = booklet_dialog("btn_a3_merge", true);
+    EXPECT_EQ(a3.title, "📰 Ghép Hồ Sơ A3");
+    EXPECT_FALSE(a3.keep_first);
+    select_pdf();
+    booklet_dialog("btn_a3_merge", false);   // rejected: no record
+    EXPECT_TRUE(prompts.file_requests.isEmpty());
+
+    const std::vector<ActivityRecord> &logs = w->activity_logger->logs;
+    ASSERT_GE(logs.size(), 2u);
+    EXPECT_EQ(logs[0].event_type, "A3_MERGE");
+    EXPECT_EQ(logs[0].description, "Ghép Hồ Sơ A3 thành công tệp: 01 a.pdf");
+    EXPECT_EQ(logs[1].event_type, "BOOKLET");
+    EXPECT_EQ(logs[1].description, "Cắt & Ghép Chỉ Định thành công tệp: 01 a.pdf");
+    EXPECT_TRUE(wait_idle());
 }

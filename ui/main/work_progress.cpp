@@ -1,8 +1,8 @@
 #include "ui/main/work_progress.h"
 
-#include <QCoreApplication>
+#include "widgets/elided_label.h"
+
 #include <QProgressBar>
-#include <QProgressDialog>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kBarFrameMs = 16;
 constexpr int kLogFlushMs = 50;
+constexpr int kDialogWidth = 560;
 
 // Appends lines at the end of a log pane in one edit, shown literally.
 void append_log_lines(QTextEdit *pane, const QStringList &lines)
@@ -34,32 +34,43 @@ void append_log_lines(QTextEdit *pane, const QStringList &lines)
 
 }  // namespace
 
-QProgressDialog *make_progress_dialog(QWidget *parent, const QString &title, const QString &label, int maximum,
-                                      int minimum_duration_ms)
+WorkerProgressDialog::WorkerProgressDialog(QWidget *parent, const QString &title, const QString &label, int maximum,
+                                           int minimum_duration_ms)
+    : QProgressDialog(parent), label_(new ElidedLabel)
 {
-    auto *dialog = new QProgressDialog(label, QStringLiteral("Hủy Bỏ"), 0, maximum, parent);
-    dialog->setWindowTitle(title);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setMinimumDuration(minimum_duration_ms);
-    dialog->setValue(0);
-    return dialog;
+    label_->setAlignment(Qt::AlignCenter);
+    setLabel(label_);
+    set_label(label);
+    setCancelButtonText(QStringLiteral("Hủy Bỏ"));
+    setRange(0, maximum);
+    setWindowTitle(title);
+    setWindowModality(Qt::WindowModal);
+    // Its label never widens it: a run keeps one width.
+    setFixedWidth(kDialogWidth);
+    setMinimumDuration(minimum_duration_ms);
+    setValue(0);
 }
 
-void dismiss_progress_dialog(QPointer<QProgressDialog> &dialog)
+void WorkerProgressDialog::set_label(const QString &text) { label_->set_full_text(text); }
+
+QString WorkerProgressDialog::label_text() const { return label_->full_text(); }
+
+void WorkerProgressDialog::showEvent(QShowEvent *event)
 {
-    if (!dialog)
-        return;
-    QObject::disconnect(dialog, &QProgressDialog::canceled, nullptr, nullptr);
-    dialog->setObjectName(QString());
-    dialog->hide();
-    dialog->deleteLater();
-    dialog = nullptr;
+    // Placed before it is mapped, so the window manager frames it there.
+    if (const QWidget *parent = parentWidget()) {
+        const QRect over = parent->window()->frameGeometry();
+        move(over.center() - QPoint(width() / 2, height() / 2));
+    }
+    QProgressDialog::showEvent(event);
 }
 
-WorkProgress::WorkProgress(QProgressBar *bar, QTextEdit *log_pane, QWidget *dialog_parent)
-    : QObject(dialog_parent), bar_(bar), log_pane_(log_pane), dialog_parent_(dialog_parent),
-      log_flush_timer_(new QTimer(this))
+WorkProgress::WorkProgress(QProgressBar *bar, QTextEdit *log_pane, QWidget *dialog_parent, int frame_ms)
+    : QObject(dialog_parent), bar_(bar), log_pane_(log_pane), dialog_parent_(dialog_parent), frame_ms_(frame_ms),
+      frame_timer_(new QTimer(this)), log_flush_timer_(new QTimer(this))
 {
+    frame_timer_->setSingleShot(true);
+    connect(frame_timer_, &QTimer::timeout, this, &WorkProgress::show_latest);
     // Each edit of the pane lays out and shapes its text again; many progress
     // lines in a row go in together, soon after.
     log_flush_timer_->setSingleShot(true);
@@ -71,8 +82,10 @@ void WorkProgress::begin(const Look &look, std::function<void()> on_cancel)
 {
     dismiss_progress_dialog(dialog_);
     look_ = look;
-    dialog_ = make_progress_dialog(dialog_parent_, look.dialog_title, look.dialog_label, look.dialog_maximum,
-                                   look.minimum_duration_ms);
+    latest_ = Step();
+    shown_ = true;
+    dialog_ = new WorkerProgressDialog(dialog_parent_, look.dialog_title, look.dialog_label, look.dialog_maximum,
+                                       look.minimum_duration_ms);
     connect(dialog_, &QProgressDialog::canceled, this, std::move(on_cancel));
     if (look.minimum_duration_ms == 0)
         dialog_->show();
@@ -80,30 +93,43 @@ void WorkProgress::begin(const Look &look, std::function<void()> on_cancel)
 
 void WorkProgress::step(int current, int total, const QString &message)
 {
-    const int maximum = std::max(1, total);
-    // The bar repaints itself at once on every step; it follows at a frame rate.
-    if (!bar_clock_.isValid() || bar_clock_.elapsed() >= kBarFrameMs) {
-        bar_->setMaximum(maximum);
-        bar_->setValue(current);
-        bar_clock_.start();
-    }
-    if (dialog_ && dialog_->isVisible()) {
-        dialog_->setMaximum(maximum);
-        dialog_->setLabelText(look_.step_label(current, maximum, message));
-        dialog_->setValue(current);
-    }
     if (current % look_.log_every == 0 || current == total)
         queue_log(look_.log_prefix + message);
-    if (depth_ == 0) {
-        ++depth_;
-        QCoreApplication::processEvents();
-        --depth_;
+    latest_ = {current, total, message};
+    shown_ = false;
+    // A folder's last step closes a visible dialog at once (Qt's dialog resets at its maximum).
+    const bool closes_dialog = current == total && dialog_ && dialog_->isVisible();
+    if (!showing_ && (closes_dialog || !frame_clock_.isValid() || frame_clock_.elapsed() >= frame_ms_))
+        show_latest();
+    else if (!frame_timer_->isActive())
+        frame_timer_->start(frame_ms_);
+}
+
+void WorkProgress::show_latest()
+{
+    if (shown_ || showing_)
+        return;
+    showing_ = true;   // a modal dialog's setValue processes events, and with them further steps
+    frame_timer_->stop();
+    frame_clock_.start();
+    shown_ = true;
+    const Step step = latest_;
+    const int maximum = std::max(1, step.total);
+    bar_->setMaximum(maximum);
+    bar_->setValue(step.current);
+    if (dialog_ && dialog_->isVisible()) {
+        dialog_->setMaximum(maximum);
+        dialog_->set_label(look_.step_label(step.current, maximum, step.message));
+        dialog_->setValue(step.current);
     }
+    showing_ = false;
 }
 
 void WorkProgress::end()
 {
     dismiss_progress_dialog(dialog_);
+    show_latest();
+    frame_timer_->stop();
     flush_log();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // What the rename tab shows of a worker's run: the progress bar, the run's
 // progress dialog and the log pane. The scan and the batch rename share it.
+// Steps may come by the tens of thousands a second; the bar and the dialog show
+// the latest of them at most kFramesPerSecond times a second (and at once at a
+// folder's last step, where the dialog closes), and log lines go in a few at a time.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -11,14 +14,35 @@
 
 #include <functional>
 
+class ElidedLabel;
 class QProgressBar;
 class QTextEdit;
 class QTimer;
 class QWidget;
 
+// A worker's progress dialog: cancel button "Hủy Bỏ", window-modal, one width
+// for its whole run (long names in its label are cut in the middle), opened
+// centred over its window.
+class WorkerProgressDialog : public QProgressDialog {
+    Q_OBJECT
+public:
+    WorkerProgressDialog(QWidget *parent, const QString &title, const QString &label, int maximum,
+                         int minimum_duration_ms);
+    void set_label(const QString &text);
+    QString label_text() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    ElidedLabel *label_;
+};
+
 class WorkProgress : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kFramesPerSecond = 25;
+
     // How one run shows its steps.
     struct Look {
         QString dialog_title;
@@ -32,15 +56,17 @@ public:
         QString log_prefix;
     };
 
-    WorkProgress(QProgressBar *bar, QTextEdit *log_pane, QWidget *dialog_parent);
+    WorkProgress(QProgressBar *bar, QTextEdit *log_pane, QWidget *dialog_parent,
+                 int frame_ms = 1000 / kFramesPerSecond);
 
     // Opens the run's progress dialog (closing one left from before); its cancel calls on_cancel.
     void begin(const Look &look, std::function<void()> on_cancel);
-    // One step of the run: current of total within the present folder.
+    // One step of the run: current of total within the present folder. Cheap: it
+    // records the step, and the display follows at its frame rate.
     void step(int current, int total, const QString &message);
     // Hides and deletes the dialog without cancelling; the log pane catches up.
     void end();
-    QProgressDialog *dialog() const { return dialog_; }
+    WorkerProgressDialog *dialog() const { return dialog_; }
 
     void set_bar(int value);
     void fill_bar();
@@ -50,21 +76,38 @@ public:
     void flush_log();
 
 private:
+    struct Step {
+        int current = 0;
+        int total = 0;
+        QString message;
+    };
+    void show_latest();
     void queue_log(const QString &line);
 
     QProgressBar *bar_;
     QTextEdit *log_pane_;
     QWidget *dialog_parent_;
     Look look_;
-    QPointer<QProgressDialog> dialog_;
+    QPointer<WorkerProgressDialog> dialog_;
+    Step latest_;
+    bool shown_ = true;   // the latest step is on screen
+    bool showing_ = false;
+    const int frame_ms_;
+    QElapsedTimer frame_clock_;
+    QTimer *frame_timer_;
     QStringList pending_log_;
     QTimer *log_flush_timer_;
-    QElapsedTimer bar_clock_;
-    int depth_ = 0;
 };
 
-// A worker's progress dialog (cancel button "Hủy Bỏ", window-modal, value 0).
-QProgressDialog *make_progress_dialog(QWidget *parent, const QString &title, const QString &label, int maximum,
-                                      int minimum_duration_ms);
 // Hides and deletes the dialog without emitting canceled() (close() would), and forgets it.
-void dismiss_progress_dialog(QPointer<QProgressDialog> &dialog);
+template <class Dialog>
+void dismiss_progress_dialog(QPointer<Dialog> &dialog)
+{
+    if (!dialog)
+        return;
+    QObject::disconnect(dialog, &QProgressDialog::canceled, nullptr, nullptr);
+    dialog->setObjectName(QString());
+    dialog->hide();
+    dialog->deleteLater();
+    dialog = nullptr;
+}

@@ -186,8 +186,8 @@ TEST(ProgressDialogs, DismissingIsNoCancelUnlikeClose)
     QWidget parent;
     parent.show();
     for (const bool dismiss : {true, false}) {
-        QPointer<QProgressDialog> dialog = make_progress_dialog(&parent, "t", "l", 10, 0);
-        const QPointer<QProgressDialog> shown = dialog;
+        QPointer<WorkerProgressDialog> dialog = new WorkerProgressDialog(&parent, "t", "l", 10, 0);
+        const QPointer<WorkerProgressDialog> shown = dialog;
         dialog->show();
         int cancels = 0;
         QObject::connect(dialog, &QProgressDialog::canceled, [&] { ++cancels; });

@@ -1,0 +1,153 @@
+#include "support_gui/text_clipping.h"
+
+#include <QAbstractScrollArea>
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QRegion>
+#include <QTextItem>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+class RecordingEngine : public QPaintEngine {
+public:
+    explicit RecordingEngine(QWidget *window) : QPaintEngine(QPaintEngine::AllFeatures), window_(window) {}
+
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath &) override {}
+    Type type() const override { return User; }
+
+    void drawTextItem(const QPointF &origin, const QTextItem &item) override
+    {
+        const QString text = item.text();
+        if (text.trimmed().isEmpty())
+            return;
+        QPainter *p = painter();
+        const QTransform to_device = p->deviceTransform();
+        QRectF glyphs = QFontMetricsF(item.font()).tightBoundingRect(text);
+        if (glyphs.isEmpty())
+            return;
+        const QRect ink = to_device.mapRect(glyphs.translated(origin)).toAlignedRect();
+
+        // The widget being painted: what of it the window shows, and the painter's own clip.
+        auto *widget = dynamic_cast<QWidget *>(p->device());
+        QRect shown = window_->rect();
+        QString name = QStringLiteral("?");
+        if (widget && (widget == window_ || window_->isAncestorOf(widget))) {
+            shown = QRect(widget->mapTo(window_, QPoint(0, 0)), widget->size());
+            name = QString::fromLatin1(widget->metaObject()->className()) + u'#' + widget->objectName();
+        }
+        if (p->hasClipping())
+            shown &= to_device.mapRect(p->clipBoundingRect()).toAlignedRect();
+        // Ink entirely outside is text scrolled away, not a cut glyph.
+        if (!ink.intersects(shown))
+            return;
+        runs.push_back({{text, name, ink, shown}, allowed(shown, widget)});
+    }
+
+    struct Run {
+        ClippedText text;
+        QRect room;   // where its ink may go
+    };
+    std::vector<Run> runs;
+
+private:
+    // Where ink may go: one pixel around shown, and past any edge that is a
+    // scroll area's viewport edge (there text only scrolls out of view).
+    QRect allowed(const QRect &shown, QWidget *widget) const
+    {
+        QRect room = shown.adjusted(-1, -1, 1, 1);
+        auto *area = widget ? qobject_cast<QAbstractScrollArea *>(widget->parentWidget()) : nullptr;
+        if (!area || area->viewport() != widget)
+            return room;
+        const QRect port(widget->mapTo(window_, QPoint(0, 0)), widget->size());
+        constexpr int far = 1 << 20;
+        if (std::abs(shown.left() - port.left()) <= 1)
+            room.setLeft(-far);
+        if (std::abs(shown.right() - port.right()) <= 1)
+            room.setRight(far);
+        if (std::abs(shown.top() - port.top()) <= 1)
+            room.setTop(-far);
+        if (std::abs(shown.bottom() - port.bottom()) <= 1)
+            room.setBottom(far);
+        return room;
+    }
+
+    QWidget *window_;
+};
+
+class RecordingDevice : public QPaintDevice {
+public:
+    explicit RecordingDevice(QWidget *window) : window_(window), engine_(window) {}
+    ~RecordingDevice() override = default;
+
+    QPaintEngine *paintEngine() const override { return &engine_; }
+    const std::vector<RecordingEngine::Run> &runs() const { return engine_.runs; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return window_->width();
+        case PdmHeight: return window_->height();
+        case PdmWidthMM: return window_->widthMM();
+        case PdmHeightMM: return window_->heightMM();
+        case PdmNumColors: return 0x7fffffff;
+        case PdmDepth: return 32;
+        case PdmDpiX: return window_->logicalDpiX();
+        case PdmDpiY: return window_->logicalDpiY();
+        case PdmPhysicalDpiX: return window_->physicalDpiX();
+        case PdmPhysicalDpiY: return window_->physicalDpiY();
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    QWidget *window_;
+    mutable RecordingEngine engine_;
+};
+
+}  // namespace
+
+std::vector<ClippedText> find_clipped_text(QWidget *window)
+{
+    RecordingDevice device(window);
+    window->render(&device, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
+    // A run may be drawn in pieces under several clips (a progress bar's text in
+    // two colours): it is cut only where none of its drawings reaches.
+    std::vector<ClippedText> clipped;
+    for (const RecordingEngine::Run &run : device.runs()) {
+        QRegion room;
+        for (const RecordingEngine::Run &other : device.runs())
+            if (other.text.text == run.text.text && other.text.ink == run.text.ink &&
+                other.text.widget == run.text.widget)
+                room += other.room;
+        if (QRegion(run.text.ink).subtracted(room).isEmpty())
+            continue;
+        clipped.push_back(run.text);
+    }
+    return clipped;
+}
+
+QString describe(const std::vector<ClippedText> &clipped)
+{
+    QString out;
+    for (const ClippedText &c : clipped)
+        out += QStringLiteral("%1 \"%2\": ink (%3,%4 %5x%6) outside (%7,%8 %9x%10)\n")
+                   .arg(c.widget, c.text)
+                   .arg(c.ink.x()).arg(c.ink.y()).arg(c.ink.width()).arg(c.ink.height())
+                   .arg(c.shown.x()).arg(c.shown.y()).arg(c.shown.width()).arg(c.shown.height());
+    return out;
+}

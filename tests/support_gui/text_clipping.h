@@ -1,0 +1,25 @@
+#pragma once
+// Finds text that a window draws cut: every run of text is drawn through a
+// recording paint engine, and its glyphs' ink (stacked marks included) is
+// compared with what of it can show inside the widget that drew it.
+
+#include <QRect>
+#include <QString>
+
+#include <vector>
+
+class QWidget;
+
+struct ClippedText {
+    QString text;     // the run as drawn
+    QString widget;   // class and object name of the widget that drew it
+    QRect ink;        // in window coordinates
+    QRect shown;      // the part of the widget and clip the run could show in
+};
+
+// Renders window with its visible children and lists the runs whose ink
+// reaches outside their widget or the clip they were drawn under.
+std::vector<ClippedText> find_clipped_text(QWidget *window);
+
+// One line per run, for a test's failure message.
+QString describe(const std::vector<ClippedText> &clipped);

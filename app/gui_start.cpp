@@ -70,8 +70,7 @@ int run_gui(int argc, char **argv)
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmoran"));
     QApplication::setOrganizationName(QStringLiteral("Tavirel_Lab"));
-    QApplication::setFont(application_font());
-    STYLE_SHEET();
+    apply_application_look(app);
 
     const std::unique_ptr<MainWindow> window = start_windows();
     if (!window)

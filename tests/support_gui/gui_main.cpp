@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/services/guarded_application.h"
+#include "ui/services/theme.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmoran"));
     QApplication::setOrganizationName(QStringLiteral("Tavirel_Lab"));
+    apply_application_look(app);   // as the program starts
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

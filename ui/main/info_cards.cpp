@@ -1,5 +1,6 @@
 #include "ui/main/info_cards.h"
 
+#include "widgets/mark_room.h"
 #include "widgets/widget_style.h"
 
 #include <QFrame>
@@ -158,10 +159,11 @@ std::vector<VersionEntry> parse_change_log(const QString &plain_text)
 QLabel *make_text_label(const QString &text, double point_size, bool bold, const QString &colour,
                         Qt::TextFormat format)
 {
-    auto *label = new QLabel(text);
+    const QFont font = info_font(point_size, bold);
+    auto *label = new QLabel(format == Qt::RichText ? with_mark_room(text, font) : text);
     label->setTextFormat(format);
     label->setWordWrap(true);
-    label->setFont(info_font(point_size, bold));
+    label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(colour));
     return label;
 }

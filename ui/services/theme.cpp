@@ -2,8 +2,10 @@
 
 #include "base/resource_paths.h"
 #include "engine/ruleset_manager.h"
+#include "widgets/mark_room.h"
 #include "widgets/widget_style.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QDir>
 #include <QFileInfo>
@@ -391,4 +393,11 @@ const QString &STYLE_SHEET()
 {
     static const QString sheet = get_global_stylesheet();
     return sheet;
+}
+
+void apply_application_look(QApplication &app)
+{
+    QApplication::setFont(application_font());
+    STYLE_SHEET();
+    MarkRoom::install(app);
 }

@@ -26,3 +26,8 @@ QString app_logo_path();
 
 // The style sheet, built once per run (after the Qt application exists).
 const QString &STYLE_SHEET();
+
+class QApplication;
+// The look every window shares: the application font, the style sheet, and room
+// for the stacked marks of every label and button.
+void apply_application_look(QApplication &app);

@@ -3,6 +3,7 @@
 #include "ui/services/splash_screen.h"
 #include "ui/services/theme.h"
 #include "support_gui/gui_helpers.h"
+#include "support_gui/text_clipping.h"
 
 #include <gtest/gtest.h>
 
@@ -226,4 +227,12 @@ TEST(Splash, LogoFallsBackToLogoPng)
     EXPECT_EQ(app_logo_path(), logo);
     SplashScreen splash;
     EXPECT_EQ(splash.lbl_logo->pixmap().size(), QSize(72, 36));
+}
+
+TEST(Splash, NoGlyphIsCut)
+{
+    SplashScreen splash;
+    splash.show();
+    pump();
+    EXPECT_EQ(describe(find_clipped_text(&splash)), QString());
 }

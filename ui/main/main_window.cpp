@@ -8,16 +8,22 @@
 #include "ui/main/tool_launchers.h"
 #include "ui/services/log_console.h"
 #include "ui/services/theme.h"
+#include "widgets/widget_style.h"
 
+#include <QEvent>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,6 +62,37 @@ MainWindow::~MainWindow()
 }
 
 void MainWindow::update_preview() { tab_renamer->update_preview(); }
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == tab_widget && event->type() == QEvent::Resize)
+        fit_tab_labels();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Every tab label shows whole: narrower than its tabs need, the bar gives them less padding.
+void MainWindow::fit_tab_labels()
+{
+    constexpr int kPadding = 20;      // the style sheet's
+    constexpr int kMinPadding = 4;
+    constexpr int kTabFrame = 2 + 4;  // borders and the gap between tabs
+    QFont font = ui_font();
+    font.setPointSizeF(9.5);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    int texts = 0;
+    for (int i = 0; i < tab_widget->count(); ++i)
+        texts += metrics.horizontalAdvance(tab_widget->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&"))) +
+                 kTabFrame;
+    const int count = std::max(1, tab_widget->count());
+    const int room = (tab_widget->width() - texts - 8) / (2 * count);
+    const int padding = std::clamp(room, kMinPadding, kPadding);
+    if (padding == tab_padding_)
+        return;
+    tab_padding_ = padding;
+    tab_widget->tabBar()->setStyleSheet(
+        padding == kPadding ? QString() : QStringLiteral("QTabBar::tab { padding: 9px %1px; }").arg(padding));
+}
 
 QWidget *MainWindow::build_header()
 {
@@ -111,6 +148,8 @@ void MainWindow::setup_ui()
     tab_widget->addTab(tab_history, QStringLiteral("LỊCH SỬ PHIÊN BẢN"));
     tab_widget->addTab(tab_contact, QStringLiteral("THÔNG TIN && LIÊN HỆ"));
     tab_widget->setCurrentIndex(0);
+    tab_widget->tabBar()->setUsesScrollButtons(false);
+    tab_widget->installEventFilter(this);
     layout->addWidget(tab_widget, 1);
     setCentralWidget(central);
 

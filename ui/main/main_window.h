@@ -39,8 +39,13 @@ public:
     // The rename tab's rescan: fresh rules to the engine, then a background scan of its folder.
     void update_preview();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void setup_ui();
+    void fit_tab_labels();
+    int tab_padding_ = -1;
     QWidget *build_header();
 
     QTabWidget *tab_widget = nullptr;

@@ -8,6 +8,8 @@
 #include "ui/main/scan_worker.h"
 #include "ui/main/work_progress.h"
 #include "ui/services/prompts.h"
+#include "widgets/elided_header_view.h"
+#include "widgets/flow_layout.h"
 #include "widgets/scaled_image_label.h"
 #include "widgets/widget_style.h"
 
@@ -22,6 +24,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -38,6 +41,8 @@ enum Column { COL_STT, COL_ORIGINAL, COL_CODE, COL_RULE, COL_NEW, COL_STATUS, CO
 constexpr int kScanWaitMs = 3000;
 constexpr int kRowsPerEventPass = 200;
 constexpr int kScanLogEvery = 15;
+constexpr int kMinTableHeight = 210;   // the header and about five rows
+constexpr int kHeaderPadding = 8;     // the style sheet's header labels: 9.5 pt bold, 8 px padding
 
 const QString kEmptySummary = QStringLiteral("Tổng số: 0 file | Đã khớp: 0 | Chưa có quy tắc: 0");
 const QString kPreviewPlaceholder = QStringLiteral("Vui lòng chọn 1 file .pdf\ntrong danh sách để xem trước");
@@ -45,16 +50,35 @@ const QString kNoFileChosen = QStringLiteral("Chưa chọn file");
 constexpr ButtonShape kButtonShape{5, 10, 6};
 constexpr double kDefaultButtonPt = 9.5;
 
-QTableWidgetItem *preview_cell(const QString &text, bool centred = false, const char *colour = nullptr,
-                               bool editable = false)
+// A name cell: its whole text is its tooltip, so a name cut short can still be read.
+class NameCell : public QTableWidgetItem {
+public:
+    using QTableWidgetItem::QTableWidgetItem;
+    QVariant data(int role) const override
+    {
+        return QTableWidgetItem::data(role == Qt::ToolTipRole ? Qt::DisplayRole : role);
+    }
+    QTableWidgetItem *clone() const override { return new NameCell(*this); }
+};
+
+QTableWidgetItem *name_cell(const QString &text, const char *colour = nullptr, bool editable = false)
+{
+    auto *cell = new NameCell(text);
+    if (colour)
+        cell->setForeground(QColor(QLatin1String(colour)));
+    if (!editable)
+        cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
+    return cell;
+}
+
+QTableWidgetItem *preview_cell(const QString &text, bool centred = false, const char *colour = nullptr)
 {
     auto *cell = new QTableWidgetItem(text);
     if (centred)
         cell->setTextAlignment(Qt::AlignCenter);
     if (colour)
         cell->setForeground(QColor(QLatin1String(colour)));
-    if (!editable)
-        cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
+    cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
     return cell;
 }
 
@@ -110,9 +134,9 @@ QCheckBox *option_box(const QString &name, const QString &text)
     return box;
 }
 
-QHBoxLayout *build_tool_row()
+QLayout *build_tool_row()
 {
-    auto *row = new QHBoxLayout;
+    auto *row = new FlowLayout;
     const struct {
         const char *name;
         QString text;
@@ -129,13 +153,16 @@ QHBoxLayout *build_tool_row()
     };
     for (const auto &tool : tools)
         row->addWidget(launcher(QLatin1String(tool.name), tool.text, tool.colours, 9));
-    row->addStretch();
     return row;
 }
 
 void setup_preview_table(QTableWidget *table)
 {
     name_widget(table, QStringLiteral("table_preview"));
+    QFont header_font = ui_font();
+    header_font.setPointSizeF(9.5);
+    header_font.setBold(true);
+    table->setHorizontalHeader(new ElidedHeaderView(Qt::Horizontal, header_font, kHeaderPadding, table));
     table->setColumnCount(COLUMN_COUNT);
     table->setHorizontalHeaderLabels({QStringLiteral("STT"), QStringLiteral("Tên File Gốc"), QStringLiteral("Mã Số"),
                                       QStringLiteral("Quy Tắc Khớp Tương Ứng"), QStringLiteral("Tên File Mới Dự Kiến"),
@@ -146,6 +173,11 @@ void setup_preview_table(QTableWidget *table)
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->verticalScrollBar()->setSingleStep(25);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A long name keeps both ends in view: its folder and its file.
+    table->setTextElideMode(Qt::ElideMiddle);
+    // The window's field padding would leave the cell editor too little height for
+    // its glyphs (underscores read as blanks).
+    table->setStyleSheet(QStringLiteral("QLineEdit { padding: 0px 4px; border: 1px solid #2563EB; border-radius: 0px; }"));
     QHeaderView *header = table->horizontalHeader();
     header->setSectionResizeMode(COL_STT, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(COL_ORIGINAL, QHeaderView::Interactive);
@@ -200,7 +232,19 @@ QString RenameTab::folder() const { return txt_folder->text().trimmed(); }
 
 void RenameTab::build()
 {
-    auto *layout = new QVBoxLayout(this);
+    // Below the size its rows and table need, the tab scrolls instead of squeezing them.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("rename_tab_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto *content = new QWidget;
+    scroll->setWidget(content);
+
+    auto *layout = new QVBoxLayout(content);
     layout->addWidget(build_source_group());
     layout->addWidget(build_preview_splitter(), 1);
     layout->addLayout(build_bottom_row());
@@ -239,19 +283,24 @@ QGroupBox *RenameTab::build_source_group()
     folder_row->addWidget(btn_clear_folder);
     rows->addLayout(folder_row);
 
-    auto *options_row = new QHBoxLayout;
-    options_row->addWidget(new QLabel(QStringLiteral("Định dạng file:")));
+    // Wraps below the window's full width instead of cutting its boxes and buttons.
+    auto *options_row = new FlowLayout;
+    auto *extensions = new QWidget;
+    auto *extensions_row = new QHBoxLayout(extensions);
+    extensions_row->setContentsMargins(0, 0, 0, 0);
+    extensions_row->addWidget(new QLabel(QStringLiteral("Định dạng file:")));
     txt_extensions = new QLineEdit(QStringLiteral(".pdf"));
     name_widget(txt_extensions, QStringLiteral("txt_extensions"));
     txt_extensions->setFixedWidth(55);
-    options_row->addWidget(txt_extensions);
+    extensions_row->addWidget(txt_extensions);
+    options_row->addWidget(extensions);
     chk_recursive = option_box(QStringLiteral("chk_recursive"),
                                QStringLiteral("Quét tất cả thư mục con bên trong (Recursive Scan)"));
     options_row->addWidget(chk_recursive);
     chk_always_suffix =
         option_box(QStringLiteral("chk_always_suffix"), QStringLiteral("Luôn thêm hậu tố .1 (khi chỉ có 1 file)"));
     options_row->addWidget(chk_always_suffix);
-    options_row->addStretch();
+    options_row->add_stretch();
     options_row->addWidget(launcher(QStringLiteral("btn_activity_log"), QStringLiteral("📜 Nhật Ký && Thống Kê"),
                                     palette::AMBER, kDefaultButtonPt));
     btn_refresh = named_button(QStringLiteral("btn_refresh"), QStringLiteral("🔄 Làm Mới Preview"), palette::BLUE,
@@ -298,6 +347,7 @@ QWidget *RenameTab::build_preview_splitter()
     auto *list_layout = new QVBoxLayout(list_group);
     table_preview = new QTableWidget;
     setup_preview_table(table_preview);
+    table_preview->setMinimumHeight(kMinTableHeight);
     list_layout->addWidget(table_preview);
     splitter->addWidget(list_group);
     splitter->addWidget(build_pdf_preview_group());
@@ -308,12 +358,12 @@ QWidget *RenameTab::build_preview_splitter()
 
 QLayout *RenameTab::build_bottom_row()
 {
-    auto *row = new QHBoxLayout;
+    auto *row = new FlowLayout;
     lbl_summary = new QLabel(kEmptySummary);
     lbl_summary->setObjectName(QStringLiteral("lbl_summary"));
     lbl_summary->setStyleSheet(QStringLiteral("color: #2563EB; ") + font_css(9.5, true));
     row->addWidget(lbl_summary);
-    row->addStretch();
+    row->add_stretch();
     btn_execute = named_button(QStringLiteral("btn_execute"), QStringLiteral("🚀 BẮT ĐẦU ĐỔI TÊN HÀNG LOẠT"),
                                palette::GREEN, 10);
     btn_undo = named_button(QStringLiteral("btn_undo"), QStringLiteral("↩️ HOÀN TÁC (UNDO)"), palette::AMBER, 10);
@@ -446,13 +496,12 @@ void RenameTab::fill_preview_row(int row, const PreviewItem &item)
 {
     const bool ready = item.status == PreviewStatus::READY;
     table_preview->setItem(row, COL_STT, preview_cell(QString::number(row + 1), true));
-    table_preview->setItem(
-        row, COL_ORIGINAL, preview_cell(item.display_orig.isEmpty() ? item.original_name : item.display_orig));
+    table_preview->setItem(row, COL_ORIGINAL,
+                           name_cell(item.display_orig.isEmpty() ? item.original_name : item.display_orig));
     table_preview->setItem(row, COL_CODE, preview_cell(item.code, true, "#D97706"));
-    table_preview->setItem(row, COL_RULE, preview_cell(item.rule_template));
+    table_preview->setItem(row, COL_RULE, name_cell(item.rule_template));
     const bool editable = item.status != PreviewStatus::UNREADABLE_NAME;   // no name would reach the file
-    table_preview->setItem(row, COL_NEW,
-                           preview_cell(shown_new_name(item), false, ready ? "#16A34A" : nullptr, editable));
+    table_preview->setItem(row, COL_NEW, name_cell(shown_new_name(item), ready ? "#16A34A" : nullptr, editable));
     table_preview->setItem(row, COL_STATUS, preview_cell(preview_status_word(item.status), true));
 }
 
@@ -473,6 +522,9 @@ void RenameTab::on_scan_finished(const std::vector<PreviewItem> &items)
         table_preview->setUpdatesEnabled(false);
         table_preview->clearContents();
         table_preview->setRowCount(static_cast<int>(items.size()));
+        // The model tells its view of every cell set; the view hears once, at the end.
+        QAbstractItemModel *model = table_preview->model();
+        const QSignalBlocker quiet_model(model);
         for (int row = 0; row < static_cast<int>(items.size()); ++row) {
             const PreviewItem &item = items[static_cast<size_t>(row)];
             fill_preview_row(row, item);
@@ -484,6 +536,10 @@ void RenameTab::on_scan_finished(const std::vector<PreviewItem> &items)
                 ++others;
             if (row > 0 && row % kRowsPerEventPass == 0)
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        if (!items.empty()) {
+            model->blockSignals(false);
+            emit model->dataChanged(model->index(0, 0), model->index(model->rowCount() - 1, COLUMN_COUNT - 1));
         }
         table_preview->setUpdatesEnabled(true);
     }

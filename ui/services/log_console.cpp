@@ -92,6 +92,24 @@ QPushButton:hover {
 }
 )";
 
+const char *kClearStyle = R"(
+QPushButton {
+    background-color: #FEF2F2;
+    color: #DC2626;
+    font-weight: bold;
+    font-size: 8.5pt;
+    padding: 4px 12px;
+    border: 1px solid #FCA5A5;
+    border-radius: 4px;
+}
+QPushButton:hover {
+    background-color: #FEE2E2;
+}
+QPushButton:pressed {
+    background-color: #FECACA;
+}
+)";
+
 QPushButton *make_button(const QString &text, const QString &name, const QString &style)
 {
     auto *button = new QPushButton(text);
@@ -193,8 +211,9 @@ QWidget *LogViewerDialog::build_header()
     auto *label = new QLabel(kHeader);
     label->setObjectName(QStringLiteral("lbl_header"));
     label->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 9.5pt; color: #0EA5E9;"));
-    row->addWidget(label);
-    row->addStretch();
+    // Wraps, so the row fits the window's 880 pixels beside its buttons.
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
 
     btn_minimize = make_button(QStringLiteral("🗕 Tạm Ẩn Xuống Khay"), QStringLiteral("btn_minimize"),
                                QString::fromUtf8(kMinimizeStyle));
@@ -204,8 +223,9 @@ QWidget *LogViewerDialog::build_header()
     btn_copy_logs = make_button(QStringLiteral("📋 Sao Chép All Logs"), QStringLiteral("btn_copy_logs"), kButtonBase);
     connect(btn_copy_logs, &QPushButton::clicked, this, &LogViewerDialog::copy_all_logs);
 
+    // Its red text on a light red ground: on the sheet's blue it could hardly be read.
     btn_clear_logs = make_button(QStringLiteral("🗑️ Dọn Trắng Logs"), QStringLiteral("btn_clear_logs"),
-                                 kButtonBase + QStringLiteral(" color: #DC2626;"));
+                                 QString::fromUtf8(kClearStyle));
     connect(btn_clear_logs, &QPushButton::clicked, this, &LogViewerDialog::clear_logs);
 
     row->addWidget(btn_minimize);

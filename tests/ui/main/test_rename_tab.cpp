@@ -335,6 +335,10 @@ TEST_F(RenameTabTest, RecursiveScanShowsRelativePathsAndAnEditKeepsTheLastPart)
     ASSERT_EQ(table()->rowCount(), 1);
     EXPECT_EQ(table()->item(0, COL_ORIGINAL)->text(), "Chi bo 1/Dang vien A/01 scan.pdf");
     EXPECT_TRUE(table()->item(0, COL_NEW)->text().startsWith("Chi bo 1/Dang vien A/01."));
+    // Cut short in the middle, a name keeps its folder and its file in view, and shows whole as a tip.
+    EXPECT_EQ(table()->textElideMode(), Qt::ElideMiddle);
+    for (const int col : {COL_ORIGINAL, COL_RULE, COL_NEW})
+        EXPECT_EQ(table()->item(0, col)->toolTip(), table()->item(0, col)->text());
     edit_new_name("01 scan.pdf", "Chi bo 1/Dang vien A/01.Rieng.pdf");
     EXPECT_EQ(items()[0].new_name, "01.Rieng.pdf");
     EXPECT_EQ(items()[0].new_path, root.filePath("Chi bo 1/Dang vien A/01.Rieng.pdf"));

@@ -1,5 +1,6 @@
 #include "ui/services/log_console.h"
 #include "support_gui/gui_helpers.h"
+#include "support_gui/text_clipping.h"
 
 #include <gtest/gtest.h>
 
@@ -209,4 +210,16 @@ TEST_F(LogConsole, CopyPutsTheWholeViewOnTheClipboard)
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("dòng <1>\ndòng 2"));
     EXPECT_EQ(script.titles(), QStringList{"Thông báo"});
     EXPECT_EQ(script.texts(), QStringList{"📋 Đã sao chép toàn bộ Logs vào Bộ nhớ tạm (Clipboard)!"});
+}
+
+TEST_F(LogConsole, OpensAtItsOwnSizeWithEveryLabelWholeAndItsRedButtonReadable)
+{
+    LogViewerDialog *dialog = open_console();
+    pump();
+    EXPECT_EQ(dialog->size(), QSize(880, 580));
+    EXPECT_EQ(describe(find_clipped_text(dialog)), QString());
+
+    // Red text on a light ground, not on the sheet's blue.
+    const QImage face = dialog->btn_clear_logs->grab().toImage();
+    EXPECT_EQ(face.pixelColor(4, face.height() / 2), QColor("#FEF2F2"));
 }

@@ -1,0 +1,35 @@
+#pragma once
+// A row of widgets that wraps onto further lines when its width runs short,
+// so no widget is squeezed below its own size. Widgets added after
+// add_stretch() keep to the right end of their line.
+
+#include <QLayout>
+#include <QList>
+
+class FlowLayout : public QLayout {
+public:
+    explicit FlowLayout(QWidget *parent = nullptr, int spacing = 6);
+    ~FlowLayout() override;
+
+    // What follows goes to the right end of each line.
+    void add_stretch() { right_from_ = static_cast<int>(items_.size()); }
+
+    void addItem(QLayoutItem *item) override;
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect &rect) override;
+
+private:
+    // Places the items in rect (when apply) and returns the height they take.
+    int arrange(const QRect &rect, bool apply) const;
+
+    QList<QLayoutItem *> items_;
+    int spacing_;
+    int right_from_ = -1;
+};

@@ -23,7 +23,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QProgressDialog;
+class WorkerProgressDialog;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
@@ -93,8 +93,8 @@ public:
     QPushButton *btn_copy_report = nullptr;
     QPushButton *btn_export_report = nullptr;
     QPushButton *btn_close = nullptr;
-    QPointer<QProgressDialog> audit_progress_dialog;
-    QPointer<QProgressDialog> fix_progress_dialog;
+    QPointer<WorkerProgressDialog> audit_progress_dialog;
+    QPointer<WorkerProgressDialog> fix_progress_dialog;
     QTimer *fix_spinner_timer = nullptr;
 
     // ---- Stage 1 and settings
@@ -166,11 +166,11 @@ private:
     void set_counters(const QString &total, const QString &compliant, const QString &needing, const QString &fixable);
 
     // A worker's window-modal progress dialog, its label shown as plain text.
-    QProgressDialog *open_progress_dialog(const QString &title, const QString &label_text, int maximum,
+    WorkerProgressDialog *open_progress_dialog(const QString &title, const QString &label_text, int maximum,
                                           int minimum_duration_ms);
     void start_fix_worker(const std::vector<FixableItem> &selection);
     // Sets the cancelled mark, asks the worker to stop and waits a bounded time.
-    void cancel_worker(AuditCentreWorker *worker, bool &cancelled, QPointer<QProgressDialog> &dialog,
+    void cancel_worker(AuditCentreWorker *worker, bool &cancelled, QPointer<WorkerProgressDialog> &dialog,
                        const QString &status);
     // Forgets the workers whose threads have ended; closes when a close waits.
     void on_worker_thread_ended();

@@ -136,7 +136,7 @@ void OverviewAuditDialog::_update_fix_animation()
         return;
     const QString frame = kSpinnerFrames[spinner_index_ % kSpinnerFrames.size()];
     spinner_index_ = (spinner_index_ + 1) % kSpinnerFrames.size();
-    fix_progress_dialog->setLabelText(
+    fix_progress_dialog->set_label(
         QStringLiteral("%1 %2\n(Các file PDF dung lượng lớn đang được nén ngầm, hệ thống đang hoạt động tốt...)")
             .arg(frame, last_fix_message_));
 }

@@ -223,7 +223,7 @@ void OverviewAuditDialog::_on_worker_progress(int current, int total, const QStr
     lbl_status->setText(message);
     if (audit_progress_dialog && audit_progress_dialog->isVisible()) {
         audit_progress_dialog->setMaximum(maximum);
-        audit_progress_dialog->setLabelText(QStringLiteral("📊 Đang rà soát (%1/%2):\n%3").arg(current).arg(maximum).arg(message));
+        audit_progress_dialog->set_label(QStringLiteral("📊 Đang rà soát (%1/%2):\n%3").arg(current).arg(maximum).arg(message));
         audit_progress_dialog->setValue(current);
     }
 }
@@ -385,17 +385,11 @@ void OverviewAuditDialog::_filter_by_chibo_name(const QString &cell)
 // ---------------------------------------------------------------------------
 // Worker bookkeeping
 
-QProgressDialog *OverviewAuditDialog::open_progress_dialog(const QString &title, const QString &label_text,
-                                                           int maximum, int minimum_duration_ms)
+WorkerProgressDialog *OverviewAuditDialog::open_progress_dialog(const QString &title, const QString &label_text,
+                                                                int maximum, int minimum_duration_ms)
 {
-    QProgressDialog *dialog = make_progress_dialog(this, title, QString(), maximum, minimum_duration_ms);
-    // Folder names in the label show as written.
-    auto *label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    dialog->setLabel(label);
-    dialog->setLabelText(label_text);
-    return dialog;
+    // Folder names in the label show as written, cut in the middle when long.
+    return new WorkerProgressDialog(this, title, label_text, maximum, minimum_duration_ms);
 }
 
 bool OverviewAuditDialog::worker_running() const
@@ -404,7 +398,7 @@ bool OverviewAuditDialog::worker_running() const
 }
 
 void OverviewAuditDialog::cancel_worker(AuditCentreWorker *worker, bool &cancelled,
-                                        QPointer<QProgressDialog> &dialog, const QString &status)
+                                        QPointer<WorkerProgressDialog> &dialog, const QString &status)
 {
     if (!worker)
         return;

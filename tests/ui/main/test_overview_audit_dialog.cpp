@@ -10,6 +10,7 @@
 #include "ui/main/audit_dialogs.h"
 #include "ui/main/naming_exclusions.h"
 #include "ui/main/overview_audit_dialog.h"
+#include "ui/main/work_progress.h"
 #include "ui/services/log_console.h"
 #include "widgets/heading_label.h"
 

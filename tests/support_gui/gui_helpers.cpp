@@ -1,11 +1,20 @@
 #include "support_gui/gui_helpers.h"
 
-#include <QCoreApplication>
+#include "widgets/toast_notification.h"
+
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdlib>
+
+// Qt's own entry for a key that may be a shortcut (what QTest uses too).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString &text, bool autorep, ushort count);
 
 namespace guitest {
 
@@ -56,6 +65,38 @@ QStringList ScriptedPrompts::texts() const
     for (const auto &m : messages)
         out << m.text;
     return out;
+}
+
+QStringList toasts(const QWidget &parent)
+{
+    QStringList out;
+    for (const ToastNotification *toast : parent.findChildren<ToastNotification *>(QString(), Qt::FindDirectChildrenOnly))
+        if (const QLabel *label = toast->findChild<QLabel *>(QStringLiteral("toast_message")))
+            out << label->text();
+    return out;
+}
+
+void when_modal_widget(std::function<bool(QWidget *)> act)
+{
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, tries] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if ((modal && act(modal)) || ++*tries > 500) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+}
+
+void press_key(QWidget *focus, int key, Qt::KeyboardModifiers mods, bool auto_repeat)
+{
+    const QString text = key == Qt::Key_Return ? QStringLiteral("\r") : QString();
+    if (qt_sendShortcutOverrideEvent(focus, 0, key, mods, text, auto_repeat, 1))
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, mods, text, auto_repeat);
+    QApplication::sendEvent(focus, &press);
 }
 
 bool wait_until(const std::function<bool()> &pred, int timeout_ms)

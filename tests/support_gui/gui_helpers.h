@@ -5,6 +5,7 @@
 #include "support/helpers.h"
 
 #include <QList>
+#include <QWidget>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -43,6 +44,28 @@ public:
 private:
     prompts::Handler handler_;
 };
+
+// Texts of the toasts shown on parent, oldest first.
+QStringList toasts(const QWidget &parent);
+
+// Runs act on the next modal dialog of type T once it is up (polled from the
+// event loop, so the dialog may be run with exec() after this call).
+void when_modal_widget(std::function<bool(QWidget *)> act);
+template <typename T>
+void when_modal(std::function<void(T *)> act)
+{
+    when_modal_widget([act](QWidget *w) {
+        if (auto *t = qobject_cast<T *>(w)) {
+            act(t);
+            return true;
+        }
+        return false;
+    });
+}
+
+// A key press as the window system delivers it: window shortcuts first, then
+// the focus widget (auto_repeat: a held key's repeats).
+void press_key(QWidget *focus, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, bool auto_repeat = false);
 
 // Processes events until pred() is true or timeout_ms passes; returns pred().
 bool wait_until(const std::function<bool()> &pred, int timeout_ms = 10000);

@@ -2,32 +2,13 @@
 
 #include "support/pdf_builder.h"
 #include "ui/booklet/smooth_drag_list_widget.h"
-#include "widgets/toast_notification.h"
 
-#include <QApplication>
 #include <QImage>
-#include <QLabel>
 #include <QListWidgetItem>
-#include <QTimer>
-
-#include <QKeyEvent>
 
 #include <algorithm>
 
-// Qt's own entry for a key that may be a shortcut (what QTest uses too).
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString &text, bool autorep, ushort count);
-
 namespace guitest {
-
-void PageManagerTest::press_key(QWidget *focus, int key, Qt::KeyboardModifiers mods, bool auto_repeat)
-{
-    const QString text = key == Qt::Key_Return ? QStringLiteral("\r") : QString();
-    if (qt_sendShortcutOverrideEvent(focus, 0, key, mods, text, auto_repeat, 1))
-        return;
-    QKeyEvent press(QEvent::KeyPress, key, mods, text, auto_repeat);
-    QApplication::sendEvent(focus, &press);
-}
 
 QString PageManagerTest::make_pdf(const QString &name, const std::vector<std::string> &labels, int rotate)
 {
@@ -89,29 +70,6 @@ void PageManagerTest::select_rows(PdfPageManagerDialog &dialog, const std::vecto
 PageItemData PageManagerTest::record(const PdfPageManagerDialog &dialog, int row)
 {
     return page_record(dialog.list_widget->item(row)).value_or(PageItemData{});
-}
-
-QStringList PageManagerTest::toasts(const QWidget &dialog)
-{
-    QStringList out;
-    for (const ToastNotification *toast : dialog.findChildren<ToastNotification *>(QString(), Qt::FindDirectChildrenOnly))
-        if (const QLabel *label = toast->findChild<QLabel *>(QStringLiteral("toast_message")))
-            out << label->text();
-    return out;
-}
-
-void PageManagerTest::when_modal_widget(std::function<bool(QWidget *)> act)
-{
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, tries] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if ((modal && act(modal)) || ++*tries > 500) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start(10);
 }
 
 }  // namespace guitest

@@ -33,28 +33,6 @@ protected:
     static std::vector<int> selected_rows(const PdfPageManagerDialog &dialog);
     static void select_rows(PdfPageManagerDialog &dialog, const std::vector<int> &rows);
     static PageItemData record(const PdfPageManagerDialog &dialog, int row);
-    // Texts of the toasts shown on the dialog, oldest first.
-    static QStringList toasts(const QWidget &dialog);
-
-    // Runs act on the next modal dialog of type T once it is up (polled from
-    // the event loop, so the dialog may be run with exec() after this call).
-    template <typename T>
-    static void when_modal(std::function<void(T *)> act)
-    {
-        when_modal_widget([act](QWidget *w) {
-            if (auto *t = qobject_cast<T *>(w)) {
-                act(t);
-                return true;
-            }
-            return false;
-        });
-    }
-    static void when_modal_widget(std::function<bool(QWidget *)> act);
-
-    // A key press as the window system delivers it: window shortcuts first,
-    // then the focus widget (auto_repeat: a held key's repeats).
-    static void press_key(QWidget *focus, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
-                          bool auto_repeat = false);
 
     TempHome home;
     ScriptedPrompts prompts;

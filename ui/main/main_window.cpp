@@ -1,6 +1,7 @@
 #include "ui/main/main_window.h"
 
 #include "base/resource_paths.h"
+#include "ui/main/file_table_actions.h"
 #include "ui/main/info_tabs.h"
 #include "ui/main/rename_tab.h"
 #include "ui/main/rules_tab.h"
@@ -16,6 +17,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QShortcut>
@@ -159,4 +161,16 @@ void MainWindow::setup_ui()
             [this](bool renaming) { tab_rules->set_edits_enabled(!renaming); });
 
     launchers_ = new ToolLaunchers(this, stores, *tab_renamer);
+    tab_renamer->table_actions().set_launcher_lookup(
+        [this](const QString &launcher_name) { return launchers_->launcher(launcher_name); });
+}
+
+// Arrow keys that no focused widget used turn the selected PDFs; text fields keep theirs.
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (!text_field_has_focus(true) && tab_renamer->table_actions().rotate_by_arrow_key(*event)) {
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }

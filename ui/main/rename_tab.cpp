@@ -196,7 +196,13 @@ RenameTab::RenameTab(const ShellStores &stores, QWidget *parent) : QWidget(paren
     build();
     progress_ = new WorkProgress(progress_bar, txt_log, this);
     batch_ = new BatchRename(stores_, *progress_, this, [this] { return folder(); });
-    table_actions_ = new FileTableActions(table_preview, current_preview_items, [this] { return folder(); }, this);
+    table_actions_ = new FileTableActions({table_preview, lbl_pdf_preview, lbl_pdf_info}, current_preview_items,
+                                          stores_.trash_manager,
+                                          {[this] { update_preview(); }, [this] { return folder(); }}, this);
+    connect(btn_rotate_left, &QPushButton::clicked, table_actions_, [this] { table_actions_->quick_rotate_selected(kTurnLeft); });
+    connect(btn_rotate_180, &QPushButton::clicked, table_actions_, [this] { table_actions_->quick_rotate_selected(kTurnOver); });
+    connect(btn_rotate_right, &QPushButton::clicked, table_actions_, [this] { table_actions_->quick_rotate_selected(kTurnRight); });
+    connect(btn_open_pdf, &QPushButton::clicked, table_actions_, &FileTableActions::open_current_selected_pdf);
 
     connect(btn_browse, &QPushButton::clicked, this, &RenameTab::browse_folder);
     connect(btn_clear_folder, &QPushButton::clicked, this, &RenameTab::clear_folder_selection);
@@ -330,12 +336,15 @@ QWidget *RenameTab::build_pdf_preview_group()
     column->addWidget(lbl_pdf_info);
 
     auto *rotations = new QHBoxLayout;
-    rotations->addWidget(launcher(QStringLiteral("btn_rotate_left"), QStringLiteral("↶ Xoay trái"), palette::BLUE, 9));
-    rotations->addWidget(launcher(QStringLiteral("btn_rotate_180"), QStringLiteral("🔄 Xoay 180°"), palette::BLUE, 9));
-    rotations->addWidget(launcher(QStringLiteral("btn_rotate_right"), QStringLiteral("↷ Xoay phải"), palette::BLUE, 9));
+    btn_rotate_left = named_button(QStringLiteral("btn_rotate_left"), QStringLiteral("↶ Xoay trái"), palette::BLUE, 9);
+    btn_rotate_180 = named_button(QStringLiteral("btn_rotate_180"), QStringLiteral("🔄 Xoay 180°"), palette::BLUE, 9);
+    btn_rotate_right = named_button(QStringLiteral("btn_rotate_right"), QStringLiteral("↷ Xoay phải"), palette::BLUE, 9);
+    rotations->addWidget(btn_rotate_left);
+    rotations->addWidget(btn_rotate_180);
+    rotations->addWidget(btn_rotate_right);
     column->addLayout(rotations);
-    column->addWidget(
-        launcher(QStringLiteral("btn_open_pdf"), QStringLiteral("📂 Mở Tệp PDF Này"), palette::BLUE, 9.5));
+    btn_open_pdf = named_button(QStringLiteral("btn_open_pdf"), QStringLiteral("📂 Mở Tệp PDF Này"), palette::BLUE, 9.5);
+    column->addWidget(btn_open_pdf);
     return group;
 }
 
@@ -608,4 +617,8 @@ void RenameTab::update_worker_actions()
     btn_execute->setEnabled(!busy);
     btn_undo->setEnabled(!busy);
     grp_source->setEnabled(!renaming);
+    // The batch works on the listed files: nothing may turn or move them meanwhile.
+    table_actions_->set_files_locked(renaming);
+    for (QPushButton *button : {btn_rotate_left, btn_rotate_180, btn_rotate_right})
+        button->setEnabled(!renaming);
 }

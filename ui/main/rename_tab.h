@@ -85,6 +85,10 @@ private:
     QTableWidget *table_preview = nullptr;
     ScaledImageLabel *lbl_pdf_preview = nullptr;
     QLabel *lbl_pdf_info = nullptr;
+    QPushButton *btn_rotate_left = nullptr;
+    QPushButton *btn_rotate_180 = nullptr;
+    QPushButton *btn_rotate_right = nullptr;
+    QPushButton *btn_open_pdf = nullptr;
     QLabel *lbl_summary = nullptr;
     QPushButton *btn_execute = nullptr;
     QPushButton *btn_undo = nullptr;

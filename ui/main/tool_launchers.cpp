@@ -7,24 +7,40 @@
 #include "ui/main/file_table_actions.h"
 #include "ui/main/overview_audit_dialog.h"
 #include "ui/main/rename_tab.h"
+#include "ui/services/activity_log_dialog.h"
+#include "ui/services/temp_recovery_tool.h"
+#include "ui/services/trash_dialogs.h"
+#include "widgets/toast_notification.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QWidget>
 
+#include <algorithm>
+
 ToolLaunchers::ToolLaunchers(QWidget *window, const ShellStores &stores, RenameTab &rename_tab)
     : QObject(window), window_(window), stores_(stores), rename_tab_(rename_tab)
 {
     wire_buttons();
+    connect(&rename_tab_, &RenameTab::renaming_changed, this, &ToolLaunchers::set_renaming);
 }
 
 void ToolLaunchers::wire_buttons()
 {
+    offer(QStringLiteral("open_temp_recovery_dialog"), &ToolLaunchers::open_temp_recovery_dialog,
+          {QStringLiteral("btn_temp_recovery")});
+    offer(QStringLiteral("run_auto_delete_invalid_syntax"), &ToolLaunchers::run_auto_delete_invalid_syntax,
+          {QStringLiteral("btn_auto_delete_invalid")});
+    offer(QStringLiteral("run_trash_bin_dialog"), &ToolLaunchers::run_trash_bin_dialog, {QStringLiteral("btn_trash")});
+    offer(QStringLiteral("open_activity_log_dialog"), &ToolLaunchers::open_activity_log_dialog,
+          {QStringLiteral("btn_activity_log")});
+    offer(QStringLiteral("run_a3_merge_splitter"), &ToolLaunchers::run_a3_merge_splitter,
+          {QStringLiteral("btn_a3_merge")});
+    offer(QStringLiteral("run_booklet_splitter"), &ToolLaunchers::run_booklet_splitter, {QStringLiteral("btn_booklet")});
+    offer(QStringLiteral("run_pdf_page_manager"), &ToolLaunchers::run_pdf_page_manager, {QStringLiteral("btn_pdf_mgr")});
+    offer(QStringLiteral("open_overview_audit_dialog"), &ToolLaunchers::open_overview_audit_dialog,
+          {QStringLiteral("btn_audit_overview")});
     // Tools join here as their dialogs are built; until then their buttons stay disabled.
-    bind(QStringLiteral("btn_a3_merge"), &ToolLaunchers::run_a3_merge_splitter);
-    bind(QStringLiteral("btn_booklet"), &ToolLaunchers::run_booklet_splitter);
-    bind(QStringLiteral("btn_pdf_mgr"), &ToolLaunchers::run_pdf_page_manager);
-    bind(QStringLiteral("btn_audit_overview"), &ToolLaunchers::open_overview_audit_dialog);
 }
 
 void ToolLaunchers::run_a3_merge_splitter()
@@ -50,7 +66,7 @@ void ToolLaunchers::run_booklet_dialog(const QString &dialog_title, bool default
     if (dialog.exec() != QDialog::Accepted)
         return;
     stores_.activity_logger.log(event_type, done_text + QFileInfo(path).fileName(), 1);
-    rename_tab_.update_preview();
+    rescan();
 }
 
 void ToolLaunchers::run_pdf_page_manager()
@@ -70,11 +86,75 @@ void ToolLaunchers::open_overview_audit_dialog()
     dialog.exec();   // nothing to do afterwards: no rescan
 }
 
-void ToolLaunchers::bind(const QString &object_name, void (ToolLaunchers::*launcher)())
+std::function<void()> ToolLaunchers::launcher(const QString &launcher_name)
+{
+    const auto it = offered_.find(launcher_name);
+    if (it == offered_.end())
+        return {};
+    return [this, fn = it->second] { (this->*fn)(); };
+}
+
+void ToolLaunchers::offer(const QString &launcher_name, Launcher launcher, const QStringList &buttons)
+{
+    offered_[launcher_name] = launcher;
+    for (const QString &button : buttons)
+        bind(button, launcher);
+}
+
+void ToolLaunchers::bind(const QString &object_name, Launcher launcher)
 {
     auto *button = window_->findChild<QAbstractButton *>(object_name);
     if (!button)
         return;
     button->setEnabled(true);
+    bound_buttons_ << button;
     connect(button, &QAbstractButton::clicked, this, launcher);
+}
+
+void ToolLaunchers::set_renaming(bool renaming)
+{
+    for (const QPointer<QAbstractButton> &button : std::as_const(bound_buttons_))
+        if (button)
+            button->setEnabled(!renaming);
+}
+
+void ToolLaunchers::rescan() { rename_tab_.update_preview(); }
+
+void ToolLaunchers::open_temp_recovery_dialog()
+{
+    TempRenameRecoveryDialog dialog(rename_tab_.folder(), stores_.rules_manager.get_rules(), window_);
+    dialog.exec();
+    rescan();
+}
+
+void ToolLaunchers::run_auto_delete_invalid_syntax()
+{
+    const std::vector<PreviewItem> &items = rename_tab_.preview_items();
+    if (items.empty())
+        return;
+    std::vector<PreviewItem> invalid;
+    std::copy_if(items.begin(), items.end(), std::back_inserter(invalid), [](const PreviewItem &item) {
+        return item.status == PreviewStatus::NO_RULE || item.status == PreviewStatus::NO_CODE || item.code.isEmpty();
+    });
+    if (invalid.empty()) {
+        show_toast(window_, QStringLiteral("🎉 Tất cả các file đều hợp lệ!"));
+        return;
+    }
+    InvalidSyntaxFilesDialog dialog(std::move(invalid), stores_.trash_manager, window_);
+    if (dialog.exec() == QDialog::Accepted)
+        rescan();
+}
+
+void ToolLaunchers::run_trash_bin_dialog()
+{
+    TrashBinDialog dialog(stores_.trash_manager, window_);
+    dialog.exec();
+    if (dialog.has_restored && !rename_tab_.folder().isEmpty())
+        rescan();
+}
+
+void ToolLaunchers::open_activity_log_dialog()
+{
+    ActivityLogDialog dialog(stores_.activity_logger, window_);
+    dialog.exec();
 }

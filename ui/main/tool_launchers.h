@@ -2,14 +2,23 @@
 // The launchers of the tool dialogs: each opens its dialog modally over the
 // main window, hands it what it needs (the folder, the rules, the stores, the
 // selected files) and, where the tool asks for it, rescans or writes a journal
-// record once the dialog has closed. A launcher is one method here, bound to
-// its button by the button's object name in wire_buttons().
+// record once the dialog has closed. A launcher is one method here, offered
+// under its name in wire_buttons(): its buttons come alive and the table's
+// context menu finds it by that name (an entry whose launcher is not offered
+// stays disabled).
 
 #include "ui/main/shell_stores.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
+#include <map>
+
+class QAbstractButton;
 class QWidget;
 class RenameTab;
 
@@ -17,6 +26,9 @@ class ToolLaunchers : public QObject {
     Q_OBJECT
 public:
     ToolLaunchers(QWidget *window, const ShellStores &stores, RenameTab &rename_tab);
+
+    // The launcher offered under launcher_name, or an empty function when that tool is not built.
+    std::function<void()> launcher(const QString &launcher_name);
 
     // The booklet dialog in its A3 dossier preset on the selected (or a chosen) PDF;
     // an accepted save is journalled as "A3_MERGE" and the folder rescanned.
@@ -27,18 +39,32 @@ public:
     void run_pdf_page_manager();
     // The audit centre on the rename tab's folder, with the engine and the catalogue's rules.
     void open_overview_audit_dialog();
+    void open_temp_recovery_dialog();
+    void run_auto_delete_invalid_syntax();
+    void run_trash_bin_dialog();
+    void open_activity_log_dialog();
 
 private:
     // Opens the booklet dialog on the PDF asked for with dialog_title; after an
     // accepted save logs event_type with done_text + the file name and rescans.
     void run_booklet_dialog(const QString &dialog_title, bool default_keep_first, const QString &window_title,
                             const QString &event_type, const QString &done_text);
-    // Binds each built launcher to its button and enables the button.
+    using Launcher = void (ToolLaunchers::*)();
+
+    // Offers every built launcher.
     void wire_buttons();
+    // Offers launcher under launcher_name and binds the window's buttons named in buttons to it.
+    void offer(const QString &launcher_name, Launcher launcher, const QStringList &buttons = {});
     // Enables the window's button named object_name and runs launcher on its click.
-    void bind(const QString &object_name, void (ToolLaunchers::*launcher)());
+    void bind(const QString &object_name, Launcher launcher);
+    // While a batch renames, no tool may start: their buttons wait for its end.
+    void set_renaming(bool renaming);
+    // The rename tab's rescan of its folder.
+    void rescan();
 
     QWidget *window_;
     ShellStores stores_;
     RenameTab &rename_tab_;
+    std::map<QString, Launcher> offered_;
+    QList<QPointer<QAbstractButton>> bound_buttons_;
 };

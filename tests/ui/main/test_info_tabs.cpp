@@ -252,7 +252,7 @@ TEST_F(InfoTabsTest, HistoryCardsExpandAndCollapse)
     }
 }
 
-TEST_F(InfoTabsTest, ContactTabRowsAndDisabledRecoveryButton)
+TEST_F(InfoTabsTest, ContactTabRowsAndRecoveryButton)
 {
     const QStringList texts = label_texts(page(4));
     for (const char *label : {"VELMORAN  v5.6.2", "🎯 CHỈ ĐẠO:", "🚀 TRIỂN KHAI:", "💻 PHÁT TRIỂN PHẦN MỀM:",
@@ -263,5 +263,5 @@ TEST_F(InfoTabsTest, ContactTabRowsAndDisabledRecoveryButton)
     const auto buttons = page(4)->findChildren<QPushButton *>();
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons[0]->text(), "🚑 Mở Công Cụ Cứu Hộ Tệp Tên Tạm (__temp_rename...)");
-    EXPECT_FALSE(buttons[0]->isEnabled());
+    EXPECT_TRUE(buttons[0]->isEnabled());
 }

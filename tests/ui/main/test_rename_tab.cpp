@@ -135,6 +135,9 @@ TEST_F(RenameTabTest, WholeRoadScanEditConfirmRenameRecordRescanUndo)
     EXPECT_FALSE(find<QCheckBox>("chk_recursive")->isEnabled());
     EXPECT_FALSE(find<QLineEdit>("txt_rule_code")->isEnabled());
     EXPECT_FALSE(find<QPushButton>("btn_reset_rules")->isEnabled());
+    for (const char *name : {"btn_auto_delete_invalid", "btn_temp_recovery", "btn_rotate_right"})
+        EXPECT_FALSE(find<QPushButton>(name)->isEnabled()) << name;
+    EXPECT_TRUE(tab().table_actions().files_locked());
     if (!excluded.empty()) {
         EXPECT_TRUE(log_lines().contains(
             QStringLiteral("🚫 Danh sách %1 file bị loại trừ (giữ nguyên tên gốc):").arg(excluded.size())));
@@ -172,6 +175,9 @@ TEST_F(RenameTabTest, WholeRoadScanEditConfirmRenameRecordRescanUndo)
     EXPECT_TRUE(find<QPushButton>("btn_undo")->isEnabled());
     EXPECT_TRUE(find<QGroupBox>("grp_source")->isEnabled());
     EXPECT_TRUE(find<QLineEdit>("txt_rule_code")->isEnabled());
+    for (const char *name : {"btn_auto_delete_invalid", "btn_temp_recovery", "btn_rotate_right"})
+        EXPECT_TRUE(find<QPushButton>(name)->isEnabled()) << name;
+    EXPECT_FALSE(tab().table_actions().files_locked());
 
     // Undo puts every file back under its old name and content, and records nothing.
     prompts.answer_standard(QMessageBox::Yes);

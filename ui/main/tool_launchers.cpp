@@ -4,6 +4,7 @@
 #include "services/user_prefs_activity.h"
 #include "ui/booklet/booklet_preview_dialog.h"
 #include "ui/booklet/pdf_page_manager_dialog.h"
+#include "ui/compressor/compressor_dialog.h"
 #include "ui/main/file_table_actions.h"
 #include "ui/main/overview_audit_dialog.h"
 #include "ui/main/rename_tab.h"
@@ -40,6 +41,8 @@ void ToolLaunchers::wire_buttons()
     offer(QStringLiteral("run_pdf_page_manager"), &ToolLaunchers::run_pdf_page_manager, {QStringLiteral("btn_pdf_mgr")});
     offer(QStringLiteral("open_overview_audit_dialog"), &ToolLaunchers::open_overview_audit_dialog,
           {QStringLiteral("btn_audit_overview")});
+    offer(QStringLiteral("open_pdf_compressor_dialog"), &ToolLaunchers::open_pdf_compressor_dialog,
+          {QStringLiteral("btn_compress_pdf")});
     // Tools join here as their dialogs are built; until then their buttons stay disabled.
 }
 
@@ -84,6 +87,12 @@ void ToolLaunchers::open_overview_audit_dialog()
     OverviewAuditDialog dialog(stores_.renamer_engine, rename_tab_.folder(), stores_.rules_manager.get_rules(),
                                window_);
     dialog.exec();   // nothing to do afterwards: no rescan
+}
+
+void ToolLaunchers::open_pdf_compressor_dialog()
+{
+    PdfCompressorDialog dialog(&stores_.activity_logger, window_);
+    dialog.exec();   // nothing to do afterwards
 }
 
 std::function<void()> ToolLaunchers::launcher(const QString &launcher_name)

@@ -39,6 +39,8 @@ public:
     void run_pdf_page_manager();
     // The audit centre on the rename tab's folder, with the engine and the catalogue's rules.
     void open_overview_audit_dialog();
+    // The size-reduction tool, recording its runs in the activity journal.
+    void open_pdf_compressor_dialog();
     void open_temp_recovery_dialog();
     void run_auto_delete_invalid_syntax();
     void run_trash_bin_dialog();

@@ -4,6 +4,7 @@
 #include "support/helpers.h"
 #include "ui/booklet/booklet_preview_dialog.h"
 #include "ui/booklet/pdf_page_manager_dialog.h"
+#include "ui/compressor/compressor_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -131,4 +132,22 @@ TEST_F(ToolLaunch, BookletAndA3OpenTheirPresetOnTheSelectedPdfAndJournalAnAccept
     EXPECT_EQ(logs[1].event_type, "BOOKLET");
     EXPECT_EQ(logs[1].description, "Cắt & Ghép Chỉ Định thành công tệp: 01 a.pdf");
     EXPECT_TRUE(wait_idle());
+}
+
+TEST_F(ToolLaunch, CompressorOpensWithTheActivityJournal)
+{
+    UserActivityLogger *seen = nullptr;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        if (auto *d = qobject_cast<PdfCompressorDialog *>(QApplication::activeModalWidget())) {
+            seen = d->logger;
+            title = d->windowTitle();
+            d->reject();
+        }
+    });
+    QPushButton *button = find<QPushButton>("btn_compress_pdf");
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_EQ(seen, w->activity_logger.get());
+    EXPECT_EQ(title, "Giảm dung lượng PDF — chuẩn CSDL 4.0");
 }

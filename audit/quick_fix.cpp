@@ -119,10 +119,16 @@ void compress_pdfs(const std::vector<const FixableItem *> &items, const QHash<QS
     try {
         for (std::size_t i = 0; i < items.size(); ++i) {
             const QString path = renamed.value(items[i]->file_path, items[i]->file_path);
-            if (!QFileInfo(path).isFile())
+            const QFileInfo info(path);
+            const QString name = info.fileName();
+            if (info.isSymLink()) {
+                out.log_lines << QStringLiteral("⚠️ Bỏ qua '%1': là liên kết tượng trưng, không nén").arg(name);
                 continue;
-            const QString name = QFileInfo(path).fileName();
-            fsafe::TempFileGuard temp(sibling(path, QStringLiteral("__tmp_comp_%1_%2.tmp.pdf").arg(::getpid()).arg(i)));
+            }
+            if (!info.isFile())
+                continue;
+            fsafe::TempFile temp = fsafe::TempFile::create(
+                info.absolutePath(), QStringLiteral("__tmp_comp_%1_%2.tmp.pdf").arg(::getpid()).arg(i));
             const CompressResult r =
                 compress_pdf_file(path, temp.path(), 2, true, true, MAX_PAGE_SIZE_BYTES, {}, false);
             if (!accepted(r, path, max_pdf_size_mb)) {
@@ -131,8 +137,7 @@ void compress_pdfs(const std::vector<const FixableItem *> &items, const QHash<QS
                                      .arg(name);
                 continue;
             }
-            fsafe::check(fsafe::commit_file(r.actual_output_path, path, true), QStringLiteral("Không thay được file"),
-                         name);
+            temp.commit(path, true);
             out.log_lines << QStringLiteral("⚡ Đã nén file '%1' (%2 ➔ %3 - Chuẩn CSDL 4.0)")
                                  .arg(name, format_bytes(r.orig_size), format_bytes(r.new_size));
             ++out.fixed_count;

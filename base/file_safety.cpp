@@ -150,12 +150,29 @@ void copy_permissions(const QString &from, const QString &to)
 
 }  // namespace
 
+Result check_regular_or_missing(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT ? Result{} : failure(errno);
+    if (S_ISREG(st.st_mode))
+        return {};
+    const char *kind = S_ISLNK(st.st_mode)    ? "một liên kết tượng trưng"
+                       : S_ISDIR(st.st_mode)  ? "một thư mục"
+                       : S_ISFIFO(st.st_mode) ? "một FIFO"
+                       : S_ISSOCK(st.st_mode) ? "một socket"
+                                              : "một thiết bị";
+    return Result{false, QStringLiteral("là %1, không phải tệp thường").arg(QString::fromUtf8(kind))};
+}
+
 Result commit_file(const QString &temp, const QString &target, bool replace)
 {
     if (Result synced = sync_file(temp); !synced)
         return synced;
     Result moved;
     if (replace) {
+        if (Result regular = check_regular_or_missing(target); !regular)
+            return regular;
         copy_permissions(target, temp);
         if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
             moved = failure(errno);
@@ -170,33 +187,125 @@ Result commit_file(const QString &temp, const QString &target, bool replace)
 Result write_file_atomic(const QString &path, const QByteArray &data)
 {
     const QFileInfo info(path);
-    const QString temp = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                         QStringLiteral(".%1.tmp").arg(::getpid());
-    TempFileGuard guard(temp);
-    const QByteArray ctemp = QFile::encodeName(temp);
-    const int fd = ::open(ctemp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return failure(errno);
+    try {
+        TempFile temp = TempFile::create(info.absolutePath(), QStringLiteral(".") + info.fileName() +
+                                                                  QStringLiteral(".%1.tmp").arg(::getpid()));
+        temp.write(data);
+        temp.commit(path, true);
+        return {};
+    } catch (const EngineError &e) {
+        return Result{false, e.why()};
+    }
+}
+
+// ---- TempFile ----
+
+namespace {
+
+// "name" with ".n" before its extension; a leading dot starts no extension.
+QString numbered(const QString &name, int n)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return name + QStringLiteral(".%1").arg(n);
+    return name.left(dot) + QStringLiteral(".%1").arg(n) + name.mid(dot);
+}
+
+}  // namespace
+
+TempFile TempFile::create(const QString &folder, const QString &name)
+{
+    const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
+    for (int n = 1; n < 10000; ++n) {
+        const QString path = base + (n == 1 ? name : numbered(name, n));
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return TempFile(path, fd);
+        if (errno != EEXIST)
+            throw EngineError(QStringLiteral("Không tạo được tệp tạm"), path, error_text(errno));
+    }
+    throw EngineError(QStringLiteral("Không tạo được tệp tạm"), base + name, error_text(EEXIST));
+}
+
+TempFile TempFile::beside(const QString &target, const QString &suffix)
+{
+    const QFileInfo info(target);
+    return create(info.absolutePath(), info.fileName() + suffix);
+}
+
+TempFile::TempFile(TempFile &&other) noexcept
+    : path_(std::exchange(other.path_, QString())), fd_(std::exchange(other.fd_, -1))
+{
+}
+
+TempFile &TempFile::operator=(TempFile &&other) noexcept
+{
+    if (this != &other) {
+        remove();
+        path_ = std::exchange(other.path_, QString());
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+TempFile::~TempFile() { remove(); }
+
+void TempFile::drop_fd() noexcept
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+void TempFile::write(const QByteArray &data)
+{
     const char *p = data.constData();
     qsizetype left = data.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        const ssize_t n = fd_ < 0 ? -1 : ::write(fd_, p, static_cast<size_t>(left));
         if (n < 0) {
-            if (errno == EINTR)
+            if (fd_ >= 0 && errno == EINTR)
                 continue;
-            const int err = errno;
-            ::close(fd);
-            return failure(err);
+            throw EngineError(QStringLiteral("Không ghi được tệp"), path_, error_text(fd_ < 0 ? EBADF : errno));
         }
         p += n;
         left -= n;
     }
-    if (::close(fd) != 0)
-        return failure(errno);
-    Result committed = commit_file(temp, path, true);
-    if (committed)
-        guard.release();
-    return committed;
+}
+
+void TempFile::close()
+{
+    if (fd_ < 0)
+        return;
+    const int rc = ::fsync(fd_);
+    const int err = errno;
+    const int closed = ::close(fd_);
+    const int close_err = errno;
+    fd_ = -1;
+    if (rc != 0 || closed != 0)
+        throw EngineError(QStringLiteral("Không ghi được tệp"), path_, error_text(rc != 0 ? err : close_err));
+}
+
+void TempFile::commit(const QString &target, bool replace)
+{
+    close();
+    check(commit_file(path_, target, replace), QStringLiteral("Không ghi được tệp"), target);
+    path_.clear();
+}
+
+void TempFile::release()
+{
+    drop_fd();
+    path_.clear();
+}
+
+void TempFile::remove()
+{
+    drop_fd();
+    if (!path_.isEmpty())
+        ::unlink(QFile::encodeName(path_).constData());   // gone already is fine
+    path_.clear();
 }
 
 TempFileGuard::~TempFileGuard()

@@ -40,7 +40,54 @@ Result sync_file(const QString &path);
 
 // Moves a finished temporary file onto target: replacing it atomically when
 // replace is set, else only when target is free. The temporary is flushed first.
+// A target that exists and is not a regular file (a link, a folder, a device,
+// a FIFO) is never replaced.
 Result commit_file(const QString &temp, const QString &target, bool replace);
+
+// Refuses a path that exists and is not a regular file; the link itself is
+// judged, never what it points to. A missing path passes.
+Result check_regular_or_missing(const QString &path);
+
+// A new file beside its target: created exclusively (never an existing name
+// or a link), open for writing, and removed when the object goes unless it
+// was committed or released.
+class TempFile {
+public:
+    // Creates name in folder. When the name is taken, ".2", ".3", ... go
+    // before its extension ("a.pdf.lossless.tmp.2.pdf"). Throws EngineError.
+    static TempFile create(const QString &folder, const QString &name);
+    // In target's folder, named target's file name + suffix.
+    static TempFile beside(const QString &target, const QString &suffix);
+
+    TempFile() = default;
+    TempFile(TempFile &&other) noexcept;
+    TempFile &operator=(TempFile &&other) noexcept;
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+    ~TempFile();
+
+    bool empty() const { return path_.isEmpty(); }
+    const QString &path() const { return path_; }
+    // Open for writing until close(); -1 afterwards.
+    int fd() const { return fd_; }
+
+    void write(const QByteArray &data);   // throws EngineError
+    // Flushes to disk and closes; throws EngineError.
+    void close();
+    // Moves the finished file onto target (see commit_file) and lets it go.
+    // Throws EngineError; the temporary stays for the guard on failure.
+    void commit(const QString &target, bool replace);
+    // Keeps the file: it was moved into place by other means, or is wanted.
+    void release();
+    // Removes it now.
+    void remove();
+
+private:
+    TempFile(QString path, int fd) : path_(std::move(path)), fd_(fd) {}
+    void drop_fd() noexcept;
+    QString path_;
+    int fd_ = -1;
+};
 
 // A temporary path removed on destruction unless released.
 class TempFileGuard {

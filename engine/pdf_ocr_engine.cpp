@@ -3,28 +3,12 @@
 #include "base/diagnostics.h"
 #include "base/file_safety.h"
 #include "pdf/mupdf_pages.h"
+#include "pdf/mupdf_save.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-// Writes the turned document into temp; the source stays open only here.
-void write_turned(const QString &pdf_path, const QString &temp, int turn)
-{
-    mu::Document doc = mu::Document::open(QFile::encodeName(pdf_path).toStdString());
-    if (!doc.is_pdf())
-        throw EngineError(QString(), pdf_path, QStringLiteral("không phải tệp PDF"));
-    if (doc.needs_password())
-        throw EngineError(QString(), pdf_path, QStringLiteral("PDF được bảo vệ bằng mật khẩu"));
-    const int count = doc.page_count();
-    for (int page = 0; page < count; ++page)
-        mu::set_page_rotation(doc, page, mu::page_rotation(doc, page) + turn);
-    doc.save(QFile::encodeName(temp).toStdString(), mu::PdfWriteOptions{});
-}
-
-}  // namespace
+#include <unistd.h>
 
 std::pair<bool, int> rotate_pdf_upright(const QString &pdf_path, int angle)
 {
@@ -35,11 +19,21 @@ std::pair<bool, int> rotate_pdf_upright(const QString &pdf_path, int angle)
     try {
         if (angle % 90 != 0)
             throw EngineError(QString(), pdf_path, QStringLiteral("góc %1 không phải bội số của 90 độ").arg(angle));
+        // A link or a special file is neither read nor replaced.
+        fsafe::check(fsafe::check_regular_or_missing(pdf_path), QString(), pdf_path);
         const int turn = ((angle % 360) + 360) % 360;
-        fsafe::TempFileGuard temp(pdf_path + QStringLiteral(".rot_%1.tmp").arg(QCoreApplication::applicationPid()));
-        write_turned(pdf_path, temp.path(), turn);
-        fsafe::check(fsafe::commit_file(temp.path(), pdf_path, true), QStringLiteral("Không thay được tệp"), pdf_path);
-        temp.release();
+        mu::Document doc = mu::Document::open(QFile::encodeName(pdf_path).toStdString());
+        if (!doc.is_pdf())
+            throw EngineError(QString(), pdf_path, QStringLiteral("không phải tệp PDF"));
+        if (doc.needs_password())
+            throw EngineError(QString(), pdf_path, QStringLiteral("PDF được bảo vệ bằng mật khẩu"));
+        const int count = doc.page_count();
+        for (int page = 0; page < count; ++page)
+            mu::set_page_rotation(doc, page, mu::page_rotation(doc, page) + turn);
+        mu::AtomicSave how;
+        how.temp_name = QFileInfo(pdf_path).fileName() + QStringLiteral(".rot_%1.tmp").arg(::getpid());
+        how.expected_pages = count;
+        mu::save_pdf_atomic(doc, pdf_path, how);
         return {true, angle};
     } catch (const std::exception &e) {
         print_diagnostic(QStringLiteral("Lỗi xoay tệp PDF '%1': %2").arg(pdf_path, EngineError::reason_of(e)));

@@ -5,6 +5,7 @@
 #include "base/file_safety.h"
 #include "pdf/booklet_pdf_engine_detail.h"
 #include "pdf/mupdf_compose.h"
+#include "pdf/mupdf_save.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -576,27 +577,23 @@ std::int64_t _write_atomic(mu::Document &document, const QString &destination, c
     const QFileInfo target(destination);
     if (!QFileInfo(target.absolutePath()).isDir())
         fail("Output directory does not exist.");
+    // A link, a folder or a special file there is never written through or replaced.
+    if (!fsafe::check_regular_or_missing(destination))
+        fail("Output exists and is not a regular file.");
     if (target.exists() && !overwrite)
         fail("Output already exists; pass overwrite=True to replace it.");
-
-    const QString temp = target.absolutePath() + QStringLiteral("/.") + split_ext(target.fileName()).first + '.' +
-                         QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial.pdf");
-    fsafe::TempFileGuard guard(temp);
 
     mu::set_document_info(document, PDF_METADATA_STAMP);
     // Compacted; no content cleaning: the page streams written here are
     // already minimal, and cleaning would read every scan picture once more
     // (MuPDF loads each image its filter meets inside the forms).
-    mu::PdfWriteOptions opts;
-    opts.garbage = 4;
-    opts.compress = true;
-    opts.compress_images = true;
-    opts.compress_fonts = true;
-    opts.decrypt = true;
-    document.save(QFile::encodeName(temp).toStdString(), opts);
-
-    detail::_commit_output(temp, destination, overwrite);
-    guard.release();
+    mu::AtomicSave how;
+    how.write = {.garbage = 4, .compress = true, .compress_images = true, .compress_fonts = true};
+    how.temp_name = QStringLiteral(".") + split_ext(target.fileName()).first + '.' +
+                    QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial.pdf");
+    fsafe::TempFile temp = mu::save_beside(document, destination, how);
+    detail::_commit_output(temp.path(), destination, overwrite);
+    temp.release();
     return QFileInfo(destination).size();
 }
 

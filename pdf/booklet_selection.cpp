@@ -4,6 +4,7 @@
 #include "base/name_text.h"
 #include "pdf/booklet_pdf_engine.h"
 #include "pdf/mupdf_compose.h"
+#include "pdf/mupdf_save.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -57,22 +58,15 @@ void write_page_selection(const mu::Document &source, const std::vector<Selectio
     }
     mu::set_document_info(out, PDF_METADATA_STAMP);
 
+    // Written beside the path, read back and checked, then put in place
+    // without replacing anything.
     const QFileInfo target(path);
-    const QString temp = target.absolutePath() + QStringLiteral("/.") + split_ext(target.fileName()).first + '.' +
-                         QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial.pdf");
-    fsafe::TempFileGuard guard(temp);
-    mu::PdfWriteOptions opts;
-    opts.compress = true;
-    opts.compress_images = true;
-    opts.compress_fonts = true;
-    opts.decrypt = true;
-    out.save(QFile::encodeName(temp).toStdString(), opts);
-    if (mu::Document::open(QFile::encodeName(temp).toStdString()).page_count() != static_cast<int>(pages.size()))
-        throw std::runtime_error("the written file does not hold every chosen page");
-    const fsafe::Result moved = fsafe::commit_file(temp, path, false);
-    if (!moved)
-        throw std::runtime_error(moved.error.toStdString());
-    guard.release();
+    mu::AtomicSave how;
+    how.write = {.compress = true, .compress_images = true, .compress_fonts = true};
+    how.temp_name = QStringLiteral(".") + split_ext(target.fileName()).first + '.' +
+                    QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial.pdf");
+    how.expected_pages = static_cast<int>(pages.size());
+    mu::save_beside(out, path, how).commit(path, false);
 }
 
 }  // namespace booklet

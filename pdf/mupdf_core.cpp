@@ -2,9 +2,13 @@
 
 #include "base/diagnostics.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <utility>
+#include <vector>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -22,9 +26,14 @@ namespace {
 
 std::mutex g_sink_mutex;
 DiagnosticSink g_sink;
+thread_local std::vector<std::string> *t_capture = nullptr;
 
 void deliver(DiagLevel level, const char *message)
 {
+    if (t_capture) {
+        t_capture->emplace_back(message ? message : "");
+        return;
+    }
     std::lock_guard<std::mutex> hold(g_sink_mutex);
     if (g_sink) {
         g_sink(level, message ? message : "");
@@ -84,6 +93,24 @@ thread_local ThreadContext t_context;
 thread_local const fz_document *t_store_owner = nullptr;
 
 }  // namespace
+
+WarningCapture::WarningCapture(fz_context *ctx) : ctx_(ctx), outer_(t_capture)
+{
+    fz_flush_warnings(ctx_);   // a warning repeated from before would only be counted
+    t_capture = &lines_;
+}
+
+WarningCapture::~WarningCapture()
+{
+    fz_flush_warnings(ctx_);
+    t_capture = outer_;
+}
+
+const std::vector<std::string> &WarningCapture::lines()
+{
+    fz_flush_warnings(ctx_);
+    return lines_;
+}
 
 void set_diagnostic_sink(DiagnosticSink sink)
 {
@@ -441,8 +468,7 @@ pdf_write_options to_mupdf_options(const PdfWriteOptions &o)
     opts.do_clean = o.clean;
     opts.do_sanitize = o.sanitize;
     opts.do_decompress = o.decompress;
-    if (o.decrypt)
-        opts.do_encrypt = PDF_ENCRYPT_NONE;
+    opts.do_encrypt = PDF_ENCRYPT_NONE;
     return opts;
 }
 
@@ -473,12 +499,62 @@ Buffer Document::write(const PdfWriteOptions &options) const
     return Buffer(ctx_, buf);
 }
 
-void Document::save(const std::string &path, const PdfWriteOptions &options) const
+namespace {
+
+// strerror_r comes in two forms; both give the text here.
+[[maybe_unused]] const char *error_message(int rc, const char *buf) { return rc == 0 ? buf : "write error"; }
+[[maybe_unused]] const char *error_message(const char *text, const char *) { return text; }
+
+void fd_write(fz_context *ctx, void *state, const void *data, size_t n)
+{
+    const int fd = *static_cast<const int *>(state);
+    const char *p = static_cast<const char *>(data);
+    while (n > 0) {
+        const ssize_t written = ::write(fd, p, n);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            char buf[128] = {};
+            fz_throw(ctx, FZ_ERROR_GENERIC, "%s", error_message(::strerror_r(errno, buf, sizeof buf), buf));
+        }
+        p += written;
+        n -= static_cast<size_t>(written);
+    }
+}
+
+void fd_seek(fz_context *ctx, void *state, int64_t offset, int whence)
+{
+    if (::lseek(*static_cast<const int *>(state), offset, whence) < 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek in the output file");
+}
+
+int64_t fd_tell(fz_context *ctx, void *state)
+{
+    const off_t at = ::lseek(*static_cast<const int *>(state), 0, SEEK_CUR);
+    if (at < 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot tell in the output file");
+    return at;
+}
+
+}  // namespace
+
+void Document::write_to_fd(int fd, const PdfWriteOptions &options) const
 {
     pdf_document *pdoc = pdf();
     pdf_write_options opts = to_mupdf_options(options);
-    const char *cpath = path.c_str();
-    guard(ctx_, [&](fz_context *c) { pdf_save_document(c, pdoc, cpath, &opts); });
+    int *state = &fd;
+    guard(ctx_, [&](fz_context *c) {
+        fz_output *out = fz_new_output(c, 64 * 1024, state, fd_write, nullptr, nullptr);
+        out->seek = fd_seek;
+        out->tell = fd_tell;
+        fz_try(c)
+        {
+            pdf_write_document(c, pdoc, out, &opts);
+            fz_close_output(c, out);
+        }
+        fz_always(c) fz_drop_output(c, out);
+        fz_catch(c) fz_rethrow(c);
+    });
 }
 
 }  // namespace mu

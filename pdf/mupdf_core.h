@@ -66,6 +66,8 @@ void guard(fz_context *ctx, Fn &&fn)
         throw MuError(code, message);
 }
 
+// How a PDF is written. Every write is decrypted: an owner-password file
+// written with its encryption kept mixes encrypted and plain objects.
 struct PdfWriteOptions {
     int garbage = 0;          // 0 none, 1 collect, 2 renumber, 3 de-duplicate, 4 also streams
     bool compress = false;    // deflate streams
@@ -74,7 +76,6 @@ struct PdfWriteOptions {
     bool clean = false;       // rewrite content streams
     bool sanitize = false;
     bool decompress = false;
-    bool decrypt = false;     // write without the document's encryption
 };
 
 // Bytes held by MuPDF (an fz_buffer; see mupdf_internal.h for the raw handle).
@@ -179,7 +180,8 @@ public:
     Bgrx render_bgrx(int page, double dpi) const;
 
     Buffer write(const PdfWriteOptions &options) const;
-    void save(const std::string &path, const PdfWriteOptions &options) const;
+    // Writes the PDF to an open file (see mupdf_save.h for saving a file).
+    void write_to_fd(int fd, const PdfWriteOptions &options) const;
 
 private:
     Document(fz_context *ctx, fz_document *doc) : ctx_(ctx), doc_(doc) {}

@@ -3,6 +3,9 @@
 
 #include "pdf/mupdf_core.h"
 
+#include <string>
+#include <vector>
+
 extern "C" {
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -27,5 +30,22 @@ namespace detail {
 // Links mupdf_store.cpp, whose store keys replace the library's own.
 void use_document_store_keys();
 }
+
+// Takes MuPDF's warnings and error prints of the calling thread while it lives,
+// instead of the diagnostic sink.
+class WarningCapture {
+public:
+    explicit WarningCapture(fz_context *ctx);
+    ~WarningCapture();
+    WarningCapture(const WarningCapture &) = delete;
+    WarningCapture &operator=(const WarningCapture &) = delete;
+    // What was printed so far, repeats counted in.
+    const std::vector<std::string> &lines();
+
+private:
+    fz_context *ctx_;
+    std::vector<std::string> lines_;
+    std::vector<std::string> *outer_;
+};
 
 }  // namespace mu

@@ -3,16 +3,18 @@
 #include "base/diagnostics.h"
 #include "base/file_safety.h"
 #include "pdf/mupdf_pages.h"
+#include "pdf/mupdf_save.h"
 #include "pdf/output_paths.h"
 #include "pdf/pdf_compliance_internal.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <sys/stat.h>
 
 using namespace compliance;
 
@@ -154,38 +156,45 @@ struct Request {
 // Moves a finished file onto the request's output. The input is never replaced:
 // when the output names it, the result takes the first free numbered name beside
 // it. A free name taken in the meantime moves on to the next one. Returns the path written.
-QString place_result(const QString &finished, const Request &req)
+QString place_result(fsafe::TempFile &finished, const Request &req)
 {
+    finished.close();
     const bool onto_input = same_file(req.input, req.output);
     const bool fresh = req.fresh_name || onto_input;
     QString target = onto_input ? ensure_unique_output_path(req.output) : req.output;
     for (int attempt = 0;; ++attempt) {
-        const fsafe::Result moved = fsafe::commit_file(finished, target, !fresh);
-        if (moved)
+        const fsafe::Result moved = fsafe::commit_file(finished.path(), target, !fresh);
+        if (moved) {
+            finished.release();
             return target;
-        if (!fresh || !QFileInfo::exists(finished) || attempt >= 20 || !QFileInfo::exists(target))
+        }
+        if (!fresh || !QFileInfo::exists(finished.path()) || attempt >= 20 ||
+            (!QFileInfo(target).isSymLink() && !QFileInfo::exists(target)))
             throw EngineError(QStringLiteral("Không ghi được tệp"), target, moved.error);
         target = ensure_unique_output_path(req.output);
     }
 }
 
-// Copies the input with its times onto the output (through a temporary beside it).
+// Copies the input with its times and permissions onto the output (through a temporary beside it).
 QString copy_input(const Request &req)
 {
-    fsafe::TempFileGuard temp(req.output + QStringLiteral(".copy.tmp.pdf"));
-    QFile::remove(temp.path());
-    if (!QFile::copy(req.input, temp.path()))
-        throw EngineError(QStringLiteral("Không sao chép được tệp sang '%1'").arg(req.output), req.input);
-    const QFileInfo source(req.input);
-    QFile copy(temp.path());
-    if (copy.open(QIODevice::ReadOnly)) {
-        copy.setFileTime(source.lastModified(), QFileDevice::FileModificationTime);
-        copy.setFileTime(source.lastRead(), QFileDevice::FileAccessTime);
-        copy.close();
+    fsafe::TempFile temp = fsafe::TempFile::beside(req.output, QStringLiteral(".copy.tmp.pdf"));
+    QFile in(req.input);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EngineError(QStringLiteral("Không đọc được tệp"), req.input, in.errorString());
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            throw EngineError(QStringLiteral("Không đọc được tệp"), req.input, in.errorString());
+        temp.write(chunk);
     }
-    const QString written = place_result(temp.path(), req);
-    temp.release();
-    return written;
+    struct stat st;
+    if (::fstat(in.handle(), &st) == 0) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::futimens(temp.fd(), times) != 0 || ::fchmod(temp.fd(), st.st_mode & 07777) != 0)
+            throw EngineError(QStringLiteral("Không ghi được tệp"), temp.path(), fsafe::error_text(errno));
+    }
+    return place_result(temp, req);
 }
 
 CompressResult unchanged_result(const Request &req, std::int64_t input_size)
@@ -201,27 +210,35 @@ bool meets_rules(const PageDetails &details, std::int64_t size, const Request &r
     return details.valid && (!req.file_rule || size <= MAX_20MB_BYTES) && (!req.page_rule || !details.has_over_page);
 }
 
+// A temporary of this call beside the output, reserved (created exclusively)
+// for a pass to write.
+fsafe::TempFile candidate(const Request &req, const QString &suffix)
+{
+    fsafe::TempFile temp = fsafe::TempFile::beside(req.output, suffix);
+    temp.close();
+    return temp;
+}
+
 // The best candidate so far: a temporary file of this call, or none (then the
 // input stands for it). The input itself is never held here, so it is never deleted.
 class Best {
 public:
     explicit Best(std::int64_t input_size) : size_(input_size) {}
-    bool has() const { return !guard_.path().isEmpty(); }
-    const QString &path() const { return guard_.path(); }
+    bool has() const { return !file_.empty(); }
+    const QString &path() const { return file_.path(); }
     std::int64_t size() const { return size_; }
+    fsafe::TempFile &file() { return file_; }
 
     // Takes over a finished temporary; the previous best file is deleted.
-    void take(fsafe::TempFileGuard &candidate, std::int64_t size)
+    void take(fsafe::TempFile &&candidate, std::int64_t size)
     {
-        guard_.reset(candidate.path());
-        candidate.release();
+        file_ = std::move(candidate);
         size_ = size;
     }
-    void drop() { guard_.reset(QString()); }
-    void release() { guard_.release(); }
+    void drop() { file_.remove(); }
 
 private:
-    fsafe::TempFileGuard guard_;
+    fsafe::TempFile file_;
     std::int64_t size_;
 };
 
@@ -231,11 +248,11 @@ CompressResult compress_signed(const Request &req, std::int64_t input_size)
 {
     if (!req.strip_signatures || same_file(req.input, req.output))
         return {false, input_size, input_size, req.output};
-    fsafe::TempFileGuard unsigned_copy(req.output + QStringLiteral(".unsigned.tmp.pdf"));
+    fsafe::TempFile unsigned_copy = fsafe::TempFile::beside(req.output, QStringLiteral(".unsigned.tmp.pdf"));
     try {
         mu::Document doc = open_pdf(req.input);
         mu::delete_signature_widgets(doc);
-        doc.save(QFile::encodeName(unsigned_copy.path()).toStdString(), write_options(4, true, false, false, true));
+        mu::save_into(doc, unsigned_copy, {.garbage = 4, .compress = true, .clean = true});
     } catch (const std::exception &e) {
         print_diagnostic(QStringLiteral("Lỗi tạo bản PDF cần ký lại: ") + EngineError::text_of(e));
         return {false, input_size, 0, req.output};
@@ -258,13 +275,10 @@ CompressResult compress_signed(const Request &req, std::int64_t input_size)
 bool try_image_tier(const Request &req, const ImageTier &tier, const std::optional<std::set<int>> &targets,
                     Best &best, std::size_t &best_over)
 {
-    fsafe::TempFileGuard temp(req.output + QStringLiteral(".xrefs_%1_%2_%3.tmp.pdf")
-                                               .arg(tier.dpi)
-                                               .arg(tier.quality)
-                                               .arg(tier.subsampling));
+    fsafe::TempFile temp =
+        candidate(req, QStringLiteral(".xrefs_%1_%2_%3.tmp.pdf").arg(tier.dpi).arg(tier.quality).arg(tier.subsampling));
     if (!_compress_pdf_xrefs(req.input, temp.path(), req.level, req.progress, tier.dpi, tier.quality, targets,
-                             tier.subsampling) ||
-        !QFileInfo(temp.path()).isFile())
+                             tier.subsampling))
         return false;
     const std::int64_t size = file_size(temp.path());
     bool compliant = true;
@@ -275,10 +289,22 @@ bool try_image_tier(const Request &req, const ImageTier &tier, const std::option
         over = details.valid ? details.over_pages.size() : std::numeric_limits<std::size_t>::max();
     }
     if (compliant || over < best_over || (over == best_over && size < best.size())) {
-        best.take(temp, size);
+        best.take(std::move(temp), size);
         best_over = over;
     }
     return compliant;
+}
+
+// Whether the written result may stand for the input; says why not.
+bool verified(const QString &path, int pages)
+{
+    try {
+        mu::verify_pdf_file(path, pages);
+        return true;
+    } catch (const EngineError &e) {
+        print_diagnostic(QStringLiteral("Lỗi kiểm tra PDF đã nén: ") + e.message());
+        return false;
+    }
 }
 
 CompressResult compress_once(const Request &req)
@@ -308,9 +334,12 @@ CompressResult compress_once(const Request &req)
     // Candidates: temporaries beside the output.
     Best best(input_size);
     if (!page_over) {
-        fsafe::TempFileGuard lossless(req.output + QStringLiteral(".lossless.tmp.pdf"));
-        if (_compress_pdf_lossless(req.input, lossless.path()) && file_size(lossless.path()) < input_size)
-            best.take(lossless, file_size(lossless.path()));
+        fsafe::TempFile lossless = candidate(req, QStringLiteral(".lossless.tmp.pdf"));
+        if (_compress_pdf_lossless(req.input, lossless.path())) {
+            const std::int64_t size = file_size(lossless.path());
+            if (size < input_size)
+                best.take(std::move(lossless), size);
+        }
     }
 
     std::optional<std::set<int>> targets;
@@ -328,20 +357,22 @@ CompressResult compress_once(const Request &req)
     const QString current = best.has() ? best.path() : req.input;
     const PageDetails current_details = get_pdf_page_details(current, req.page_limit);
     if (req.page_rule && current_details.has_over_page) {
-        fsafe::TempFileGuard temp(req.output + QStringLiteral(".targeted_lvl%1.tmp.pdf").arg(req.level));
-        if (_compress_pdf_pages_targeted(current, temp.path(), req.page_limit, req.level, req.progress) &&
-            QFileInfo(temp.path()).isFile())
-            best.take(temp, file_size(temp.path()));
+        fsafe::TempFile temp = candidate(req, QStringLiteral(".targeted_lvl%1.tmp.pdf").arg(req.level));
+        if (_compress_pdf_pages_targeted(current, temp.path(), req.page_limit, req.level, req.progress)) {
+            const std::int64_t size = file_size(temp.path());
+            best.take(std::move(temp), size);
+        }
     }
 
     // Whole-document raster for a file still too large.
     if (file_over && (best.size() > MAX_20MB_BYTES || best.size() >= input_size)) {
         const ImageTier fallback = raster_fallback(req.level);
-        fsafe::TempFileGuard temp(
-            req.output + QStringLiteral(".fb_%1_%2.tmp.pdf").arg(fallback.dpi).arg(fallback.quality));
-        if (raster_document(req.input, temp.path(), fallback, req.progress, best.size()) &&
-            QFileInfo(temp.path()).isFile() && file_size(temp.path()) < best.size())
-            best.take(temp, file_size(temp.path()));
+        fsafe::TempFile temp = candidate(req, QStringLiteral(".fb_%1_%2.tmp.pdf").arg(fallback.dpi).arg(fallback.quality));
+        if (raster_document(req.input, temp.path(), fallback, req.progress, best.size())) {
+            const std::int64_t size = file_size(temp.path());
+            if (size < best.size())
+                best.take(std::move(temp), size);
+        }
     }
 
     // Final check of what would be written.
@@ -352,9 +383,12 @@ CompressResult compress_once(const Request &req)
         return {false, input_size, final_size, req.output};
     }
     if (best.has() && (best.size() < input_size || input_over || file_over)) {
-        const QString written = place_result(best.path(), req);
-        best.release();
-        return {true, input_size, final_size, written};
+        // The result stands for the input: it must read back whole first.
+        if (!verified(best.path(), details.total_pages)) {
+            best.drop();
+            return {false, input_size, final_size, req.output};
+        }
+        return {true, input_size, final_size, place_result(best.file(), req)};
     }
     best.drop();
     return unchanged_result(req, input_size);
@@ -373,6 +407,8 @@ CompressResult compress_pdf_file(const QString &input_path, const QString &outpu
     Request req;
     req.input = input_path;
     req.output = ensure_unique ? ensure_unique_output_path(output_path) : output_path;
+    // A link, a device or a FIFO at the output is never written through or replaced.
+    fsafe::check(fsafe::check_regular_or_missing(req.output), QStringLiteral("Không ghi được tệp"), req.output);
     req.fresh_name = ensure_unique;
     req.force = compress_under_20mb;
     req.page_rule = enforce_500kb_per_page;

@@ -85,17 +85,6 @@ mu::Document open_pdf(const QString &path)
     return doc;
 }
 
-mu::PdfWriteOptions write_options(int garbage, bool compress, bool images, bool fonts, bool clean)
-{
-    mu::PdfWriteOptions opts;
-    opts.garbage = garbage;
-    opts.compress = compress;
-    opts.compress_images = images;
-    opts.compress_fonts = fonts;
-    opts.clean = clean;
-    return opts;
-}
-
 ScaledSize scaled_size(int width, int height, double scale)
 {
     ScaledSize size{width, height, false};

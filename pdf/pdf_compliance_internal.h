@@ -53,8 +53,6 @@ PageDetails page_details_of(const mu::Document &doc, const QString &pdf_path, st
 // The not-valid report with this summary.
 PageDetails unreadable_details(const QString &summary);
 
-mu::PdfWriteOptions write_options(int garbage, bool compress, bool images, bool fonts, bool clean);
-
 // Size after a downscale by one factor for both axes: the shorter side stays at
 // least 100 px where it was, and nothing grows.
 struct ScaledSize {

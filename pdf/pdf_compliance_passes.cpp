@@ -4,9 +4,8 @@
 #include "base/diagnostics.h"
 #include "pdf/mupdf_images.h"
 #include "pdf/mupdf_pages.h"
+#include "pdf/mupdf_save.h"
 #include "pdf/pdf_compliance_internal.h"
-
-#include <QFile>
 
 #include <opencv2/imgproc.hpp>
 
@@ -19,28 +18,29 @@ using namespace compliance;
 
 namespace {
 
-std::string native(const QString &path) { return QFile::encodeName(path).toStdString(); }
-
 void fail_line(const char *what, const std::exception &e)
 {
     print_diagnostic(QString::fromUtf8(what) + EngineError::text_of(e));
 }
 
-// A failed save may leave part of a file behind.
-void remove_partial(const QString &path) { QFile::remove(path); }
+// Saves a pass's result onto output_path in one atomic step.
+void save(const mu::Document &doc, const QString &output_path, const mu::PdfWriteOptions &options)
+{
+    mu::AtomicSave how;
+    how.write = options;
+    mu::save_pdf_atomic(doc, output_path, how);
+}
 
-// Runs a pass that writes output_path: a failure removes the partial file and
-// prints its line; a stop asked for by the progress callback passes on.
+// Runs a pass that writes output_path (which a failure leaves as it was):
+// a failure prints its line; a stop asked for by the progress callback passes on.
 template <typename Body>
-bool run_pass(const QString &output_path, const char *failure_line, Body &&body)
+bool run_pass(const char *failure_line, Body &&body)
 {
     try {
         return body();
     } catch (const ProgressAbort &abort) {
-        remove_partial(output_path);
         std::rethrow_exception(abort.original);
     } catch (const std::exception &e) {
-        remove_partial(output_path);
         fail_line(failure_line, e);
         return false;
     }
@@ -59,17 +59,17 @@ bool _compress_pdf_lossless(const QString &input_path, const QString &output_pat
 {
     try {
         mu::Document doc = open_pdf(input_path);
-        doc.save(native(output_path), write_options(4, true, true, true, true));
+        save(doc, output_path, {.garbage = 4, .compress = true, .compress_images = true, .compress_fonts = true,
+                                .clean = true});
         return true;
     } catch (const std::exception &) {
-        remove_partial(output_path);
+        // Once more, plainer.
     }
     try {
         mu::Document doc = open_pdf(input_path);
-        doc.save(native(output_path), write_options(3, true, false, false, false));
+        save(doc, output_path, {.garbage = 3, .compress = true});
         return true;
     } catch (const std::exception &e) {
-        remove_partial(output_path);
         fail_line("Lỗi nén PDF lossless: ", e);
         return false;
     }
@@ -88,7 +88,7 @@ bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, 
     rules.tier.quality = jpeg_quality_override.value_or(level.quality);
     rules.tier.subsampling = subsampling_override.value_or(0);
     rules.retry_without_optimize = true;
-    return run_pass(output_path, "Lỗi nén ảnh xref PDF: ", [&] {
+    return run_pass("Lỗi nén ảnh xref PDF: ", [&] {
         mu::Document doc = open_pdf(input_path);
         const int count = doc.page_count();
         // An image is handled on the first page in order that uses it.
@@ -116,7 +116,7 @@ bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, 
                 apply_encoded(doc, encoded);
                 return true;
             });
-        doc.save(native(output_path), write_options(4, true, false, true, true));
+        save(doc, output_path, {.garbage = 4, .compress = true, .compress_fonts = true, .clean = true});
         return true;
     });
 }
@@ -257,7 +257,7 @@ bool _compress_pdf_pages_targeted(const QString &input_path, const QString &outp
                                   std::int64_t max_page_size_bytes, int compression_level,
                                   const PageProgressCallback &progress_callback)
 {
-    return run_pass(output_path, "Lỗi nén targeted PDF: ", [&] {
+    return run_pass("Lỗi nén targeted PDF: ", [&] {
         mu::Document doc = open_pdf(input_path);
         auto table = std::make_shared<const mu::PageTable>(doc);
         mu::Document out = mu::Document::new_pdf();
@@ -290,7 +290,7 @@ bool _compress_pdf_pages_targeted(const QString &input_path, const QString &outp
                 return true;
             });
         copier.copy_document_parts();
-        out.save(native(output_path), write_options(4, true, false, false, true));
+        save(out, output_path, {.garbage = 4, .compress = true, .clean = true});
         return true;
     });
 }
@@ -300,7 +300,7 @@ bool _compress_pdf_pages_targeted(const QString &input_path, const QString &outp
 bool compliance::raster_document(const QString &input_path, const QString &output_path, const ImageTier &tier,
                                  const PageProgressCallback &progress_callback, std::int64_t smaller_than)
 {
-    return run_pass(output_path, "Lỗi nén PDF single pass: ", [&] {
+    return run_pass("Lỗi nén PDF single pass: ", [&] {
         mu::Document doc = open_pdf(input_path);
         const int count = doc.page_count();
         for (int page = 0; page < count; ++page)
@@ -327,7 +327,7 @@ bool compliance::raster_document(const QString &input_path, const QString &outpu
             });
         if (pictures >= smaller_than)
             return false;
-        out.save(native(output_path), write_options(4, true, true, false, true));
+        save(out, output_path, {.garbage = 4, .compress = true, .compress_images = true, .clean = true});
         return true;
     });
 }

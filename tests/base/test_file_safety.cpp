@@ -76,6 +76,79 @@ TEST(CommitFile, NoReplaceRefusesExistingTarget)
     EXPECT_EQ(read_file(dir.filePath("out")), "T");
 }
 
+// Exclusive creation: a taken name (a file, a link, even a dangling one) is
+// left alone and the name gets a number before its extension.
+TEST(TempFile, CreatedExclusivelyUnderAFreeName)
+{
+    QTemporaryDir dir;
+    write_file(dir.filePath("a.pdf.lossless.tmp.pdf"), QByteArray("other"));
+    write_file(dir.filePath(".store.json.tmp"), QByteArray("other"));
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dir.filePath("noext")));
+    const struct {
+        const char *name;
+        const char *created;
+    } cases[] = {{"a.pdf.lossless.tmp.pdf", "a.pdf.lossless.tmp.2.pdf"},
+                 {".store.json.tmp", ".store.json.2.tmp"},
+                 {"noext", "noext.2"},
+                 {"free.tmp", "free.tmp"}};
+    for (const auto &c : cases) {
+        fsafe::TempFile temp = fsafe::TempFile::create(dir.path(), c.name);
+        EXPECT_EQ(temp.path(), dir.filePath(c.created));
+        EXPECT_TRUE(QFileInfo(temp.path()).isFile());
+    }
+    EXPECT_EQ(read_file(dir.filePath("a.pdf.lossless.tmp.pdf")), "other");
+    EXPECT_TRUE(QFileInfo(dir.filePath("noext")).isSymLink());
+    EXPECT_FALSE(QFile::exists(dir.filePath("nowhere")));
+    EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{".store.json.tmp", "a.pdf.lossless.tmp.pdf", "noext"}));
+
+    try {
+        fsafe::TempFile::create(dir.filePath("missing"), "x.tmp");
+        ADD_FAILURE();
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.what_failed(), "Không tạo được tệp tạm");
+        EXPECT_EQ(e.path(), dir.filePath("missing/x.tmp"));
+        EXPECT_EQ(e.why(), fsafe::error_text(ENOENT));
+    }
+}
+
+TEST(TempFile, RemovedUnlessCommittedOrReleased)
+{
+    QTemporaryDir dir;
+    QString dropped, kept;
+    {
+        fsafe::TempFile a = fsafe::TempFile::beside(dir.filePath("out.pdf"), ".a.tmp");
+        a.write("finished");
+        a.commit(dir.filePath("out.pdf"), false);
+        fsafe::TempFile b = fsafe::TempFile::beside(dir.filePath("out.pdf"), ".b.tmp");
+        b.write("second");
+        EXPECT_THROW(b.commit(dir.filePath("out.pdf"), false), EngineError);   // taken: stays for the guard
+        dropped = b.path();
+        fsafe::TempFile c = fsafe::TempFile::beside(dir.filePath("out.pdf"), ".c.tmp");
+        kept = c.path();
+        c.release();
+        fsafe::TempFile moved = std::move(b);
+        EXPECT_TRUE(b.empty());
+        EXPECT_EQ(moved.path(), dropped);
+    }
+    EXPECT_EQ(read_file(dir.filePath("out.pdf")), "finished");
+    EXPECT_FALSE(QFile::exists(dropped));
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"out.pdf", "out.pdf.c.tmp"}));
+}
+
+TEST(WriteFileAtomic, NeverReplacesALink)
+{
+    QTemporaryDir dir;
+    write_file(dir.filePath("real.json"), QByteArray("kept"));
+    ASSERT_TRUE(QFile::link(dir.filePath("real.json"), dir.filePath("store.json")));
+    const fsafe::Result r = fsafe::write_file_atomic(dir.filePath("store.json"), "new");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "là một liên kết tượng trưng, không phải tệp thường");
+    EXPECT_TRUE(QFileInfo(dir.filePath("store.json")).isSymLink());
+    EXPECT_EQ(read_file(dir.filePath("real.json")), "kept");
+    EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"real.json", "store.json"}));
+}
+
 TEST(TempFileGuard, RemovesUnlessReleased)
 {
     QTemporaryDir dir;

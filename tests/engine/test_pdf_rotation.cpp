@@ -1,18 +1,17 @@
 #include "engine/pdf_ocr_engine.h"
 #include "pdf/mupdf_pages.h"
+#include "pdf/mupdf_text.h"
+#include "support/booklet_fixtures.h"
 #include "support/helpers.h"
 #include "support/pdf_builder.h"
 #include "support/stdout_capture.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
-
+#include <unistd.h>
 
 namespace {
 
@@ -95,30 +94,60 @@ TEST(RotationFailures, MissingWrongNameAndUnreadable)
     EXPECT_EQ(rotate_pdf_upright(junk, 90), std::make_pair(false, 0));
     EXPECT_NE(again.finish().find("Lỗi xoay tệp PDF"), std::string::npos);
     EXPECT_EQ(testutil::read_file(junk), QByteArray("no pdf here at all"));
-
-    // A FIFO is refused, not waited on.
-    const QString fifo = dir.filePath("fifo.pdf");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    StdoutCapture third;
-    EXPECT_EQ(rotate_pdf_upright(fifo, 90), std::make_pair(false, 0));
-    EXPECT_NE(third.finish().find("not a regular file"), std::string::npos);
-    EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"fifo.pdf", "junk.pdf", "notes.txt"}));
+    EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"junk.pdf", "notes.txt"}));
 }
 
-TEST(RotationFailures, FailedWriteLeavesTheSource)
+// An owner password alone: the turned file is written decrypted and reads back whole.
+TEST(Rotation, OwnerPasswordFileIsWrittenDecrypted)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("locked.pdf");
+    testutil::write_file(path, testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}));
+    EXPECT_EQ(rotate_pdf_upright(path, 90), std::make_pair(true, 90));
+    EXPECT_EQ(rotations(path), (std::vector<int>{90, 90}));
+    EXPECT_EQ(testutil::read_file(path).indexOf("/Encrypt"), -1);
+    EXPECT_EQ(testutil::page_labels(mu::page_text(mu::Document::open(path.toStdString()), 1)), std::vector<int>{2});
+    EXPECT_EQ(testutil::list_dir(dir.path()), QStringList{"locked.pdf"});
+}
+
+// A link or a special file is neither read (a FIFO is not waited on) nor
+// replaced; a link keeps pointing at its file.
+TEST(RotationFailures, LinksAndSpecialFilesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath("real.pdf");
+    testutil::write_file(real, three_pages(0, 0, 0));
+    const QByteArray before = testutil::read_file(real);
+    ASSERT_TRUE(QFile::link(real, dir.filePath("link.pdf")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.pdf")).constData(), 0600), 0);
+    const struct {
+        const char *name;
+        const char *reason;
+    } cases[] = {{"link.pdf", "là một liên kết tượng trưng, không phải tệp thường"},
+                 {"pipe.pdf", "là một FIFO, không phải tệp thường"}};
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(c.name);
+        StdoutCapture capture;
+        EXPECT_EQ(rotate_pdf_upright(path, 90), std::make_pair(false, 0)) << c.name;
+        EXPECT_EQ(capture.finish(), "Lỗi xoay tệp PDF '" + path.toStdString() + "': " + c.reason + "\n");
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath("link.pdf")).isSymLink());
+    EXPECT_EQ(testutil::read_file(real), before);
+    EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"link.pdf", "pipe.pdf", "real.pdf"}));
+}
+
+// A temporary's name taken by something else: a free name beside it serves, and the other stays.
+TEST(RotationFailures, TakenTemporaryNameIsLeftAlone)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.pdf");
     testutil::write_file(path, three_pages(0, 0, 0));
-    const QByteArray before = testutil::read_file(path);
-    // The temporary's name is taken by a folder: the write fails.
-    const QString blocker = path + QStringLiteral(".rot_%1.tmp").arg(QCoreApplication::applicationPid());
-    ASSERT_TRUE(QDir().mkpath(blocker));
-    testutil::touch(blocker + "/keep");
-    StdoutCapture capture;
-    EXPECT_EQ(rotate_pdf_upright(path, 90), std::make_pair(false, 0));
-    EXPECT_NE(capture.finish().find("Lỗi xoay tệp PDF"), std::string::npos);
-    EXPECT_EQ(testutil::read_file(path), before);
+    const QString blocker = path + QStringLiteral(".rot_%1.tmp").arg(::getpid());
+    testutil::write_file(blocker, std::string("someone else's"));
+    EXPECT_EQ(rotate_pdf_upright(path, 90), std::make_pair(true, 90));
+    EXPECT_EQ(rotations(path), (std::vector<int>{90, 90, 90}));
+    EXPECT_EQ(testutil::read_file(blocker), "someone else's");
+    EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"a.pdf", QFileInfo(blocker).fileName()}));
 }
 
 }  // namespace

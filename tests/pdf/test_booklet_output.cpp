@@ -16,6 +16,8 @@
 
 #include <regex>
 
+#include <sys/stat.h>
+
 namespace {
 
 using booklet::PdfEngineError;
@@ -232,14 +234,22 @@ TEST_F(BookletOutput, OutputCreatedMeanwhileIsNotReplaced)
     expect_folder({"new.pdf", "out.pdf"});
 }
 
-TEST_F(BookletOutput, FailedMoveRemovesTheTemporary)
+// What stands at the output and is not a regular file is never written through or replaced.
+TEST_F(BookletOutput, OutputThatIsNoRegularFileIsRefused)
 {
-    QDir(dir.path()).mkpath("out.pdf/inside");   // a folder where the file should go
-    const std::string message =
-        error_of([&] { booklet::process_pdf(input, path("out.pdf"), std::nullopt, true); });
-    EXPECT_EQ(message.rfind("PDF processing failed: ", 0), 0u) << message;
-    EXPECT_TRUE(QFileInfo(path("out.pdf/inside")).isDir());
-    expect_folder({"out.pdf"});
+    QDir(dir.path()).mkpath("folder.pdf/inside");
+    testutil::write_file(path("elsewhere.pdf"), std::string("kept"));
+    ASSERT_TRUE(QFile::link(path("gone.pdf"), path("dangling.pdf")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.pdf")).constData(), 0600), 0);
+    for (const char *name : {"folder.pdf", "dangling.pdf", "pipe.pdf"})
+        for (bool overwrite : {false, true})
+            EXPECT_EQ(error_of([&] { booklet::process_pdf(input, path(name), std::nullopt, overwrite); }),
+                      "Output exists and is not a regular file.")
+                << name << overwrite;
+    EXPECT_TRUE(QFileInfo(path("folder.pdf/inside")).isDir());
+    EXPECT_TRUE(QFileInfo(path("dangling.pdf")).isSymLink());
+    EXPECT_EQ(QFileInfo(path("pipe.pdf")).isFile(), false);
+    expect_folder({"dangling.pdf", "elsewhere.pdf", "folder.pdf", "pipe.pdf"});
 }
 
 TEST_F(BookletOutput, BenchCommand)

@@ -1,12 +1,17 @@
 // compress_pdf_file: levels, signed files, copies, failures and temporaries.
 
 #include "pdf/mupdf_pages.h"
+#include "pdf/mupdf_save.h"
 #include "pdf/pdf_compliance_engine.h"
+#include "pdf/mupdf_text.h"
+#include "support/booklet_fixtures.h"
 #include "support/helpers.h"
 #include "support/pdf_builder.h"
 #include "support/scan_fixtures.h"
+#include "support/stdout_capture.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -14,6 +19,8 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -248,7 +255,9 @@ TEST(CompressPdf, RulesThatAreOffAndForcedRuns)
 
     // Forced on a file nothing can shrink: the input itself is the result.
     Folder h(make_text_pdf({"Mot"}));
-    mu::Document::open(h.in.toStdString()).save(h.in.toStdString(), mu::page_measure_options());
+    mu::AtomicSave measured;
+    measured.write = mu::page_measure_options();
+    mu::save_pdf_atomic(mu::Document::open(h.in.toStdString()), h.in, measured);
     h.original = testutil::read_file(h.in);
     const CompressResult forced = compress_pdf_file(h.in, h.out, 2, true, true, MAX_PAGE_SIZE_BYTES, {}, false);
     EXPECT_TRUE(forced.ok);
@@ -283,6 +292,76 @@ TEST(CompressPdf, AProgressCallbackThatThrowsEndsTheCallCleanly)
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(testutil::read_file(f.in), f.original);
     EXPECT_EQ(f.files(), QStringList{"in.pdf"});
+}
+
+// An owner password alone: the result is written decrypted, reads back whole and
+// stands for the source. A result that does not read back cleanly is discarded.
+TEST(CompressPdf, WrittenResultIsDecryptedAndCheckedFirst)
+{
+    Folder locked(testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}, {.comment = std::string(400000, 'x')}));
+    const CompressResult r = compress_pdf_file(locked.in, locked.out, 2, true, true, MAX_PAGE_SIZE_BYTES, {}, false);
+    ASSERT_TRUE(r.ok);
+    EXPECT_LT(r.new_size, r.orig_size);
+    EXPECT_EQ(testutil::read_file(locked.out).indexOf("/Encrypt"), -1);
+    EXPECT_NO_THROW(mu::verify_pdf_file(locked.out, 2));
+    const mu::Document out = mu::Document::open(locked.out.toStdString());
+    EXPECT_EQ(testutil::page_labels(mu::page_text(out, 0)), std::vector<int>{1});
+    EXPECT_EQ(testutil::page_labels(mu::page_text(out, 1)), std::vector<int>{2});
+    EXPECT_EQ(testutil::read_file(locked.in), locked.original);
+    EXPECT_EQ(locked.files(), (QStringList{"in.pdf", "out.pdf"}));
+
+    // Its content draws text without a font: so does every candidate.
+    PdfBuilder pdf;
+    pdf.add_page(595, 842, "BT (x) Tj ET\n%" + std::string(400000, 'x') + "\n");
+    Folder flawed(pdf.build());
+    StdoutCapture capture;
+    const CompressResult refused =
+        compress_pdf_file(flawed.in, flawed.out, 2, true, true, MAX_PAGE_SIZE_BYTES, {}, false);
+    const std::string printed = capture.finish();
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.actual_output_path, flawed.out);
+    EXPECT_NE(printed.find("Lỗi kiểm tra PDF đã nén: Tệp PDF vừa ghi không đạt kiểm tra '"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("': trang 1: cannot draw text since font and size not set\n"), std::string::npos) << printed;
+    EXPECT_EQ(testutil::read_file(flawed.in), flawed.original);
+    EXPECT_EQ(flawed.files(), QStringList{"in.pdf"});
+}
+
+// Whatever stands at the output and is not a regular file is refused before any work.
+TEST(CompressPdf, OutputThatIsNoRegularFileIsRefused)
+{
+    Folder f(fixture_pdf(padded_pages(2, 1200000)));
+    testutil::write_file(f.dir.filePath("other.pdf"), std::string("kept"));
+    ASSERT_TRUE(QFile::link(f.dir.filePath("other.pdf"), f.dir.filePath("link.pdf")));
+    ASSERT_TRUE(QFile::link(f.dir.filePath("gone.pdf"), f.dir.filePath("dangling.pdf")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(f.dir.filePath("pipe.pdf")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(f.dir.path()).mkdir("folder.pdf"));
+    const struct {
+        QString out;
+        const char *kind;
+    } cases[] = {{f.dir.filePath("link.pdf"), "một liên kết tượng trưng"},
+                 {f.dir.filePath("dangling.pdf"), "một liên kết tượng trưng"},
+                 {f.dir.filePath("pipe.pdf"), "một FIFO"},
+                 {f.dir.filePath("folder.pdf"), "một thư mục"},
+                 {"/dev/null", "một thiết bị"}};
+    for (const auto &c : cases) {
+        const QString expected = "Không ghi được tệp '" + c.out + "': là " + c.kind + ", không phải tệp thường";
+        for (const CompressionLevel &level : {CompressionLevel(2), CompressionLevel()}) {
+            try {
+                static_cast<void>(compress_pdf_file(f.in, c.out, level, false, true, MAX_PAGE_SIZE_BYTES, {}, false));
+                ADD_FAILURE() << c.out.toStdString();
+            } catch (const EngineError &e) {
+                EXPECT_EQ(e.message(), expected);
+            }
+        }
+        const auto bench = testutil::run(testutil::bench_bin(), {"compress", f.in, c.out}, f.dir.path());
+        EXPECT_EQ(bench.exit_code, 1);
+        EXPECT_EQ(QJsonDocument::fromJson(bench.out).object()["error"].toString(), expected);
+    }
+    EXPECT_EQ(testutil::read_file(f.dir.filePath("other.pdf")), "kept");
+    EXPECT_TRUE(QFileInfo(f.dir.filePath("link.pdf")).isSymLink());
+    EXPECT_EQ(testutil::read_file(f.in), f.original);
+    EXPECT_EQ(f.files(), (QStringList{"dangling.pdf", "folder.pdf", "in.pdf", "link.pdf", "other.pdf", "pipe.pdf"}));
 }
 
 TEST(BenchCommands, PrintOneJsonObject)

@@ -197,10 +197,7 @@ TEST(MupdfCompose, OwnerProtectedSourceIsWrittenDecrypted)
         composer.add_upright_page(source, 1);
         composer.finish();
     }
-    mu::PdfWriteOptions opts;
-    opts.garbage = 4;
-    opts.decrypt = true;
-    const std::string bytes = source.write(opts).str();
+    const std::string bytes = source.write({.garbage = 4}).str();
     EXPECT_EQ(bytes.find("/Encrypt"), std::string::npos);
     const mu::Document out = mu::Document::open_bytes(bytes);
     EXPECT_EQ(mu::metadata(out, "encryption"), "None");

@@ -1,4 +1,5 @@
 #include "services/user_prefs_activity.h"
+#include "base/diagnostics.h"
 #include "support/stdout_capture.h"
 #include "support/helpers.h"
 
@@ -10,6 +11,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using testutil::TempHome;
@@ -383,19 +386,26 @@ TEST(ActivityJournal, OlderJournalsStayWhenTheMergedJournalCannotBeWritten)
     TempHome home;
     const QString older = journal_dir() + "/activity_bob.json";
     write_json(older, jsonio::Json::array({record(id_for(7))}));
-    // A folder where the atomic write puts its temporary file.
-    const QString temp = journal_dir() + QString("/.activity_shared.json.%1.tmp").arg(::getpid());
-    write_file(temp + "/blocker", QByteArray("x"));
-
-    StdoutCapture out;
-    UserActivityLogger logger("system");
-    const std::string printed = out.finish();
+    std::string printed;
+    {
+        // Every write fails: no file may grow past one byte.
+        const sighandler_t old_handler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit old_limit;
+        ::getrlimit(RLIMIT_FSIZE, &old_limit);
+        const struct rlimit tiny = {1, old_limit.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+        const DiagnosticSink console =
+            set_diagnostic_sink([&](const QString &line) { printed += line.toStdString() + "\n"; });
+        UserActivityLogger logger("system");
+        set_diagnostic_sink(console);
+        ::setrlimit(RLIMIT_FSIZE, &old_limit);
+        ::signal(SIGXFSZ, old_handler);
+        EXPECT_EQ(ids_of(logger), std::vector<std::string>{id_for(7)});
+    }
     EXPECT_NE(printed.find("Lỗi lưu nhật ký thao tác: "), std::string::npos) << printed;
-    EXPECT_EQ(ids_of(logger), std::vector<std::string>{id_for(7)});
     EXPECT_TRUE(QFile::exists(older)) << "its records exist nowhere else";
     EXPECT_FALSE(QFile::exists(shared_journal()));
 
-    ASSERT_TRUE(QDir(temp).removeRecursively());
     UserActivityLogger retry("system");
     EXPECT_FALSE(QFile::exists(older));
     EXPECT_EQ(read_json(shared_journal()).size(), 1u);

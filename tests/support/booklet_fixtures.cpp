@@ -182,7 +182,7 @@ std::string hex(const std::string &bytes) { return QByteArray::fromStdString(byt
 
 }  // namespace
 
-std::string make_owner_protected_pdf(const std::vector<std::string> &labels)
+std::string make_owner_protected_pdf(const std::vector<std::string> &labels, const OwnerProtected &how)
 {
     static const unsigned char pad_bytes[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,
                                                 0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
@@ -200,15 +200,22 @@ std::string make_owner_protected_pdf(const std::vector<std::string> &labels)
     const std::string u = rc4(key, pad);
 
     PdfBuilder pdf;
+    int page = 0;
     for (const std::string &label : labels) {
         // add_page writes the content stream just before the page: replace it by its encrypted form.
         const int contents = pdf.add_page(595, 842, "", pdf_helvetica_resources()) - 1;
+        const std::string plain =
+            pdf_text_content(label, 50, 400, 36) + "\n%" + how.comment + "\n";
+        if (page++ == how.plain_page) {
+            pdf.set(contents, "<< /Length " + std::to_string(plain.size()) + " >>\nstream\n" + plain + "\nendstream");
+            continue;
+        }
         std::string object_key = key;
         object_key += static_cast<char>(contents & 0xFF);
         object_key += static_cast<char>((contents >> 8) & 0xFF);
         object_key += static_cast<char>((contents >> 16) & 0xFF);
         object_key += std::string(2, '\0');
-        const std::string data = rc4(md5(object_key).substr(0, 10), pdf_text_content(label, 50, 400, 36));
+        const std::string data = rc4(md5(object_key).substr(0, 10), plain);
         pdf.set(contents, "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
     }
     const int encrypt = pdf.add("<< /Filter /Standard /V 1 /R 2 /O <" + hex(o) + "> /U <" + hex(u) + "> /P " +

@@ -47,8 +47,14 @@ std::vector<std::vector<int>> pdf_labels(const std::string &path);
 // A PDF whose standard security handler wants a password.
 std::string make_encrypted_pdf();
 // A PDF encrypted (RC4, 40 bits) with an owner password only: it opens
-// without a password. One page per label.
-std::string make_owner_protected_pdf(const std::vector<std::string> &labels);
+// without a password. One page per label; comment (one line) is added to
+// every page's content; the content of page plain_page (from 0) is stored
+// unencrypted, as a writer that kept the encryption of only some objects leaves it.
+struct OwnerProtected {
+    std::string comment;
+    int plain_page = -1;
+};
+std::string make_owner_protected_pdf(const std::vector<std::string> &labels, const OwnerProtected &how = {});
 
 // Scans holding one JPEG picture each (grey noise, so it does not compress), size w x h pixels at 72 dpi.
 std::string make_jpeg_scans_pdf(int scans, int width_px, int height_px);

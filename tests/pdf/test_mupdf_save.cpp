@@ -1,0 +1,124 @@
+// Saving a PDF through a temporary beside its target, and the check of a written PDF.
+
+#include "pdf/mupdf_save.h"
+#include "pdf/mupdf_compose.h"
+#include "pdf/mupdf_text.h"
+#include "support/booklet_fixtures.h"
+#include "support/helpers.h"
+#include "support/pdf_builder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+std::string page_with(const std::string &content)
+{
+    PdfBuilder pdf;
+    pdf.add_page(200, 200, content, pdf_helvetica_resources());
+    return pdf.build();
+}
+
+// The cause verify_pdf_file gives, "" when the file passes.
+std::string fault_of(const QString &path, int pages)
+{
+    try {
+        mu::verify_pdf_file(path, pages);
+        return "";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.what_failed(), "Tệp PDF vừa ghi không đạt kiểm tra");
+        EXPECT_EQ(e.path(), path);
+        return e.why().toStdString();
+    }
+}
+
+TEST(VerifyPdfFile, NamesTheFirstFault)
+{
+    QTemporaryDir dir;
+    const std::string good = make_text_pdf({"A", "B"});
+    const struct {
+        const char *name;
+        std::string bytes;
+        int pages;
+        const char *fault;
+    } cases[] = {
+        {"good", good, 2, ""},
+        {"page count", good, 3, "có 2 trang thay vì 3"},
+        {"missing picture", page_with("/Im9 Do"), 1, "trang 1: cannot find XObject resource 'Im9'"},
+        {"no font set", page_with("BT (x) Tj ET"), 1, "trang 1: cannot draw text since font and size not set"},
+        {"unknown operator", page_with("q 1 2 3 foo Q"), 1, "trang 1: unknown keyword: 'foo'"},
+        {"broken string", page_with("BT /F1 12 Tf (open Tj ET"), 1, "trang 1: syntax error in content stream"},
+        // What a save that kept the encryption of an owner-password file gives.
+        {"mixed encryption", testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}, {.comment = "", .plain_page = 1}), 2,
+         "trang 2: syntax error in content stream"},
+        {"needs repair", good.substr(0, good.size() / 2), 2, "phải sửa khi mở (cannot find startxref)"},
+        {"no pdf", "hello", 1, "no objects found"},
+    };
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(c.name);
+        testutil::write_file(path, c.bytes);
+        EXPECT_EQ(fault_of(path, c.pages), c.fault) << c.name;
+    }
+}
+
+TEST(SavePdfAtomic, OwnerPasswordFileIsWrittenDecryptedAndChecked)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("out.pdf");
+    testutil::write_file(target, std::string("older"));
+    const mu::Document source = mu::Document::open_bytes(testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}));
+    ASSERT_NE(mu::metadata(source, "encryption"), "None");
+    mu::AtomicSave how;
+    how.expected_pages = 2;
+    const std::int64_t written = mu::save_pdf_atomic(source, target, how);
+    EXPECT_EQ(written, QFileInfo(target).size());
+    EXPECT_EQ(testutil::read_file(target).indexOf("/Encrypt"), -1);
+    const mu::Document out = mu::Document::open(target.toStdString());
+    EXPECT_EQ(mu::metadata(out, "encryption"), "None");
+    EXPECT_EQ(testutil::page_labels(mu::page_text(out, 1)), std::vector<int>{2});
+    EXPECT_EQ(testutil::list_dir(dir.path()), QStringList{"out.pdf"});
+
+    // A file that fails its check never reaches the target.
+    how.expected_pages = 3;
+    EXPECT_THROW(mu::save_pdf_atomic(source, dir.filePath("three.pdf"), how), EngineError);
+    EXPECT_EQ(testutil::list_dir(dir.path()), QStringList{"out.pdf"});
+}
+
+TEST(SavePdfAtomic, NeverWritesThroughALinkOrASpecialFile)
+{
+    QTemporaryDir dir;
+    testutil::write_file(dir.filePath("real.pdf"), std::string("kept"));
+    ASSERT_TRUE(QFile::link(dir.filePath("real.pdf"), dir.filePath("link.pdf")));
+    ASSERT_TRUE(QFile::link(dir.filePath("gone.pdf"), dir.filePath("dangling.pdf")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.pdf")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.pdf"));
+    const mu::Document doc = mu::Document::open_bytes(make_text_pdf({"A"}));
+    const struct {
+        QString target;
+        const char *why;
+    } cases[] = {
+        {dir.filePath("link.pdf"), "là một liên kết tượng trưng, không phải tệp thường"},
+        {dir.filePath("dangling.pdf"), "là một liên kết tượng trưng, không phải tệp thường"},
+        {dir.filePath("pipe.pdf"), "là một FIFO, không phải tệp thường"},
+        {dir.filePath("folder.pdf"), "là một thư mục, không phải tệp thường"},
+        {"/dev/null", "là một thiết bị, không phải tệp thường"},
+    };
+    for (const auto &c : cases) {
+        try {
+            mu::save_pdf_atomic(doc, c.target);
+            ADD_FAILURE() << c.target.toStdString();
+        } catch (const EngineError &e) {
+            EXPECT_EQ(e.message(), "Không ghi được tệp PDF '" + c.target + "': " + c.why);
+        }
+    }
+    EXPECT_EQ(testutil::read_file(dir.filePath("real.pdf")), "kept");
+    EXPECT_TRUE(QFileInfo(dir.filePath("link.pdf")).isSymLink());
+    EXPECT_EQ(testutil::list_dir(dir.path()),
+              (QStringList{"dangling.pdf", "folder.pdf", "link.pdf", "pipe.pdf", "real.pdf"}));
+}
+
+}  // namespace

@@ -54,19 +54,16 @@ void write_jpeg_copy(const cv::Mat &picture, const QString &source, const QStrin
         throw EngineError(QStringLiteral("Không mã hóa được ảnh sang JPEG"), QFileInfo(source).fileName(), e.why());
     }
 
-    const QString cannot_write = QStringLiteral("Không ghi được tệp");
-    const QString target_name = QFileInfo(target).fileName();
-    // Created afresh (never a file or link already there), and only then ours to remove.
-    QFile out(sibling(target, QStringLiteral("__tmp_img_%1.tmp.jpg").arg(::getpid())));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw EngineError(cannot_write, target_name, out.errorString());
-    fsafe::TempFileGuard temp(out.fileName());
-    const qint64 size = static_cast<qint64>(jpeg.size());
-    if (out.write(jpeg.data(), size) != size || !out.flush())
-        throw EngineError(cannot_write, target_name, out.errorString());
-    out.close();
-    fsafe::check(fsafe::commit_file(temp.path(), target, false), cannot_write, target_name);
-    temp.release();
+    // Created afresh beside the target (never through a file or link already
+    // there); a failure names the target.
+    try {
+        fsafe::TempFile temp = fsafe::TempFile::create(QFileInfo(target).absolutePath(),
+                                                       QStringLiteral("__tmp_img_%1.tmp.jpg").arg(::getpid()));
+        temp.write(QByteArray::fromStdString(jpeg));
+        temp.commit(target, false);
+    } catch (const EngineError &e) {
+        throw EngineError(QStringLiteral("Không ghi được tệp"), QFileInfo(target).fileName(), EngineError::reason_of(e));
+    }
 }
 
 void convert_images(const std::vector<const FixableItem *> &items, QuickFixOutcome &out)

@@ -136,7 +136,7 @@ QString number_text(double v)
 {
     if (v == std::floor(v) && std::fabs(v) < 1e15)
         return QString::number(static_cast<long long>(v));
-    return QString::number(v, 'g', 15);
+    return QString::number(v, 'g', 7);   // PDF reals are floats
 }
 
 }  // namespace
@@ -263,12 +263,20 @@ void _validate_clip(const Rect &clip, double page_width, double page_height)
 ScanPage _normalize_page(const mu::Document &source, int page_index)
 {
     const mu::PageGeometry g = mu::page_geometry(source, page_index);
+    const int number = page_index + 1;
     const double r = rotation_mod_360(g.rotation);
     if (r != 0 && r != 90 && r != 180 && r != 270)
-        throw PdfEngineError(QStringLiteral("Unsupported rotation metadata on source page %1: %2.")
-                                 .arg(page_index + 1)
-                                 .arg(number_text(r)));
+        throw PdfEngineError(
+            QStringLiteral("Unsupported rotation metadata on source page %1: %2.").arg(number).arg(number_text(r)));
     const int turn = static_cast<int>(r);
+    // MuPDF scales such a page, or shows a box under a point as a unit square.
+    if (g.user_unit != 1)
+        throw PdfEngineError(
+            QStringLiteral("Unsupported /UserUnit on source page %1: %2.").arg(number).arg(number_text(g.user_unit)));
+    if (g.media_box.width() < 1 || g.media_box.height() < 1)
+        throw PdfEngineError(QStringLiteral("Media box of source page %1 is too small: %2 x %3 points.")
+                                 .arg(number)
+                                 .arg(number_text(g.media_box.width()), number_text(g.media_box.height())));
 
     // The crop box in top-left coordinates of the media box, then turned with the page.
     const mu::PageBox &m = g.media_box, &c = g.crop_box;

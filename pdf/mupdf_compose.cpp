@@ -250,17 +250,23 @@ PageGeometry page_geometry(const Document &doc, int page)
     fz_rect media{}, crop{}, shown{};
     fz_matrix ctm{};
     double rotation = 0;
+    double user_unit = 1;
     guard(doc.ctx(), [&](fz_context *c) {
         pdf_obj *pageobj = pdf_lookup_page_obj(c, pdf, page);
         media = media_box_of(c, pageobj);
         crop = pdf_to_rect(c, pdf_dict_get_inheritable(c, pageobj, PDF_NAME(CropBox)));
         if (fz_is_empty_rect(crop))
             crop = media;
-        rotation = pdf_to_real(c, pdf_dict_get_inheritable(c, pageobj, PDF_NAME(Rotate)));
+        // Whole numbers exactly (a float would round a large one).
+        pdf_obj *rotate = pdf_dict_get_inheritable(c, pageobj, PDF_NAME(Rotate));
+        rotation = pdf_is_int(c, rotate) ? static_cast<double>(pdf_to_int64(c, rotate)) : pdf_to_real(c, rotate);
+        pdf_obj *unit = pdf_dict_get(c, pageobj, PDF_NAME(UserUnit));
+        if (pdf_is_number(c, unit))
+            user_unit = pdf_to_real(c, unit);
         pdf_page_obj_transform(c, pageobj, &shown, &ctm);
         shown = fz_transform_rect(shown, ctm);
     });
-    return PageGeometry{to_box(media), to_box(crop), rotation, to_box(shown)};
+    return PageGeometry{to_box(media), to_box(crop), rotation, to_box(shown), user_unit};
 }
 
 // ---- composer ----

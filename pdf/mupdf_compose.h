@@ -24,6 +24,7 @@ struct PageGeometry {
     PageBox crop_box;         // PDF user space; the media box when missing or empty
     double rotation = 0;      // /Rotate as stored (inherited), not rounded
     PageBox displayed;        // the page as shown: cropped, turned, origin top-left
+    double user_unit = 1;     // /UserUnit: points per unit of the page's space
 };
 PageGeometry page_geometry(const Document &doc, int page);
 

@@ -112,6 +112,12 @@ const std::vector<std::string> &WarningCapture::lines()
     return lines_;
 }
 
+void WarningCapture::forget()
+{
+    fz_flush_warnings(ctx_);
+    lines_.clear();
+}
+
 void set_diagnostic_sink(DiagnosticSink sink)
 {
     std::lock_guard<std::mutex> hold(g_sink_mutex);
@@ -473,6 +479,17 @@ pdf_write_options to_mupdf_options(const PdfWriteOptions &o)
 }
 
 
+void write_into(fz_context *ctx, pdf_document *doc, fz_output *out, const pdf_write_options *opts)
+{
+    fz_try(ctx)
+    {
+        pdf_write_document(ctx, doc, out, opts);
+        fz_close_output(ctx, out);
+    }
+    fz_always(ctx) fz_drop_output(ctx, out);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
 Buffer Document::write(const PdfWriteOptions &options) const
 {
     pdf_document *pdoc = pdf();
@@ -547,13 +564,7 @@ void Document::write_to_fd(int fd, const PdfWriteOptions &options) const
         fz_output *out = fz_new_output(c, 64 * 1024, state, fd_write, nullptr, nullptr);
         out->seek = fd_seek;
         out->tell = fd_tell;
-        fz_try(c)
-        {
-            pdf_write_document(c, pdoc, out, &opts);
-            fz_close_output(c, out);
-        }
-        fz_always(c) fz_drop_output(c, out);
-        fz_catch(c) fz_rethrow(c);
+        write_into(c, pdoc, out, &opts);
     });
 }
 

@@ -17,6 +17,9 @@ inline fz_buffer *raw(const Buffer &b) { return static_cast<fz_buffer *>(b.handl
 
 pdf_write_options to_mupdf_options(const PdfWriteOptions &options);
 
+// Writes doc into out, closes out and drops it, also when writing fails.
+void write_into(fz_context *ctx, pdf_document *doc, fz_output *out, const pdf_write_options *opts);
+
 // Puts pages under a new page tree and catalogue of dst; drops /Info and /ID.
 void replace_page_tree(fz_context *ctx, pdf_document *dst, pdf_obj *const *pages, int count);
 
@@ -41,6 +44,8 @@ public:
     WarningCapture &operator=(const WarningCapture &) = delete;
     // What was printed so far, repeats counted in.
     const std::vector<std::string> &lines();
+    // Drops what was printed so far.
+    void forget();
 
 private:
     fz_context *ctx_;

@@ -543,13 +543,7 @@ std::size_t written_size(const Document &doc, const PdfWriteOptions &options)
     guard(doc.ctx(), [&](fz_context *c) {
         fz_output *out = fz_new_output(c, 64 * 1024, state, count_write, nullptr, nullptr);
         out->tell = count_tell;
-        fz_try(c)
-        {
-            pdf_write_document(c, pdf, out, &opts);
-            fz_close_output(c, out);
-        }
-        fz_always(c) fz_drop_output(c, out);
-        fz_catch(c) fz_rethrow(c);
+        write_into(c, pdf, out, &opts);
     });
     return counter.bytes;
 }

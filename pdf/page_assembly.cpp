@@ -6,6 +6,7 @@
 #include "pdf/mupdf_compose.h"
 #include "pdf/mupdf_images.h"
 #include "pdf/mupdf_pages.h"
+#include "pdf/mupdf_save.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -168,30 +169,6 @@ private:
     std::vector<std::pair<int, const AssemblyItem *>> edits_;
 };
 
-// Only what the pages use is written; streams that are not compressed yet are
-// deflated, pictures and fonts stay as they are.
-mu::PdfWriteOptions output_options()
-{
-    mu::PdfWriteOptions o;
-    o.garbage = 1;
-    o.compress = true;
-    o.decrypt = true;
-    return o;
-}
-
-void check_written(const QString &path, int expected_pages)
-{
-    try {
-        const mu::Document reread = mu::Document::open(native_path(path));
-        if (reread.page_count() != expected_pages)
-            fail(QStringLiteral("Tệp vừa ghi có %1 trang thay vì %2").arg(reread.page_count()).arg(expected_pages));
-        for (int i = 0; i < expected_pages; ++i)
-            reread.page_bounds(i);
-    } catch (const mu::MuError &e) {
-        fail(QStringLiteral("Tệp vừa ghi không đọc lại được"), {}, e.message());
-    }
-}
-
 }  // namespace
 
 void save_pages_document(const mu::Document &doc, int expected_pages, const QString &path, SaveMode mode)
@@ -210,21 +187,19 @@ void save_pages_document(const mu::Document &doc, int expected_pages, const QStr
     if (mode == SaveMode::NewFile && (target.exists() || target.isSymLink()))
         fail(QStringLiteral("Tệp đã tồn tại"), path);
 
-    const QString temp = target.absolutePath() + QStringLiteral("/.") + target.completeBaseName() + '.' +
-                         QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial.pdf");
-    fsafe::TempFileGuard guard(temp);
-    try {
-        doc.save(native_path(temp), options);
-    } catch (const mu::MuError &e) {
-        fail(QStringLiteral("Không ghi được tệp PDF"), path, e.message());
-    }
-    check_written(temp, expected_pages);
-    const fsafe::Result moved = fsafe::commit_file(temp, path, mode == SaveMode::ReplaceFile);
+    // The written file is read back and checked before it takes the path.
+    mu::AtomicSave how;
+    how.write = options;
+    how.temp_name = QStringLiteral(".") + target.completeBaseName() + '.' +
+                    QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial.pdf");
+    how.expected_pages = expected_pages;
+    fsafe::TempFile temp = mu::save_beside(doc, path, how);
+    const fsafe::Result moved = fsafe::commit_file(temp.path(), path, mode == SaveMode::ReplaceFile);
     if (!moved && mode == SaveMode::ReplaceFile)
         throw ReplaceError(QStringLiteral("Không thay được tệp"), path, moved.error);
     if (!moved)
         fail(QStringLiteral("Không đưa được tệp vào chỗ"), path, moved.error);
-    guard.release();
+    temp.release();
 }
 
 mu::Document assemble_pages(const std::vector<AssemblyItem> &items, AssemblyLayout *layout)

@@ -235,7 +235,8 @@ TEST_F(QuickFixTest, ImageLinksAreJudgedByThemselves)
 }
 
 // Whatever already holds the temporary's name (here a link to another member's
-// file) is neither followed, written nor removed: the image step fails.
+// file) is neither followed, written nor removed: the temporary takes a name
+// of its own.
 TEST_F(QuickFixTest, TakenTemporaryNameIsLeftAlone)
 {
     const QString folder = dir_.filePath("012345678901_Le Van K");
@@ -249,11 +250,10 @@ TEST_F(QuickFixTest, TakenTemporaryNameIsLeftAlone)
 
     const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
     ASSERT_EQ(out.log_lines.size(), 1);
-    EXPECT_TRUE(out.log_lines[0].startsWith("❌ Lỗi chuyển ảnh sang .jpg: Không ghi được tệp 'b.jpg': "))
-        << s(out.log_lines[0]);
+    EXPECT_TRUE(out.log_lines[0].startsWith("✅")) << s(out.log_lines[0]);
     EXPECT_EQ(read_file(other), QByteArray("another member's document"));
     EXPECT_TRUE(QFileInfo(taken).isSymLink());
-    EXPECT_EQ(list_dir(folder), (QStringList{QFileInfo(taken).fileName(), "b.bmp"}));
+    EXPECT_EQ(list_dir(folder), (QStringList{QFileInfo(taken).fileName(), "b.jpg"}));
 }
 
 TEST_F(QuickFixTest, MultiPageImageKeepsItsSource)

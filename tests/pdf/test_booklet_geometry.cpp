@@ -182,9 +182,33 @@ TEST(BookletGeometry, NormalisedPages)
     EXPECT_EQ(error_of([&] { detail::_normalize_page(doc, 3); }), "Unsupported rotation metadata on source page 4: 45.");
     EXPECT_EQ(error_of([&] { detail::_normalize_page(doc, 4); }),
               "A calculated crop rectangle leaves the normalized page.");
-    EXPECT_EQ(error_of([&] { detail::_normalize_page(doc, 5); }),
-              "Displayed page dimensions changed during normalization.");
+    EXPECT_EQ(error_of([&] { detail::_normalize_page(doc, 5); }), "Unsupported /UserUnit on source page 6: 2.");
     EXPECT_DOUBLE_EQ(detail::_normalize_page(doc, 6).width, 842);
+}
+
+// Pages MuPDF would show otherwise than stored are refused naming the real cause.
+TEST(BookletGeometry, RefusalsNameTheStoredValue)
+{
+    const struct {
+        const char *extra;
+        const char *message;
+    } cases[] = {
+        {"/Rotate 123456789", "Unsupported rotation metadata on source page 1: 189."},
+        {"/Rotate -2147483000", "Unsupported rotation metadata on source page 1: 160."},
+        {"/Rotate 405", "Unsupported rotation metadata on source page 1: 45."},
+        {"/Rotate 90.5", "Unsupported rotation metadata on source page 1: 90.5."},
+        {"/UserUnit 0.5", "Unsupported /UserUnit on source page 1: 0.5."},
+        {"/MediaBox [0 0 0.5 842]", "Media box of source page 1 is too small: 0.5 x 842 points."},
+        {"/MediaBox [0 0 300 0.25]", "Media box of source page 1 is too small: 300 x 0.25 points."},
+        {"/UserUnit 1", ""},
+        {"/MediaBox [0 0 1 1]", ""},
+    };
+    for (const auto &c : cases) {
+        PdfBuilder pdf;
+        pdf.add_page(595, 842, "", "", c.extra);
+        const mu::Document doc = mu::Document::open_bytes(pdf.build());
+        EXPECT_EQ(error_of([&] { detail::_normalize_page(doc, 0); }), c.message) << c.extra;
+    }
 }
 
 // ---- input files ----

@@ -249,8 +249,7 @@ TEST_F(QuickFixTest, TakenTemporaryNameIsLeftAlone)
     AuditResult res = audit_folder(folder);
 
     const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
-    ASSERT_EQ(out.log_lines.size(), 1);
-    EXPECT_TRUE(out.log_lines[0].startsWith("✅")) << s(out.log_lines[0]);
+    EXPECT_EQ(out.log_lines, (QStringList{"📷 Đã chuyển ảnh 'b.bmp' ➔ 'b.jpg'"}));
     EXPECT_EQ(read_file(other), QByteArray("another member's document"));
     EXPECT_TRUE(QFileInfo(taken).isSymLink());
     EXPECT_EQ(list_dir(folder), (QStringList{QFileInfo(taken).fileName(), "b.jpg"}));

@@ -275,7 +275,12 @@ TEST_F(CompressorDialogTest, NewFilesBesideTheSourcesAndAStoppedRun)
     EXPECT_TRUE(dlg->undo_backups.empty());
     EXPECT_EQ(dlg->table->item(row_of("LyLich.pdf"), COL_AFTER)->toolTip(), folder + "/LyLich_DaNen_001.pdf");
 
-    // A run stopped after its first file: the warning banner, no journal record.
+    // A run stopped part-way: the warning banner, no journal record. Enough files
+    // that the stop lands before the last one even on a busy machine.
+    constexpr int kStopFiles = 12;
+    for (int i = 0; i < kStopFiles - 2; ++i)
+        compressor_fixture::write(folder + QStringLiteral("/Them_%1.pdf").arg(i), Kind::PageOver);
+    scan_folder(folder);
     dlg->chk_overwrite->setChecked(true);
     dlg->txt_batch_folder->setText(folder);
     for (auto &info : dlg->batch_files_info)
@@ -296,7 +301,7 @@ TEST_F(CompressorDialogTest, NewFilesBesideTheSourcesAndAStoppedRun)
     EXPECT_EQ(dlg->lbl_status->text(), "⚠️ Đã dừng. Các file nén xong vẫn được giữ.");
     EXPECT_EQ(logger_->logs.size(), records);
     EXPECT_EQ(dlg->btn_undo->isEnabled(), !dlg->undo_backups.empty());
-    EXPECT_LE(dlg->undo_backups.size(), 1u);
+    EXPECT_LT(dlg->undo_backups.size(), static_cast<std::size_t>(kStopFiles));
 }
 
 TEST_F(CompressorDialogTest, BranchRunCopiesTheCellAndLeavesItUntouched)

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QTextDocument>
 
 QTableWidget *make_table(const QString &name, const QStringList &headers, const std::vector<ColumnWidth> &widths)
 {
@@ -31,6 +32,11 @@ QTableWidget *make_table(const QString &name, const QStringList &headers, const 
     return table;
 }
 
+QString literal_tool_tip(const QString &text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
 QTableWidgetItem *text_item(const QString &text, bool centred, const QString &tool_tip)
 {
     auto *item = new QTableWidgetItem(text);
@@ -38,7 +44,7 @@ QTableWidgetItem *text_item(const QString &text, bool centred, const QString &to
     if (centred)
         item->setTextAlignment(Qt::AlignCenter);
     if (!tool_tip.isEmpty())
-        item->setToolTip(tool_tip);
+        item->setToolTip(literal_tool_tip(tool_tip));
     return item;
 }
 

@@ -19,7 +19,11 @@ struct ColumnWidth {
 // A table without row header, selecting whole rows, not editable; named `name`.
 QTableWidget *make_table(const QString &name, const QStringList &headers, const std::vector<ColumnWidth> &widths);
 
-// A read-only cell.
+// A tool tip that shows text as written: one that would pass for markup (a file
+// named "<b>x") is escaped into rich text.
+QString literal_tool_tip(const QString &text);
+
+// A read-only cell; its tool tip shows as written.
 QTableWidgetItem *text_item(const QString &text, bool centred = false, const QString &tool_tip = {});
 // Sets a cell's text bold and, when colour is given, its text colour; returns the cell.
 QTableWidgetItem *emphasise(QTableWidgetItem *item, bool bold, const QString &colour = {});

@@ -51,17 +51,27 @@ QLabel *styled_label(const QString &text, const QString &css)
     return label;
 }
 
+QString button_sheet(const QString &selector, const ButtonColours &colours, double point_size,
+                     const ButtonShape &shape)
+{
+    return QStringLiteral("%1 { background-color: %2; color: #FFFFFF; border: none; %3 padding: %4px %5px;"
+                          " border-radius: %6px; }"
+                          " %1:hover { background-color: %7; }"
+                          " %1:pressed { background-color: %8; }"
+                          " %1:disabled { background-color: #E2E8F0; color: #94A3B8; border: 1px solid #CBD5E1; }")
+        .arg(selector, QLatin1String(colours.normal), font_css(point_size, true))
+        .arg(shape.padding_v)
+        .arg(shape.padding_h)
+        .arg(shape.radius)
+        .arg(QLatin1String(colours.hover), QLatin1String(colours.pressed));
+}
+
 QPushButton *make_button(const QString &text, const ButtonColours &colours, double point_size,
                          const ButtonShape &shape)
 {
     auto *button = new QPushButton(text);
     // A button's own sheet outweighs the window's, so it brings its own disabled look.
-    button->setStyleSheet(
-        solid_button_css(QLatin1String(colours.normal), QLatin1String(colours.hover), point_size, shape.padding_v,
-                         shape.padding_h, shape.radius) +
-        QStringLiteral(" QPushButton:pressed { background-color: %1; }"
-                       " QPushButton:disabled { background-color: #E2E8F0; color: #94A3B8; border: 1px solid #CBD5E1; }")
-            .arg(QLatin1String(colours.pressed)));
+    button->setStyleSheet(button_sheet(QStringLiteral("QPushButton"), colours, point_size, shape));
     return button;
 }
 

@@ -52,6 +52,11 @@ struct ButtonShape {
     int radius;
 };
 
+// make_button's look for the buttons that selector picks ("QPushButton#btn_open"):
+// one sheet on a container styles many buttons without a sheet of their own each.
+QString button_sheet(const QString &selector, const ButtonColours &colours, double point_size,
+                     const ButtonShape &shape);
+
 // White bold text on the given colours, greyed out while disabled.
 QPushButton *make_button(const QString &text, const ButtonColours &colours, double point_size,
                          const ButtonShape &shape);

@@ -55,6 +55,16 @@ QWidget *button_cell(const QList<QPushButton *> &buttons)
     return holder;
 }
 
+// The row buttons take their look from their table's sheet: a sheet of their own
+// per button costs a style pass each, milliseconds a row.
+QPushButton *row_button(const QString &name, const QString &text, const QString &tool_tip = {})
+{
+    auto *b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setToolTip(tool_tip);
+    return b;
+}
+
 QTableWidgetItem *count_item(const QString &text, int count, const QString &colour_when_positive)
 {
     return emphasise(text_item(text, true), count > 0, count > 0 ? colour_when_positive : kMuted);
@@ -106,6 +116,7 @@ QWidget *OverviewAuditDialog::build_result_tabs()
                               {ColumnWidth::Fit},
                               {ColumnWidth::Fit},
                               {ColumnWidth::Fit}});
+    table_chibo->setStyleSheet(button_sheet(QStringLiteral("QPushButton#btn_view_cell"), palette::INDIGO, 8.5, kCellShape));
     tabs_results->addTab(table_chibo, QStringLiteral("🏛️ THỐNG KÊ TỶ LỆ ĐẠT THEO CHI BỘ"));
     return tabs_results;
 }
@@ -151,6 +162,9 @@ QWidget *OverviewAuditDialog::build_member_tab()
                                 {ColumnWidth::Stretch},
                                 {ColumnWidth::Fit},
                                 {ColumnWidth::Fit}});
+    table_results->setStyleSheet(
+        button_sheet(QStringLiteral("QPushButton#btn_open_folder"), palette::BLUE, 8.5, kCellShape) + u' ' +
+        button_sheet(QStringLiteral("QPushButton#btn_quick_fix"), palette::AMBER, 8.5, kCellShape));
     layout->addWidget(table_results, 1);
 
     connect(txt_search, &QLineEdit::textChanged, this, &OverviewAuditDialog::_render_results_table);
@@ -326,8 +340,8 @@ void OverviewAuditDialog::fill_member_row(int row, const AuditResult &r)
 QWidget *OverviewAuditDialog::member_actions(const AuditResult &r)
 {
     QList<QPushButton *> buttons;
-    QPushButton *open = make_button(QStringLiteral("📂 Mở"), palette::BLUE, 8.5, kCellShape);
-    open->setToolTip(QStringLiteral("Mở thư mục cá nhân trên Explorer"));
+    QPushButton *open = row_button(QStringLiteral("btn_open_folder"), QStringLiteral("📂 Mở"),
+                                   QStringLiteral("Mở thư mục cá nhân trên Explorer"));
     connect(open, &QPushButton::clicked, this, [path = r.folder_path] {
         if (QFileInfo(path).isDir())
             prompts::open_path(path);
@@ -335,9 +349,8 @@ QWidget *OverviewAuditDialog::member_actions(const AuditResult &r)
     buttons << open;
     if (r.fixable_count > 0) {
         QPushButton *fix =
-            make_button(QStringLiteral("⚡ Sửa Nhanh (%1)").arg(r.fixable_count), palette::AMBER, 8.5, kCellShape);
-        fix->setObjectName(QStringLiteral("btn_quick_fix"));
-        fix->setToolTip(QStringLiteral("Xem chi tiết danh sách lỗi 1-Click của hồ sơ này trước khi xác nhận sửa"));
+            row_button(QStringLiteral("btn_quick_fix"), QStringLiteral("⚡ Sửa Nhanh (%1)").arg(r.fixable_count),
+                       QStringLiteral("Xem chi tiết danh sách lỗi 1-Click của hồ sơ này trước khi xác nhận sửa"));
         connect(fix, &QPushButton::clicked, this, [this, path = r.folder_path] { _run_quick_fix_single(path); });
         buttons << fix;
     }
@@ -369,7 +382,7 @@ void OverviewAuditDialog::fill_cell_row(int row, const CellSummary &cell)
     table_chibo->setItem(row, C_FIXABLE, count_item(QStringLiteral("⚡ %1").arg(t.fixable), t.fixable, kAmber));
     table_chibo->setItem(row, C_PERCENT,
                          emphasise(text_item(QStringLiteral("%1% Đạt").arg(p), true), true, completion_colour(p)));
-    QPushButton *view = make_button(QStringLiteral("🔍 Xem Hồ Sơ Chi Bộ Này"), palette::INDIGO, 8.5, kCellShape);
+    QPushButton *view = row_button(QStringLiteral("btn_view_cell"), QStringLiteral("🔍 Xem Hồ Sơ Chi Bộ Này"));
     connect(view, &QPushButton::clicked, this, [this, name = cell.cell] { _filter_by_chibo_name(name); });
     table_chibo->setCellWidget(row, C_ACTIONS, button_cell({view}));
 }

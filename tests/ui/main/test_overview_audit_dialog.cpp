@@ -481,15 +481,17 @@ TEST(QuickFixConfirm, RowsTicksAndSelection)
         i.description = description;
         return i;
     };
-    QuickFixConfirmDialog d({result("Chi bộ 1", "A", {item(FixableType::IMAGE_CONVERT, "/u/A/anh.png", "📷 ảnh"),
+    const QString marked = "/u/A/<i>Lê &amp; anh.png";
+    QuickFixConfirmDialog d({result("Chi bộ 1", "A", {item(FixableType::IMAGE_CONVERT, marked, "📷 ảnh"),
                                                       item(FixableType::PDF_RENAME, "/u/A/01 x.pdf", "🏷️ tên")}),
                              result("Chi bộ 2", "B", {item(FixableType::PDF_COMPRESS, "/u/B/02.pdf", "⚡ nén")})});
     EXPECT_EQ(d.windowTitle(), "⚡ XÁC NHẬN & CHI TIẾT DANH SÁCH LỖI SẼ SỬA (1-CLICK)");
     EXPECT_EQ(d.counter()->text(), "Đã chọn: 3 / 3 tệp tin");
     EXPECT_EQ(d.confirm_button()->text(), "🟢 XÁC NHẬN THỰC THI SỬA 3 LỖI ĐÃ CHỌN");
     EXPECT_EQ(column(d.table(), 2), QStringList({"[Chi bộ 1] A", "[Chi bộ 1] A", "[Chi bộ 2] B"}));
-    EXPECT_EQ(column(d.table(), 3), QStringList({"anh.png", "01 x.pdf", "02.pdf"}));
+    EXPECT_EQ(column(d.table(), 3), QStringList({"<i>Lê &amp; anh.png", "01 x.pdf", "02.pdf"}));
     EXPECT_EQ(d.table()->item(1, 3)->toolTip(), "/u/A/01 x.pdf");
+    EXPECT_EQ(plain(d.table()->item(0, 3)->toolTip()), marked) << "a tool tip shows a name as written";
     EXPECT_EQ(d.table()->item(2, 4)->foreground().color(), QColor("#7C3AED"));
     d.row_check(1)->setChecked(false);
     EXPECT_EQ(d.counter()->text(), "Đã chọn: 2 / 3 tệp tin");

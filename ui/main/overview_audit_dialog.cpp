@@ -236,7 +236,8 @@ QGroupBox *OverviewAuditDialog::build_stage1_group()
     txt_root_folder = new QLineEdit;
     name_widget(txt_root_folder, QStringLiteral("txt_root_folder"));
     txt_root_folder->setPlaceholderText(QStringLiteral("Chọn hoặc dán đường dẫn thư mục gốc..."));
-    row->addWidget(txt_root_folder, 1);
+    txt_root_folder->setMinimumWidth(240);
+    row->addWidget(txt_root_folder, 2);
     btn_browse_root = button(QStringLiteral("btn_browse_root"), QStringLiteral("📁 Chọn Thư Mục..."), palette::BLUE);
     row->addWidget(btn_browse_root);
     row->addWidget(plain_label(QStringLiteral(" | ")));
@@ -257,7 +258,9 @@ QGroupBox *OverviewAuditDialog::build_stage1_group()
     lbl_stage1 = new QLabel(QStringLiteral("Vui lòng chọn thư mục..."));
     lbl_stage1->setObjectName(QStringLiteral("lbl_stage1"));
     lbl_stage1->setTextFormat(Qt::RichText);
-    row->addWidget(lbl_stage1);
+    // Wraps rather than squeezing the folder field on a narrow screen.
+    lbl_stage1->setWordWrap(true);
+    row->addWidget(lbl_stage1, 3);
     rows->addLayout(row);
 
     lbl_syntax = plain_label({}, QStringLiteral("lbl_syntax"));

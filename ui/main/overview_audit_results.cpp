@@ -162,6 +162,8 @@ QWidget *OverviewAuditDialog::build_member_tab()
                                 {ColumnWidth::Stretch},
                                 {ColumnWidth::Fit},
                                 {ColumnWidth::Fit}});
+    // One line a row: the details' full text is in their tool tip.
+    table_results->setWordWrap(false);
     table_results->setStyleSheet(
         button_sheet(QStringLiteral("QPushButton#btn_open_folder"), palette::BLUE, 8.5, kCellShape) + u' ' +
         button_sheet(QStringLiteral("QPushButton#btn_quick_fix"), palette::AMBER, 8.5, kCellShape));

@@ -169,6 +169,16 @@ private:
     std::vector<std::pair<int, const AssemblyItem *>> edits_;
 };
 
+// Only what the pages use is written; streams not compressed yet are deflated,
+// pictures and fonts stay as they are.
+mu::PdfWriteOptions output_options()
+{
+    mu::PdfWriteOptions o;
+    o.garbage = 1;
+    o.compress = true;
+    return o;
+}
+
 }  // namespace
 
 void save_pages_document(const mu::Document &doc, int expected_pages, const QString &path, SaveMode mode)

@@ -57,13 +57,18 @@ void lock_cb(void *, int lock) { g_locks[lock].lock(); }
 void unlock_cb(void *, int lock) { g_locks[lock].unlock(); }
 const fz_locks_context g_locks_context{nullptr, lock_cb, unlock_cb};
 
+// The store all threads share (fonts, decoded images, parsed objects). Every
+// page picture a stream holds comes on top, so it stays well under the
+// library's 256 MB.
+constexpr size_t kStoreBytes = 64 << 20;
+
 // The context every thread's context is cloned from: one store, one set of
 // document handlers. Made on first use and kept for the whole run.
 fz_context *base_context()
 {
     static fz_context *const base = [] {
         detail::use_document_store_keys();
-        fz_context *ctx = fz_new_context(nullptr, &g_locks_context, FZ_STORE_DEFAULT);
+        fz_context *ctx = fz_new_context(nullptr, &g_locks_context, kStoreBytes);
         if (!ctx)
             throw MuError(FZ_ERROR_MEMORY, "cannot create MuPDF context");
         install_callbacks(ctx);

@@ -119,6 +119,34 @@ TEST(ThreadPool, StreamHandsItemsOverInOrderOnTheCallingThread)
     }
 }
 
+// A stream bounded to two threads never has more making items at once.
+TEST(ThreadPool, StreamKeepsToItsThreadBound)
+{
+    std::atomic<int> making{0};
+    std::atomic<int> most{0};
+    std::size_t consumed = 0;
+    pool::StreamOptions options;
+    options.max_threads = 2;
+    pool::stream_in_order<int>(
+        400,
+        [&] {
+            return [&](std::size_t) {
+                const int now = ++making;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                for (int k = 0; k < 50; ++k)
+                    std::this_thread::yield();
+                --making;
+                return 0;
+            };
+        },
+        [&](std::size_t, int &&) { ++consumed; }, options);
+    EXPECT_EQ(consumed, 400u);
+    EXPECT_GE(most.load(), 1);
+    EXPECT_LE(most.load(), 2);
+}
+
 // How a stream ends early: consume stops it, consume throws, or a maker throws
 // (after the items before it were handed over).
 TEST(ThreadPool, StreamEndsEarlyOnceEveryMakerIsDropped)

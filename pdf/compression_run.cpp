@@ -212,6 +212,14 @@ CompressionRowResult failed_result(const PageDetails &report, std::int64_t input
     return r;
 }
 
+// A file whose handling threw: logged, and failed with the error's text.
+CompressionRowResult thrown_result(const CompressionFileInfo &info, const std::exception &e)
+{
+    const QString error = EngineError::text_of(e);
+    print_diagnostic(QStringLiteral("Lỗi nén %1: %2").arg(info.file_path, error));
+    return failed_result(info.page_details.value_or(PageDetails{}), info.orig_size, error, status_text::FILE_ERROR);
+}
+
 bool cancelled(const CompressionEvents &events) { return events.cancelled && events.cancelled(); }
 
 void emit_progress(const CompressionEvents &events, double pct, const QString &status, const QString &file,
@@ -317,10 +325,8 @@ CompressionRunSummary BatchRun::run()
         try {
             result = compress_one(i, info);
         } catch (const std::exception &e) {
-            print_diagnostic(QStringLiteral("Lỗi nén %1: %2").arg(info.file_path, EngineError::text_of(e)));
             ++summary_.failed_count;
-            result = failed_result(info.page_details.value_or(PageDetails{}), info.orig_size, EngineError::text_of(e),
-                                   status_text::FILE_ERROR);
+            result = thrown_result(info, e);
         }
         emit_result(events_, i, result);
         emit_stats(events_, 0, i + 1, n_, totals_.saved());
@@ -548,9 +554,7 @@ BranchRunOutcome BranchRun::run()
         try {
             result = handle_pdf(i, info);
         } catch (const std::exception &e) {
-            print_diagnostic(QStringLiteral("Lỗi nén %1: %2").arg(info.file_path, EngineError::text_of(e)));
-            result = failed_result(info.page_details.value_or(PageDetails{}), info.orig_size, EngineError::text_of(e),
-                                   status_text::FILE_ERROR);
+            result = thrown_result(info, e);
         }
         result.row = i;
         if (result.outcome == CompressionOutcome::failed)

@@ -70,17 +70,6 @@ struct Recorder {
     }
 };
 
-// Every file under root with its bytes.
-std::map<QString, QByteArray> snapshot(const QString &root)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[QDir(root).relativeFilePath(path)] = testutil::read_file(path);
-    }
-    return files;
-}
 
 void expect_compliant(const QString &path)
 {
@@ -109,7 +98,7 @@ TEST(BatchCompression, InPlaceWithUndoBackups)
     job.files = {make_pdf(folder, "big.pdf", Kind::Large), make_pdf(folder, "over.pdf", Kind::PageOver),
                  make_pdf(folder, "ok.pdf", Kind::Compliant)};
     ASSERT_GT(job.files[0].orig_size, MAX_20MB_BYTES);
-    const auto before = snapshot(folder);
+    const auto before = testutil::snapshot_tree(folder);
 
     Recorder rec;
     const CompressionRunSummary s = run_batch_compression(job, rec.events());
@@ -157,7 +146,7 @@ TEST(BatchCompression, InPlaceWithUndoBackups)
     // Undo puts the original bytes back and takes the backups away.
     for (int i : {0, 1})
         ASSERT_TRUE(restore_backup(*rec.results[i].backup_item));
-    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_EQ(testutil::snapshot_tree(folder), before);
     EXPECT_TRUE(testutil::list_dir(job.backup_folder).isEmpty());
 }
 
@@ -212,7 +201,7 @@ TEST(BatchCompression, NoSourceIsReplacedWithoutItsBackup)
     BatchCompressJob job;
     job.folder = job.out_folder = folder;
     job.files = {make_pdf(folder, "over.pdf", Kind::PageOver)};
-    const auto before = snapshot(folder);
+    const auto before = testutil::snapshot_tree(folder);
 
     // A backup folder that is a link (or anything but the user's own folder) is refused.
     QDir().mkpath(dir.filePath("elsewhere"));
@@ -225,7 +214,7 @@ TEST(BatchCompression, NoSourceIsReplacedWithoutItsBackup)
     EXPECT_FALSE(rec.results[0].error.isEmpty());
     EXPECT_EQ(s.failed_count, 1);
     EXPECT_EQ(s.success_count, 0);
-    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_EQ(testutil::snapshot_tree(folder), before);
     EXPECT_TRUE(testutil::list_dir(dir.filePath("elsewhere")).isEmpty());
 
     // An existing folder is made private; a backup name already taken is never written over.
@@ -327,13 +316,13 @@ TEST(BranchCompression, CopiesTheWholeTreeAndNeverWritesTheSource)
 {
     Branch b;
     EXPECT_EQ(b.job.target_root, QFileInfo(b.src).canonicalFilePath() + "_1MB");
-    const auto before = snapshot(b.src);
+    const auto before = testutil::snapshot_tree(b.src);
 
     Recorder rec;
     const BranchRunOutcome out = run_branch_copy_compression(b.job, rec.events());
     ASSERT_TRUE(out.summary) << out.error.toStdString();
-    EXPECT_EQ(snapshot(b.src), before);
-    const auto copy = snapshot(b.job.target_root);
+    EXPECT_EQ(testutil::snapshot_tree(b.src), before);
+    const auto copy = testutil::snapshot_tree(b.job.target_root);
     QStringList names;
     for (const auto &[name, bytes] : copy)
         names << name;
@@ -375,7 +364,7 @@ TEST(BranchCompression, CopiesTheWholeTreeAndNeverWritesTheSource)
     EXPECT_EQ(b.result_of(strip, "B/ky.pdf").st_str, status_text::COMPRESSED_RESIGN);
     ASSERT_TRUE(run_branch_copy_compression(b.job, Recorder().events()).summary);
     EXPECT_TRUE(QFileInfo::exists(b.job.target_root + "/B/ky_CanKyLai_001.pdf"));
-    EXPECT_EQ(snapshot(b.src), before);
+    EXPECT_EQ(testutil::snapshot_tree(b.src), before);
 }
 
 TEST(BranchCompression, ProgressWeighsAPdfAsTenFiles)

@@ -1,6 +1,7 @@
 #include "support/helpers.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QSettings>
 #include <QFile>
 #include <QFileInfo>
@@ -77,6 +78,17 @@ TempHome::TempHome() : old_home_(qgetenv("HOME"))
 TempHome::~TempHome()
 {
     qputenv("HOME", old_home_);
+}
+
+std::map<QString, QByteArray> snapshot_tree(const QString &root)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[QDir(root).relativeFilePath(path)] = read_file(path);
+    }
+    return files;
 }
 
 }  // namespace testutil

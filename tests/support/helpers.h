@@ -7,11 +7,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <map>
 #include <string>
 
 namespace testutil {
 
 QByteArray read_file(const QString &path);
+// Every file under root (relative path) with its bytes.
+std::map<QString, QByteArray> snapshot_tree(const QString &root);
 void write_file(const QString &path, const QByteArray &data);
 inline void write_file(const QString &path, const std::string &data)
 {

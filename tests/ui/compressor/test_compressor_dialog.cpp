@@ -37,16 +37,6 @@ using guitest::TempHome;
 
 namespace {
 
-std::map<QString, QByteArray> snapshot(const QString &root)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[QDir(root).relativeFilePath(path)] = testutil::read_file(path);
-    }
-    return files;
-}
 
 class CompressorDialogTest : public ::testing::Test {
 protected:
@@ -201,7 +191,7 @@ TEST_F(CompressorDialogTest, InPlaceRunThenUndoGivesBackTheOriginals)
     compressor_fixture::write(folder + "/over.pdf", Kind::PageOver);
     compressor_fixture::write(folder + "/ok.pdf", Kind::Compliant);
     compressor_fixture::write(folder + "/ky.pdf", Kind::Signed);
-    const auto before = snapshot(folder);
+    const auto before = testutil::snapshot_tree(folder);
     scan_folder(folder);
     dlg->chk_overwrite->setChecked(true);
 
@@ -229,7 +219,7 @@ TEST_F(CompressorDialogTest, InPlaceRunThenUndoGivesBackTheOriginals)
     prompts.answer_standard(QMessageBox::Yes);
     dlg->perform_undo();
     EXPECT_EQ(prompts.messages.back().text, "Khôi phục 2 file gốc về như trước khi nén?");
-    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_EQ(testutil::snapshot_tree(folder), before);
     EXPECT_EQ(cell(row_of("big.pdf"), COL_STATUS), "↩ Đã khôi phục file gốc");
     EXPECT_EQ(dlg->table->item(row_of("big.pdf"), COL_STATUS)->foreground().color(), QColor(_C_INFO));
     EXPECT_TRUE(testutil::list_dir(backups()).isEmpty());
@@ -265,13 +255,13 @@ TEST_F(CompressorDialogTest, NewFilesBesideTheSourcesAndAStoppedRun)
     const QString folder = root.filePath("d");
     compressor_fixture::write(folder + "/LyLich.pdf", Kind::PageOver);
     compressor_fixture::write(folder + "/Don.pdf", Kind::PageOver);
-    const auto before = snapshot(folder);
+    const auto before = testutil::snapshot_tree(folder);
     scan_folder(folder);
     ASSERT_FALSE(dlg->chk_overwrite->isChecked());
     dlg->execute_compression();
     EXPECT_TRUE(QFileInfo::exists(folder + "/LyLich_DaNen_001.pdf"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/Don_DaNen_001.pdf"));
-    EXPECT_EQ(snapshot(folder).at("LyLich.pdf"), before.at("LyLich.pdf"));
+    EXPECT_EQ(testutil::snapshot_tree(folder).at("LyLich.pdf"), before.at("LyLich.pdf"));
     EXPECT_TRUE(dlg->undo_backups.empty());
     EXPECT_EQ(dlg->table->item(row_of("LyLich.pdf"), COL_AFTER)->toolTip(), folder + "/LyLich_DaNen_001.pdf");
 
@@ -311,7 +301,7 @@ TEST_F(CompressorDialogTest, BranchRunCopiesTheCellAndLeavesItUntouched)
     compressor_fixture::write(branch + "/DV 1/02.pdf", Kind::Compliant);
     testutil::write_file(branch + "/DV 1/anh.jpg", std::string("photo"));
     testutil::write_file(branch + "/DV 2/ghi chu.txt", std::string("note"));
-    const auto before = snapshot(branch);
+    const auto before = testutil::snapshot_tree(branch);
 
     dlg->btn_mode_branch->setChecked(true);
     dlg->txt_branch_folder->setText(branch);
@@ -325,8 +315,8 @@ TEST_F(CompressorDialogTest, BranchRunCopiesTheCellAndLeavesItUntouched)
 
     dlg->execute_compression();
     const QString target = QFileInfo(branch).canonicalFilePath() + "_1MB";
-    EXPECT_EQ(snapshot(branch), before);
-    const auto copy = snapshot(target);
+    EXPECT_EQ(testutil::snapshot_tree(branch), before);
+    const auto copy = testutil::snapshot_tree(target);
     EXPECT_EQ(copy.size(), 4u);
     EXPECT_EQ(copy.at("DV 1/02.pdf"), before.at("DV 1/02.pdf"));
     EXPECT_EQ(copy.at("DV 2/ghi chu.txt"), before.at("DV 2/ghi chu.txt"));

@@ -25,7 +25,7 @@ velmoran_install_packages() {
 
 velmoran_build() {
   if [ ! -f "$VELMORAN_BUILD/build.ninja" ]; then
-    cmake -S "$VELMORAN_ROOT" -B "$VELMORAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+    cmake -S "$VELMORAN_ROOT" -B "$VELMORAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >&2
   fi
   cmake --build "$VELMORAN_BUILD" --parallel "$(nproc)" >&2
 }

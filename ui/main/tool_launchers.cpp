@@ -5,6 +5,7 @@
 #include "ui/booklet/booklet_preview_dialog.h"
 #include "ui/booklet/pdf_page_manager_dialog.h"
 #include "ui/compressor/compressor_dialog.h"
+#include "ui/images/image_to_pdf_dialog.h"
 #include "ui/main/file_table_actions.h"
 #include "ui/main/overview_audit_dialog.h"
 #include "ui/main/rename_tab.h"
@@ -43,6 +44,8 @@ void ToolLaunchers::wire_buttons()
           {QStringLiteral("btn_audit_overview")});
     offer(QStringLiteral("open_pdf_compressor_dialog"), &ToolLaunchers::open_pdf_compressor_dialog,
           {QStringLiteral("btn_compress_pdf")});
+    offer(QStringLiteral("open_image_to_pdf_dialog"), &ToolLaunchers::open_image_to_pdf_dialog,
+          {QStringLiteral("btn_img_to_pdf")});
     // Tools join here as their dialogs are built; until then their buttons stay disabled.
 }
 
@@ -92,6 +95,12 @@ void ToolLaunchers::open_overview_audit_dialog()
 void ToolLaunchers::open_pdf_compressor_dialog()
 {
     PdfCompressorDialog dialog(&stores_.activity_logger, window_);
+    dialog.exec();   // nothing to do afterwards
+}
+
+void ToolLaunchers::open_image_to_pdf_dialog()
+{
+    ImageToPdfDialog dialog(&stores_.activity_logger, window_);
     dialog.exec();   // nothing to do afterwards
 }
 

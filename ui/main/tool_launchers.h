@@ -41,6 +41,8 @@ public:
     void open_overview_audit_dialog();
     // The size-reduction tool, recording its runs in the activity journal.
     void open_pdf_compressor_dialog();
+    // The two-way converter between images and PDF.
+    void open_image_to_pdf_dialog();
     void open_temp_recovery_dialog();
     void run_auto_delete_invalid_syntax();
     void run_trash_bin_dialog();

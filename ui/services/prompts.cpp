@@ -1,7 +1,10 @@
 #include "ui/services/prompts.h"
 
+#include "base/file_safety.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QUrl>
 
@@ -135,6 +138,32 @@ QString save_file(QWidget *parent, const QString &caption, const QString &direct
 QString existing_directory(QWidget *parent, const QString &caption, const QString &directory)
 {
     return first(choose_files(parent, {FileDialogKind::Directory, caption, directory, {}}));
+}
+
+QString with_default_suffix(const QString &chosen, const QString &suffix)
+{
+    const QString ending = '.' + suffix;
+    return chosen.endsWith(ending, Qt::CaseInsensitive) ? chosen : chosen + ending;
+}
+
+QString save_file_with_suffix(QWidget *parent, const QString &caption, const QString &directory,
+                              const QString &filter, const QString &suffix)
+{
+    QString start = directory;
+    for (;;) {
+        const QString chosen = save_file(parent, caption, start, filter, false);
+        if (chosen.isEmpty())
+            return {};
+        const QString path = with_default_suffix(chosen, suffix);
+        if (!fsafe::entry_exists(path))
+            return path;
+        const QString text = QStringLiteral("Tệp '%1' đã tồn tại.\nBạn có muốn thay thế tệp này không?")
+                                 .arg(QFileInfo(path).fileName());
+        if (question(parent, QStringLiteral("Xác nhận thay thế tệp"), text, QMessageBox::Yes | QMessageBox::No,
+                     QMessageBox::No) == QMessageBox::Yes)
+            return path;
+        start = path;
+    }
 }
 
 bool open_path(const QString &path)

@@ -5,6 +5,7 @@
 #include "ui/booklet/booklet_preview_dialog.h"
 #include "ui/booklet/pdf_page_manager_dialog.h"
 #include "ui/compressor/compressor_dialog.h"
+#include "ui/images/image_to_pdf_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -150,4 +151,25 @@ TEST_F(ToolLaunch, CompressorOpensWithTheActivityJournal)
     button->click();
     EXPECT_EQ(seen, w->activity_logger.get());
     EXPECT_EQ(title, "Giảm dung lượng PDF — chuẩn CSDL 4.0");
+}
+
+TEST_F(ToolLaunch, ImageConverterOpensFromItsButtonWithTheActivityJournal)
+{
+    UserActivityLogger *seen = nullptr;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        if (auto *d = qobject_cast<ImageToPdfDialog *>(QApplication::activeModalWidget())) {
+            seen = d->logger;
+            title = d->windowTitle();
+            d->reject();
+        }
+    });
+    QPushButton *button = find<QPushButton>("btn_img_to_pdf");
+    ASSERT_TRUE(button->isEnabled());
+    const size_t records = w->activity_logger->logs.size();
+    button->click();
+    EXPECT_EQ(seen, w->activity_logger.get());
+    EXPECT_EQ(title, "📷 CHUYỂN ĐỔI 2 CHIỀU PDF ↔ HÌNH ẢNH (300 DPI)");
+    EXPECT_EQ(w->activity_logger->logs.size(), records);   // nothing journalled, nothing rescanned
+    EXPECT_TRUE(prompts.file_requests.isEmpty());
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QSettings>
+#include <QTemporaryDir>
 
 using namespace guitest;
 
@@ -22,6 +24,60 @@ TEST(Prompts, ScriptedAnswersAndRecords)
     ASSERT_EQ(script.file_requests.size(), 2);
     EXPECT_EQ(script.file_requests[1].kind, prompts::FileDialogKind::SaveFile);
     EXPECT_EQ(script.opened_paths, QStringList{"/tmp/x"});
+}
+
+TEST(Prompts, DefaultSuffixIsAddedOnlyWhenTheNameLacksIt)
+{
+    const struct {
+        const char *chosen;
+        const char *expected;
+    } cases[] = {
+        {"/d/Tep", "/d/Tep.pdf"},
+        {"/d/Tep.pdf", "/d/Tep.pdf"},
+        {"/d/Tep.PDF", "/d/Tep.PDF"},
+        {"/d/Tep.Pdf", "/d/Tep.Pdf"},
+        {"/d/bao.cao.v2", "/d/bao.cao.v2.pdf"},
+        {"/d/Tep.pdf.txt", "/d/Tep.pdf.txt.pdf"},
+        {"/d/pdf", "/d/pdf.pdf"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(prompts::with_default_suffix(QString::fromUtf8(c.chosen), "pdf"), QString::fromUtf8(c.expected))
+            << c.chosen;
+}
+
+TEST(Prompts, SaveWithSuffixAsksAboutTheFileThatWillBeWritten)
+{
+    QTemporaryDir dir;
+    const QString taken = dir.filePath("Tep.pdf");
+    QFile file(taken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ScriptedPrompts script;
+
+    // A new name is taken without a question, with the suffix.
+    script.files.push_back({dir.filePath("Moi")});
+    EXPECT_EQ(prompts::save_file_with_suffix(nullptr, "Lưu", "Tep.pdf", "PDF Files (*.pdf)", "pdf"),
+              dir.filePath("Moi.pdf"));
+    EXPECT_TRUE(script.messages.isEmpty());
+    ASSERT_EQ(script.file_requests.size(), 1);
+    EXPECT_FALSE(script.file_requests[0].confirm_overwrite);   // the dialog itself must not ask about "Moi"
+
+    // "Tep" stands for the existing Tep.pdf: the question names it; No asks again, Yes takes it.
+    script.files.push_back({dir.filePath("Tep")});
+    script.files.push_back({dir.filePath("Tep")});
+    script.answer_standard(QMessageBox::No);
+    script.answer_standard(QMessageBox::Yes);
+    EXPECT_EQ(prompts::save_file_with_suffix(nullptr, "Lưu", "x.pdf", "PDF Files (*.pdf)", "pdf"), taken);
+    ASSERT_EQ(script.messages.size(), 2);
+    EXPECT_TRUE(script.messages[0].text.contains("'Tep.pdf'")) << script.messages[0].text.toStdString();
+    EXPECT_EQ(script.messages[0].default_standard, QMessageBox::No);
+    ASSERT_EQ(script.file_requests.size(), 3);
+    EXPECT_EQ(script.file_requests[2].directory, taken);   // asked again on the name in question
+
+    // No, then a cancelled dialog: nothing is chosen.
+    script.files.push_back({dir.filePath("Tep")});
+    script.answer_standard(QMessageBox::No);
+    EXPECT_TRUE(prompts::save_file_with_suffix(nullptr, "Lưu", "x.pdf", "", "pdf").isEmpty());
 }
 
 TEST(TempHomeTest, SettingsFollowTheTemporaryHome)

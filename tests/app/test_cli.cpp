@@ -293,6 +293,10 @@ TEST_F(Cli, StartingCatalogueFromTheResourceFolder)
     const QString program = install.filePath("velmoran");
     ASSERT_TRUE(QFile::copy(testutil::velmoran_bin(), program));
     QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+    // Its shared libraries travel with it.
+    const QDir bin_dir = QFileInfo(testutil::velmoran_bin()).dir();
+    for (const QString &lib : bin_dir.entryList({"lib*.so"}, QDir::Files))
+        ASSERT_TRUE(QFile::link(bin_dir.filePath(lib), install.filePath(lib)));
     testutil::write_file(install.filePath("resources/default_rules.json"),
                          QByteArray("{\"01\": \"01.Chi_mot_quy_tac\"}"));
     const QString dir = folder({"01 a.pdf", "05 b.pdf"});

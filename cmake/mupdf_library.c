@@ -1,0 +1,1 @@
+/* No code of its own: the shared library is MuPDF's static archives, linked whole. */

@@ -42,6 +42,8 @@ QString solid_button_css(const QString &background, const QString &hover_backgro
         .arg(hover_background);
 }
 
+QString literal_label(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
+
 QLabel *styled_label(const QString &text, const QString &css)
 {
     auto *label = new QLabel(text);

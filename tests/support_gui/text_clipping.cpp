@@ -1,6 +1,12 @@
 #include "support_gui/text_clipping.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTabBar>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -150,4 +156,33 @@ QString describe(const std::vector<ClippedText> &clipped)
                    .arg(c.ink.x()).arg(c.ink.y()).arg(c.ink.width()).arg(c.ink.height())
                    .arg(c.shown.x()).arg(c.shown.y()).arg(c.shown.width()).arg(c.shown.height());
     return out;
+}
+
+QStringList texts_hiding_ampersands(const QWidget *root)
+{
+    QStringList found;
+    const auto check = [&](const QString &text, const QObject *owner) {
+        if (QString(text).remove(QStringLiteral("&&")).contains(u'&'))
+            found << QString::fromLatin1(owner->metaObject()->className()) + u'#' + owner->objectName() +
+                         QStringLiteral(": ") + text;
+    };
+    QList<const QWidget *> widgets{root};
+    for (const QWidget *w : root->findChildren<QWidget *>())
+        widgets << w;
+    for (const QWidget *w : widgets) {
+        if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+            check(button->text(), button);
+        if (const auto *box = qobject_cast<const QGroupBox *>(w))
+            check(box->title(), box);
+        if (const auto *menu = qobject_cast<const QMenu *>(w))
+            check(menu->title(), menu);
+        if (const auto *label = qobject_cast<const QLabel *>(w); label && label->buddy())
+            check(label->text(), label);
+        if (const auto *tabs = qobject_cast<const QTabBar *>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                check(tabs->tabText(i), tabs);
+        for (const QAction *action : w->actions())
+            check(action->text(), w);
+    }
+    return found;
 }

@@ -5,6 +5,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -23,3 +24,8 @@ std::vector<ClippedText> find_clipped_text(QWidget *window);
 
 // One line per run, for a test's failure message.
 QString describe(const std::vector<ClippedText> &clipped);
+
+// The button, check-box, group-box, tab, menu and action texts under root (root
+// included) in which Qt takes an "&" for a mnemonic and hides it, as
+// "Class#name: text".
+QStringList texts_hiding_ampersands(const QWidget *root);

@@ -88,6 +88,7 @@ void BookletPreviewDialog::_build_ui(const QString &header_title)
     layout->addWidget(_build_turn_row());
     layout->addWidget(_build_previews(), 1);
     layout->addWidget(_build_bottom_bar());
+    point_at_buttons(this);
     _connect_controls();
 }
 
@@ -100,20 +101,22 @@ QWidget *BookletPreviewDialog::_build_header(const QString &header_title)
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(14, 10, 14, 10);
     auto *texts = new QVBoxLayout;
-    lbl_title = plain_label(header_title, font_css(13, true) + QStringLiteral(" color: #1E3A8A;"));
+    lbl_title = styled_label(header_title, font_css(13, true) + QStringLiteral(" color: #1E3A8A;"));
     name_widget(lbl_title, QStringLiteral("lbl_title"), false);
-    lbl_file_info = plain_label({}, font_css(9.5, false) + QStringLiteral(" color: #334155;"));
+    lbl_file_info = styled_label({}, font_css(9.5, false) + QStringLiteral(" color: #334155;"));
+    lbl_file_info->setTextFormat(Qt::PlainText);
     name_widget(lbl_file_info, QStringLiteral("lbl_file_info"), false);
     texts->addWidget(lbl_title);
     texts->addWidget(lbl_file_info);
     row->addLayout(texts, 1);
     _refresh_file_info();
 
-    btn_choose_file = named_button(QStringLiteral("📂 Chọn File PDF Khác..."), QStringLiteral("btn_choose_file"),
-                                   palette::BLUE);
-    btn_choose_file->setToolTip(QStringLiteral("Chọn một tệp PDF scan Sổ Lý Lịch khác ở ngoài máy tính"));
-    btn_guide = named_button(QStringLiteral("❓ Hướng dẫn máy scan"), QStringLiteral("btn_guide"), palette::RED);
-    btn_guide->setToolTip(QStringLiteral("Xem lại hướng dẫn cấu hình thông số máy scan & cách đặt sổ"));
+    btn_choose_file = make_named_button(QStringLiteral("btn_choose_file"), QStringLiteral("📂 Chọn File PDF Khác..."),
+                                        palette::BLUE, 9.5, kButtonShape,
+                                        QStringLiteral("Chọn một tệp PDF scan Sổ Lý Lịch khác ở ngoài máy tính"));
+    btn_guide = make_named_button(QStringLiteral("btn_guide"), QStringLiteral("❓ Hướng dẫn máy scan"), palette::RED, 9.5,
+                                  kButtonShape,
+                                  QStringLiteral("Xem lại hướng dẫn cấu hình thông số máy scan & cách đặt sổ"));
     row->addWidget(btn_choose_file);
     row->addWidget(btn_guide);
     return header;
@@ -158,11 +161,15 @@ QWidget *BookletPreviewDialog::_build_turn_row()
     QWidget *box = nullptr;
     QHBoxLayout *row = flat_row(box, 6);
     row->addWidget(caption_label(QStringLiteral("🔧 Hướng xoay ảnh:")));
-    btn_rotate_right = named_button(QStringLiteral("🔃 Xoay phải 90°"), QStringLiteral("btn_rotate_right"), palette::INDIGO, 9);
-    btn_rotate_left = named_button(QStringLiteral("🔄 Xoay trái 90°"), QStringLiteral("btn_rotate_left"), palette::INDIGO, 9);
-    btn_rotate_180 = named_button(QStringLiteral("🔁 Xoay 180°"), QStringLiteral("btn_rotate_180"), palette::INDIGO, 9);
-    btn_rotate_reset = named_button(QStringLiteral("⟲ Đặt lại"), QStringLiteral("btn_rotate_reset"), palette::SLATE, 9);
-    lbl_rotation = plain_label(QStringLiteral("Xoay: 0°"), font_css(9.5, true) + QStringLiteral(" color: #4338CA;"));
+    btn_rotate_right = make_named_button(QStringLiteral("btn_rotate_right"), QStringLiteral("🔃 Xoay phải 90°"),
+                                         palette::INDIGO, 9, kButtonShape);
+    btn_rotate_left = make_named_button(QStringLiteral("btn_rotate_left"), QStringLiteral("🔄 Xoay trái 90°"),
+                                        palette::INDIGO, 9, kButtonShape);
+    btn_rotate_180 = make_named_button(QStringLiteral("btn_rotate_180"), QStringLiteral("🔁 Xoay 180°"),
+                                       palette::INDIGO, 9, kButtonShape);
+    btn_rotate_reset = make_named_button(QStringLiteral("btn_rotate_reset"), QStringLiteral("⟲ Đặt lại"),
+                                         palette::SLATE, 9, kButtonShape);
+    lbl_rotation = styled_label(QStringLiteral("Xoay: 0°"), font_css(9.5, true) + QStringLiteral(" color: #4338CA;"));
     name_widget(lbl_rotation, QStringLiteral("lbl_rotation"), false);
     chk_auto_open = new QCheckBox(QStringLiteral("📂 Tự động mở file khi xuất"));
     name_widget(chk_auto_open, QStringLiteral("chk_auto_open"));
@@ -198,16 +205,17 @@ QWidget *BookletPreviewDialog::_build_previews()
         picture->setStyleSheet(picture_css);
         layout->addWidget(picture, 1);
         auto *nav = new QHBoxLayout;
-        prev = named_button(prev_text, QStringLiteral("btn_prev_%1").arg(prefix), palette::SLATE, 9);
-        next = named_button(next_text, QStringLiteral("btn_next_%1").arg(prefix), palette::SLATE, 9);
-        info = plain_label(info_text, font_css(9.5, true) + QStringLiteral(" color: #0F172A;"));
+        prev = make_named_button(QStringLiteral("btn_prev_%1").arg(prefix), prev_text, palette::SLATE, 9, kButtonShape);
+        next = make_named_button(QStringLiteral("btn_next_%1").arg(prefix), next_text, palette::SLATE, 9, kButtonShape);
+        info = styled_label(info_text, font_css(9.5, true) + QStringLiteral(" color: #0F172A;"));
         name_widget(info, QStringLiteral("lbl_%1_info").arg(prefix), false);
         info->setAlignment(Qt::AlignCenter);
         nav->addWidget(prev);
         nav->addWidget(info, 1);
         nav->addWidget(next);
         layout->addLayout(nav);
-        detail = plain_label({}, font_css(9, true) + QStringLiteral(" color: %1;").arg(detail_colour));
+        detail = styled_label({}, font_css(9, true) + QStringLiteral(" color: %1;").arg(detail_colour));
+        detail->setTextFormat(Qt::PlainText);
         name_widget(detail, QStringLiteral("lbl_%1_detail").arg(prefix), false);
         detail->setWordWrap(true);
         layout->addWidget(detail);
@@ -235,17 +243,18 @@ QWidget *BookletPreviewDialog::_build_bottom_bar()
     txt_output->setStyleSheet(QStringLiteral("QLineEdit { background-color: #FFFFFF; border: 1px solid #CBD5E1;"
                                              " border-radius: 5px; padding: 5px 8px; }"
                                              " QLineEdit:disabled { background-color: #E2E8F0; color: #64748B; }"));
-    btn_browse_output = named_button(QStringLiteral("Chọn Vị Trí..."), QStringLiteral("btn_browse_output"), palette::SLATE, 9);
+    btn_browse_output = make_named_button(QStringLiteral("btn_browse_output"), QStringLiteral("Chọn Vị Trí..."),
+                                          palette::SLATE, 9, kButtonShape);
     chk_overwrite = new QCheckBox(QStringLiteral("💾 Lưu đè file gốc"));
     name_widget(chk_overwrite, QStringLiteral("chk_overwrite"));
     chk_overwrite->setStyleSheet(font_css(9.5, true) + QStringLiteral(" color: #DC2626;"));
     chk_overwrite->setToolTip(QStringLiteral("Khi tick chọn: Nút '🚀 LƯU TOÀN BỘ' sẽ lưu đè trực tiếp lên file gốc đang"
                                              " chọn mà không mở cửa sổ Save As tạo file mới"));
-    btn_execute = named_button(QStringLiteral("🚀 LƯU TOÀN BỘ"), QStringLiteral("btn_execute"), palette::GREEN, 10.5,
-                               {8, 18, 6});
-    btn_execute_selected = named_button(QStringLiteral("📋 LƯU CHỈ ĐỊNH"), QStringLiteral("btn_execute_selected"),
-                                        palette::BLUE, 10.5, {8, 18, 6});
-    btn_close = named_button(QStringLiteral("Đóng"), QStringLiteral("btn_close"), palette::SLATE, 10, {8, 16, 6});
+    btn_execute = make_named_button(QStringLiteral("btn_execute"), QStringLiteral("🚀 LƯU TOÀN BỘ"),
+                                    palette::GREEN, 10.5, {8, 18, 6});
+    btn_execute_selected = make_named_button(QStringLiteral("btn_execute_selected"), QStringLiteral("📋 LƯU CHỈ ĐỊNH"),
+                                             palette::BLUE, 10.5, {8, 18, 6});
+    btn_close = make_named_button(QStringLiteral("btn_close"), QStringLiteral("Đóng"), palette::SLATE, 10, {8, 16, 6});
     row->addWidget(txt_output, 1);
     for (QWidget *w : std::initializer_list<QWidget *>{btn_browse_output, chk_overwrite, btn_execute,
                                                        btn_execute_selected, btn_close})

@@ -9,27 +9,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-QLabel *plain_label(const QString &text, const QString &css)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    if (!css.isEmpty())
-        label->setStyleSheet(css);
-    return label;
-}
-
 QLabel *caption_label(const QString &text)
 {
-    return plain_label(text, font_css(9.5, true) + QStringLiteral(" color: #1E293B;"));
+    return styled_label(text, font_css(9.5, true) + QStringLiteral(" color: #1E293B;"));
 }
 
-QPushButton *named_button(const QString &text, const QString &name, const ButtonColours &colours, double point_size,
-                          const ButtonShape &shape)
+void point_at_buttons(QWidget *root)
 {
-    QPushButton *button = make_button(text, colours, point_size, shape);
-    name_widget(button, name, false);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
+    for (QPushButton *button : root->findChildren<QPushButton *>())
+        button->setCursor(Qt::PointingHandCursor);
 }
 
 QHBoxLayout *flat_row(QWidget *&host, int spacing)

@@ -11,13 +11,13 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-// A label showing text as it is, with an optional style.
-QLabel *plain_label(const QString &text, const QString &css = {});
+// The padding and corner radius of the dialogs' ordinary buttons.
+inline constexpr ButtonShape kButtonShape{6, 12, 5};
+
 // The bold dark caption in front of a field or a group of controls.
 QLabel *caption_label(const QString &text);
-// A coloured button named `name`, with a pointing-hand cursor.
-QPushButton *named_button(const QString &text, const QString &name, const ButtonColours &colours,
-                          double point_size = 9.5, const ButtonShape &shape = {6, 12, 5});
+// Gives every push button under root a pointing-hand cursor.
+void point_at_buttons(QWidget *root);
 // A row without margins on a new widget (returned through host).
 QHBoxLayout *flat_row(QWidget *&host, int spacing);
 

@@ -90,6 +90,7 @@ void PageSelectionDialog::_build_ui()
     scroll_area->verticalScrollBar()->setSingleStep(35);
     layout->addWidget(scroll_area, 1);
     layout->addWidget(_build_bottom_bar());
+    point_at_buttons(this);
 }
 
 QWidget *PageSelectionDialog::_build_toolbar()
@@ -101,10 +102,12 @@ QWidget *PageSelectionDialog::_build_toolbar()
     name_widget(cmb_view, QStringLiteral("cmb_view"));
     cmb_view->addItem(QStringLiteral("📄 Trang đơn riêng (Chỉ lấy 1 bên Trái/Phải)"), PICK_SINGLE);
     cmb_view->addItem(QStringLiteral("📖 Trang đôi ghép (Dạng tờ đôi)"), PICK_SPREADS);
-    btn_select_all = named_button(QStringLiteral("✅ Chọn tất cả"), QStringLiteral("btn_select_all"), palette::GREEN);
-    btn_select_none = named_button(QStringLiteral("❌ Bỏ chọn tất cả"), QStringLiteral("btn_select_none"), palette::RED);
-    btn_reset_numbering = named_button(QStringLiteral("🏷️ Reset đánh số trang"), QStringLiteral("btn_reset_numbering"),
-                                      palette::SLATE);
+    btn_select_all = make_named_button(QStringLiteral("btn_select_all"), QStringLiteral("✅ Chọn tất cả"),
+                                       palette::GREEN, 9.5, kButtonShape);
+    btn_select_none = make_named_button(QStringLiteral("btn_select_none"), QStringLiteral("❌ Bỏ chọn tất cả"),
+                                        palette::RED, 9.5, kButtonShape);
+    btn_reset_numbering = make_named_button(QStringLiteral("btn_reset_numbering"), QStringLiteral("🏷️ Reset đánh số trang"),
+                                            palette::SLATE, 9.5, kButtonShape);
     btn_reset_numbering->setToolTip(QStringLiteral("Xóa đánh số trang tự động và quay về hiển thị tên trang gốc"));
     lbl_count = new QLabel;
     name_widget(lbl_count, QStringLiteral("lbl_count"), false);
@@ -136,10 +139,13 @@ QWidget *PageSelectionDialog::_build_bottom_bar()
     QLabel *label = caption_label(QStringLiteral("Lưu file chỉ định tại:"));
     txt_output = new QLineEdit(default_output_path);
     name_widget(txt_output, QStringLiteral("txt_output"));
-    btn_browse_output = named_button(QStringLiteral("Chọn Vị Trí..."), QStringLiteral("btn_browse_output"), palette::SLATE);
-    btn_export = named_button(QStringLiteral("📤 XUẤT TRANG ĐÃ CHỌN"), QStringLiteral("btn_export"), palette::BLUE);
+    btn_browse_output = make_named_button(QStringLiteral("btn_browse_output"), QStringLiteral("Chọn Vị Trí..."),
+                                          palette::SLATE, 9.5, kButtonShape);
+    btn_export = make_named_button(QStringLiteral("btn_export"), QStringLiteral("📤 XUẤT TRANG ĐÃ CHỌN"),
+                                   palette::BLUE, 9.5, kButtonShape);
     btn_export->setDefault(true);
-    btn_close = named_button(QStringLiteral("Đóng"), QStringLiteral("btn_close"), palette::SLATE);
+    btn_close = make_named_button(QStringLiteral("btn_close"), QStringLiteral("Đóng"),
+                                  palette::SLATE, 9.5, kButtonShape);
     row->addWidget(label);
     row->addWidget(txt_output, 1);
     row->addWidget(btn_browse_output);

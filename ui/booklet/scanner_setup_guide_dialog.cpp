@@ -157,7 +157,7 @@ ScannerSetupGuideDialog::ScannerSetupGuideDialog(QWidget *parent) : QDialog(pare
     splitter->setSizes({430, 430});
     layout->addWidget(splitter, 1);
 
-    btn_ok = make_button(QStringLiteral("✅ ĐÃ HIỂU - TIẾP TỤC CẮT & GHÉP SỔ"), palette::GREEN, 10.5, {10, 28, 6});
+    btn_ok = make_button(literal_label(QStringLiteral("✅ ĐÃ HIỂU - TIẾP TỤC CẮT & GHÉP SỔ")), palette::GREEN, 10.5, {10, 28, 6});
     name_widget(btn_ok, QStringLiteral("btn_ok"), false);
     btn_ok->setCursor(Qt::PointingHandCursor);
     connect(btn_ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -333,7 +333,7 @@ QWidget *PdfCompressorDialog::_build_step3()
     btn_undo->setEnabled(false);
     btn_undo->setToolTip(QStringLiteral("Khôi phục các file gốc đã bị lưu đè (chỉ dùng được trước khi đóng cửa sổ)"));
     btn_close = named_button(QStringLiteral("Đóng"), QStringLiteral("Secondary"), QStringLiteral("btn_close"));
-    btn_signed = named_button(QStringLiteral("🔏  Gỡ chữ ký số & nén"), QStringLiteral("Blue"), QStringLiteral("btn_signed"));
+    btn_signed = named_button(literal_label(QStringLiteral("🔏  Gỡ chữ ký số & nén")), QStringLiteral("Blue"), QStringLiteral("btn_signed"));
     btn_signed->setToolTip(QStringLiteral("Tạo bản PDF mới không có chữ ký số rồi nén. File đã ký được giữ nguyên; bản "
                                           "mới cần ký lại."));
     btn_signed->hide();

@@ -3,6 +3,7 @@
 
 #include "ui/compressor/compressor_dialog.h"
 #include "ui/compressor/page_size_chart.h"
+#include "widgets/widget_style.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -57,10 +58,10 @@ CompressorView PdfCompressorDialog::_refresh_controls()
     _style_rule_state(card_rule_file, lbl_rule_file, view.file_badge.verdict, view.file_badge.text);
     _style_rule_state(card_rule_page, lbl_rule_page, view.page_badge.verdict, view.page_badge.text);
     lbl_summary->setText(view.summary);
-    btn_signed->setText(view.signature_button.text);
+    btn_signed->setText(literal_label(view.signature_button.text));
     btn_signed->setEnabled(view.signature_button.enabled);
     btn_signed->setVisible(view.signature_button.shown);
-    btn_compress->setText(view.run_button.text);
+    btn_compress->setText(literal_label(view.run_button.text));
     btn_compress->setEnabled(view.run_button.enabled);
     btn_compress->setVisible(view.run_button.shown);
     return view;

@@ -20,6 +20,7 @@ QWidget#Plain { background: transparent; border: none; }
 QLabel { background: transparent; color: #0F172A; }
 QCheckBox { background: transparent; color: #0F172A; spacing: 7px; }
 QMessageBox, QMenu { background: #FFFFFF; color: #0F172A; }
+QMenu::item:disabled { color: #94A3B8; }
 QFrame#Card { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 10px; }
 QLabel#H1 { font-size: 14pt; font-weight: 800; color: #0F172A; }
 QLabel#Sub { font-size: 9.5pt; color: #475569; }

@@ -82,7 +82,7 @@ ExclusionCodeList::ExclusionCodeList(const RuleMap &rules, const Texts &texts, Q
     codes_container_->setObjectName(QStringLiteral("codes_container"));
     auto *column = new QVBoxLayout(codes_container_);
     for (const QString &code : exclusion_list_codes()) {
-        auto *box = new QCheckBox(exclusion_code_label(rules, code));
+        auto *box = new QCheckBox(literal_label(exclusion_code_label(rules, code)));
         name_input(box, QStringLiteral("chk_code_") + code);
         box->setProperty("code", code);
         connect(box, &QCheckBox::toggled, this, &ExclusionCodeList::ticks_changed);

@@ -78,9 +78,6 @@ QString code_label(const RuleMap &rules, const QString &code, bool is_default)
     return QStringLiteral("⭐ ") + templ;
 }
 
-// A button's or box's label shows "&" as written.
-QString literal_label(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
-
 QLabel *plain_label(const QString &text, const QString &name = {})
 {
     auto *label = new QLabel(text);

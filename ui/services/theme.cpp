@@ -363,6 +363,9 @@ QToolTip {
     border-radius: 4px;
     font-size: 9pt;
 }
+QMenu::item:disabled {
+    color: #94A3B8;
+}
 )")
         .arg(unchecked, checked);
 }

@@ -154,7 +154,7 @@ TEST_F(CompressorDialogTest, FolderScanJudgesEveryFileAndTheRules)
     EXPECT_EQ(dlg->btn_compress->text(), "⚡  Nén 2 file chưa đạt");
     EXPECT_TRUE(dlg->btn_compress->isEnabled());
     EXPECT_TRUE(dlg->btn_signed->isVisible());
-    EXPECT_EQ(dlg->btn_signed->text(), "🔏  Gỡ chữ ký số & nén 1 file");
+    EXPECT_EQ(dlg->btn_signed->text(), "🔏  Gỡ chữ ký số && nén 1 file");
     EXPECT_EQ(dlg->lbl_rule_file->text(), "❌ 1 file chưa đạt");
     EXPECT_EQ(dlg->lbl_rule_page->text(), "❌ 2 file chưa đạt");
     EXPECT_TRUE(dlg->lbl_status->text().startsWith("Có <b>3</b> file chưa đạt yêu cầu"));
@@ -310,7 +310,7 @@ TEST_F(CompressorDialogTest, BranchRunCopiesTheCellAndLeavesItUntouched)
     EXPECT_EQ(dlg->table->rowCount(), 2);
     EXPECT_EQ(dlg->branch_non_pdf_files.size(), 2u);
     EXPECT_TRUE(dlg->lbl_summary->text().endsWith("2 tệp khác sẽ được sao chép"));
-    EXPECT_EQ(dlg->btn_compress->text(), "⚡  Sao chép & nén sang thư mục _1MB");
+    EXPECT_EQ(dlg->btn_compress->text(), "⚡  Sao chép && nén sang thư mục _1MB");
     EXPECT_TRUE(dlg->lbl_save_hint->text().contains("<b>Chi bo 1_1MB</b>"));
 
     dlg->execute_compression();

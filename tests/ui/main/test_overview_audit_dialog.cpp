@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -413,6 +414,34 @@ TEST_F(AuditDialogTest, AuditFixAllAndReport)
 
     dialog->btn_fix_all->click();
     EXPECT_EQ(prompts.messages.last().text, "Tất cả hồ sơ đều không có lỗi 1-Click nào để sửa!");
+}
+
+TEST_F(AuditDialogTest, FixLogBoxListsFifteenLinesAndCountsTheRest)
+{
+    open({});
+    const struct {
+        int lines;
+        QString last;
+    } cases[] = {
+        {0, "Chi tiết thao tác:"},
+        {15, "• dòng 15"},
+        {16, "... và 1 nhật ký khác."},
+        {40, "... và 25 nhật ký khác."},
+    };
+    for (const auto &c : cases) {
+        QStringList log;
+        for (int i = 1; i <= c.lines; ++i)
+            log << QStringLiteral("dòng %1").arg(i);
+        prompts.messages.clear();
+        dialog->_on_fix_finished(c.lines, log);
+        const prompts::Message *shown = box("Thành công 1-Click");
+        ASSERT_NE(shown, nullptr) << c.lines;
+        const QStringList text = shown->text.split(u'\n');
+        EXPECT_EQ(text.size(), 3 + std::min(c.lines, 15) + (c.lines > 15 ? 1 : 0)) << c.lines;
+        EXPECT_EQ(text.last(), c.last) << c.lines;
+        if (c.lines >= 15)
+            EXPECT_EQ(text[3 + 14], "• dòng 15") << "the fifteenth is the last listed";
+    }
 }
 
 TEST_F(AuditDialogTest, CancelledAuditKeepsTheEarlierResults)

@@ -1,16 +1,30 @@
 // No window draws a glyph cut: stacked Vietnamese marks, button and box labels
 // keep all their ink inside what shows of them, at every size the window takes.
 
+#include "support/booklet_fixtures.h"
 #include "support_gui/text_clipping.h"
 #include "support_gui/window_fixture.h"
+#include "ui/booklet/scanner_setup_guide_dialog.h"
+#include "ui/main/file_table_actions.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QSet>
 #include <QTableWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
 
 using namespace guitest;
 
@@ -42,7 +56,54 @@ TEST(TextClippingCheck, FindsMarksCutAtTheTopAndTextWiderThanItsButton)
     EXPECT_EQ(widgets, QStringList({"QLabel#tight", "QPushButton#narrow"}));
 }
 
+TEST(AmpersandCheck, FindsTheTextsWhoseAmpersandQtHides)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    const auto add = [&](QWidget *w, const char *name) {
+        w->setObjectName(QLatin1String(name));
+        layout->addWidget(w);
+    };
+    add(new QPushButton(QStringLiteral("CẮT & GHÉP")), "hidden");
+    add(new QPushButton(QStringLiteral("Cắt && Ghép")), "doubled");
+    add(new QCheckBox(QStringLiteral("A & B")), "box");
+    add(new QGroupBox(QStringLiteral("1 && 2")), "group");
+    auto *tabs = new QTabWidget;
+    tabs->addTab(new QWidget, QStringLiteral("XEM TRƯỚC & ĐỔI TÊN"));
+    add(tabs, "tabs");
+    window.addAction(QStringLiteral("Xoay & Lật"));
+    add(new QLabel(QStringLiteral("Nhãn & chữ")), "label");   // no buddy: shown as written
+
+    QStringList found = texts_hiding_ampersands(&window);
+    found.sort();
+    EXPECT_EQ(found, QStringList({"QCheckBox#box: A & B", "QPushButton#hidden: CẮT & GHÉP",
+                                  "QTabBar#qt_tabwidget_tabbar: XEM TRƯỚC & ĐỔI TÊN", "QWidget#: Xoay & Lật"}));
+}
+
 namespace {
+
+// Opens what open() opens and, as each modal window shows (one it opens in
+// turn too), lists its texts that hide an "&" and closes it.
+QStringList hidden_in_modal_windows(const std::function<void()> &open)
+{
+    QStringList hidden;
+    QSet<QWidget *> seen;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || seen.contains(modal))
+            return;
+        seen.insert(modal);
+        hidden += texts_hiding_ampersands(modal);
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+    });
+    poll.start();
+    open();
+    poll.stop();
+    return hidden;
+}
 
 // Every page of the window in turn (the guide's inner pages too), with the
 // history's cards open.
@@ -92,6 +153,43 @@ TEST_F(WindowTest, ProposedNameEditorShowsItsUnderscores)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), "03.Phieu_dang_vien_ban_goc.pdf");
     EXPECT_EQ(describe(find_clipped_text(w.get())), QString());
+}
+
+TEST_F(WindowTest, NoButtonTabOrMenuTextHidesAnAmpersand)
+{
+    const QString folder = make_folder({"02 anh.png", "anh the.pdf"});
+    const QString pdf = QDir(folder).filePath("01 so ly lich.pdf");
+    testutil::write_file(pdf, testutil::make_scans_pdf(testutil::booklet_scans(2, true)));
+    find<QLineEdit>("txt_extensions")->setText(QStringLiteral("*"));
+    scan(folder);
+    auto *table = find<QTableWidget>("table_preview");
+    const auto select_pdf = [&] {   // the tools take the selected PDF; a rescan clears the selection
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (items()[static_cast<size_t>(row)].original_path == pdf)
+                table->selectRow(row);
+    };
+    select_pdf();
+    ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+
+    QStringList hidden;
+    auto *tabs = find<QTabWidget>("tab_widget");
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        hidden += texts_hiding_ampersands(w.get());
+    }
+    tabs->setCurrentIndex(0);
+    hidden += texts_hiding_ampersands(tab().table_actions().build_table_context_menu().get());
+    const ScannerSetupGuideDialog guide;
+    hidden += texts_hiding_ampersands(&guide);
+    for (const char *name : {"btn_audit_overview", "btn_a3_merge", "btn_booklet", "btn_pdf_mgr", "btn_compress_pdf", "btn_img_to_pdf",
+                             "btn_trash", "btn_activity_log", "btn_auto_delete_invalid", "btn_temp_recovery"}) {
+        auto *button = find<QPushButton>(QLatin1String(name));
+        ASSERT_TRUE(button->isEnabled()) << name;
+        hidden += hidden_in_modal_windows([&] { button->click(); });
+        ASSERT_TRUE(wait_idle());
+        select_pdf();
+    }
+    EXPECT_EQ(hidden, QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowTextClipping,

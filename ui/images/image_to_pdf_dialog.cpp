@@ -105,7 +105,7 @@ QWidget *ImageToPdfDialog::_build_tab(ConvertTab &tab, const QString &title, con
     list_layout->addLayout(bar);
     body->addWidget(list_group, 7);
 
-    auto *side = new QGroupBox(QStringLiteral("Xem trước & Tùy chọn"));
+    auto *side = new QGroupBox(literal_label(QStringLiteral("Xem trước & Tùy chọn")));
     auto *side_layout = new QVBoxLayout(side);
     side_layout->setSpacing(6);
     auto *frame = new QFrame;

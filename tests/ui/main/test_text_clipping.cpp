@@ -181,8 +181,9 @@ TEST_F(WindowTest, NoButtonTabOrMenuTextHidesAnAmpersand)
     hidden += texts_hiding_ampersands(tab().table_actions().build_table_context_menu().get());
     const ScannerSetupGuideDialog guide;
     hidden += texts_hiding_ampersands(&guide);
-    for (const char *name : {"btn_audit_overview", "btn_a3_merge", "btn_booklet", "btn_pdf_mgr", "btn_compress_pdf", "btn_img_to_pdf",
-                             "btn_trash", "btn_activity_log", "btn_auto_delete_invalid", "btn_temp_recovery"}) {
+    for (const char *name : {"btn_audit_overview", "btn_a3_merge", "btn_booklet", "btn_pdf_mgr", "btn_compress_pdf",
+                             "btn_img_to_pdf", "btn_trash", "btn_activity_log", "btn_auto_delete_invalid",
+                             "btn_temp_recovery"}) {
         auto *button = find<QPushButton>(QLatin1String(name));
         ASSERT_TRUE(button->isEnabled()) << name;
         hidden += hidden_in_modal_windows([&] { button->click(); });

@@ -23,3 +23,9 @@ QString get_resource_path(const QString &relative_path)
     static const QString resource_dir = executable_dir() + QStringLiteral("/resources");
     return QDir(resource_dir).filePath(relative_path);
 }
+
+QString get_program_file_path(const QString &name)
+{
+    static const QString program_dir = executable_dir();
+    return QDir(program_dir).filePath(name);
+}

@@ -1,13 +1,16 @@
 #include "photo/portrait_photo_engine.h"
 
+#include "base/diagnostics.h"
 #include "base/resource_paths.h"
 #include "pdf/image_codec.h"
+#include "photo/face_cascade_module.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -89,8 +92,27 @@ std::vector<cv::Rect> find_face_candidates(const cv::Mat &img_bgr, const std::ve
 
 struct LoadedCascade {
     std::mutex mutex;  // detectMultiScale keeps per-call state in the classifier
-    cv::CascadeClassifier classifier;
+    std::unique_ptr<CascadeModuleDetector> classifier;
 };
+
+// The cascade module's entry, opened on first use and kept for the process;
+// null (with one diagnostic line) when it cannot be opened.
+CascadeModuleLoad cascade_module()
+{
+    static const CascadeModuleLoad load = [] () -> CascadeModuleLoad {
+        const QByteArray path = QFile::encodeName(get_program_file_path(QString::fromLatin1(kCascadeModuleFile)));
+        void *module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+        void *entry = module ? ::dlsym(module, kCascadeModuleEntry) : nullptr;
+        if (!entry) {
+            const char *why = ::dlerror();
+            print_diagnostic(QStringLiteral("⚠️ Không nạp được bộ nhận diện khuôn mặt %1: %2")
+                                 .arg(QFile::decodeName(path), QString::fromLocal8Bit(why ? why : "")));
+            return nullptr;
+        }
+        return reinterpret_cast<CascadeModuleLoad>(entry);
+    }();
+    return load;
+}
 
 // A cascade file looked up and loaded on first use, then kept for the process.
 struct LazyCascade {
@@ -369,20 +391,16 @@ FaceDetector load_face_cascade(const QString &path)
     const QByteArray xml = file.readAll();
     if (xml.isEmpty())
         return {};
-    auto cascade = std::make_shared<LoadedCascade>();
-    try {
-        // Read from memory: works for any characters in the path.
-        cv::FileStorage fs(xml.toStdString(), cv::FileStorage::READ | cv::FileStorage::MEMORY);
-        if (!fs.isOpened() || !cascade->classifier.read(fs.getFirstTopLevelNode()) || cascade->classifier.empty())
-            return {};
-    } catch (const cv::Exception &) {
+    const CascadeModuleLoad load = cascade_module();
+    if (!load)
         return {};
-    }
+    auto cascade = std::make_shared<LoadedCascade>();
+    cascade->classifier.reset(load(xml.constData(), static_cast<std::size_t>(xml.size())));
+    if (!cascade->classifier)
+        return {};
     return [cascade](const cv::Mat &grey, cv::Size min_size) {
-        std::vector<cv::Rect> faces;
         const std::lock_guard lock(cascade->mutex);
-        cascade->classifier.detectMultiScale(grey, faces, DETECT_SCALE_FACTOR, DETECT_MIN_NEIGHBOURS, 0, min_size);
-        return faces;
+        return cascade->classifier->detect(grey, DETECT_SCALE_FACTOR, DETECT_MIN_NEIGHBOURS, min_size);
     };
 }
 

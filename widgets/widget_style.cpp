@@ -93,3 +93,9 @@ void name_widget(QWidget *widget, const QString &name, bool accessible)
     if (accessible)
         widget->setAccessibleName(name);
 }
+
+void keep_return_in_fields(QWidget *container)
+{
+    for (QPushButton *b : container->findChildren<QPushButton *>())
+        b->setAutoDefault(false);
+}

@@ -71,3 +71,7 @@ QPushButton *make_named_button(const QString &name, const QString &text, const B
 
 // objectName, and accessibleName for fields, tables and lists.
 void name_widget(QWidget *widget, const QString &name, bool accessible = true);
+
+// No button under container becomes the dialog's default: Return in a text box
+// ends the edit and presses nothing.
+void keep_return_in_fields(QWidget *container);

@@ -64,6 +64,7 @@ BookletPreviewDialog::BookletPreviewDialog(const QString &input_pdf_path, QWidge
 
     _load_input();
     _build_ui(window_title.isEmpty() ? QStringLiteral("📖 CẮT & GHÉP CHỈ ĐỊNH") : window_title.toUpper());
+    keep_return_in_fields(this);
     update_previews();
 }
 

@@ -86,6 +86,7 @@ PdfCompressorDialog::PdfCompressorDialog(UserActivityLogger *activity_logger, QW
     refresh_timer_->setInterval(40);
     connect(refresh_timer_, &QTimer::timeout, this, &PdfCompressorDialog::_refresh_view);
     _build();
+    keep_return_in_fields(this);
     _connect();
     _on_mode_changed();
 }
@@ -340,10 +341,8 @@ QWidget *PdfCompressorDialog::_build_step3()
     btn_compress = named_button(QStringLiteral("⚡  Nén file chưa đạt"), QStringLiteral("Primary"), QStringLiteral("btn_compress"));
     btn_compress->setCursor(Qt::PointingHandCursor);
     btn_compress->setEnabled(false);
-    for (QPushButton *b : {btn_undo, btn_close, btn_signed, btn_compress}) {
-        b->setAutoDefault(false);
+    for (QPushButton *b : {btn_undo, btn_close, btn_signed, btn_compress})
         bottom->addWidget(b, 0, Qt::AlignBottom);
-    }
     layout->addLayout(bottom);
     return card;
 }

@@ -137,6 +137,7 @@ OverviewAuditDialog::OverviewAuditDialog(RenamerEngine &renamer, const QString &
     connect(fix_spinner_timer, &QTimer::timeout, this, &OverviewAuditDialog::_update_fix_animation);
 
     build_layout();
+    keep_return_in_fields(this);
     set_default_codes();
 
     auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);

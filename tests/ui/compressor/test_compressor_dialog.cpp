@@ -17,6 +17,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -410,6 +411,22 @@ TEST_F(CompressorDialogTest, DropsAndTypedPathsChooseTheMode)
     EXPECT_EQ(dlg->table->rowCount(), 1);
     emit dlg->txt_single_path->editingFinished();
     EXPECT_FALSE(dlg->_scanning);   // the same file is not scanned again
+}
+
+TEST_F(CompressorDialogTest, ReturnInAPathBoxScansWithoutPressingAButton)
+{
+    const QString branch = root.filePath("Chi bo 1");
+    compressor_fixture::write(branch + "/DV 1/01.pdf", Kind::Compliant);
+    dlg->show();
+    dlg->btn_mode_branch->setChecked(true);
+    dlg->txt_branch_folder->setText(branch);
+    dlg->txt_branch_folder->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dlg->txt_branch_folder, &press);
+    EXPECT_EQ(dlg->_mode(), CompressorMode::branch);
+    EXPECT_TRUE(dlg->isVisible());
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(dlg->table->rowCount(), 1);
 }
 
 }  // namespace

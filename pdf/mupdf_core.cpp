@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
@@ -270,16 +272,109 @@ const unsigned char *Pixmap::samples() const { return checked() ? fz_pixmap_samp
 
 // ---- Document ----
 
+namespace {
+
+// A file read in large blocks at a position (pread): MuPDF's own file stream
+// reads 4 KB at a time and seeks its FILE on every jump, so copying a scan of
+// 150 MB took about 120,000 calls. A jump inside the block read last only
+// moves the read point.
+constexpr std::size_t kFileBlock = 256 * 1024;
+
+struct FileBlocks {
+    int fd = -1;
+    unsigned char *block = nullptr;
+};
+
+int next_file_block(fz_context *ctx, fz_stream *stm, std::size_t)
+{
+    auto *file = static_cast<FileBlocks *>(stm->state);
+    ssize_t n;
+    do
+        n = ::pread(file->fd, file->block, kFileBlock, static_cast<off_t>(stm->pos));
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "read error: %s", std::strerror(errno));
+    stm->rp = file->block;
+    stm->wp = file->block + n;
+    stm->pos += n;
+    if (n == 0)
+        return EOF;
+    return *stm->rp++;
+}
+
+// MuPDF hands a seek from the start or from the end.
+void seek_file_block(fz_context *ctx, fz_stream *stm, std::int64_t offset, int whence)
+{
+    auto *file = static_cast<FileBlocks *>(stm->state);
+    if (whence == SEEK_END) {
+        struct stat st {};
+        if (::fstat(file->fd, &st) != 0)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek: %s", std::strerror(errno));
+        offset += st.st_size;
+    }
+    if (offset < 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek before the start of the file");
+    const std::int64_t block_start = stm->pos - (stm->wp - file->block);
+    if (stm->wp > file->block && offset >= block_start && offset <= stm->pos) {
+        stm->rp = file->block + (offset - block_start);
+        return;
+    }
+    stm->pos = offset;
+    stm->rp = stm->wp = file->block;
+}
+
+void drop_file_block(fz_context *, void *state)
+{
+    auto *file = static_cast<FileBlocks *>(state);
+    ::close(file->fd);
+    std::free(file->block);
+    delete file;
+}
+
+// Opens the document on fd (which it then owns), read through FileBlocks;
+// a name MuPDF has no handler for gets its own error from fz_open_document.
+void open_document_on_fd(fz_context *c, const char *path, int fd, fz_document **doc)
+{
+    if (!fz_recognize_document(c, path)) {
+        ::close(fd);
+        *doc = fz_open_document(c, path);
+        return;
+    }
+    auto *file = new (std::nothrow) FileBlocks;
+    unsigned char *block = static_cast<unsigned char *>(std::malloc(kFileBlock));
+    if (!file || !block) {
+        delete file;
+        std::free(block);
+        ::close(fd);
+        fz_throw(c, FZ_ERROR_MEMORY, "out of memory opening %s", path);
+    }
+    file->fd = fd;
+    file->block = block;
+    fz_stream *stm = fz_new_stream(c, file, next_file_block, drop_file_block);   // drops file if it fails
+    stm->seek = seek_file_block;
+    fz_try(c) *doc = fz_open_document_with_stream(c, path, stm);
+    fz_always(c) fz_drop_stream(c, stm);
+    fz_catch(c) fz_rethrow(c);
+}
+
+}  // namespace
+
 Document Document::open(const std::string &path)
 {
-    // A device or FIFO would be read without end or block the open.
+    // A device or FIFO would be read without end or block the open: the file
+    // opened is checked, never the name.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw MuError(FZ_ERROR_GENERIC, "cannot open file '" + path + "': " + std::strerror(errno));
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         throw MuError(FZ_ERROR_GENERIC, "not a regular file: " + path);
+    }
     fz_context *ctx = context();
     fz_document *doc = nullptr;
     const char *cpath = path.c_str();
-    guard(ctx, [&](fz_context *c) { doc = fz_open_document(c, cpath); });
+    guard(ctx, [&](fz_context *c) { open_document_on_fd(c, cpath, fd, &doc); });
     return Document(ctx, doc);
 }
 
@@ -527,9 +622,25 @@ namespace {
 [[maybe_unused]] const char *error_message(int rc, const char *buf) { return rc == 0 ? buf : "write error"; }
 [[maybe_unused]] const char *error_message(const char *text, const char *) { return text; }
 
+// The output file and what was written since its writeback was last started.
+struct FdOutput {
+    int fd;
+    size_t unflushed = 0;
+};
+
+// Writeback is started every few megabytes, so the fsync before the file
+// takes its name waits only for the last of it.
+constexpr size_t kWritebackEvery = 8 * 1024 * 1024;
+
 void fd_write(fz_context *ctx, void *state, const void *data, size_t n)
 {
-    const int fd = *static_cast<const int *>(state);
+    auto *output = static_cast<FdOutput *>(state);
+    const int fd = output->fd;
+    output->unflushed += n;
+    if (output->unflushed >= kWritebackEvery) {
+        output->unflushed = 0;
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);   // a hint: its failure changes nothing
+    }
     const char *p = static_cast<const char *>(data);
     while (n > 0) {
         const ssize_t written = ::write(fd, p, n);
@@ -546,13 +657,13 @@ void fd_write(fz_context *ctx, void *state, const void *data, size_t n)
 
 void fd_seek(fz_context *ctx, void *state, int64_t offset, int whence)
 {
-    if (::lseek(*static_cast<const int *>(state), offset, whence) < 0)
+    if (::lseek(static_cast<const FdOutput *>(state)->fd, offset, whence) < 0)
         fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek in the output file");
 }
 
 int64_t fd_tell(fz_context *ctx, void *state)
 {
-    const off_t at = ::lseek(*static_cast<const int *>(state), 0, SEEK_CUR);
+    const off_t at = ::lseek(static_cast<const FdOutput *>(state)->fd, 0, SEEK_CUR);
     if (at < 0)
         fz_throw(ctx, FZ_ERROR_GENERIC, "cannot tell in the output file");
     return at;
@@ -564,7 +675,8 @@ void Document::write_to_fd(int fd, const PdfWriteOptions &options) const
 {
     pdf_document *pdoc = pdf();
     pdf_write_options opts = to_mupdf_options(options);
-    int *state = &fd;
+    FdOutput output{fd};
+    FdOutput *state = &output;
     guard(ctx_, [&](fz_context *c) {
         fz_output *out = fz_new_output(c, 64 * 1024, state, fd_write, nullptr, nullptr);
         out->seek = fd_seek;

@@ -6,6 +6,8 @@
 #include <QTableWidget>
 #include <QTextDocument>
 
+#include <algorithm>
+
 QTableWidget *make_table(const QString &name, const QStringList &headers, const std::vector<ColumnWidth> &widths)
 {
     auto *table = new QTableWidget(0, static_cast<int>(headers.size()));
@@ -30,6 +32,16 @@ QTableWidget *make_table(const QString &name, const QStringList &headers, const 
         }
     }
     return table;
+}
+
+void widen_to_headers(QTableWidget *table)
+{
+    QHeaderView *header = table->horizontalHeader();
+    header->ensurePolished();
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->sectionResizeMode(c) == QHeaderView::Interactive)
+            table->setColumnWidth(c, std::max(table->columnWidth(c), header->sectionSizeHint(c)));
+    }
 }
 
 QString literal_tool_tip(const QString &text)

@@ -19,6 +19,10 @@ struct ColumnWidth {
 // A table without row header, selecting whole rows, not editable; named `name`.
 QTableWidget *make_table(const QString &name, const QStringList &headers, const std::vector<ColumnWidth> &widths);
 
+// Widens each user-resizable column to its header's text, once the table has its
+// final font and style sheet (call it after the table is in its window).
+void widen_to_headers(QTableWidget *table);
+
 // A tool tip that shows text as written: one that would pass for markup (a file
 // named "<b>x") is escaped into rich text.
 QString literal_tool_tip(const QString &text);

@@ -87,6 +87,7 @@ PdfCompressorDialog::PdfCompressorDialog(UserActivityLogger *activity_logger, QW
     connect(refresh_timer_, &QTimer::timeout, this, &PdfCompressorDialog::_refresh_view);
     _build();
     keep_return_in_fields(this);
+    widen_to_headers(table);
     _connect();
     _on_mode_changed();
 }

@@ -17,6 +17,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,6 +125,14 @@ TEST_F(CompressorDialogTest, OpensInSingleModeWithBothRules)
     EXPECT_FALSE(dlg->btn_signed->isVisible());
     EXPECT_EQ(dlg->lbl_rule_file->text(), "Chưa có file");
     EXPECT_TRUE(dlg->acceptDrops());
+    // Every header shows its whole text in the bold header font ("Số trang" was cut at 72 pixels).
+    QHeaderView *header = dlg->table->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    for (int c = COL_PAGES; c <= COL_STATUS; ++c) {
+        const QString text = dlg->table->horizontalHeaderItem(c)->text();
+        EXPECT_GE(dlg->table->columnWidth(c), QFontMetrics(bold).horizontalAdvance(text) + 16) << text.toStdString();
+    }
 
     // Entering branch mode unticks and hides the overwrite box; the hint names the sibling.
     dlg->chk_overwrite->setChecked(true);

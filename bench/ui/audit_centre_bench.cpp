@@ -5,6 +5,7 @@
 // Run by hand (QT_QPA_PLATFORM=offscreen, or under a display), next to
 // `velmoran-bench audit ROOT`, which times the engine alone.
 
+#include "bench/ui/bench_ui.h"
 #include "engine/ruleset_manager.h"
 #include "ui/main/overview_audit_dialog.h"
 
@@ -19,33 +20,21 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-int fail(const char *message)
+int run_audit_centre(QApplication &app, const QStringList &args)
 {
-    std::printf("%s\n", nlohmann::json{{"error", message}}.dump().c_str());
-    return 1;
-}
-
-}  // namespace
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    const QStringList args = QApplication::arguments().mid(1);
-    if (args.size() < 2 || args[0] != QLatin1String("audit"))
-        return fail("usage: velmoran-bench-ui audit ROOT [--model DANGBO|CHIBO|DANGVIEN]");
-    const QString model = args.size() >= 4 && args[2] == QLatin1String("--model") ? args[3] : DANGBO;
+    if (args.isEmpty())
+        return bench_ui_fail("usage: velmoran-bench-ui audit ROOT [--model DANGBO|CHIBO|DANGVIEN]");
+    const QString model = args.size() >= 3 && args[1] == QLatin1String("--model") ? args[2] : DANGBO;
 
     RenamerEngine engine(RulesetManager::get_builtin_rules());
-    OverviewAuditDialog dialog(engine, args[1], engine.rules());
+    OverviewAuditDialog dialog(engine, args[0], engine.rules());
     dialog.show();
     if (model == CHIBO)
         dialog.rb_chibo->setChecked(true);
     else if (model == DANGVIEN)
         dialog.rb_dangvien->setChecked(true);
     if (!dialog.btn_start_audit->isEnabled())
-        return fail("no member folder found");
+        return bench_ui_fail("no member folder found");
 
     QElapsedTimer clock;
     QElapsedTimer since_tick;

@@ -1,12 +1,11 @@
-// velmoran-window-bench FOLDER [--recursive] [--repeat N]: the main window's own
-// preview of FOLDER, from update_preview to the filled table, as the user waits
-// for it (offscreen, or on the display given). Prints one JSON object: the
+// velmoran-bench-ui preview FOLDER [--recursive] [--repeat N]: the main window's
+// own preview of FOLDER, from update_preview to the filled table, as the user
+// waits for it (offscreen, or on the display given). Prints one JSON object: the
 // median seconds and how often the progress bar and dialogs were repainted.
 
+#include "bench/ui/bench_ui.h"
 #include "ui/main/main_window.h"
 #include "ui/main/rename_tab.h"
-#include "ui/services/guarded_application.h"
-#include "ui/services/theme.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -15,7 +14,6 @@
 #include <QProgressDialog>
 #include <QSignalBlocker>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,20 +35,10 @@ struct PaintCounter : QObject {
 
 }  // namespace
 
-int main(int argc, char **argv)
+int run_window_preview(QApplication &app, const QStringList &args)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    GuardedApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmoran"));
-    QApplication::setOrganizationName(QStringLiteral("Tavirel_Lab"));
-    apply_application_look(app);
-
-    const QStringList args = QApplication::arguments().mid(1);
-    if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: velmoran-window-bench FOLDER [--recursive] [--repeat N]\n");
-        return 2;
-    }
+    if (args.isEmpty())
+        return bench_ui_fail("usage: velmoran-bench-ui preview FOLDER [--recursive] [--repeat N]");
     const QString folder = args[0];
     const bool recursive = args.contains(QStringLiteral("--recursive"));
     const qsizetype at = args.indexOf(QStringLiteral("--repeat"));

@@ -1,0 +1,61 @@
+// velmoran-bench-ui COMMAND ARGS...: one driver for the timed windows, run by
+// hand (QT_QPA_PLATFORM=offscreen, or under a display), on a temporary HOME.
+
+#include "bench/ui/bench_ui.h"
+#include "ui/services/guarded_application.h"
+#include "ui/services/theme.h"
+
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Command {
+    const char *name;
+    const char *usage;
+    int (*run)(QApplication &, const QStringList &);
+};
+
+const Command kCommands[] = {
+    {"audit", "ROOT [--model DANGBO|CHIBO|DANGVIEN]", run_audit_centre},
+    {"preview", "FOLDER [--recursive] [--repeat N]", run_window_preview},
+    {"booklet", "IN.pdf [--repeat N]", run_booklet_preview},
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: velmoran-bench-ui COMMAND ARGS...\n");
+    for (const Command &command : kCommands)
+        std::fprintf(stderr, "  %s %s\n", command.name, command.usage);
+    return 2;
+}
+
+}  // namespace
+
+int bench_ui_fail(const char *message)
+{
+    std::printf("%s\n", nlohmann::json{{"error", message}}.dump().c_str());
+    return 1;
+}
+
+int main(int argc, char **argv)
+{
+    const Command *chosen = nullptr;
+    for (const Command &command : kCommands)
+        if (argc >= 2 && std::strcmp(argv[1], command.name) == 0)
+            chosen = &command;
+    if (!chosen)
+        return usage();
+
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    GuardedApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmoran"));
+    QApplication::setOrganizationName(QStringLiteral("Tavirel_Lab"));
+    apply_application_look(app);
+    return chosen->run(app, QApplication::arguments().mid(2));
+}

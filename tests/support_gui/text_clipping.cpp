@@ -147,6 +147,16 @@ std::vector<ClippedText> find_clipped_text(QWidget *window)
     return clipped;
 }
 
+QStringList drawn_texts(QWidget *window)
+{
+    RecordingDevice device(window);
+    window->render(&device, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
+    QStringList texts;
+    for (const RecordingEngine::Run &run : device.runs())
+        texts << run.text.text;
+    return texts;
+}
+
 QString describe(const std::vector<ClippedText> &clipped)
 {
     QString out;

@@ -25,6 +25,9 @@ std::vector<ClippedText> find_clipped_text(QWidget *window);
 // One line per run, for a test's failure message.
 QString describe(const std::vector<ClippedText> &clipped);
 
+// Every run of text that window draws of itself and its visible children.
+QStringList drawn_texts(QWidget *window);
+
 // The button, check-box, group-box, tab, menu and action texts under root (root
 // included) in which Qt takes an "&" for a mnemonic and hides it, as
 // "Class#name: text".

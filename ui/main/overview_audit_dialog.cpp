@@ -30,9 +30,11 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
+#include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -162,9 +164,26 @@ void OverviewAuditDialog::build_layout()
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(8);
     layout->addWidget(build_header());
-    layout->addWidget(build_stage1_group());
-    layout->addWidget(build_settings_group());
-    layout->addLayout(build_action_row());
+
+    auto *stages = new QWidget;
+    auto *stages_layout = new QVBoxLayout(stages);
+    stages_layout->setContentsMargins(0, 0, 4, 0);
+    stages_layout->setSpacing(8);
+    stages_layout->addWidget(build_stage1_group());
+    stages_layout->addWidget(build_settings_group());
+    stages_layout->addStretch();
+    stage_pane = new QScrollArea;
+    stage_pane->setObjectName(QStringLiteral("stage_pane"));
+    stage_pane->setWidgetResizable(true);
+    stage_pane->setFrameShape(QFrame::NoFrame);
+    stage_pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stage_pane->setWidget(stages);
+
+    auto *results = new QWidget;
+    auto *results_layout = new QVBoxLayout(results);
+    results_layout->setContentsMargins(0, 0, 0, 0);
+    results_layout->setSpacing(8);
+    results_layout->addLayout(build_action_row());
     progress_audit = new QProgressBar;
     progress_audit->setObjectName(QStringLiteral("progress_audit"));
     progress_audit->setFixedHeight(6);
@@ -172,9 +191,38 @@ void OverviewAuditDialog::build_layout()
     progress_audit->setValue(0);
     progress_audit->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 3px; background: #E2E8F0; }"
                                                  " QProgressBar::chunk { background: #10B981; border-radius: 3px; }"));
-    layout->addWidget(progress_audit);
-    layout->addWidget(build_result_tabs(), 1);
+    results_layout->addWidget(progress_audit);
+    results_layout->addWidget(build_result_tabs(), 1);
+
+    splitter_stages = new QSplitter(Qt::Vertical);
+    splitter_stages->setObjectName(QStringLiteral("splitter_stages"));
+    splitter_stages->setChildrenCollapsible(false);
+    splitter_stages->addWidget(stage_pane);
+    splitter_stages->addWidget(results);
+    splitter_stages->setStretchFactor(0, 0);
+    splitter_stages->setStretchFactor(1, 1);
+    layout->addWidget(splitter_stages, 1);
     layout->addLayout(build_footer());
+}
+
+void OverviewAuditDialog::size_stage_panes()
+{
+    const int total = splitter_stages->height() - splitter_stages->handleWidth();
+    // The filter row, the table's header and about four rows.
+    constexpr int kResultsRoom = 330;
+    const int wanted = stage_pane->widget()->sizeHint().height();
+    const int top = std::clamp(std::min(wanted, total - kResultsRoom), std::min(120, wanted), std::max(0, total));
+    splitter_stages->setSizes({top, std::max(0, total - top)});
+}
+
+void OverviewAuditDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Sized at the first showing; later the user's splitter holds.
+    if (!stages_sized_) {
+        stages_sized_ = true;
+        size_stage_panes();
+    }
 }
 
 QWidget *OverviewAuditDialog::build_header()

@@ -27,6 +27,7 @@ class WorkerProgressDialog;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
+class QSplitter;
 class QTabWidget;
 class QTableWidget;
 class QTimer;
@@ -77,6 +78,10 @@ public:
     QLineEdit *txt_code_filter = nullptr;
     QPushButton *btn_toggle_grid = nullptr;
     QScrollArea *scroll_codes = nullptr;
+    // Stage 1 and the settings, above the results in a splitter; scrolls when short of room.
+    QScrollArea *stage_pane = nullptr;
+    QSplitter *splitter_stages = nullptr;
+    bool stages_sized_ = false;
 
     // ---- Stage 2 and results
     QPushButton *btn_start_audit = nullptr;
@@ -138,12 +143,17 @@ public:
     // True while a typed folder waits for its stage 1.
     bool stage1_pending() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 public slots:
     // Closing waits for a running worker to finish its folder (its cancel is asked first).
     void done(int result) override;
 
 private:
     void build_layout();
+    // Gives the results room for several rows and the settings the rest, up to their own height.
+    void size_stage_panes();
     QWidget *build_header();
     QGroupBox *build_stage1_group();
     QGroupBox *build_settings_group();

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <algorithm>
@@ -223,6 +224,7 @@ void OverviewAuditDialog::_toggle_expand_screen()
         showNormal();
     grp_stage1->setVisible(!expand);
     grp_settings->setVisible(!expand);
+    stage_pane->setVisible(!expand);
     btn_expand->setText(expand ? QStringLiteral("🗗 Thu Nhỏ Màn Hình") : QStringLiteral("🗖 Mở Rộng Màn Hình"));
     btn_expand->setStyleSheet(expand_button_css(expand ? kGrey : palette::BLUE));
 }

@@ -174,7 +174,9 @@ void setup_preview_table(QTableWidget *table)
     table->verticalScrollBar()->setSingleStep(25);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     // A long name keeps both ends in view: its folder and its file.
+    // Rows are one line: a wrapped name would be cut after its first line instead.
     table->setTextElideMode(Qt::ElideMiddle);
+    table->setWordWrap(false);
     // The window's field padding would leave the cell editor too little height for
     // its glyphs (underscores read as blanks).
     table->setStyleSheet(QStringLiteral("QLineEdit { padding: 0px 4px; border: 1px solid #2563EB; border-radius: 0px; }"));

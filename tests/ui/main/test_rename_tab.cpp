@@ -1,6 +1,7 @@
 // The rename tab on a real folder: scan, preview, name edits, the batch through the
 // confirmation dialog and the worker, the result, the journal record, the rescan and undo.
 
+#include "support_gui/text_clipping.h"
 #include "support_gui/window_fixture.h"
 #include "ui/main/file_table_actions.h"
 #include "ui/main/naming_exclusions.h"
@@ -334,22 +335,32 @@ TEST_F(RenameTabTest, NameThatIsNotUtf8CannotBeGivenANewName)
 
 TEST_F(RenameTabTest, RecursiveScanShowsRelativePathsAndAnEditKeepsTheLastPart)
 {
-    make_folder({"01 scan.pdf"}, "Chi bo 1/Dang vien A");
+    make_folder({"01 scan.pdf"}, "Chi bo 1/100000000001_Nguyen Van Long Dai");
     {
         const QSignalBlocker block(find<QCheckBox>("chk_recursive"));
         find<QCheckBox>("chk_recursive")->setChecked(true);
     }
     scan(root.path());
     ASSERT_EQ(table()->rowCount(), 1);
-    EXPECT_EQ(table()->item(0, COL_ORIGINAL)->text(), "Chi bo 1/Dang vien A/01 scan.pdf");
-    EXPECT_TRUE(table()->item(0, COL_NEW)->text().startsWith("Chi bo 1/Dang vien A/01."));
+    const QString member = QStringLiteral("Chi bo 1/100000000001_Nguyen Van Long Dai/");
+    EXPECT_EQ(table()->item(0, COL_ORIGINAL)->text(), member + "01 scan.pdf");
+    EXPECT_TRUE(table()->item(0, COL_NEW)->text().startsWith(member + "01."));
     // Cut short in the middle, a name keeps its folder and its file in view, and shows whole as a tip.
-    EXPECT_EQ(table()->textElideMode(), Qt::ElideMiddle);
+    w->showNormal();
+    w->resize(1366, 705);
+    table()->setColumnWidth(COL_ORIGINAL, 170);
+    pump();
+    QStringList shown;
+    for (const QString &text : drawn_texts(w.get()))
+        if (text.startsWith("Chi bo 1/1"))
+            shown << text;
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown[0].contains(u'…') && shown[0].endsWith(" scan.pdf")) << shown.join(" | ").toStdString();
     for (const int col : {COL_ORIGINAL, COL_RULE, COL_NEW})
         EXPECT_EQ(table()->item(0, col)->toolTip(), table()->item(0, col)->text());
-    edit_new_name("01 scan.pdf", "Chi bo 1/Dang vien A/01.Rieng.pdf");
+    edit_new_name("01 scan.pdf", member + "01.Rieng.pdf");
     EXPECT_EQ(items()[0].new_name, "01.Rieng.pdf");
-    EXPECT_EQ(items()[0].new_path, root.filePath("Chi bo 1/Dang vien A/01.Rieng.pdf"));
+    EXPECT_EQ(items()[0].new_path, root.filePath(member + "01.Rieng.pdf"));
 }
 
 TEST_F(RenameTabTest, ExtensionsFieldDecidesWhichFilesAreListed)

@@ -8,6 +8,7 @@
 #include "ui/booklet/split_worker.h"
 #include "ui/booklet/working_file.h"
 #include "ui/services/prompts.h"
+#include "widgets/flow_layout.h"
 #include "widgets/screen_sizing.h"
 #include "widgets/widget_style.h"
 
@@ -125,8 +126,10 @@ QWidget *BookletPreviewDialog::_build_header(const QString &header_title)
 
 QWidget *BookletPreviewDialog::_build_options()
 {
-    QWidget *box = nullptr;
-    QHBoxLayout *row = flat_row(box, 6);
+    // Wraps onto a second line where the dialog is too narrow for every option.
+    auto *box = new QWidget;
+    auto *row = new FlowLayout(box, 6);
+    row->setContentsMargins(0, 0, 0, 0);
 
     chk_keep_first = new QCheckBox(QStringLiteral("📌 Giữ nguyên tờ đầu tiên (Bìa Sổ)"));
     name_widget(chk_keep_first, QStringLiteral("chk_keep_first"));
@@ -145,15 +148,19 @@ QWidget *BookletPreviewDialog::_build_options()
     name_widget(chk_auto_rotate, QStringLiteral("chk_auto_rotate"));
     chk_auto_rotate->setChecked(auto_rotate_back);
 
+    // A caption keeps to its list when the row wraps.
+    const auto captioned = [](const QString &caption, QWidget *field) {
+        QWidget *pair = nullptr;
+        QHBoxLayout *pair_row = flat_row(pair, 6);
+        pair_row->addWidget(caption_label(caption));
+        pair_row->addWidget(field);
+        return pair;
+    };
     row->addWidget(chk_keep_first);
-    row->addWidget(caption_label(QStringLiteral(" | Kiểu cắt:")));
-    row->addWidget(cmb_split_mode);
-    row->addWidget(caption_label(QStringLiteral(" | Thứ tự nửa trang:")));
-    row->addWidget(cmb_half_order);
-    row->addWidget(caption_label(QStringLiteral(" | Xuất ra:")));
-    row->addWidget(cmb_output_mode);
+    row->addWidget(captioned(QStringLiteral(" | Kiểu cắt:"), cmb_split_mode));
+    row->addWidget(captioned(QStringLiteral(" | Thứ tự nửa trang:"), cmb_half_order));
+    row->addWidget(captioned(QStringLiteral(" | Xuất ra:"), cmb_output_mode));
     row->addWidget(chk_auto_rotate);
-    row->addStretch();
     return box;
 }
 

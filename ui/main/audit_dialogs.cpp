@@ -100,6 +100,8 @@ QuickFixConfirmDialog::QuickFixConfirmDialog(const std::vector<AuditResult> &aud
                          {ColumnWidth::Pixels, 220},
                          {ColumnWidth::Pixels, 200},
                          {ColumnWidth::Stretch}});
+    // One line a row, so a long folder name is cut at its end, not after its first word.
+    table_->setWordWrap(false);
     fill_table();
     layout->addWidget(table_, 1);
 

@@ -176,8 +176,9 @@ void OverviewAuditDialog::build_layout()
     stage_pane->setObjectName(QStringLiteral("stage_pane"));
     stage_pane->setWidgetResizable(true);
     stage_pane->setFrameShape(QFrame::NoFrame);
-    stage_pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stage_pane->setWidget(stages);
+    // Narrower than its rows, the pane scrolls sideways instead of squeezing them.
+    stages->setMinimumWidth(stages->sizeHint().width());
 
     auto *results = new QWidget;
     auto *results_layout = new QVBoxLayout(results);
@@ -202,6 +203,7 @@ void OverviewAuditDialog::build_layout()
     splitter_stages->setStretchFactor(0, 0);
     splitter_stages->setStretchFactor(1, 1);
     layout->addWidget(splitter_stages, 1);
+    connect(splitter_stages, &QSplitter::splitterMoved, this, [this] { stages_moved_ = true; });
     layout->addLayout(build_footer());
 }
 
@@ -218,11 +220,15 @@ void OverviewAuditDialog::size_stage_panes()
 void OverviewAuditDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    // Sized at the first showing; later the user's splitter holds.
-    if (!stages_sized_) {
-        stages_sized_ = true;
+    if (!stages_moved_)
         size_stage_panes();
-    }
+}
+
+void OverviewAuditDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (!stages_moved_ && isVisible())
+        size_stage_panes();
 }
 
 QWidget *OverviewAuditDialog::build_header()

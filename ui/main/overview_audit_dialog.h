@@ -81,7 +81,7 @@ public:
     // Stage 1 and the settings, above the results in a splitter; scrolls when short of room.
     QScrollArea *stage_pane = nullptr;
     QSplitter *splitter_stages = nullptr;
-    bool stages_sized_ = false;
+    bool stages_moved_ = false;   // the user dragged the splitter: the sizes are theirs
 
     // ---- Stage 2 and results
     QPushButton *btn_start_audit = nullptr;
@@ -145,6 +145,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 public slots:
     // Closing waits for a running worker to finish its folder (its cancel is asked first).

@@ -439,8 +439,9 @@ TEST_F(AuditDialogTest, FixLogBoxListsFifteenLinesAndCountsTheRest)
         const QStringList text = shown->text.split(u'\n');
         EXPECT_EQ(text.size(), 3 + std::min(c.lines, 15) + (c.lines > 15 ? 1 : 0)) << c.lines;
         EXPECT_EQ(text.last(), c.last) << c.lines;
-        if (c.lines >= 15)
+        if (c.lines >= 15) {
             EXPECT_EQ(text[3 + 14], "• dòng 15") << "the fifteenth is the last listed";
+        }
     }
 }
 

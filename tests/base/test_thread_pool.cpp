@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -34,11 +35,15 @@ TEST(ThreadPool, EveryIndexOnceAlsoFromInsideAJob)
 TEST(ThreadPool, TheFirstErrorStopsTheRestAndReachesTheCaller)
 {
     std::atomic<int> ran{0};
+    // Items after the failing one take a millisecond each, so a pool that kept going
+    // would run for many seconds: however the threads are scheduled, most never start.
     EXPECT_THROW(pool::for_each_index(100000,
                                       [&](std::size_t i) {
                                           ++ran;
                                           if (i == 10)
                                               throw std::runtime_error("stop");
+                                          if (i > 10)
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                       }),
                  std::runtime_error);
     EXPECT_LT(ran.load(), 100000);

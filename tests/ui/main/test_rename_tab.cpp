@@ -271,8 +271,9 @@ TEST_F(RenameTabTest, CancelledBatchStillReportsWhatItRenamed)
     });
     // On a loaded machine the worker may report its last progress before the connection.
     ASSERT_TRUE(wait_until([&] { return cancelled || !tab().is_renaming(); }));
-    if (tab().is_renaming())
+    if (tab().is_renaming()) {
         EXPECT_FALSE(find<QPushButton>("btn_execute")->isEnabled());
+    }
     ASSERT_TRUE(wait_for_box(kResultTitle));
 
     int renamed = 0, untouched = 0;

@@ -7,6 +7,7 @@
 #include "ui/images/convert_worker.h"
 #include "ui/images/scaled_image_thumb_label.h"
 #include "ui/main/work_progress.h"
+#include "widgets/elided_label.h"
 #include "widgets/heading_label.h"
 #include "widgets/screen_sizing.h"
 #include "widgets/table_setup.h"
@@ -110,7 +111,10 @@ QWidget *ImageToPdfDialog::_build_tab(ConvertTab &tab, const QString &title, con
     side_layout->setSpacing(6);
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("preview_frame"));
-    frame->setFixedHeight(340);
+    // 340 pixels tall where the screen has room; shorter rather than over the options below.
+    frame->setMaximumHeight(340);
+    frame->setMinimumHeight(160);
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     frame->setStyleSheet(QStringLiteral(
         "QFrame#preview_frame { background-color: #FFFFFF; border: 1px dashed #CBD5E1; border-radius: 8px; }"));
     auto *frame_layout = new QVBoxLayout(frame);
@@ -118,16 +122,17 @@ QWidget *ImageToPdfDialog::_build_tab(ConvertTab &tab, const QString &title, con
     tab.preview = new ScaledImageThumbLabel;
     tab.preview->setObjectName(QStringLiteral("preview"));
     frame_layout->addWidget(tab.preview);
-    side_layout->addWidget(frame);
-    tab.info = styled_label({}, QStringLiteral("color: #64748B; ") + font_css(8.5, true));
+    side_layout->addWidget(frame, 1);
+    tab.info = new ElidedLabel;   // one line: a long name is cut in the middle
+    tab.info->setFont(ui_font());
+    tab.info->setStyleSheet(QStringLiteral("color: #64748B; ") + font_css(8.5, true));
     tab.info->setObjectName(QStringLiteral("info"));
     tab.info->setAlignment(Qt::AlignCenter);
-    tab.info->setWordWrap(true);
     side_layout->addWidget(tab.info);
     tab.options = new QVBoxLayout;
     tab.options->setSpacing(4);
     side_layout->addLayout(tab.options);
-    side_layout->addStretch();
+    side_layout->addStretch(0);   // what the preview, at its full height, leaves
     tab.btn_run = make_named_button(QStringLiteral("btn_run"), run_text, palette::GREEN, 10.5, kRunShape);
     side_layout->addWidget(tab.btn_run);
     body->addWidget(side, 3);

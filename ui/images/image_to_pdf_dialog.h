@@ -14,6 +14,7 @@
 #include <vector>
 
 class ConvertWorker;
+class ElidedLabel;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -54,7 +55,7 @@ QString pdf_save_path(const QString &chosen);
 struct ConvertTab {
     QTableWidget *table = nullptr;
     ScaledImageThumbLabel *preview = nullptr;
-    QLabel *info = nullptr;
+    ElidedLabel *info = nullptr;
     QVBoxLayout *options = nullptr;   // the tab's own option rows go here
     QPushButton *btn_add = nullptr;
     QPushButton *btn_up = nullptr;

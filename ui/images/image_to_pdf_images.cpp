@@ -8,6 +8,7 @@
 #include "ui/images/convert_lists.h"
 #include "ui/images/scaled_image_thumb_label.h"
 #include "ui/services/prompts.h"
+#include "widgets/elided_label.h"
 #include "widgets/toast_notification.h"
 #include "widgets/widget_style.h"
 
@@ -48,7 +49,7 @@ QWidget *ImageToPdfDialog::_build_images_tab()
                                QStringLiteral("🔥 XUẤT FILE PDF THÀNH PHẨM..."));
     images_tab.table->setObjectName(QStringLiteral("table_images"));
     images_tab.table->setAccessibleName(QStringLiteral("table_images"));
-    images_tab.info->setText(QStringLiteral("Chưa chọn ảnh"));
+    images_tab.info->set_full_text(QStringLiteral("Chưa chọn ảnh"));
     cmb_page_size = option_list(QStringLiteral("cmb_page_size"),
                                 {{QStringLiteral("Khổ ảnh gốc (Fit Original)"), QStringLiteral("original")},
                                  {QStringLiteral("Khổ A4 Dọc (A4 Portrait)"), QStringLiteral("a4_p")},
@@ -123,18 +124,18 @@ void ImageToPdfDialog::_update_preview()
     const int row = first_selected_row(images_tab.table);
     if (row < 0 || row >= static_cast<int>(image_items.size())) {
         images_tab.preview->set_preview_pixmap();
-        images_tab.info->setText(QStringLiteral("Chưa chọn ảnh"));
+        images_tab.info->set_full_text(QStringLiteral("Chưa chọn ảnh"));
         return;
     }
     const ImageItem &item = image_items[static_cast<std::size_t>(row)];
     if (!item.cropped_pm.isNull()) {
         images_tab.preview->set_preview_pixmap(turned(item.cropped_pm, item.angle));
-        images_tab.info->setText(QStringLiteral("📄 %1 (Đã Crop) - Xoay: %2°").arg(item.name).arg(item.angle));
+        images_tab.info->set_full_text(QStringLiteral("📄 %1 (Đã Crop) - Xoay: %2°").arg(item.name).arg(item.angle));
         return;
     }
     images_tab.preview->set_preview_pixmap(QFileInfo::exists(item.path) ? turned(_source_picture(item), item.angle)
                                                                         : QPixmap());
-    images_tab.info->setText(
+    images_tab.info->set_full_text(
         QStringLiteral("📄 %1 (%2) - Xoay: %3°").arg(item.name, item.size_str).arg(item.angle));
 }
 

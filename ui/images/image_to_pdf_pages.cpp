@@ -6,6 +6,7 @@
 #include "ui/images/convert_lists.h"
 #include "ui/images/scaled_image_thumb_label.h"
 #include "ui/services/prompts.h"
+#include "widgets/elided_label.h"
 #include "widgets/toast_notification.h"
 #include "widgets/widget_style.h"
 
@@ -48,7 +49,7 @@ QWidget *ImageToPdfDialog::_build_pages_tab()
                    QStringLiteral("🔥 TRÍCH XUẤT ÁNH THÀNH PHẨM..."));
     pages_tab.table->setObjectName(QStringLiteral("table_pdf_pages"));
     pages_tab.table->setAccessibleName(QStringLiteral("table_pdf_pages"));
-    pages_tab.info->setText(QStringLiteral("Chưa chọn trang PDF"));
+    pages_tab.info->set_full_text(QStringLiteral("Chưa chọn trang PDF"));
     cmb_format = new QComboBox;
     name_widget(cmb_format, QStringLiteral("cmb_format"));
     cmb_format->setFont(ui_font());
@@ -137,24 +138,24 @@ void ImageToPdfDialog::_update_pdf2img_preview()
     const int row = first_selected_row(pages_tab.table);
     if (row < 0 || row >= static_cast<int>(pdf_page_items.size())) {
         pages_tab.preview->set_preview_pixmap();
-        pages_tab.info->setText(QStringLiteral("Chưa chọn trang PDF"));
+        pages_tab.info->set_full_text(QStringLiteral("Chưa chọn trang PDF"));
         return;
     }
     const PdfPageItem &item = pdf_page_items[static_cast<std::size_t>(row)];
     if (!item.cropped_pm.isNull()) {
         pages_tab.preview->set_preview_pixmap(turned(item.cropped_pm, item.angle));
-        pages_tab.info->setText(QStringLiteral("📄 %1 (Đã Crop) - Xoay: %2°").arg(item.page_name).arg(item.angle));
+        pages_tab.info->set_full_text(QStringLiteral("📄 %1 (Đã Crop) - Xoay: %2°").arg(item.page_name).arg(item.angle));
         return;
     }
     QString error = QStringLiteral("tệp không còn");
     const QPixmap page = QFileInfo::exists(item.pdf_path) ? rendered_page(item, kPreviewDpi, &error) : QPixmap();
     if (page.isNull()) {
         pages_tab.preview->set_preview_pixmap();
-        pages_tab.info->setText(QStringLiteral("Lỗi đọc trang PDF: %1").arg(error));
+        pages_tab.info->set_full_text(QStringLiteral("Lỗi đọc trang PDF: %1").arg(error));
         return;
     }
     pages_tab.preview->set_preview_pixmap(turned(page, item.angle));
-    pages_tab.info->setText(
+    pages_tab.info->set_full_text(
         QStringLiteral("📄 %1 (%2) - Xoay: %3°").arg(item.page_name, item.size_str).arg(item.angle));
 }
 

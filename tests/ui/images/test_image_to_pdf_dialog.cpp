@@ -12,11 +12,13 @@
 #include "support/image_fixtures.h"
 #include "support/pdf_builder.h"
 #include "support_gui/gui_helpers.h"
+#include "support_gui/text_clipping.h"
 #include "ui/images/convert_lists.h"
 #include "ui/images/convert_worker.h"
 #include "ui/images/image_to_pdf_dialog.h"
 #include "ui/images/scaled_image_thumb_label.h"
 #include "ui/main/work_progress.h"
+#include "widgets/elided_label.h"
 #include "widgets/image_crop_dialog.h"
 #include "widgets/interactive_crop_widget.h"
 
@@ -25,6 +27,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QTabWidget>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -127,7 +131,7 @@ TEST_F(ImagesTab, TurnedAndCroppedImagesStandInThePdfAsThePreviewShows)
     EXPECT_EQ(prompts.file_requests[0].filter, "Tệp hình ảnh (*.jpg *.jpeg *.png *.bmp *.webp *.tiff *.tif)");
     EXPECT_EQ(cells(table, 1), (QStringList{"2", "trong suot.png", "PNG", dlg->image_items[1].size_str, "0°"}));
     EXPECT_EQ(dlg->image_items[0].size_str, file_size_text(QFileInfo(jpeg).size()));
-    EXPECT_EQ(dlg->images_tab.info->text(), "📄 anh.jpg (" + dlg->image_items[0].size_str + ") - Xoay: 0°");
+    EXPECT_EQ(dlg->images_tab.info->full_text(), "📄 anh.jpg (" + dlg->image_items[0].size_str + ") - Xoay: 0°");
     EXPECT_EQ(dlg->images_tab.preview->orig_pixmap.size(), QSize(W, H));   // upright by its EXIF orientation
 
     // The JPEG turned a quarter right; the BMP moved up and cropped to its left half, then turned.
@@ -148,7 +152,7 @@ TEST_F(ImagesTab, TurnedAndCroppedImagesStandInThePdfAsThePreviewShows)
     EXPECT_TRUE(toasts(*dlg).contains("✂️ Đã crop ảnh 'b.bmp'!"));
     dlg->rotate_selected(90);
     EXPECT_EQ(cells(table, 1)[4], "90° [✂️Cropped]");
-    EXPECT_EQ(dlg->images_tab.info->text(), "📄 b.bmp (Đã Crop) - Xoay: 90°");
+    EXPECT_EQ(dlg->images_tab.info->full_text(), "📄 b.bmp (Đã Crop) - Xoay: 90°");
 
     // Saved as "ket qua" (no extension): written as "ket qua.pdf".
     prompts.files.push_back({dir.filePath("ket qua")});
@@ -225,7 +229,7 @@ TEST_F(ImagesTab, ListOperationsKeepTheirSelection)
     dlg->clear_all();
     EXPECT_EQ(table->rowCount(), 0);
     EXPECT_TRUE(dlg->images_tab.preview->orig_pixmap.isNull());
-    EXPECT_EQ(dlg->images_tab.info->text(), "Chưa chọn ảnh");
+    EXPECT_EQ(dlg->images_tab.info->full_text(), "Chưa chọn ảnh");
     dlg->crop_selected_image();
     dlg->export_pdf();
     EXPECT_EQ(toasts(*dlg), (QStringList{"⚠️ Vui lòng chọn 1 tệp ảnh để crop!",
@@ -325,6 +329,40 @@ TEST(ConvertLists, SavePaths)
     EXPECT_EQ(pdf_save_path("/d/Tep.jpg"), "/d/Tep.jpg.pdf");
 }
 
+// At the sizes the dialog takes (its minimum, a 1366 x 768 screen, its largest), with a
+// listed entry on each tab: no glyph cut and nothing of the preview column laid over another.
+class ConverterLayout : public ConverterTest, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(ConverterLayout, NoGlyphCutNorRowOverAnother)
+{
+    const QString jpeg = file("Ảnh hồ sơ Đảng viên.jpg", imgfix::jpeg(imgfix::quadrants(W * 8, H * 8)));
+    prompts.files.push_back({jpeg});
+    dlg->add_images();
+    dlg->add_pdf_files({file("LÝ LỊCH ĐẢNG VIÊN.pdf", make_text_pdf({"A1"}))});
+    dlg->resize(GetParam());
+    for (int tab = 0; tab < 2; ++tab) {
+        dlg->tabs->setCurrentIndex(tab);
+        pump(20);
+        EXPECT_EQ(describe(find_clipped_text(dlg)), QString()) << "tab " << tab;
+        const ConvertTab &t = tab == 0 ? dlg->images_tab : dlg->pages_tab;
+        QWidget *column = t.btn_run->parentWidget();
+        QList<QWidget *> rows;
+        for (QWidget *child : column->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                rows << child;
+        std::sort(rows.begin(), rows.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
+        for (int i = 1; i < rows.size(); ++i)
+            EXPECT_GE(rows[i]->y(), rows[i - 1]->geometry().bottom())
+                << "tab " << tab << ": " << rows[i]->metaObject()->className() << " over "
+                << rows[i - 1]->metaObject()->className();
+        EXPECT_LE(column->geometry().bottom(), column->parentWidget()->height());
+        EXPECT_GE(t.preview->height(), 140);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ConverterLayout,
+                         ::testing::Values(QSize(980, 540), QSize(1147, 660), QSize(1280, 820)));
+
 // ---- pages tab ----
 
 class PagesFixture : public ConverterTest {
@@ -351,7 +389,7 @@ TEST_F(PagesFixture, PagesAreListedAsShownAndAnUnreadablePdfCostsOnlyItself)
     const QStringList shown = toasts(*dlg);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith("❌ Lỗi đọc file PDF 'hong.pdf': ")) << shown[0].toStdString();
-    EXPECT_EQ(dlg->pages_tab.info->text(), "📄 A - Trang 1 (144x72 pt) - Xoay: 0°");
+    EXPECT_EQ(dlg->pages_tab.info->full_text(), "📄 A - Trang 1 (144x72 pt) - Xoay: 0°");
     EXPECT_EQ(dlg->pages_tab.preview->orig_pixmap.size(), QSize(240, 120));   // 120 dpi
 
     // A turn and a crop (cut from a 200-dpi rendering).
@@ -372,7 +410,7 @@ TEST_F(PagesFixture, PagesAreListedAsShownAndAnUnreadablePdfCostsOnlyItself)
     QFile::remove(b);
     table->selectRow(2);
     EXPECT_TRUE(dlg->pages_tab.preview->orig_pixmap.isNull());
-    EXPECT_TRUE(dlg->pages_tab.info->text().startsWith("Lỗi đọc trang PDF: "));
+    EXPECT_TRUE(dlg->pages_tab.info->full_text().startsWith("Lỗi đọc trang PDF: "));
 }
 
 TEST_F(PagesFixture, EachFormatAtEachResolutionUnderItsNamesNeverReplacingAFile)

@@ -1,29 +1,14 @@
 #include "pdf/jpeg_encoder.h"
 
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
+#include "pdf/jpeg_errors.h"
 
-#include <jpeglib.h>
+#include <cstdlib>
 
 namespace jpeg {
 
 namespace {
 
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void on_error(j_common_ptr cinfo)
-{
-    auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-    std::longjmp(err->jump, 1);
-}
-
-void on_message(j_common_ptr) {}
+using detail::ErrorManager;
 
 // Plain C frame for libjpeg's longjmp: nothing here has a destructor.
 // Returns 0 on success; the encoded bytes are malloc'd into *out.
@@ -32,10 +17,7 @@ int encode_raw(const std::uint8_t *pixels, int width, int height, int components
 {
     jpeg_compress_struct cinfo;
     ErrorManager err;
-    cinfo.err = jpeg_std_error(&err.base);
-    err.base.error_exit = on_error;
-    err.base.output_message = on_message;
-    err.message[0] = '\0';
+    cinfo.err = detail::install(err);
     if (setjmp(err.jump)) {
         std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.message);
         jpeg_destroy_compress(&cinfo);

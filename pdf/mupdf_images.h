@@ -39,6 +39,24 @@ struct ImagePlacement {
 std::vector<std::optional<ImagePlacement>> find_image_placements(const Document &doc, int page,
                                                            const std::vector<PageImage> &images);
 
+// A page drawn by nothing but one 8-bit grey or RGB JPEG that fills it, as a
+// scan is stored: the JPEG's bytes, and how its pixels stand on the page drawn
+// at dpi (transposed first, then mirrored).
+struct SoleJpeg {
+    std::string jpeg;
+    int width = 0;          // the JPEG's own pixels
+    int height = 0;
+    bool transpose = false;
+    bool flip_x = false;
+    bool flip_y = false;
+    int page_width = 0;     // pixels of the page drawn at dpi
+    int page_height = 0;
+};
+// Nothing when the page draws anything else (text, paths, shadings, masks,
+// groups, annotations), the image does not fill it, is turned off a quarter,
+// has a mask, a decode array, a colour key or colour management of its own.
+std::optional<SoleJpeg> sole_page_jpeg(const Document &doc, int page, double dpi);
+
 // A loaded image, holding its encoded data. Like every object of this layer it
 // stays on the thread that loaded it: decoded and dropped there.
 class Image {

@@ -5,6 +5,7 @@
 #include "pdf/image_codec.h"
 #include "pdf/image_pdf_convert.h"
 #include "pdf/mupdf_core.h"
+#include "pdf/mupdf_images.h"
 #include "support/helpers.h"
 #include "support/image_fixtures.h"
 #include "support/pdf_builder.h"
@@ -197,3 +198,72 @@ TEST_F(PagesToImages, AFailureKeepsWhatWasWrittenAndLeavesNoPartialFile)
 }
 
 }  // namespace
+
+namespace {
+
+// A PDF of scan pages: each drawn by one JPEG of the quadrants (grey or colour)
+// filling it, turned by /Rotate, with text over it when asked.
+std::string scan_pdf(const std::vector<int> &rotations, int channels, bool with_text)
+{
+    PdfBuilder b;
+    const std::string jpeg = imgfix::jpeg(imgfix::quadrants(256, 128, channels));
+    const int image = b.add_stream("/Type /XObject /Subtype /Image /Width 256 /Height 128 /BitsPerComponent 8 "
+                                   "/ColorSpace " + std::string(channels == 1 ? "/DeviceGray" : "/DeviceRGB") +
+                                       " /Filter /DCTDecode",
+                                   jpeg);
+    for (const int rotate : rotations) {
+        std::string content = "q 144 0 0 72 0 0 cm /Im0 Do Q";
+        std::string resources = "<< /XObject << /Im0 " + std::to_string(image) + " 0 R >>";
+        if (with_text) {
+            content += "\n" + pdf_text_content("TEXT", 10, 30, 24);
+            resources += " /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
+        }
+        b.add_page(144, 72, content, resources + " >>", rotate ? "/Rotate " + std::to_string(rotate) : "");
+    }
+    return b.build();
+}
+
+// The mean absolute difference of two 8-bit RGB pictures of one size.
+double mean_difference(const cv::Mat &a, const cv::Mat &b)
+{
+    cv::Mat diff;
+    cv::absdiff(a, b, diff);
+    const cv::Scalar m = cv::mean(diff);
+    return (m[0] + m[1] + m[2]) / 3;
+}
+
+}  // namespace
+
+TEST_F(PagesToImages, ScanPagesDrawnFromTheirJpegMatchMuPdfsDrawing)
+{
+    // Each turn of the page, grey and colour, at a resolution that averages the
+    // JPEG down (100 dpi: 200 x 100 from 256 x 128), one that halves it and one that enlarges it.
+    for (const int channels : {1, 3}) {
+        const QString path = dir.filePath(QStringLiteral("scan%1.pdf").arg(channels));
+        testutil::write_file(path, scan_pdf({0, 90, 180, 270}, channels, false));
+        const mu::Document doc = mu::Document::open(QFile::encodeName(path).toStdString());
+        for (int page = 0; page < 4; ++page)
+            for (const double dpi : {100.0, 64.0, 200.0}) {
+                SCOPED_TRACE("channels " + std::to_string(channels) + " page " + std::to_string(page) + " dpi " +
+                             std::to_string(dpi));
+                ASSERT_TRUE(mu::sole_page_jpeg(doc, page, dpi).has_value());
+                const cv::Mat ours = imgconv::render_page_rgb(doc, page, dpi);
+                const mu::Pixmap pix = doc.render(page, dpi);
+                const cv::Mat mupdf(pix.height(), pix.width(), CV_8UC3, const_cast<unsigned char *>(pix.samples()),
+                                    static_cast<std::size_t>(pix.stride()));
+                ASSERT_EQ(ours.size(), mupdf.size());
+                EXPECT_LT(mean_difference(ours, mupdf), 4.0);
+            }
+    }
+}
+
+TEST_F(PagesToImages, APageWithMoreThanItsScanIsDrawnByMuPdf)
+{
+    const QString path = dir.filePath("text.pdf");
+    testutil::write_file(path, scan_pdf({0}, 3, true));
+    const mu::Document doc = mu::Document::open(QFile::encodeName(path).toStdString());
+    EXPECT_FALSE(mu::sole_page_jpeg(doc, 0, 100).has_value());
+    const QString plain = dir.filePath("text_only.pdf");
+    testutil::write_file(plain, make_text_pdf({"A"}));
+    EXPECT_FALSE(mu::sole_page_jpeg(mu::Document::open(QFile::encodeName(plain).toStdString()), 0, 100).has_value());
+}

@@ -1,0 +1,30 @@
+#pragma once
+// JPEG decoding through libjpeg at a reduced size: the decoder's own scaling
+// costs a fraction of a full decode followed by a resize, which is what
+// drawing a scanned page far below its scan resolution needs.
+
+#include "base/engine_error.h"
+
+#include <opencv2/core.hpp>
+
+#include <string>
+
+namespace jpeg {
+
+class DecodeError : public EngineError {
+public:
+    explicit DecodeError(const std::string &why) : EngineError(QString(), QString(), QString::fromStdString(why)) {}
+};
+
+// A grey or colour JPEG decoded as 8-bit RGB, scaled by the smallest of 1/8,
+// 1/4, 1/2 and 1 that keeps it at least min_width x min_height. Throws
+// DecodeError (a CMYK JPEG included).
+cv::Mat decode_rgb_at_least(const std::string &bytes, int min_width, int min_height);
+
+// A grey or colour JPEG as 8-bit RGB of exactly width x height, at most its
+// own size: decoded row by row (at 1/8, 1/4, 1/2 or full size) and averaged
+// over each output pixel's area as the rows come, so the full-size picture is
+// never held. Throws DecodeError; also for a JPEG smaller than asked.
+cv::Mat decode_rgb_area(const std::string &bytes, int width, int height);
+
+}  // namespace jpeg

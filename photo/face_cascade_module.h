@@ -21,4 +21,5 @@ public:
 // text is not a cascade. Never throws.
 using CascadeModuleLoad = CascadeModuleDetector *(*)(const char *xml, std::size_t size);
 inline constexpr char kCascadeModuleEntry[] = "velmoran_load_face_cascade";
-inline constexpr char kCascadeModuleFile[] = "libvelmoran_face_cascade.so";
+// The module's base name in the program's folder.
+inline constexpr char kCascadeModuleName[] = "velmoran_face_cascade";

@@ -7,10 +7,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
 
 #include <opencv2/imgproc.hpp>
 
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -100,16 +100,15 @@ struct LoadedCascade {
 CascadeModuleLoad cascade_module()
 {
     static const CascadeModuleLoad load = [] () -> CascadeModuleLoad {
-        const QByteArray path = QFile::encodeName(get_program_file_path(QString::fromLatin1(kCascadeModuleFile)));
-        void *module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-        void *entry = module ? ::dlsym(module, kCascadeModuleEntry) : nullptr;
+        // QLibrary adds the platform's prefix and suffix (lib….so, ….dll).
+        QLibrary module(get_program_file_path(QString::fromLatin1(kCascadeModuleName)));
+        const auto entry = reinterpret_cast<CascadeModuleLoad>(module.resolve(kCascadeModuleEntry));
         if (!entry) {
-            const char *why = ::dlerror();
             print_diagnostic(QStringLiteral("⚠️ Không nạp được bộ nhận diện khuôn mặt %1: %2")
-                                 .arg(QFile::decodeName(path), QString::fromLocal8Bit(why ? why : "")));
+                                 .arg(module.fileName(), module.errorString()));
             return nullptr;
         }
-        return reinterpret_cast<CascadeModuleLoad>(entry);
+        return entry;   // the module stays loaded: QLibrary does not unload on destruction
     }();
     return load;
 }

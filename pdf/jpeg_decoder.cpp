@@ -63,7 +63,15 @@ int output_size(const Request &r, int *width, int *height, char *message)
     return ok ? 0 : 2;
 }
 
-int decode_into(const Request &r, unsigned char *pixels, std::size_t stride, int height, char *message)
+// Where each decoded row goes: row_for gives the buffer for row j, took is
+// told when it is filled (may be null).
+struct RowSink {
+    unsigned char *(*row_for)(void *state, int j);
+    void (*took)(void *state, int j);
+    void *state;
+};
+
+int decode_rows(const Request &r, int height, const RowSink &sink, char *message)
 {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -80,12 +88,26 @@ int decode_into(const Request &r, unsigned char *pixels, std::size_t stride, int
     }
     jpeg_start_decompress(&cinfo);
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = pixels + static_cast<std::size_t>(cinfo.output_scanline) * stride;
+        const int j = static_cast<int>(cinfo.output_scanline);
+        JSAMPROW row = sink.row_for(sink.state, j);
         jpeg_read_scanlines(&cinfo, &row, 1);
+        if (sink.took)
+            sink.took(sink.state, j);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return 0;
+}
+
+// Rows straight into a picture.
+struct WholePicture {
+    unsigned char *pixels;
+    std::size_t stride;
+};
+unsigned char *whole_row(void *state, int j)
+{
+    auto *p = static_cast<WholePicture *>(state);
+    return p->pixels + static_cast<std::size_t>(j) * p->stride;
 }
 
 // Source-to-output taps along one axis for an area average: output i covers
@@ -130,6 +152,7 @@ struct AreaWork {
     std::size_t out_stride;
     int out_width;
     int out_height;
+    int next_out;             // the first output row not yet written
 };
 
 // Adds the decoded source row j to every output row it covers; writes the
@@ -173,32 +196,11 @@ void take_row(AreaWork &w, int j, int *next_out)
     }
 }
 
-int decode_area_into(const Request &r, AreaWork &w, int source_height, char *message)
+unsigned char *area_row(void *state, int) { return static_cast<AreaWork *>(state)->row; }
+void area_took(void *state, int j)
 {
-    jpeg_decompress_struct cinfo;
-    ErrorManager err;
-    cinfo.err = detail::install(err);
-    if (setjmp(err.jump)) {
-        std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.message);
-        jpeg_destroy_decompress(&cinfo);
-        return 1;
-    }
-    jpeg_create_decompress(&cinfo);
-    if (!prepare(&cinfo, r) || static_cast<int>(cinfo.output_height) != source_height) {
-        jpeg_destroy_decompress(&cinfo);
-        return 2;
-    }
-    jpeg_start_decompress(&cinfo);
-    int next_out = 0;
-    while (cinfo.output_scanline < cinfo.output_height) {
-        const int j = static_cast<int>(cinfo.output_scanline);
-        JSAMPROW row = w.row;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-        take_row(w, j, &next_out);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return 0;
+    auto *w = static_cast<AreaWork *>(state);
+    take_row(*w, j, &w->next_out);
 }
 
 }  // namespace
@@ -221,8 +223,8 @@ cv::Mat decode_rgb_area(const std::string &bytes, int width, int height)
         std::vector<float> line(static_cast<std::size_t>(width) * 3);
         std::vector<float> acc(static_cast<std::size_t>(width) * 3 * static_cast<std::size_t>(down.max_taps));
         out.create(height, width, CV_8UC3);
-        AreaWork w{&across, &down, row.data(), line.data(), acc.data(), out.data, out.step, width, height};
-        rc = decode_area_into(r, w, source_h, message);
+        AreaWork w{&across, &down, row.data(), line.data(), acc.data(), out.data, out.step, width, height, 0};
+        rc = decode_rows(r, source_h, RowSink{area_row, area_took, &w}, message);
     }
     if (rc == 1)
         throw DecodeError(std::string("JPEG: ") + message);
@@ -244,7 +246,8 @@ cv::Mat decode_rgb_at_least(const std::string &bytes, int min_width, int min_hei
     cv::Mat out;
     if (rc == 0) {
         out.create(height, width, CV_8UC3);
-        rc = decode_into(r, out.data, out.step, height, message);
+        WholePicture whole{out.data, out.step};
+        rc = decode_rows(r, height, RowSink{whole_row, nullptr, &whole}, message);
     }
     if (rc == 1)
         throw DecodeError(std::string("JPEG: ") + message);

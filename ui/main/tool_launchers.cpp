@@ -6,6 +6,7 @@
 #include "ui/booklet/pdf_page_manager_dialog.h"
 #include "ui/compressor/compressor_dialog.h"
 #include "ui/images/image_to_pdf_dialog.h"
+#include "ui/images/passport_photo_dialog.h"
 #include "ui/main/file_table_actions.h"
 #include "ui/main/overview_audit_dialog.h"
 #include "ui/main/rename_tab.h"
@@ -46,6 +47,8 @@ void ToolLaunchers::wire_buttons()
           {QStringLiteral("btn_compress_pdf")});
     offer(QStringLiteral("open_image_to_pdf_dialog"), &ToolLaunchers::open_image_to_pdf_dialog,
           {QStringLiteral("btn_img_to_pdf")});
+    offer(QStringLiteral("open_passport_photo_dialog"), &ToolLaunchers::open_passport_photo_dialog,
+          {QStringLiteral("btn_passport_photo")});
     // Tools join here as their dialogs are built; until then their buttons stay disabled.
 }
 
@@ -101,6 +104,12 @@ void ToolLaunchers::open_pdf_compressor_dialog()
 void ToolLaunchers::open_image_to_pdf_dialog()
 {
     ImageToPdfDialog dialog(&stores_.activity_logger, window_);
+    dialog.exec();   // nothing to do afterwards
+}
+
+void ToolLaunchers::open_passport_photo_dialog()
+{
+    PassportPhotoDialog dialog(&stores_.activity_logger, window_);
     dialog.exec();   // nothing to do afterwards
 }
 

@@ -43,6 +43,8 @@ public:
     void open_pdf_compressor_dialog();
     // The two-way converter between images and PDF.
     void open_image_to_pdf_dialog();
+    // The 3x4 portrait tool (and from it the batch tool), recording its saves in the activity journal.
+    void open_passport_photo_dialog();
     void open_temp_recovery_dialog();
     void run_auto_delete_invalid_syntax();
     void run_trash_bin_dialog();

@@ -140,21 +140,24 @@ QString existing_directory(QWidget *parent, const QString &caption, const QStrin
     return first(choose_files(parent, {FileDialogKind::Directory, caption, directory, {}}));
 }
 
-QString with_default_suffix(const QString &chosen, const QString &suffix)
+QString with_default_suffix(const QString &chosen, const QString &suffix, const QStringList &also_kept)
 {
+    for (const QString &kept : also_kept)
+        if (chosen.endsWith('.' + kept, Qt::CaseInsensitive))
+            return chosen;
     const QString ending = '.' + suffix;
     return chosen.endsWith(ending, Qt::CaseInsensitive) ? chosen : chosen + ending;
 }
 
 QString save_file_with_suffix(QWidget *parent, const QString &caption, const QString &directory,
-                              const QString &filter, const QString &suffix)
+                              const QString &filter, const QString &suffix, const QStringList &also_kept)
 {
     QString start = directory;
     for (;;) {
         const QString chosen = save_file(parent, caption, start, filter, false);
         if (chosen.isEmpty())
             return {};
-        const QString path = with_default_suffix(chosen, suffix);
+        const QString path = with_default_suffix(chosen, suffix, also_kept);
         if (!fsafe::entry_exists(path))
             return path;
         const QString text = QStringLiteral("Tệp '%1' đã tồn tại.\nBạn có muốn thay thế tệp này không?")

@@ -71,15 +71,16 @@ QString save_file(QWidget *parent, const QString &caption, const QString &direct
 QString existing_directory(QWidget *parent, const QString &caption, const QString &directory);
 
 // The path a save dialog with a default suffix writes: chosen as it is when it
-// ends in "." + suffix (any letter case), else with "." + suffix appended.
-QString with_default_suffix(const QString &chosen, const QString &suffix);
+// ends in "." + suffix or "." + one of also_kept (any letter case), else with
+// "." + suffix appended.
+QString with_default_suffix(const QString &chosen, const QString &suffix, const QStringList &also_kept = {});
 
 // A save dialog that adds suffix to the chosen name before it asks whether an
 // existing file may be replaced, so the question names the file that will
 // really be written; a No opens the dialog again on that name. Returns the
 // final path, or an empty text when cancelled.
 QString save_file_with_suffix(QWidget *parent, const QString &caption, const QString &directory,
-                              const QString &filter, const QString &suffix);
+                              const QString &filter, const QString &suffix, const QStringList &also_kept = {});
 
 // Opens a file or folder with the desktop's associated application.
 bool open_path(const QString &path);

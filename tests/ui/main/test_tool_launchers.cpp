@@ -6,6 +6,8 @@
 #include "ui/booklet/pdf_page_manager_dialog.h"
 #include "ui/compressor/compressor_dialog.h"
 #include "ui/images/image_to_pdf_dialog.h"
+#include "ui/images/passport_photo_dialog.h"
+#include "ui/main/tool_launchers.h"
 
 #include <gtest/gtest.h>
 
@@ -172,4 +174,24 @@ TEST_F(ToolLaunch, ImageConverterOpensFromItsButtonWithTheActivityJournal)
     EXPECT_EQ(title, "📷 CHUYỂN ĐỔI 2 CHIỀU PDF ↔ HÌNH ẢNH (300 DPI)");
     EXPECT_EQ(w->activity_logger->logs.size(), records);   // nothing journalled, nothing rescanned
     EXPECT_TRUE(prompts.file_requests.isEmpty());
+}
+
+TEST_F(ToolLaunch, PortraitToolOpensWithTheActivityJournalAndNoRescan)
+{
+    UserActivityLogger *seen = nullptr;
+    QString title;
+    QWidget *parent = nullptr;
+    when_modal<PassportPhotoDialog>([&](PassportPhotoDialog *d) {
+        seen = d->logger;
+        title = d->windowTitle();
+        parent = d->parentWidget();
+        d->reject();
+    });
+    QPushButton *button = find<QPushButton>("btn_passport_photo");
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_EQ(seen, w->activity_logger.get());
+    EXPECT_EQ(title, "📸 CHUẨN HÓA & CẮT ÁNH THẺ 3x4 TỰ ĐỘNG");
+    EXPECT_EQ(parent, w.get());
+    EXPECT_TRUE(w->launchers().launcher("open_passport_photo_dialog"));
 }

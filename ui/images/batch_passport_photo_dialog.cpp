@@ -125,7 +125,7 @@ BatchPassportPhotoDialog::BatchPassportPhotoDialog(UserActivityLogger *journal, 
 
 QWidget *BatchPassportPhotoDialog::build_folder_group()
 {
-    auto *group = new QGroupBox(QStringLiteral("1. Thư Mục Nguồn & Thư Mục Đầu Ra Thành Phẩm"));
+    auto *group = new QGroupBox(QStringLiteral("1. Thư Mục Nguồn && Thư Mục Đầu Ra Thành Phẩm"));
     auto *row = new QHBoxLayout(group);
     row->setSpacing(8);
     row->addWidget(styled_label(QStringLiteral("Thư mục nguồn chứa ảnh chụp:"),
@@ -144,7 +144,7 @@ QWidget *BatchPassportPhotoDialog::build_folder_group()
 
 QWidget *BatchPassportPhotoDialog::build_list_group()
 {
-    auto *group = new QGroupBox(QStringLiteral("2. Danh Sách Tệp Ảnh & Trạng Thái Nhận Diện Quét"));
+    auto *group = new QGroupBox(QStringLiteral("2. Danh Sách Tệp Ảnh && Trạng Thái Nhận Diện Quét"));
     auto *box = new QVBoxLayout(group);
     box->setSpacing(8);
     lbl_status = styled_label({});
@@ -169,7 +169,7 @@ QWidget *BatchPassportPhotoDialog::build_list_group()
 
 QWidget *BatchPassportPhotoDialog::build_run_group()
 {
-    auto *group = new QGroupBox(QStringLiteral("3. Cấu Hình Tùy Chọn & Tiến Trình Xuất Hàng Loạt"));
+    auto *group = new QGroupBox(QStringLiteral("3. Cấu Hình Tùy Chọn && Tiến Trình Xuất Hàng Loạt"));
     auto *box = new QVBoxLayout(group);
     box->setSpacing(8);
     auto *row = new QHBoxLayout;

@@ -93,7 +93,7 @@ PassportPhotoDialog::PassportPhotoDialog(UserActivityLogger *journal, QWidget *p
 
 QWidget *PassportPhotoDialog::build_canvas_group()
 {
-    auto *group = new QGroupBox(QStringLiteral("1. Khung Xem Trước & Điều Chỉnh Cắt 3x4 (Tự Động Nhận Diện Mặt)"));
+    auto *group = new QGroupBox(QStringLiteral("1. Khung Xem Trước && Điều Chỉnh Cắt 3x4 (Tự Động Nhận Diện Mặt)"));
     auto *box = new QVBoxLayout(group);
     canvas = new InteractiveCropCanvas;
     box->addWidget(canvas);
@@ -102,7 +102,7 @@ QWidget *PassportPhotoDialog::build_canvas_group()
 
 QWidget *PassportPhotoDialog::build_options_group()
 {
-    auto *group = new QGroupBox(QStringLiteral("2. Thông Số & Tùy Chọn Xuất File 3x4"));
+    auto *group = new QGroupBox(QStringLiteral("2. Thông Số && Tùy Chọn Xuất File 3x4"));
     auto *box = new QVBoxLayout(group);
     box->setSpacing(7);
 

@@ -32,7 +32,7 @@ void widen_to_items(QComboBox *combo)
     int widest = 0;
     for (int i = 0; i < combo->count(); ++i)
         widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)));
-    constexpr int ROOM = 64;   // the sheet's padding and border, the arrow, a little slack
+    constexpr int ROOM = 90;   // the sheet's padding and border, the arrow, a little slack
     combo->setMinimumWidth(widest + ROOM);
 }
 

@@ -66,6 +66,11 @@ constexpr size_t kStoreBytes = 64 << 20;
 
 // The context every thread's context is cloned from: one store, one set of
 // document handlers. Made on first use and kept for the whole run.
+// The shared store is never emptied while threads use it: MuPDF reads a found
+// entry after releasing its lock, so an entry freed by another thread in that
+// moment hands out a stray pointer. Entries leave by their reference counts
+// (least recently used first) or with their document; store keys never match
+// across documents (mupdf_store.cpp).
 fz_context *base_context()
 {
     static fz_context *const base = [] {
@@ -96,8 +101,6 @@ struct ThreadContext {
 };
 
 thread_local ThreadContext t_context;
-// The document whose pages this thread's store last cached.
-thread_local const fz_document *t_store_owner = nullptr;
 
 }  // namespace
 
@@ -485,7 +488,6 @@ Pixmap Document::render(int page, double dpi, bool gray) const
     const float scale = static_cast<float>(dpi / 72.0);
     guard(ctx_, [&](fz_context *c) {
         fz_colorspace *cs = gray ? fz_device_gray(c) : fz_device_rgb(c);
-        use_store_for(c, doc_);
         pix = fz_new_pixmap_from_page_number(c, doc_, page, fz_scale(scale, scale), cs, 0);
     });
     return Pixmap(ctx_, pix);
@@ -496,7 +498,6 @@ namespace {
 // Loads a page and the pixel box it covers under ctm.
 void load_page_box(fz_context *c, fz_document *doc, int number, fz_matrix ctm, fz_page **page, fz_irect *box)
 {
-    use_store_for(c, doc);
     *page = fz_load_page(c, doc, number);
     fz_try(c) *box = fz_round_rect(fz_transform_rect(fz_bound_page(c, *page), ctm));
     fz_catch(c)
@@ -555,14 +556,6 @@ Bgrx Document::render_bgrx(int page, double dpi) const
     return out;
 }
 
-
-void use_store_for(fz_context *ctx, fz_document *doc)
-{
-    if (t_store_owner != doc) {
-        fz_empty_store(ctx);
-        t_store_owner = doc;
-    }
-}
 
 pdf_write_options to_mupdf_options(const PdfWriteOptions &o)
 {

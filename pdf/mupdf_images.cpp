@@ -369,7 +369,6 @@ std::vector<std::optional<ImagePlacement>> find_image_placements(const Document 
         fz_try(c)
         {
             // Loading through the store first lets the interpreter hand out the same images.
-            use_store_for(c, raw);
             for (int i = 0; i < count; ++i)
                 loaded_p[i] = try_load_image(c, pdf, nums_p[i]);
             p = fz_load_page(c, raw, page);

@@ -23,12 +23,6 @@ void write_into(fz_context *ctx, pdf_document *doc, fz_output *out, const pdf_wr
 // Puts pages under a new page tree and catalogue of dst; drops /Info and /ID.
 void replace_page_tree(fz_context *ctx, pdf_document *dst, pdf_obj *const *pages, int count);
 
-// Call before interpreting a page of doc: when the thread's store last served
-// another document, it is emptied first. MuPDF 1.21 compares equal dictionaries
-// of two documents in a store lookup by loading objects under its allocation
-// lock, which deadlocks (or, with recursive locks, corrupts the heap).
-void use_store_for(fz_context *ctx, fz_document *doc);
-
 namespace detail {
 // Links mupdf_store.cpp, whose store keys replace the library's own.
 void use_document_store_keys();

@@ -54,7 +54,6 @@ bool page_has_content_to_preserve(const Document &doc, int page)
     bool found = false;
     fz_document *raw = doc.raw();
     guard(doc.ctx(), [&](fz_context *c) {
-        use_store_for(c, raw);
         fz_page *p = fz_load_page(c, raw, page);
         fz_stext_page *text = nullptr;
         fz_var(text);

@@ -174,7 +174,6 @@ fz_device *new_visible_text_device(fz_context *ctx, fz_device *target)
 
 fz_buffer *extract_text(fz_context *ctx, fz_document *doc, int number, int visible_only)
 {
-    use_store_for(ctx, doc);
     fz_page *page = fz_load_page(ctx, doc, number);
     fz_stext_page *text = nullptr;
     fz_device *collect = nullptr;

@@ -126,8 +126,8 @@ void compress_pdfs(const std::vector<const FixableItem *> &items, const QHash<QS
                 continue;
             fsafe::TempFile temp = fsafe::TempFile::create(
                 info.absolutePath(), QStringLiteral("__tmp_comp_%1_%2.tmp.pdf").arg(::getpid()).arg(i));
-            const CompressResult r =
-                compress_pdf_file(path, temp.path(), 2, true, true, MAX_PAGE_SIZE_BYTES, {}, false);
+            const CompressResult r = compress_pdf_file(
+                path, temp.path(), {.compression_level = 2, .compress_under_20mb = true, .ensure_unique = false});
             if (!accepted(r, path, max_pdf_size_mb)) {
                 out.log_lines << QStringLiteral(
                                      "⚠️ Giữ nguyên file '%1' (chưa đạt giới hạn trong mức chất lượng đã chọn)")

@@ -59,8 +59,8 @@ int compress(const QStringList &args)
     const CompressionLevel chosen(level);   // "auto", or a level text as callers give it
     CompressResult result;
     try {
-        result = compress_pdf_file(paths[0], paths[1], chosen, false, true, MAX_PAGE_SIZE_BYTES, {}, false, strip,
-                                   true);
+        result = compress_pdf_file(paths[0], paths[1],
+                                   {.compression_level = chosen, .ensure_unique = false, .strip_signatures = strip});
     } catch (const std::exception &e) {
         return bench_fail(QString::fromUtf8(e.what()));
     }

@@ -140,16 +140,11 @@ bool same_file(const QString &a, const QString &b)
     return ia.absoluteFilePath() == ib.absoluteFilePath();
 }
 
-struct Request {
+// One call's work: the options with the level it runs at and where it writes.
+struct Request : CompressOptions {
     QString input;
     QString output;
     int level = 2;
-    bool force = false;                // compress_under_20mb
-    bool page_rule = true;
-    std::int64_t page_limit = MAX_PAGE_SIZE_BYTES;
-    PageProgressCallback progress;
-    bool file_rule = true;
-    bool strip_signatures = false;
     bool fresh_name = false;           // output is a free name chosen here: never replace a file there
 };
 
@@ -207,7 +202,8 @@ CompressResult unchanged_result(const Request &req, std::int64_t input_size)
 // Meets the rules asked for: valid, within the file limit, no page over (page rule on).
 bool meets_rules(const PageDetails &details, std::int64_t size, const Request &req)
 {
-    return details.valid && (!req.file_rule || size <= MAX_20MB_BYTES) && (!req.page_rule || !details.has_over_page);
+    return details.valid && (!req.enforce_20mb || size <= MAX_20MB_BYTES) &&
+           (!req.enforce_500kb_per_page || !details.has_over_page);
 }
 
 // A temporary of this call beside the output, reserved (created exclusively)
@@ -257,15 +253,16 @@ CompressResult compress_signed(const Request &req, std::int64_t input_size)
         print_diagnostic(QStringLiteral("Lỗi tạo bản PDF cần ký lại: ") + EngineError::text_of(e));
         return {false, input_size, 0, req.output};
     }
-    const std::int64_t strict = std::min<std::int64_t>(
-        req.page_limit, static_cast<std::int64_t>(std::floor(static_cast<double>(req.page_limit) * 0.7)));
+    const std::int64_t limit = req.max_page_size_bytes;
+    const std::int64_t strict =
+        std::min<std::int64_t>(limit, static_cast<std::int64_t>(std::floor(static_cast<double>(limit) * 0.7)));
     Request inner = req;
     inner.input = unsigned_copy.path();
     inner.strip_signatures = false;
-    inner.page_limit = strict;
+    inner.max_page_size_bytes = strict;
     CompressResult result = compress_once(inner);
-    if (!result.ok && strict < req.page_limit) {
-        inner.page_limit = req.page_limit;
+    if (!result.ok && strict < limit) {
+        inner.max_page_size_bytes = limit;
         result = compress_once(inner);
     }
     return {result.ok, input_size, result.new_size, result.actual_output_path};
@@ -277,14 +274,14 @@ bool try_image_tier(const Request &req, const ImageTier &tier, const std::option
 {
     fsafe::TempFile temp =
         candidate(req, QStringLiteral(".xrefs_%1_%2_%3.tmp.pdf").arg(tier.dpi).arg(tier.quality).arg(tier.subsampling));
-    if (!_compress_pdf_xrefs(req.input, temp.path(), req.level, req.progress, tier.dpi, tier.quality, targets,
+    if (!_compress_pdf_xrefs(req.input, temp.path(), req.level, req.progress_callback, tier.dpi, tier.quality, targets,
                              tier.subsampling))
         return false;
     const std::int64_t size = file_size(temp.path());
     bool compliant = true;
     std::size_t over = 0;
-    if (size > req.page_limit) {
-        const PageDetails details = get_pdf_page_details(temp.path(), req.page_limit);
+    if (size > req.max_page_size_bytes) {
+        const PageDetails details = get_pdf_page_details(temp.path(), req.max_page_size_bytes);
         compliant = meets_rules(details, size, req);
         over = details.valid ? details.over_pages.size() : std::numeric_limits<std::size_t>::max();
     }
@@ -312,11 +309,11 @@ CompressResult compress_once(const Request &req)
     const std::int64_t input_size = file_size(req.input);
 
     // Measure; refuse what cannot be read.
-    const PageDetails details = get_pdf_page_details(req.input, req.page_limit);
+    const PageDetails details = get_pdf_page_details(req.input, req.max_page_size_bytes);
     if (!details.valid)
         return {false, input_size, 0, req.output};
     const bool input_over = details.has_over_page;
-    const bool file_over = req.file_rule && input_size > MAX_20MB_BYTES;
+    const bool file_over = req.enforce_20mb && input_size > MAX_20MB_BYTES;
 
     bool is_signed = false;
     try {
@@ -327,8 +324,8 @@ CompressResult compress_once(const Request &req)
     if (is_signed)
         return compress_signed(req, input_size);
 
-    const bool page_over = req.page_rule && input_over;
-    if (!req.force && !file_over && !page_over)
+    const bool page_over = req.enforce_500kb_per_page && input_over;
+    if (!req.compress_under_20mb && !file_over && !page_over)
         return unchanged_result(req, input_size);
 
     // Candidates: temporaries beside the output.
@@ -355,10 +352,11 @@ CompressResult compress_once(const Request &req)
 
     // Rebuild the pages still over.
     const QString current = best.has() ? best.path() : req.input;
-    const PageDetails current_details = get_pdf_page_details(current, req.page_limit);
-    if (req.page_rule && current_details.has_over_page) {
+    const PageDetails current_details = get_pdf_page_details(current, req.max_page_size_bytes);
+    if (req.enforce_500kb_per_page && current_details.has_over_page) {
         fsafe::TempFile temp = candidate(req, QStringLiteral(".targeted_lvl%1.tmp.pdf").arg(req.level));
-        if (_compress_pdf_pages_targeted(current, temp.path(), req.page_limit, req.level, req.progress)) {
+        if (_compress_pdf_pages_targeted(current, temp.path(), req.max_page_size_bytes, req.level,
+                                         req.progress_callback)) {
             const std::int64_t size = file_size(temp.path());
             best.take(std::move(temp), size);
         }
@@ -368,7 +366,7 @@ CompressResult compress_once(const Request &req)
     if (file_over && (best.size() > MAX_20MB_BYTES || best.size() >= input_size)) {
         const ImageTier fallback = raster_fallback(req.level);
         fsafe::TempFile temp = candidate(req, QStringLiteral(".fb_%1_%2.tmp.pdf").arg(fallback.dpi).arg(fallback.quality));
-        if (raster_document(req.input, temp.path(), fallback, req.progress, best.size())) {
+        if (raster_document(req.input, temp.path(), fallback, req.progress_callback, best.size())) {
             const std::int64_t size = file_size(temp.path());
             if (size < best.size())
                 best.take(std::move(temp), size);
@@ -378,7 +376,7 @@ CompressResult compress_once(const Request &req)
     // Final check of what would be written.
     const QString final_path = best.has() ? best.path() : req.input;
     const std::int64_t final_size = best.has() ? best.size() : input_size;
-    if (!meets_rules(get_pdf_page_details(final_path, req.page_limit), final_size, req)) {
+    if (!meets_rules(get_pdf_page_details(final_path, req.max_page_size_bytes), final_size, req)) {
         best.drop();
         return {false, input_size, final_size, req.output};
     }
@@ -396,28 +394,19 @@ CompressResult compress_once(const Request &req)
 
 }  // namespace
 
-CompressResult compress_pdf_file(const QString &input_path, const QString &output_path,
-                                 const CompressionLevel &compression_level, bool compress_under_20mb,
-                                 bool enforce_500kb_per_page, std::int64_t max_page_size_bytes,
-                                 const PageProgressCallback &progress_callback, bool ensure_unique,
-                                 bool strip_signatures, bool enforce_20mb)
+CompressResult compress_pdf_file(const QString &input_path, const QString &output_path, const CompressOptions &options)
 {
     if (input_path.isEmpty() || !QFileInfo(input_path).isFile())
         return {false, 0, 0, output_path};
     Request req;
+    static_cast<CompressOptions &>(req) = options;
     req.input = input_path;
-    req.output = ensure_unique ? ensure_unique_output_path(output_path) : output_path;
+    req.output = options.ensure_unique ? ensure_unique_output_path(output_path) : output_path;
     // A link, a device or a FIFO at the output is never written through or replaced.
     fsafe::check(fsafe::check_regular_or_missing(req.output), QStringLiteral("Không ghi được tệp"), req.output);
-    req.fresh_name = ensure_unique;
-    req.force = compress_under_20mb;
-    req.page_rule = enforce_500kb_per_page;
-    req.page_limit = max_page_size_bytes;
-    req.progress = progress_callback;
-    req.file_rule = enforce_20mb;
-    req.strip_signatures = strip_signatures;
-    if (!compression_level.is_auto()) {
-        req.level = _parse_compression_level(compression_level);
+    req.fresh_name = options.ensure_unique;
+    if (!options.compression_level.is_auto()) {
+        req.level = _parse_compression_level(options.compression_level);
         return compress_once(req);
     }
     CompressResult result;

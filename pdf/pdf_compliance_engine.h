@@ -73,15 +73,23 @@ struct [[nodiscard]] CompressResult {
     QString actual_output_path;
 };
 
+// How compress_pdf_file works on a file.
+struct CompressOptions {
+    CompressionLevel compression_level = 2;
+    bool compress_under_20mb = false;       // also a file already within the limits
+    bool enforce_500kb_per_page = true;     // the page rule
+    std::int64_t max_page_size_bytes = MAX_PAGE_SIZE_BYTES;
+    PageProgressCallback progress_callback;
+    bool ensure_unique = true;              // write to a free numbered form of the output name
+    bool strip_signatures = false;          // a signed file may lose its signatures
+    bool enforce_20mb = true;               // the file rule
+};
+
 // Brings a PDF under the file and page limits. Every temporary lies beside the
 // output and is removed before returning; the input is never changed. Throws
 // EngineError when the finished result cannot be written to the output path.
 CompressResult compress_pdf_file(const QString &input_path, const QString &output_path,
-                                 const CompressionLevel &compression_level = 2, bool compress_under_20mb = false,
-                                 bool enforce_500kb_per_page = true,
-                                 std::int64_t max_page_size_bytes = MAX_PAGE_SIZE_BYTES,
-                                 const PageProgressCallback &progress_callback = {}, bool ensure_unique = true,
-                                 bool strip_signatures = false, bool enforce_20mb = true);
+                                 const CompressOptions &options = {});
 
 // The passes and tests compress_pdf_file is made of.
 bool _page_has_content_to_preserve(const mu::Document &doc, int page);

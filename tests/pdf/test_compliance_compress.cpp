@@ -83,8 +83,11 @@ TEST(CompressPdf, ScansOverBothLimitsComeUnderThem)
     ASSERT_EQ(before.over_pages.size(), 9u);
 
     std::vector<std::pair<int, int>> calls;
-    const CompressResult r = compress_pdf_file(f.in, f.out, "auto", false, true, MAX_PAGE_SIZE_BYTES,
-                                               [&](int cur, int total) { calls.emplace_back(cur, total); }, false);
+    const CompressResult r =
+        compress_pdf_file(f.in, f.out,
+                          {.compression_level = "auto",
+                           .progress_callback = [&](int cur, int total) { calls.emplace_back(cur, total); },
+                           .ensure_unique = false});
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.orig_size, size);
     EXPECT_EQ(r.actual_output_path, f.out);
@@ -113,7 +116,7 @@ TEST(CompressPdf, CompliantInputIsCopiedByteForByte)
     testutil::write_file(f.out, std::string("an older file"));
     const std::int64_t size = f.original.size();
 
-    const CompressResult r = compress_pdf_file(f.in, f.out, 2, false, true, MAX_PAGE_SIZE_BYTES, {}, false);
+    const CompressResult r = compress_pdf_file(f.in, f.out, {.ensure_unique = false});
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.orig_size, size);
     EXPECT_EQ(r.new_size, size);
@@ -123,7 +126,7 @@ TEST(CompressPdf, CompliantInputIsCopiedByteForByte)
     EXPECT_EQ(f.files(), (QStringList{"in.pdf", "out.pdf"}));
 
     // One file for both: nothing written, the input named as the result.
-    const CompressResult same = compress_pdf_file(f.in, f.in, 2, false, true, MAX_PAGE_SIZE_BYTES, {}, false);
+    const CompressResult same = compress_pdf_file(f.in, f.in, {.ensure_unique = false});
     EXPECT_TRUE(same.ok);
     EXPECT_EQ(same.new_size, size);
     EXPECT_EQ(same.actual_output_path, f.in);
@@ -146,7 +149,7 @@ TEST(CompressPdf, UniqueNamesNeverReplaceAFile)
     EXPECT_EQ(f.files(), (QStringList{"in.pdf", "res.pdf", "res_001.pdf", "res_002.pdf"}));
 
     // Asked to write over the input: the input stays, the result gets a free name beside it.
-    const CompressResult in_place = compress_pdf_file(f.in, f.in, 2, false, true, MAX_PAGE_SIZE_BYTES, {}, false);
+    const CompressResult in_place = compress_pdf_file(f.in, f.in, {.ensure_unique = false});
     EXPECT_TRUE(in_place.ok);
     EXPECT_EQ(in_place.actual_output_path, f.dir.filePath("in_001.pdf"));
     EXPECT_EQ(testutil::read_file(f.in), f.original);
@@ -154,7 +157,7 @@ TEST(CompressPdf, UniqueNamesNeverReplaceAFile)
     QFile::remove(in_place.actual_output_path);
 
     // The automatic level takes the unique name once.
-    const CompressResult again = compress_pdf_file(f.in, f.out, CompressionLevel());
+    const CompressResult again = compress_pdf_file(f.in, f.out, {.compression_level = CompressionLevel()});
     EXPECT_TRUE(again.ok);
     EXPECT_EQ(again.actual_output_path, f.dir.filePath("res_003.pdf"));
 }
@@ -167,7 +170,8 @@ TEST(CompressPdf, SignedFileRefusedUnlessStrippingIsAllowed)
     Folder f(fixture_pdf({real_page(0), real_page(1)}, options));
     const std::int64_t size = f.original.size();
 
-    const CompressResult refused = compress_pdf_file(f.in, f.out, "auto", false, true, MAX_PAGE_SIZE_BYTES, {}, false);
+    const CompressResult refused =
+        compress_pdf_file(f.in, f.out, {.compression_level = "auto", .ensure_unique = false});
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.orig_size, size);
     EXPECT_EQ(refused.new_size, size);
@@ -175,13 +179,13 @@ TEST(CompressPdf, SignedFileRefusedUnlessStrippingIsAllowed)
     EXPECT_EQ(f.files(), QStringList{"in.pdf"});
 
     const CompressResult in_place =
-        compress_pdf_file(f.in, f.in, "auto", false, true, MAX_PAGE_SIZE_BYTES, {}, false, true);
+        compress_pdf_file(f.in, f.in, {.compression_level = "auto", .ensure_unique = false, .strip_signatures = true});
     EXPECT_FALSE(in_place.ok);
     EXPECT_EQ(in_place.new_size, size);
     EXPECT_EQ(f.files(), QStringList{"in.pdf"});
 
     const CompressResult stripped =
-        compress_pdf_file(f.in, f.out, "auto", false, true, MAX_PAGE_SIZE_BYTES, {}, false, true);
+        compress_pdf_file(f.in, f.out, {.compression_level = "auto", .ensure_unique = false, .strip_signatures = true});
     EXPECT_TRUE(stripped.ok);
     EXPECT_EQ(stripped.orig_size, size);
     EXPECT_EQ(stripped.actual_output_path, f.out);
@@ -206,7 +210,7 @@ TEST(CompressPdf, BadInputWritesNothing)
                                      {"truncated", good.substr(0, good.size() / 3)}};
     for (const Case &c : cases) {
         Folder f(c.bytes);
-        const CompressResult r = compress_pdf_file(f.in, f.out, "auto", false, true, MAX_PAGE_SIZE_BYTES, {}, false);
+        const CompressResult r = compress_pdf_file(f.in, f.out, {.compression_level = "auto", .ensure_unique = false});
         EXPECT_EQ(testutil::read_file(f.in), f.original) << c.name;
         if (r.ok) {
             // Repaired by the reader: then a proper result.
@@ -237,19 +241,20 @@ TEST(CompressPdf, RulesThatAreOffAndForcedRuns)
     ASSERT_GT(size, MAX_20MB_BYTES);
 
     const CompressResult no_file_rule =
-        compress_pdf_file(f.in, f.out, 2, false, true, MAX_PAGE_SIZE_BYTES, {}, false, false, false);
+        compress_pdf_file(f.in, f.out, {.ensure_unique = false, .enforce_20mb = false});
     EXPECT_TRUE(no_file_rule.ok);
     EXPECT_EQ(no_file_rule.new_size, size);
     EXPECT_EQ(testutil::read_file(f.out), f.original);
 
-    const CompressResult file_rule = compress_pdf_file(f.in, f.out, 2, false, true, MAX_PAGE_SIZE_BYTES, {}, false);
+    const CompressResult file_rule = compress_pdf_file(f.in, f.out, {.ensure_unique = false});
     EXPECT_TRUE(file_rule.ok);
     EXPECT_LT(file_rule.new_size, MAX_20MB_BYTES);
     expect_compliant(f.out);
 
     // Pages over 1 MiB with the page rule off: already compliant.
     Folder g(fixture_pdf(padded_pages(2, 1200000)));
-    const CompressResult no_page_rule = compress_pdf_file(g.in, g.out, 2, false, false, MAX_PAGE_SIZE_BYTES, {}, false);
+    const CompressResult no_page_rule =
+        compress_pdf_file(g.in, g.out, {.enforce_500kb_per_page = false, .ensure_unique = false});
     EXPECT_TRUE(no_page_rule.ok);
     EXPECT_EQ(testutil::read_file(g.out), g.original);
 
@@ -259,7 +264,7 @@ TEST(CompressPdf, RulesThatAreOffAndForcedRuns)
     measured.write = mu::page_measure_options();
     mu::save_pdf_atomic(mu::Document::open(h.in.toStdString()), h.in, measured);
     h.original = testutil::read_file(h.in);
-    const CompressResult forced = compress_pdf_file(h.in, h.out, 2, true, true, MAX_PAGE_SIZE_BYTES, {}, false);
+    const CompressResult forced = compress_pdf_file(h.in, h.out, {.compress_under_20mb = true, .ensure_unique = false});
     EXPECT_TRUE(forced.ok);
     EXPECT_EQ(forced.new_size, h.original.size());
     EXPECT_EQ(testutil::read_file(h.out), h.original);
@@ -271,7 +276,8 @@ TEST(CompressPdf, NoCandidateMeetingTheRulesIsNotWritten)
     FixturePage page = jpeg_page(scan_jpeg(1240, 1754, true, 90, 25), 1240, 1754, true);
     page.text = "Van ban";
     Folder f(fixture_pdf({page}));
-    const CompressResult r = compress_pdf_file(f.in, f.out, 3, false, true, 3000, {}, false);
+    const CompressResult r =
+        compress_pdf_file(f.in, f.out, {.compression_level = 3, .max_page_size_bytes = 3000, .ensure_unique = false});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.orig_size, f.original.size());
     EXPECT_GT(r.new_size, 3000);
@@ -287,7 +293,7 @@ TEST(CompressPdf, AProgressCallbackThatThrowsEndsTheCallCleanly)
         if (++calls == 2)
             throw std::runtime_error("dừng");
     };
-    EXPECT_THROW(compress_pdf_file(f.in, f.out, 2, false, true, MAX_PAGE_SIZE_BYTES, stop_at_second, false),
+    EXPECT_THROW(compress_pdf_file(f.in, f.out, {.progress_callback = stop_at_second, .ensure_unique = false}),
                  std::runtime_error);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(testutil::read_file(f.in), f.original);
@@ -299,7 +305,8 @@ TEST(CompressPdf, AProgressCallbackThatThrowsEndsTheCallCleanly)
 TEST(CompressPdf, WrittenResultIsDecryptedAndCheckedFirst)
 {
     Folder locked(testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}, {.comment = std::string(400000, 'x')}));
-    const CompressResult r = compress_pdf_file(locked.in, locked.out, 2, true, true, MAX_PAGE_SIZE_BYTES, {}, false);
+    const CompressResult r =
+        compress_pdf_file(locked.in, locked.out, {.compress_under_20mb = true, .ensure_unique = false});
     ASSERT_TRUE(r.ok);
     EXPECT_LT(r.new_size, r.orig_size);
     EXPECT_EQ(testutil::read_file(locked.out).indexOf("/Encrypt"), -1);
@@ -316,7 +323,7 @@ TEST(CompressPdf, WrittenResultIsDecryptedAndCheckedFirst)
     Folder flawed(pdf.build());
     StdoutCapture capture;
     const CompressResult refused =
-        compress_pdf_file(flawed.in, flawed.out, 2, true, true, MAX_PAGE_SIZE_BYTES, {}, false);
+        compress_pdf_file(flawed.in, flawed.out, {.compress_under_20mb = true, .ensure_unique = false});
     const std::string printed = capture.finish();
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.actual_output_path, flawed.out);
@@ -348,7 +355,7 @@ TEST(CompressPdf, OutputThatIsNoRegularFileIsRefused)
         const QString expected = "Không ghi được tệp '" + c.out + "': là " + c.kind + ", không phải tệp thường";
         for (const CompressionLevel &level : {CompressionLevel(2), CompressionLevel()}) {
             try {
-                static_cast<void>(compress_pdf_file(f.in, c.out, level, false, true, MAX_PAGE_SIZE_BYTES, {}, false));
+                static_cast<void>(compress_pdf_file(f.in, c.out, {.compression_level = level, .ensure_unique = false}));
                 ADD_FAILURE() << c.out.toStdString();
             } catch (const EngineError &e) {
                 EXPECT_EQ(e.message(), expected);

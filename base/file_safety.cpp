@@ -213,11 +213,11 @@ QString numbered(const QString &name, int n)
 
 }  // namespace
 
-TempFile TempFile::create(const QString &folder, const QString &name)
+TempFile TempFile::create(const QString &folder, const QString &name, int first_number)
 {
     const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
-    for (int n = 1; n < 10000; ++n) {
-        const QString path = base + (n == 1 ? name : numbered(name, n));
+    for (int n = first_number - 1; n < first_number + 9998; ++n) {
+        const QString path = base + (n == first_number - 1 ? name : numbered(name, n));
         const int fd = ::open(QFile::encodeName(path).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0)

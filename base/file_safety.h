@@ -53,9 +53,10 @@ Result check_regular_or_missing(const QString &path);
 // was committed or released.
 class TempFile {
 public:
-    // Creates name in folder. When the name is taken, ".2", ".3", ... go
-    // before its extension ("a.pdf.lossless.tmp.2.pdf"). Throws EngineError.
-    static TempFile create(const QString &folder, const QString &name);
+    // Creates name in folder. When the name is taken, ".2", ".3", ... (from
+    // first_number on) go before its extension ("a.pdf.lossless.tmp.2.pdf").
+    // Throws EngineError.
+    static TempFile create(const QString &folder, const QString &name, int first_number = 2);
     // In target's folder, named target's file name + suffix.
     static TempFile beside(const QString &target, const QString &suffix);
 

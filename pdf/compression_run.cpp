@@ -37,41 +37,15 @@ std::int64_t size_of(const QString &path)
 QString folder_of(const QString &path) { return path.left(std::max<qsizetype>(0, path.lastIndexOf(QLatin1Char('/')))); }
 QString name_of(const QString &path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
-// Opens a new file that must not exist yet; never follows a link.
-int create_exclusive(const QString &path, mode_t mode)
-{
-    return ::open(enc(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-}
-
-// The first name of make(k), k = 0, 1, ..., that could be created exclusively.
-// Returns the open descriptor (or -1 with err set).
-int create_first_free(const std::function<QString(int)> &make, mode_t mode, QString &path, int &err)
-{
-    for (int k = 0; k < 1000; ++k) {
-        path = make(k);
-        const int fd = create_exclusive(path, mode);
-        if (fd >= 0)
-            return fd;
-        err = errno;
-        if (err != EEXIST)
-            return -1;
-    }
-    return -1;
-}
-
-// Copies the regular file src into the open descriptor out with src's times,
-// flushed. Closes out.
-Result copy_into(const QString &src, int out)
+// Copies the regular file src into the open temporary out with src's times,
+// its mode set to mode.
+Result copy_into(const QString &src, const fsafe::TempFile &out, mode_t mode)
 {
     const int in = ::open(enc(src).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0) {
-        const int err = errno;
-        ::close(out);
-        return failure(err);
-    }
+    if (in < 0)
+        return failure(errno);
     auto finish = [&](int err) {
         ::close(in);
-        ::close(out);
         return err == 0 ? Result{} : failure(err);
     };
     struct stat st;
@@ -79,6 +53,8 @@ Result copy_into(const QString &src, int out)
         return finish(errno);
     if (!S_ISREG(st.st_mode))
         return finish(EINVAL);
+    if (::fchmod(out.fd(), mode) != 0)
+        return finish(errno);
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(in, buffer, sizeof buffer);
@@ -90,7 +66,7 @@ Result copy_into(const QString &src, int out)
             return finish(errno);
         }
         for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+            const ssize_t w = ::write(out.fd(), buffer + done, static_cast<size_t>(n - done));
             if (w < 0) {
                 if (errno == EINTR)
                     continue;
@@ -100,10 +76,23 @@ Result copy_into(const QString &src, int out)
         }
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out, times);
-    if (::fsync(out) != 0)
-        return finish(errno);
+    ::futimens(out.fd(), times);
     return finish(0);
+}
+
+// A temporary's failure as a result: the platform's text.
+Result failure(const EngineError &e) { return failure(e.why()); }
+
+// Moves a finished temporary onto target (fsafe::commit_file); it stays for
+// its owner to remove when that fails.
+Result commit(fsafe::TempFile &temp, const QString &target, bool replace)
+{
+    try {
+        temp.commit(target, replace);
+        return {};
+    } catch (const EngineError &e) {
+        return failure(e);
+    }
 }
 
 mode_t permissions_of(const QString &path)
@@ -118,49 +107,49 @@ bool is_link(const QString &path)
     return ::lstat(enc(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+// Puts a link to where the link src points at target, replacing what is there.
+Result copy_link_replacing(const QString &src, const QString &target)
+{
+    QByteArray raw(4096, '\0');
+    const ssize_t n = ::readlink(enc(src).constData(), raw.data(), static_cast<size_t>(raw.size()));
+    if (n < 0)
+        return failure(errno);
+    raw.truncate(n);
+    QString temp;
+    int err = 0;
+    for (int k = 0; k < 1000; ++k) {
+        temp = target + QStringLiteral(".copy_tmp_%1_%2").arg(pid_text()).arg(k);
+        if (::symlink(raw.constData(), enc(temp).constData()) == 0)
+            break;
+        err = errno;
+        if (err != EEXIST)
+            return failure(err);
+        temp.clear();
+    }
+    if (temp.isEmpty())
+        return failure(err);
+    if (::rename(enc(temp).constData(), enc(target).constData()) != 0) {
+        err = errno;
+        ::unlink(enc(temp).constData());
+        return failure(err);
+    }
+    return {};
+}
+
 // Puts a copy of src (a regular file, or a link copied as a link) at target,
 // replacing what is there, through a temporary beside it.
 Result copy_replacing(const QString &src, const QString &target)
 {
-    QString temp;
-    int err = 0;
-    const auto temp_name = [&](int k) {
-        return target + QStringLiteral(".copy_tmp_%1_%2").arg(pid_text()).arg(k);
-    };
-    if (is_link(src)) {
-        QByteArray raw(4096, '\0');
-        const ssize_t n = ::readlink(enc(src).constData(), raw.data(), static_cast<size_t>(raw.size()));
-        if (n < 0)
-            return failure(errno);
-        raw.truncate(n);
-        for (int k = 0; k < 1000; ++k) {
-            temp = temp_name(k);
-            if (::symlink(raw.constData(), enc(temp).constData()) == 0)
-                break;
-            err = errno;
-            if (err != EEXIST)
-                return failure(err);
-            temp.clear();
-        }
-        if (temp.isEmpty())
-            return failure(err);
-        if (::rename(enc(temp).constData(), enc(target).constData()) != 0) {
-            err = errno;
-            ::unlink(enc(temp).constData());
-            return failure(err);
-        }
-        return {};
+    if (is_link(src))
+        return copy_link_replacing(src, target);
+    try {
+        fsafe::TempFile copy = fsafe::TempFile::beside(target, QStringLiteral(".copy_tmp_%1").arg(pid_text()));
+        if (Result copied = copy_into(src, copy, permissions_of(src)); !copied)
+            return copied;
+        return commit(copy, target, true);
+    } catch (const EngineError &e) {
+        return failure(e);
     }
-    const int fd = create_first_free(temp_name, permissions_of(src), temp, err);
-    if (fd < 0)
-        return failure(err);
-    fsafe::TempFileGuard guard(temp);
-    if (Result copied = copy_into(src, fd); !copied)
-        return copied;
-    if (Result placed = fsafe::commit_file(temp, target, true); !placed)
-        return placed;
-    guard.release();
-    return {};
 }
 
 // Creates the folders of rel_dir under root, one by one; an existing part
@@ -193,6 +182,18 @@ QString system_temp_folder()
 {
     const QString temp = qEnvironmentVariable("TEMP");
     return temp.isEmpty() ? QDir::tempPath() : temp;
+}
+
+// Where the engine writes a run's result for target before it is put in place:
+// target + ".compressed_tmp_{pid}_{index}.pdf" (a leftover of that name deleted
+// first), created exclusively and closed, for the engine to replace.
+fsafe::TempFile result_temp(const QString &target, int index)
+{
+    const QString suffix = QStringLiteral(".compressed_tmp_%1_%2.pdf").arg(pid_text()).arg(index);
+    QFile::remove(target + suffix);
+    fsafe::TempFile temp = fsafe::TempFile::beside(target, suffix);
+    temp.close();
+    return temp;
 }
 
 // The result of a failed PDF: the input's summary, its size, no change.
@@ -275,6 +276,20 @@ Known known_of(const CompressionFileInfo &info)
     return k;
 }
 
+// The engine's options for one file of a run (folder or branch job): the
+// run's rules, its own output name.
+template <typename Job>
+CompressOptions engine_options(const Job &job, const PageProgressCallback &on_page, bool strip_signatures)
+{
+    return {.compression_level = job.selected_level,
+            .compress_under_20mb = job.compress_under_20mb,
+            .enforce_500kb_per_page = job.enforce_500kb,
+            .progress_callback = on_page,
+            .ensure_unique = false,
+            .strip_signatures = strip_signatures,
+            .enforce_20mb = job.enforce_20mb};
+}
+
 // Whether a compressed result is worth putting in place of its input.
 bool improves(std::int64_t input_size, std::int64_t result_size, bool input_over)
 {
@@ -294,9 +309,10 @@ public:
 
 private:
     CompressionRowResult compress_one(int i, const CompressionFileInfo &info);
-    void write_in_place(int i, const QString &source, const QString &temp, std::int64_t input_size, bool over,
+    void write_in_place(int i, const QString &source, fsafe::TempFile &temp, std::int64_t input_size, bool over,
                         CompressionRowResult &out, QString &written);
-    void write_new_file(const QString &temp, const QString &target_name, CompressionRowResult &out, QString &written);
+    void write_new_file(fsafe::TempFile &temp, const QString &target_name, CompressionRowResult &out,
+                        QString &written);
 
     const BatchCompressJob &job_;
     const CompressionEvents &events_;
@@ -388,10 +404,7 @@ CompressionRowResult BatchRun::compress_one(int i, const CompressionFileInfo &in
 
     const bool in_place = job_.is_overwrite && !known.is_signed;
     QString target_name;   // the new file's wanted name (not in place)
-    QString temp;
-    if (in_place) {
-        temp = source + QStringLiteral(".compressed_tmp_%1_%2.pdf").arg(pid_text()).arg(i);
-    } else {
+    if (!in_place) {
         const QString wanted = with_suffix(job_.out_folder + QLatin1Char('/') + rel,
                                            known.is_signed ? QStringLiteral("_CanKyLai") : QStringLiteral("_DaNen"));
         if (Result made = make_folders_inside(job_.out_folder, folder_of(rel)); !made) {
@@ -400,10 +413,8 @@ CompressionRowResult BatchRun::compress_one(int i, const CompressionFileInfo &in
             return failed_result(known.report, input_size, made.error, status_text::NOT_SAVED);
         }
         target_name = wanted;
-        temp = wanted + QStringLiteral(".compressed_tmp_%1_%2.pdf").arg(pid_text()).arg(i);
     }
-    QFile::remove(temp);
-    fsafe::TempFileGuard temp_guard(temp);
+    fsafe::TempFile temp = result_temp(in_place ? source : target_name, i);
 
     emit_progress(events_, base, QStringLiteral("Đang nén tệp ") + counter, name,
                   QStringLiteral("Dung lượng gốc: ") + format_bytes(input_size));
@@ -414,9 +425,7 @@ CompressionRowResult BatchRun::compress_one(int i, const CompressionFileInfo &in
                           QStringLiteral("Đang xử lý trang %1/%2").arg(page).arg(pages));
     };
     const bool strip = known.is_signed && job_.allow_signature_removal;
-    const CompressResult r = compress_pdf_file(source, temp, job_.selected_level, job_.compress_under_20mb,
-                                               job_.enforce_500kb, MAX_PAGE_SIZE_BYTES, on_page, false, strip,
-                                               job_.enforce_20mb);
+    const CompressResult r = compress_pdf_file(source, temp.path(), engine_options(job_, on_page, strip));
     if (r.orig_size > 0)
         input_size = r.orig_size;
 
@@ -456,12 +465,12 @@ CompressionRowResult BatchRun::compress_one(int i, const CompressionFileInfo &in
 
 // Puts the result over the source after an undo backup; without a backup the
 // source is never replaced. A result that gains nothing is dropped.
-void BatchRun::write_in_place(int i, const QString &source, const QString &temp, std::int64_t input_size, bool over,
-                              CompressionRowResult &out, QString &written)
+void BatchRun::write_in_place(int i, const QString &source, fsafe::TempFile &temp, std::int64_t input_size,
+                              bool over, CompressionRowResult &out, QString &written)
 {
-    const std::int64_t result_size = size_of(temp);
+    const std::int64_t result_size = size_of(temp.path());
     if (!improves(input_size, result_size, over)) {
-        QFile::remove(temp);
+        temp.remove();
         out.final_sz = input_size;
         written = source;
         return;
@@ -472,7 +481,7 @@ void BatchRun::write_in_place(int i, const QString &source, const QString &temp,
         out = failed_result({}, input_size, backup.result.error, status_text::NO_BACKUP);
         return;
     }
-    if (Result placed = fsafe::commit_file(temp, source, true); !placed) {
+    if (Result placed = commit(temp, source, true); !placed) {
         print_diagnostic(QStringLiteral("Lỗi lưu đè: ") + placed.error);
         QFile::remove(backup.path);
         out = failed_result({}, input_size, placed.error, status_text::NOT_SAVED);
@@ -484,13 +493,13 @@ void BatchRun::write_in_place(int i, const QString &source, const QString &temp,
 }
 
 // Moves the result to the first free numbered form of its wanted name.
-void BatchRun::write_new_file(const QString &temp, const QString &target_name, CompressionRowResult &out,
+void BatchRun::write_new_file(fsafe::TempFile &temp, const QString &target_name, CompressionRowResult &out,
                               QString &written)
 {
     Result placed;
     for (int attempt = 0; attempt < 20; ++attempt) {
         const QString target = ensure_unique_output_path(target_name);
-        placed = fsafe::commit_file(temp, target, false);
+        placed = commit(temp, target, false);
         if (placed) {
             out.final_sz = size_of(target);
             written = target;
@@ -673,12 +682,12 @@ QString free_resign_name(const QString &copy_path)
 }
 
 // Places a stripped signed result under a free "_CanKyLai" name, never replacing a file.
-Result place_resigned(const QString &temp, const QString &copy_path, QString &target)
+Result place_resigned(fsafe::TempFile &temp, const QString &copy_path, QString &target)
 {
     Result placed;
     for (int attempt = 0; attempt < 20; ++attempt) {
         target = free_resign_name(copy_path);
-        placed = fsafe::commit_file(temp, target, false);
+        placed = commit(temp, target, false);
         if (placed || !fsafe::entry_exists(target))
             return placed;
     }
@@ -691,9 +700,7 @@ CompressionRowResult BranchRun::compress_pdf(int i, const CompressionFileInfo &i
     const double b = m_ + 10.0 * i;
     const std::int64_t input_size = info.orig_size;
     const bool over = known.report.has_over_page;
-    const QString temp = copy_path + QStringLiteral(".compressed_tmp_%1_%2.pdf").arg(pid_text()).arg(i);
-    QFile::remove(temp);
-    fsafe::TempFileGuard temp_guard(temp);
+    fsafe::TempFile temp = result_temp(copy_path, i);
     const PageProgressCallback on_page = [&](int page, int pages) {
         if (cancelled(events_))
             return;
@@ -702,9 +709,7 @@ CompressionRowResult BranchRun::compress_pdf(int i, const CompressionFileInfo &i
                       QStringLiteral("Trang %1/%2 • Chuẩn CSDL 4.0 (≤1MB)").arg(page).arg(pages));
     };
     const bool strip = known.is_signed && job_.allow_signature_removal;
-    const CompressResult r = compress_pdf_file(info.file_path, temp, job_.selected_level, job_.compress_under_20mb,
-                                               job_.enforce_500kb, MAX_PAGE_SIZE_BYTES, on_page, false, strip,
-                                               job_.enforce_20mb);
+    const CompressResult r = compress_pdf_file(info.file_path, temp.path(), engine_options(job_, on_page, strip));
     if (!r.ok) {
         QString error;
         if (Result copied = copy_replacing(info.file_path, copy_path); !copied) {
@@ -716,17 +721,15 @@ CompressionRowResult BranchRun::compress_pdf(int i, const CompressionFileInfo &i
 
     QString target = copy_path;
     std::int64_t final_size = input_size;
-    if (known.is_signed || improves(input_size, size_of(temp), over)) {
-        const Result placed =
-            known.is_signed ? place_resigned(temp, copy_path, target) : fsafe::commit_file(temp, copy_path, true);
+    if (known.is_signed || improves(input_size, size_of(temp.path()), over)) {
+        const Result placed = known.is_signed ? place_resigned(temp, copy_path, target) : commit(temp, copy_path, true);
         if (!placed) {
             print_diagnostic(QStringLiteral("Lỗi ghi file nén %1: %2").arg(target, placed.error));
             return failed_result(known.report, input_size, placed.error, status_text::NOT_SAVED);
         }
-        temp_guard.release();
         final_size = size_of(target);
     } else {
-        QFile::remove(temp);
+        temp.remove();
         if (Result copied = copy_replacing(info.file_path, copy_path); !copied) {
             print_diagnostic(QStringLiteral("Lỗi sao chép gốc %1: %2").arg(info.file_path, copied.error));
             return failed_result(known.report, input_size, copied.error, status_text::NOT_COPIED);
@@ -843,37 +846,32 @@ BackupResult make_undo_backup(const QString &source, const QString &folder, int 
 {
     if (Result ready = prepare_backup_folder(folder); !ready)
         return {ready, {}};
-    const QString stem = folder + QStringLiteral("/%1_%2_").arg(pid_text()).arg(index) + name_of(source);
-    QString path;
-    int err = 0;
-    const int fd = create_first_free(
-        [&](int k) { return k == 0 ? stem + QStringLiteral(".bak") : stem + QStringLiteral(".%1.bak").arg(k); }, 0600,
-        path, err);
-    if (fd < 0)
-        return {failure(err), {}};
-    fsafe::TempFileGuard guard(path);
-    Result copied = copy_into(source, fd);
-    if (!copied)
-        return {copied, {}};
-    guard.release();
-    return {{}, path};
+    try {
+        fsafe::TempFile backup = fsafe::TempFile::create(
+            folder, QStringLiteral("%1_%2_").arg(pid_text()).arg(index) + name_of(source) + QStringLiteral(".bak"), 1);
+        if (Result copied = copy_into(source, backup, 0600); !copied)
+            return {copied, {}};
+        backup.close();
+        const QString path = backup.path();
+        backup.release();
+        return {{}, path};
+    } catch (const EngineError &e) {
+        return {failure(e), {}};
+    }
 }
 
 Result restore_backup(const UndoBackupItem &item)
 {
-    QString temp;
-    int err = 0;
-    const int fd = create_first_free(
-        [&](int k) { return item.original + QStringLiteral(".restore_tmp_%1_%2.pdf").arg(pid_text()).arg(k); },
-        permissions_of(item.original), temp, err);
-    if (fd < 0)
-        return failure(err);
-    fsafe::TempFileGuard guard(temp);
-    if (Result copied = copy_into(item.backup, fd); !copied)
-        return copied;
-    if (Result placed = fsafe::commit_file(temp, item.original, true); !placed)
-        return placed;
-    guard.release();
+    try {
+        fsafe::TempFile temp =
+            fsafe::TempFile::beside(item.original, QStringLiteral(".restore_tmp_%1.pdf").arg(pid_text()));
+        if (Result copied = copy_into(item.backup, temp, permissions_of(item.original)); !copied)
+            return copied;
+        if (Result placed = commit(temp, item.original, true); !placed)
+            return placed;
+    } catch (const EngineError &e) {
+        return failure(e);
+    }
     QFile::remove(item.backup);
     return {};
 }

@@ -69,6 +69,8 @@ int compress(const QStringList &args)
     out["orig_size"] = result.orig_size;
     out["new_size"] = result.new_size;
     out["output"] = result.actual_output_path.toStdString();
+    if (!result.error.isEmpty())
+        out["error"] = result.error.toStdString();
     out["seconds"] = clock.seconds();
     bench_print(out);
     return result.ok ? 0 : 1;

@@ -436,6 +436,8 @@ CompressionRowResult BatchRun::compress_one(int i, const CompressionFileInfo &in
             write_in_place(i, source, temp, input_size, over, out, written);
         else
             write_new_file(temp, target_name, out, written);
+    } else {
+        out.error = r.error;
     }
     if (written.isEmpty()) {
         ++summary_.failed_count;
@@ -711,7 +713,7 @@ CompressionRowResult BranchRun::compress_pdf(int i, const CompressionFileInfo &i
     const bool strip = known.is_signed && job_.allow_signature_removal;
     const CompressResult r = compress_pdf_file(info.file_path, temp.path(), engine_options(job_, on_page, strip));
     if (!r.ok) {
-        QString error;
+        QString error = r.error;
         if (Result copied = copy_replacing(info.file_path, copy_path); !copied) {
             print_diagnostic(QStringLiteral("Lỗi sao chép gốc %1: %2").arg(info.file_path, copied.error));
             error = copied.error;

@@ -199,11 +199,25 @@ CompressResult unchanged_result(const Request &req, std::int64_t input_size)
     return {true, input_size, input_size, copy_input(req)};
 }
 
-// Meets the rules asked for: valid, within the file limit, no page over (page rule on).
+// Why a file does not meet the rules asked for (valid, within the file limit,
+// no page over with the page rule on); empty when it does.
+QString unmet_rules(const PageDetails &details, std::int64_t size, const Request &req)
+{
+    if (!details.valid)
+        return details.summary_str;
+    QStringList why;
+    if (req.enforce_20mb && size > MAX_20MB_BYTES)
+        why << QStringLiteral("nặng %1, trên giới hạn %2 của tệp").arg(format_bytes(size), FILE_LIMIT_TEXT);
+    if (req.enforce_500kb_per_page && details.has_over_page)
+        why << QStringLiteral("có %1 trang trên giới hạn %2 của trang")
+                   .arg(details.over_pages.size())
+                   .arg(format_bytes(req.max_page_size_bytes));
+    return why.join(QStringLiteral("; "));
+}
+
 bool meets_rules(const PageDetails &details, std::int64_t size, const Request &req)
 {
-    return details.valid && (!req.enforce_20mb || size <= MAX_20MB_BYTES) &&
-           (!req.enforce_500kb_per_page || !details.has_over_page);
+    return unmet_rules(details, size, req).isEmpty();
 }
 
 // A temporary of this call beside the output, reserved (created exclusively)
@@ -243,15 +257,17 @@ CompressResult compress_once(const Request &req);
 CompressResult compress_signed(const Request &req, std::int64_t input_size)
 {
     if (!req.strip_signatures || same_file(req.input, req.output))
-        return {false, input_size, input_size, req.output};
+        return {false, input_size, input_size, req.output,
+                QStringLiteral("Tệp có chữ ký số: chỉ được nén thành bản cần ký lại khi cho phép gỡ chữ ký")};
     fsafe::TempFile unsigned_copy = fsafe::TempFile::beside(req.output, QStringLiteral(".unsigned.tmp.pdf"));
     try {
         mu::Document doc = open_pdf(req.input);
         mu::delete_signature_widgets(doc);
         mu::save_into(doc, unsigned_copy, {.garbage = 4, .compress = true, .clean = true});
     } catch (const std::exception &e) {
-        print_diagnostic(QStringLiteral("Lỗi tạo bản PDF cần ký lại: ") + EngineError::text_of(e));
-        return {false, input_size, 0, req.output};
+        const QString error = QStringLiteral("Lỗi tạo bản PDF cần ký lại: ") + EngineError::text_of(e);
+        print_diagnostic(error);
+        return {false, input_size, 0, req.output, error};
     }
     const std::int64_t limit = req.max_page_size_bytes;
     const std::int64_t strict =
@@ -265,7 +281,7 @@ CompressResult compress_signed(const Request &req, std::int64_t input_size)
         inner.max_page_size_bytes = limit;
         result = compress_once(inner);
     }
-    return {result.ok, input_size, result.new_size, result.actual_output_path};
+    return {result.ok, input_size, result.new_size, result.actual_output_path, result.error};
 }
 
 // Runs one image tier on the input into its temporary; true when the result meets the rules.
@@ -292,15 +308,15 @@ bool try_image_tier(const Request &req, const ImageTier &tier, const std::option
     return compliant;
 }
 
-// Whether the written result may stand for the input; says why not.
-bool verified(const QString &path, int pages)
+// Why the written result may not stand for the input (empty when it may); also printed.
+QString verify_failure(const QString &path, int pages)
 {
     try {
         mu::verify_pdf_file(path, pages);
-        return true;
+        return {};
     } catch (const EngineError &e) {
         print_diagnostic(QStringLiteral("Lỗi kiểm tra PDF đã nén: ") + e.message());
-        return false;
+        return e.message();
     }
 }
 
@@ -311,7 +327,7 @@ CompressResult compress_once(const Request &req)
     // Measure; refuse what cannot be read.
     const PageDetails details = get_pdf_page_details(req.input, req.max_page_size_bytes);
     if (!details.valid)
-        return {false, input_size, 0, req.output};
+        return {false, input_size, 0, req.output, details.summary_str};
     const bool input_over = details.has_over_page;
     const bool file_over = req.enforce_20mb && input_size > MAX_20MB_BYTES;
 
@@ -376,15 +392,17 @@ CompressResult compress_once(const Request &req)
     // Final check of what would be written.
     const QString final_path = best.has() ? best.path() : req.input;
     const std::int64_t final_size = best.has() ? best.size() : input_size;
-    if (!meets_rules(get_pdf_page_details(final_path, req.max_page_size_bytes), final_size, req)) {
+    const QString unmet = unmet_rules(get_pdf_page_details(final_path, req.max_page_size_bytes), final_size, req);
+    if (!unmet.isEmpty()) {
         best.drop();
-        return {false, input_size, final_size, req.output};
+        return {false, input_size, final_size, req.output,
+                QStringLiteral("Không nén đạt chuẩn ở mức %1: bản tốt nhất %2").arg(req.level).arg(unmet)};
     }
     if (best.has() && (best.size() < input_size || input_over || file_over)) {
         // The result stands for the input: it must read back whole first.
-        if (!verified(best.path(), details.total_pages)) {
+        if (const QString failed = verify_failure(best.path(), details.total_pages); !failed.isEmpty()) {
             best.drop();
-            return {false, input_size, final_size, req.output};
+            return {false, input_size, final_size, req.output, failed};
         }
         return {true, input_size, final_size, place_result(best.file(), req)};
     }
@@ -397,7 +415,7 @@ CompressResult compress_once(const Request &req)
 CompressResult compress_pdf_file(const QString &input_path, const QString &output_path, const CompressOptions &options)
 {
     if (input_path.isEmpty() || !QFileInfo(input_path).isFile())
-        return {false, 0, 0, output_path};
+        return {false, 0, 0, output_path, QStringLiteral("Không tìm thấy tệp '%1'").arg(input_path)};
     Request req;
     static_cast<CompressOptions &>(req) = options;
     req.input = input_path;

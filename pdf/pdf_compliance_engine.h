@@ -71,6 +71,7 @@ struct [[nodiscard]] CompressResult {
     std::int64_t orig_size = 0;
     std::int64_t new_size = 0;
     QString actual_output_path;
+    QString error;   // why ok is false, when known
 };
 
 // How compress_pdf_file works on a file.

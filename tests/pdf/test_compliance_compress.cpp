@@ -279,6 +279,7 @@ TEST(CompressPdf, NoCandidateMeetingTheRulesIsNotWritten)
     const CompressResult r =
         compress_pdf_file(f.in, f.out, {.compression_level = 3, .max_page_size_bytes = 3000, .ensure_unique = false});
     EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "Không nén đạt chuẩn ở mức 3: bản tốt nhất có 1 trang trên giới hạn 2.9 KB của trang");
     EXPECT_EQ(r.orig_size, f.original.size());
     EXPECT_GT(r.new_size, 3000);
     EXPECT_EQ(testutil::read_file(f.in), f.original);
@@ -390,6 +391,17 @@ TEST(BenchCommands, PrintOneJsonObject)
     EXPECT_EQ(c["new_size"].toInteger(), QFileInfo(f.out).size());
     EXPECT_EQ(c["output"].toString(), f.out);
     EXPECT_TRUE(c.contains("seconds"));
+    EXPECT_FALSE(c.contains("error"));
+
+    // A refusal says why.
+    FixtureOptions signed_file;
+    signed_file.signature_field = true;
+    Folder g(fixture_pdf(padded_pages(1, 300000), signed_file));
+    const auto refused = testutil::run(testutil::bench_bin(), {"compress", g.in, g.out}, g.dir.path());
+    EXPECT_EQ(refused.exit_code, 1);
+    const QJsonObject r = QJsonDocument::fromJson(refused.out).object();
+    EXPECT_FALSE(r["ok"].toBool());
+    EXPECT_EQ(r["error"].toString(), "Tệp có chữ ký số: chỉ được nén thành bản cần ký lại khi cho phép gỡ chữ ký");
 }
 
 }  // namespace

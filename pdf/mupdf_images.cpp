@@ -787,7 +787,6 @@ std::optional<SoleJpeg> sole_page_jpeg(const Document &doc, int page, double dpi
         fz_var(image);
         fz_try(c)
         {
-            use_store_for(c, raw_doc);
             p = fz_load_page(c, raw_doc, page);
             const fz_irect box = fz_round_rect(fz_transform_rect(fz_bound_page(c, p), page_ctm));
             fz_matrix ctm = fz_identity;

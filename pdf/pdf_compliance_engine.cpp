@@ -195,8 +195,8 @@ QString copy_input(const Request &req)
 CompressResult unchanged_result(const Request &req, std::int64_t input_size)
 {
     if (same_file(req.input, req.output))
-        return {true, input_size, input_size, req.input};
-    return {true, input_size, input_size, copy_input(req)};
+        return {true, input_size, input_size, req.input, {}};
+    return {true, input_size, input_size, copy_input(req), {}};
 }
 
 // Why a file does not meet the rules asked for (valid, within the file limit,
@@ -404,7 +404,7 @@ CompressResult compress_once(const Request &req)
             best.drop();
             return {false, input_size, final_size, req.output, failed};
         }
-        return {true, input_size, final_size, place_result(best.file(), req)};
+        return {true, input_size, final_size, place_result(best.file(), req), {}};
     }
     best.drop();
     return unchanged_result(req, input_size);

@@ -80,7 +80,7 @@ struct CompressOptions {
     bool compress_under_20mb = false;       // also a file already within the limits
     bool enforce_500kb_per_page = true;     // the page rule
     std::int64_t max_page_size_bytes = MAX_PAGE_SIZE_BYTES;
-    PageProgressCallback progress_callback;
+    PageProgressCallback progress_callback = {};
     bool ensure_unique = true;              // write to a free numbered form of the output name
     bool strip_signatures = false;          // a signed file may lose its signatures
     bool enforce_20mb = true;               // the file rule

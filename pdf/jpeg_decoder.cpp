@@ -43,26 +43,6 @@ bool prepare(jpeg_decompress_struct *cinfo, const Request &r)
     return true;
 }
 
-// Plain C frames for libjpeg's longjmp: nothing here has a destructor.
-// Return 0 on success, 1 on a libjpeg failure (message set), 2 for a JPEG of another kind.
-int output_size(const Request &r, int *width, int *height, char *message)
-{
-    jpeg_decompress_struct cinfo;
-    ErrorManager err;
-    cinfo.err = detail::install(err);
-    if (setjmp(err.jump)) {
-        std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.message);
-        jpeg_destroy_decompress(&cinfo);
-        return 1;
-    }
-    jpeg_create_decompress(&cinfo);
-    const bool ok = prepare(&cinfo, r);
-    *width = static_cast<int>(cinfo.output_width);
-    *height = static_cast<int>(cinfo.output_height);
-    jpeg_destroy_decompress(&cinfo);
-    return ok ? 0 : 2;
-}
-
 // Where each decoded row goes: row_for gives the buffer for row j, took is
 // told when it is filled (may be null).
 struct RowSink {
@@ -71,7 +51,11 @@ struct RowSink {
     void *state;
 };
 
-int decode_rows(const Request &r, int height, const RowSink &sink, char *message)
+// Plain C frame for libjpeg's longjmp: nothing here or in body has a destructor.
+// Runs body on a decompressor whose header is read and scale set.
+// Returns 1 on a libjpeg failure (message set), 2 for a JPEG of another kind,
+// else what body returns.
+int with_prepared(const Request &r, int (*body)(jpeg_decompress_struct *, void *), void *state, char *message)
 {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -82,21 +66,59 @@ int decode_rows(const Request &r, int height, const RowSink &sink, char *message
         return 1;
     }
     jpeg_create_decompress(&cinfo);
-    if (!prepare(&cinfo, r) || static_cast<int>(cinfo.output_height) != height) {
-        jpeg_destroy_decompress(&cinfo);
-        return 2;
-    }
-    jpeg_start_decompress(&cinfo);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        const int j = static_cast<int>(cinfo.output_scanline);
-        JSAMPROW row = sink.row_for(sink.state, j);
-        jpeg_read_scanlines(&cinfo, &row, 1);
-        if (sink.took)
-            sink.took(sink.state, j);
-    }
-    jpeg_finish_decompress(&cinfo);
+    const int result = prepare(&cinfo, r) ? body(&cinfo, state) : 2;
     jpeg_destroy_decompress(&cinfo);
+    return result;
+}
+
+struct OutputSize {
+    int width;
+    int height;
+};
+
+int read_output_size(jpeg_decompress_struct *cinfo, void *state)
+{
+    auto *size = static_cast<OutputSize *>(state);
+    size->width = static_cast<int>(cinfo->output_width);
+    size->height = static_cast<int>(cinfo->output_height);
     return 0;
+}
+
+int output_size(const Request &r, int *width, int *height, char *message)
+{
+    OutputSize size{0, 0};
+    const int result = with_prepared(r, read_output_size, &size, message);
+    *width = size.width;
+    *height = size.height;
+    return result;
+}
+
+struct RowsJob {
+    int height;
+    const RowSink *sink;
+};
+
+int read_rows(jpeg_decompress_struct *cinfo, void *state)
+{
+    const auto *job = static_cast<RowsJob *>(state);
+    if (static_cast<int>(cinfo->output_height) != job->height)
+        return 2;
+    jpeg_start_decompress(cinfo);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        const int j = static_cast<int>(cinfo->output_scanline);
+        JSAMPROW row = job->sink->row_for(job->sink->state, j);
+        jpeg_read_scanlines(cinfo, &row, 1);
+        if (job->sink->took)
+            job->sink->took(job->sink->state, j);
+    }
+    jpeg_finish_decompress(cinfo);
+    return 0;
+}
+
+int decode_rows(const Request &r, int height, const RowSink &sink, char *message)
+{
+    RowsJob job{height, &sink};
+    return with_prepared(r, read_rows, &job, message);
 }
 
 // Rows straight into a picture.

@@ -12,6 +12,7 @@
 #include "ui/services/theme.h"
 #include "widgets/heading_label.h"
 #include "widgets/screen_sizing.h"
+#include "widgets/table_setup.h"
 #include "widgets/widget_style.h"
 
 #include <QButtonGroup>
@@ -140,6 +141,7 @@ OverviewAuditDialog::OverviewAuditDialog(RenamerEngine &renamer, const QString &
 
     build_layout();
     keep_return_in_fields(this);
+    widen_to_headers(table_results);
     set_default_codes();
 
     auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);

@@ -62,6 +62,33 @@ void remove_entries(std::vector<T> &items, const std::vector<int> &rows)
             items.erase(items.begin() + *it);
 }
 
+// The edits both lists offer on their selection. Each ends with show(row): the
+// list shown again with row selected (-1: the table's own first-row selection).
+template <class T, class Show>
+void move_selected(std::vector<T> &items, const QTableWidget *table, int step, Show show)
+{
+    const int to = move_entry(items, first_selected_row(table), step);
+    if (to >= 0)
+        show(to);
+}
+
+template <class T, class Show>
+void turn_selected(std::vector<T> &items, const QTableWidget *table, int angle, Show show)
+{
+    const std::vector<int> rows = selected_rows(table);
+    if (rows.empty())
+        return;
+    turn_entries(items, rows, angle);
+    show(rows.front());
+}
+
+template <class T, class Show>
+void remove_selected(std::vector<T> &items, const QTableWidget *table, Show show)
+{
+    remove_entries(items, selected_rows(table));
+    show(-1);
+}
+
 // The picture turned clockwise by angle, smoothly.
 QPixmap turned(const QPixmap &picture, int angle);
 

@@ -96,6 +96,8 @@ public:
     void add_images();
     void _reload_table();
     void _update_preview();
+    // The table filled again, row selected (-1: the first), the preview refreshed.
+    void _show_images(int row = -1);
     void move_up();
     void move_down();
     void rotate_selected(int angle = 90);
@@ -110,6 +112,8 @@ public:
     void add_pdf_files(const QStringList &paths);
     void _reload_pdf2img_table();
     void _update_pdf2img_preview();
+    // The table filled again, row selected (-1: the first), the preview refreshed.
+    void _show_pages(int row = -1);
     void move_pdf2img_up();
     void move_pdf2img_down();
     void rotate_pdf2img_selected(int angle = 90);

@@ -92,8 +92,7 @@ void ImageToPdfDialog::add_images()
             continue;
         image_items.push_back({path, info.fileName(), info.suffix().toUpper(), file_size_text(info.size()), 0, {}});
     }
-    _reload_table();
-    _update_preview();
+    _show_images();
 }
 
 void ImageToPdfDialog::_reload_table()
@@ -106,6 +105,14 @@ void ImageToPdfDialog::_reload_table()
                         turn_text(item.angle, !item.cropped_pm.isNull())});
     }
     fill_table(images_tab.table, rows, {0, 2, 3, 4});
+}
+
+void ImageToPdfDialog::_show_images(int row)
+{
+    _reload_table();
+    if (row >= 0)
+        select_row(images_tab.table, row);
+    _update_preview();
 }
 
 QPixmap ImageToPdfDialog::_source_picture(const ImageItem &item)
@@ -141,33 +148,17 @@ void ImageToPdfDialog::_update_preview()
 
 void ImageToPdfDialog::move_up()
 {
-    const int to = move_entry(image_items, first_selected_row(images_tab.table), -1);
-    if (to < 0)
-        return;
-    _reload_table();
-    select_row(images_tab.table, to);
-    _update_preview();
+    move_selected(image_items, images_tab.table, -1, [this](int row) { _show_images(row); });
 }
 
 void ImageToPdfDialog::move_down()
 {
-    const int to = move_entry(image_items, first_selected_row(images_tab.table), +1);
-    if (to < 0)
-        return;
-    _reload_table();
-    select_row(images_tab.table, to);
-    _update_preview();
+    move_selected(image_items, images_tab.table, +1, [this](int row) { _show_images(row); });
 }
 
 void ImageToPdfDialog::rotate_selected(int angle)
 {
-    const std::vector<int> rows = selected_rows(images_tab.table);
-    if (rows.empty())
-        return;
-    turn_entries(image_items, rows, angle);
-    _reload_table();
-    select_row(images_tab.table, rows.front());
-    _update_preview();
+    turn_selected(image_items, images_tab.table, angle, [this](int row) { _show_images(row); });
 }
 
 void ImageToPdfDialog::crop_selected_image()
@@ -189,24 +180,19 @@ void ImageToPdfDialog::crop_selected_image()
         return;
     const QString name = item.name;
     image_items[static_cast<std::size_t>(row)].cropped_pm = *crop;
-    _reload_table();
-    select_row(images_tab.table, row);
-    _update_preview();
+    _show_images(row);
     show_toast(this, QStringLiteral("✂️ Đã crop ảnh '%1'!").arg(name), {}, 2200);
 }
 
 void ImageToPdfDialog::delete_selected()
 {
-    remove_entries(image_items, selected_rows(images_tab.table));
-    _reload_table();
-    _update_preview();
+    remove_selected(image_items, images_tab.table, [this](int row) { _show_images(row); });
 }
 
 void ImageToPdfDialog::clear_all()
 {
     image_items.clear();
-    _reload_table();
-    _update_preview();
+    _show_images();
 }
 
 void ImageToPdfDialog::export_pdf()

@@ -117,8 +117,7 @@ void ImageToPdfDialog::add_pdf_files(const QStringList &paths)
                        {}, 2500);
         }
     }
-    _reload_pdf2img_table();
-    _update_pdf2img_preview();
+    _show_pages();
 }
 
 void ImageToPdfDialog::_reload_pdf2img_table()
@@ -131,6 +130,14 @@ void ImageToPdfDialog::_reload_pdf2img_table()
                         turn_text(item.angle, !item.cropped_pm.isNull())});
     }
     fill_table(pages_tab.table, rows, {0, 2, 3, 4});
+}
+
+void ImageToPdfDialog::_show_pages(int row)
+{
+    _reload_pdf2img_table();
+    if (row >= 0)
+        select_row(pages_tab.table, row);
+    _update_pdf2img_preview();
 }
 
 void ImageToPdfDialog::_update_pdf2img_preview()
@@ -161,33 +168,17 @@ void ImageToPdfDialog::_update_pdf2img_preview()
 
 void ImageToPdfDialog::move_pdf2img_up()
 {
-    const int to = move_entry(pdf_page_items, first_selected_row(pages_tab.table), -1);
-    if (to < 0)
-        return;
-    _reload_pdf2img_table();
-    select_row(pages_tab.table, to);
-    _update_pdf2img_preview();
+    move_selected(pdf_page_items, pages_tab.table, -1, [this](int row) { _show_pages(row); });
 }
 
 void ImageToPdfDialog::move_pdf2img_down()
 {
-    const int to = move_entry(pdf_page_items, first_selected_row(pages_tab.table), +1);
-    if (to < 0)
-        return;
-    _reload_pdf2img_table();
-    select_row(pages_tab.table, to);
-    _update_pdf2img_preview();
+    move_selected(pdf_page_items, pages_tab.table, +1, [this](int row) { _show_pages(row); });
 }
 
 void ImageToPdfDialog::rotate_pdf2img_selected(int angle)
 {
-    const std::vector<int> rows = selected_rows(pages_tab.table);
-    if (rows.empty())
-        return;
-    turn_entries(pdf_page_items, rows, angle);
-    _reload_pdf2img_table();
-    select_row(pages_tab.table, rows.front());
-    _update_pdf2img_preview();
+    turn_selected(pdf_page_items, pages_tab.table, angle, [this](int row) { _show_pages(row); });
 }
 
 void ImageToPdfDialog::crop_pdf2img_selected_image()
@@ -210,24 +201,19 @@ void ImageToPdfDialog::crop_pdf2img_selected_image()
         return;
     const QString name = item.page_name;
     pdf_page_items[static_cast<std::size_t>(row)].cropped_pm = *crop;
-    _reload_pdf2img_table();
-    select_row(pages_tab.table, row);
-    _update_pdf2img_preview();
+    _show_pages(row);
     show_toast(this, QStringLiteral("✂️ Đã crop trang '%1'!").arg(name), {}, 2200);
 }
 
 void ImageToPdfDialog::delete_pdf2img_selected()
 {
-    remove_entries(pdf_page_items, selected_rows(pages_tab.table));
-    _reload_pdf2img_table();
-    _update_pdf2img_preview();
+    remove_selected(pdf_page_items, pages_tab.table, [this](int row) { _show_pages(row); });
 }
 
 void ImageToPdfDialog::clear_pdf2img_all()
 {
     pdf_page_items.clear();
-    _reload_pdf2img_table();
-    _update_pdf2img_preview();
+    _show_pages();
 }
 
 void ImageToPdfDialog::execute_pdf_to_images()

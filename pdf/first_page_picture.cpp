@@ -1,6 +1,10 @@
 #include "pdf/first_page_picture.h"
 
+#include "pdf/scan_page.h"
+
 #include <QFile>
+
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +14,18 @@ namespace pages {
 namespace {
 
 const QString kCannotShow = QStringLiteral("Không xem trước được trang đầu");
+
+// An RGB picture in the layout the window shows.
+mu::Bgrx to_bgrx(const cv::Mat &rgb)
+{
+    mu::Bgrx out;
+    out.width = rgb.cols;
+    out.height = rgb.rows;
+    out.bytes = std::make_unique<unsigned char[]>(static_cast<std::size_t>(out.stride()) * rgb.rows);
+    cv::Mat view(rgb.rows, rgb.cols, CV_8UC4, out.bytes.get(), static_cast<std::size_t>(out.stride()));
+    cv::cvtColor(rgb, view, cv::COLOR_RGB2BGRA);
+    return out;
+}
 
 }  // namespace
 
@@ -29,7 +45,10 @@ mu::Bgrx render_first_page(const QString &path, double dpi, int max_side)
             throw EngineError(kCannotShow, path, QStringLiteral("tệp PDF được bảo vệ bằng mật khẩu"));
         if (doc.page_count() == 0)
             return {};
-        return doc.render_bgrx(0, bounded_dpi(doc.page_bounds(0), dpi, max_side));
+        const double page_dpi = bounded_dpi(doc.page_bounds(0), dpi, max_side);
+        if (std::optional<cv::Mat> scan = scanpage::render_scan_page(doc, 0, page_dpi))
+            return to_bgrx(*scan);
+        return doc.render_bgrx(0, page_dpi);
     } catch (const mu::MuError &e) {
         throw EngineError(kCannotShow, path, e.why());
     }

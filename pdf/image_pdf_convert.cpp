@@ -3,11 +3,11 @@
 #include "base/file_safety.h"
 #include "base/thread_pool.h"
 #include "pdf/image_codec.h"
-#include "pdf/jpeg_decoder.h"
 #include "pdf/jpeg_encoder.h"
 #include "pdf/mupdf_image_files.h"
 #include "pdf/mupdf_images.h"
 #include "pdf/page_assembly.h"
+#include "pdf/scan_page.h"
 #include "pdf/pages_common.h"
 
 #include <QDir>
@@ -171,46 +171,9 @@ std::vector<mu::PageBox> pdf_page_bounds(const QString &pdf_path)
     return bounds;
 }
 
-namespace {
-
-// A scanned page (one JPEG filling it) drawn by decoding the JPEG row by row
-// and averaging it down as the rows come: a fraction of the cost (and of the
-// memory) of MuPDF's full decode and smooth scaling. Nothing for any other page.
-std::optional<cv::Mat> render_scan_page(const mu::Document &doc, int page, double dpi)
-{
-    std::optional<mu::SoleJpeg> scan;
-    try {
-        scan = mu::sole_page_jpeg(doc, page, dpi);
-    } catch (const mu::MuError &) {
-        return std::nullopt;   // MuPDF's drawing tells what is wrong
-    }
-    if (!scan || scan->page_width <= 0 || scan->page_height <= 0)
-        return std::nullopt;
-    const int want_w = scan->transpose ? scan->page_height : scan->page_width;
-    const int want_h = scan->transpose ? scan->page_width : scan->page_height;
-    cv::Mat picture;
-    try {
-        if (scan->width >= want_w && scan->height >= want_h) {
-            picture = jpeg::decode_rgb_area(scan->jpeg, want_w, want_h);
-        } else {   // a JPEG coarser than the page drawn: decoded whole and enlarged
-            cv::resize(jpeg::decode_rgb_at_least(scan->jpeg, want_w, want_h), picture, cv::Size(want_w, want_h), 0, 0,
-                       cv::INTER_LINEAR);
-        }
-    } catch (const jpeg::DecodeError &) {
-        return std::nullopt;
-    }
-    if (scan->transpose)
-        cv::transpose(picture, picture);
-    if (scan->flip_x || scan->flip_y)
-        cv::flip(picture, picture, scan->flip_x && scan->flip_y ? -1 : scan->flip_x ? 1 : 0);
-    return picture;
-}
-
-}  // namespace
-
 cv::Mat render_page_rgb(const mu::Document &doc, int page, double dpi)
 {
-    if (std::optional<cv::Mat> scan = render_scan_page(doc, page, dpi))
+    if (std::optional<cv::Mat> scan = scanpage::render_scan_page(doc, page, dpi))
         return std::move(*scan);
     try {
         if (page < 0 || page >= doc.page_count())

@@ -1,12 +1,16 @@
 #include "pdf/first_page_picture.h"
 #include "support/helpers.h"
 #include "support/pdf_builder.h"
+#include "support/scan_fixtures.h"
+
+#include <QFile>
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -79,4 +83,21 @@ TEST(FirstPagePicture, NoPageGivesNothingAndABadFileAnErrorNamingIt)
             EXPECT_FALSE(e.why().isEmpty());
         }
     }
+}
+
+TEST(FirstPagePicture, AScanPageDrawnFromItsJpegMatchesMuPdfsDrawing)
+{
+    // 800 x 1132 pixels on a 200 x 283 pt page: about 288 dpi, averaged down to 150.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scan.pdf"));
+    testutil::write_file(path, fixture_pdf({jpeg_page(scan_jpeg(800, 1132, true, 85, 6.0), 800, 1132, true, 200, 283)}));
+    const mu::Bgrx ours = pages::render_first_page(path);
+    const mu::Bgrx mupdf = mu::Document::open(QFile::encodeName(path).toStdString()).render_bgrx(0, pages::kFirstPageDpi);
+    ASSERT_EQ(ours.width, mupdf.width);
+    ASSERT_EQ(ours.height, mupdf.height);
+    double total = 0;
+    const std::size_t bytes = static_cast<std::size_t>(ours.stride()) * ours.height;
+    for (std::size_t i = 0; i < bytes; ++i)
+        total += std::abs(int(ours.bytes[i]) - int(mupdf.bytes[i]));
+    EXPECT_LT(total / bytes, 4.0);
 }

@@ -274,6 +274,12 @@ void TempFile::write(const QByteArray &data)
     }
 }
 
+void TempFile::sync()
+{
+    if (fd_ >= 0 && ::fsync(fd_) != 0)
+        throw EngineError(QStringLiteral("Không ghi được tệp"), path_, error_text(errno));
+}
+
 void TempFile::close()
 {
     if (fd_ < 0)

@@ -73,6 +73,8 @@ public:
     int fd() const { return fd_; }
 
     void write(const QByteArray &data);   // throws EngineError
+    // Flushes to disk, staying open; throws EngineError.
+    void sync();
     // Flushes to disk and closes; throws EngineError.
     void close();
     // Moves the finished file onto target (see commit_file) and lets it go.

@@ -3,6 +3,8 @@
 
 #include "pdf/mupdf_save.h"
 
+#include "base/thread_pool.h"
+
 #include "pdf/mupdf_internal.h"
 
 #include <QFile>
@@ -79,13 +81,22 @@ void verify_pdf_file(const QString &path, int expected_pages)
     }
 }
 
-void save_into(const Document &doc, fsafe::TempFile &temp, const PdfWriteOptions &options)
+namespace {
+
+void write_into(const Document &doc, fsafe::TempFile &temp, const PdfWriteOptions &options)
 {
     try {
         doc.write_to_fd(temp.fd(), options);
     } catch (const MuError &e) {
         throw EngineError(kNotWritten, temp.path(), e.why());
     }
+}
+
+}  // namespace
+
+void save_into(const Document &doc, fsafe::TempFile &temp, const PdfWriteOptions &options)
+{
+    write_into(doc, temp, options);
     temp.close();
 }
 
@@ -95,9 +106,17 @@ fsafe::TempFile save_beside(const Document &doc, const QString &target, const At
     fsafe::TempFile temp = fsafe::TempFile::create(
         info.absolutePath(),
         how.temp_name.isEmpty() ? QStringLiteral(".") + info.fileName() + QStringLiteral(".partial") : how.temp_name);
-    save_into(doc, temp, how.write);
-    if (how.expected_pages >= 0)
-        verify_pdf_file(temp.path(), how.expected_pages);
+    write_into(doc, temp, how.write);
+    if (how.expected_pages >= 0) {
+        // The disk flush waits on the device; the check reads the page cache meanwhile.
+        pool::for_each_index(2, [&](std::size_t task) {
+            if (task == 0)
+                temp.sync();
+            else
+                verify_pdf_file(temp.path(), how.expected_pages);
+        });
+    }
+    temp.close();
     return temp;
 }
 

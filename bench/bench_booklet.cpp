@@ -35,6 +35,13 @@ bool set_page(std::optional<std::int64_t> &field, const QString &value)
     return ok;
 }
 
+// An option named by its word; an unknown word throws the engine's refusal.
+template <typename E>
+Setter word(E ProcessingOptions::*field)
+{
+    return [field](ProcessingOptions &o, const QString &v) { return o.*field = booklet::parse_option<E>(v), true; };
+}
+
 const std::map<QString, Setter> &setters()
 {
     static const std::map<QString, Setter> table = {
@@ -48,18 +55,18 @@ const std::map<QString, Setter> &setters()
              }
              return ok;
          }},
-        {"split_mode", [](ProcessingOptions &o, const QString &v) { return o.split_mode = v, true; }},
-        {"half_order", [](ProcessingOptions &o, const QString &v) { return o.half_order = v, true; }},
-        {"rotation_mode", [](ProcessingOptions &o, const QString &v) { return o.rotation_mode = v, true; }},
-        {"post_rotation_mode", [](ProcessingOptions &o, const QString &v) { return o.post_rotation_mode = v, true; }},
-        {"output_mode", [](ProcessingOptions &o, const QString &v) { return o.output_mode = v, true; }},
+        {"split_mode", word(&ProcessingOptions::split_mode)},
+        {"half_order", word(&ProcessingOptions::half_order)},
+        {"rotation_mode", word(&ProcessingOptions::rotation_mode)},
+        {"post_rotation_mode", word(&ProcessingOptions::post_rotation_mode)},
+        {"output_mode", word(&ProcessingOptions::output_mode)},
         {"allow_nonstandard_page_count",
          [](ProcessingOptions &o, const QString &v) { return set_flag(o.allow_nonstandard_page_count, v); }},
         {"keep_first_source_page_intact",
          [](ProcessingOptions &o, const QString &v) { return set_flag(o.keep_first_source_page_intact, v); }},
         {"keep_last_source_page_intact",
          [](ProcessingOptions &o, const QString &v) { return set_flag(o.keep_last_source_page_intact, v); }},
-        {"cover_rotation_mode", [](ProcessingOptions &o, const QString &v) { return o.cover_rotation_mode = v, true; }},
+        {"cover_rotation_mode", word(&ProcessingOptions::cover_rotation_mode)},
         {"content_page_start",
          [](ProcessingOptions &o, const QString &v) { return set_page(o.content_page_start, v); }},
         {"content_page_end", [](ProcessingOptions &o, const QString &v) { return set_page(o.content_page_end, v); }},
@@ -83,8 +90,12 @@ int run_booklet(const QStringList &args)
             const auto it = setters().find(name);
             if (eq < 0 || it == setters().end())
                 return bench_fail("unknown option in --set " + args[i]);
-            if (!it->second(options, value))
-                return bench_fail("bad value in --set " + args[i]);
+            try {
+                if (!it->second(options, value))
+                    return bench_fail("bad value in --set " + args[i]);
+            } catch (const booklet::PdfEngineError &e) {
+                return bench_fail(e.message());
+            }
         } else {
             paths << args[i];
         }

@@ -30,46 +30,41 @@ namespace {
 
 [[noreturn]] void fail(const char *message) { throw PdfEngineError(QString::fromUtf8(message)); }
 
-bool one_of(const QString &value, std::initializer_list<QString> allowed)
-{
-    return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
-}
-
 // Angle (counter-clockwise as viewed) given to every cut half of a scan.
-int post_rotation_angle(const QString &mode, const QString &split)
+int post_rotation_angle(PostRotationMode mode, ResolvedSplitMode split)
 {
-    if (mode == PostRotationMode::Clockwise)
-        return 90;
-    if (mode == PostRotationMode::Counterclockwise)
-        return 270;
-    if (mode == PostRotationMode::Rotate180)
-        return 180;
-    if (mode == PostRotationMode::None)
-        return 0;
-    return split == SplitMode::TopBottom ? 90 : 0;
+    switch (mode) {
+    case PostRotationMode::Clockwise: return 90;
+    case PostRotationMode::Counterclockwise: return 270;
+    case PostRotationMode::Rotate180: return 180;
+    case PostRotationMode::None: return 0;
+    case PostRotationMode::Auto: break;
+    }
+    return split == ResolvedSplitMode::TopBottom ? 90 : 0;
 }
 
-int cover_angle(const QString &mode)
+int cover_angle(CoverRotationMode mode)
 {
-    if (mode == CoverRotationMode::Rotate90Clockwise)
-        return 90;
-    if (mode == CoverRotationMode::Rotate90Counterclockwise)
-        return 270;
-    if (mode == CoverRotationMode::Rotate180)
-        return 180;
+    switch (mode) {
+    case CoverRotationMode::Rotate90Clockwise: return 90;
+    case CoverRotationMode::Rotate90Counterclockwise: return 270;
+    case CoverRotationMode::Rotate180: return 180;
+    case CoverRotationMode::PreserveVisualOrientation: break;
+    }
     return 0;
 }
 
 // Whether the scan numbered scan_index + 1 gets an extra half turn.
-bool is_flipped(const QString &rotation_mode, int scan_index)
+bool is_flipped(RotationMode rotation_mode, int scan_index)
 {
     const int number = scan_index + 1;
-    if (rotation_mode == RotationMode::All)
-        return true;
-    if (rotation_mode == RotationMode::Even)
-        return number % 2 == 0;
-    if (rotation_mode == RotationMode::Odd)
-        return number % 2 == 1;
+    switch (rotation_mode) {
+    case RotationMode::All: return true;
+    case RotationMode::Even: return number % 2 == 0;
+    case RotationMode::Odd: return number % 2 == 1;
+    case RotationMode::Auto:
+    case RotationMode::None: break;
+    }
     return false;
 }
 
@@ -143,6 +138,8 @@ QString number_text(double v)
 
 // ---- options ----
 
+void refuse_option(const char *message) { fail(message); }
+
 bool ProcessingOptions::paired_output() const
 {
     return output_mode == OutputMode::PairedSpreads || output_mode == OutputMode::LandscapePairs;
@@ -152,22 +149,6 @@ void ProcessingOptions::validate() const
 {
     if (!std::isfinite(cut_percent) || cut_percent < 5.0 || cut_percent > 95.0)
         fail("cut_percent must be between 5 and 95.");
-    if (!one_of(split_mode, {SplitMode::Auto, SplitMode::TopBottom, SplitMode::LeftRight}))
-        fail("Unsupported split_mode.");
-    if (!one_of(half_order, {HalfOrder::LeftFirst, HalfOrder::RightFirst}))
-        fail("Unsupported half_order.");
-    if (!one_of(rotation_mode,
-                {RotationMode::Auto, RotationMode::None, RotationMode::All, RotationMode::Even, RotationMode::Odd}))
-        fail("Unsupported rotation_mode.");
-    if (!one_of(post_rotation_mode, {PostRotationMode::Auto, PostRotationMode::None, PostRotationMode::Clockwise,
-                                     PostRotationMode::Counterclockwise, PostRotationMode::Rotate180}))
-        fail("Unsupported post_rotation_mode.");
-    if (!one_of(output_mode, {OutputMode::PairedSpreads, OutputMode::LandscapePairs, OutputMode::SinglePages}))
-        fail("Unsupported output_mode.");
-    if (!one_of(cover_rotation_mode,
-                {CoverRotationMode::PreserveVisualOrientation, CoverRotationMode::Rotate90Clockwise,
-                 CoverRotationMode::Rotate90Counterclockwise, CoverRotationMode::Rotate180}))
-        fail("Unsupported cover_rotation_mode.");
     if ((content_page_start && *content_page_start < 1) || (content_page_end && *content_page_end < 1))
         fail("Content page range values must be positive integers.");
     if (content_page_start && content_page_end && *content_page_start > *content_page_end)
@@ -176,7 +157,7 @@ void ProcessingOptions::validate() const
 
 // ---- geometry ----
 
-std::pair<Rect, Rect> calculate_split_rectangles(double page_width, double page_height, const QString &split_mode,
+std::pair<Rect, Rect> calculate_split_rectangles(double page_width, double page_height, ResolvedSplitMode split_mode,
                                                  double split_ratio)
 {
     if (!std::isfinite(page_width) || !std::isfinite(page_height) || !std::isfinite(split_ratio))
@@ -186,14 +167,14 @@ std::pair<Rect, Rect> calculate_split_rectangles(double page_width, double page_
     if (split_ratio <= 0 || split_ratio >= 1)
         fail("split_ratio must be between 0 and 1.");
     std::pair<Rect, Rect> rects;
-    if (split_mode == SplitMode::TopBottom) {
+    if (split_mode == ResolvedSplitMode::TopBottom) {
         const double cut = page_height * split_ratio;
         rects = {Rect{0, 0, page_width, cut}, Rect{0, cut, page_width, page_height}};
-    } else if (split_mode == SplitMode::LeftRight) {
+    } else if (split_mode == ResolvedSplitMode::LeftRight) {
         const double cut = page_width * split_ratio;
         rects = {Rect{0, 0, cut, page_height}, Rect{cut, 0, page_width, page_height}};
     } else {
-        fail("Unsupported resolved split mode.");
+        fail(OptionVocabulary<ResolvedSplitMode>::unknown);
     }
     detail::_validate_clip(rects.first, page_width, page_height);
     detail::_validate_clip(rects.second, page_width, page_height);
@@ -243,11 +224,11 @@ std::pair<mu::Document, QString> _open_document(const QString &path)
     return {std::move(doc), input};
 }
 
-QString _recommend_split_mode(double width, double height)
+ResolvedSplitMode _recommend_split_mode(double width, double height)
 {
     if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0)
         fail("Invalid PDF page dimensions.");
-    return height > width ? SplitMode::TopBottom : SplitMode::LeftRight;
+    return height > width ? ResolvedSplitMode::TopBottom : ResolvedSplitMode::LeftRight;
 }
 
 void _validate_clip(const Rect &clip, double page_width, double page_height)
@@ -317,7 +298,7 @@ ContentPage _create_page_from_clip(const ScanPage &source_page, const Rect &clip
     return piece;
 }
 
-std::vector<int> _reorder_booklet_halves(const std::vector<std::pair<int, int>> &pairs, const QString &half_order)
+std::vector<int> _reorder_booklet_halves(const std::vector<std::pair<int, int>> &pairs, HalfOrder half_order)
 {
     const int scans = static_cast<int>(pairs.size());
     const int n = 2 * scans;
@@ -428,7 +409,7 @@ struct PreparedContent {
     std::vector<int> order;            // reading order
 };
 
-std::pair<int, int> _extract_pair(const ScanPage &scan, const QString &split, bool flipped, int post_angle,
+std::pair<int, int> _extract_pair(const ScanPage &scan, ResolvedSplitMode split, bool flipped, int post_angle,
                                   double split_ratio, std::vector<ContentPage> &pieces)
 {
     const auto [first, second] = calculate_split_rectangles(scan.width, scan.height, split, split_ratio);
@@ -437,6 +418,16 @@ std::pair<int, int> _extract_pair(const ScanPage &scan, const QString &split, bo
     const int r2 = detail::_create_page_from_clip(scan, second, angle, 2, pieces).page_index;
     // After a half turn the bottom or right half comes first.
     return flipped ? std::pair{r2, r1} : std::pair{r1, r2};
+}
+
+ResolvedSplitMode resolved_split(SplitMode mode, const ScanPage &scan)
+{
+    switch (mode) {
+    case SplitMode::TopBottom: return ResolvedSplitMode::TopBottom;
+    case SplitMode::LeftRight: return ResolvedSplitMode::LeftRight;
+    case SplitMode::Auto: break;
+    }
+    return detail::_recommend_split_mode(scan.width, scan.height);
 }
 
 int _create_intact_page(const ScanPage &scan, int angle, std::vector<ContentPage> &pieces)
@@ -483,17 +474,16 @@ PreparedContent _prepare_content(const mu::Document &source, const ProcessingOpt
                 0.08 + 0.2 * (i + 1) / scans);
     }
 
-    std::vector<QString> splits;
+    std::vector<ResolvedSplitMode> splits;
     for (const ScanPage &scan : c.scans)
-        splits.push_back(o.split_mode == SplitMode::Auto ? detail::_recommend_split_mode(scan.width, scan.height)
-                                                         : o.split_mode);
-    QString rotation_mode = o.rotation_mode;
+        splits.push_back(resolved_split(o.split_mode, scan));
+    RotationMode rotation_mode = o.rotation_mode;
     if (rotation_mode == RotationMode::Auto)
-        rotation_mode = splits.front() == SplitMode::TopBottom ? RotationMode::Odd : RotationMode::None;
+        rotation_mode = splits.front() == ResolvedSplitMode::TopBottom ? RotationMode::Odd : RotationMode::None;
 
     std::vector<std::pair<int, int>> pairs;
     for (int i = 0; i < scans; ++i) {
-        const QString &split = splits[static_cast<size_t>(i)];
+        const ResolvedSplitMode split = splits[static_cast<size_t>(i)];
         pairs.push_back(_extract_pair(c.scans[static_cast<size_t>(i)], split, is_flipped(rotation_mode, i),
                                       post_rotation_angle(o.post_rotation_mode, split), o.split_ratio(), c.pieces));
         _notify(callback, QStringLiteral("Cutting source page %1/%2").arg(i + 1).arg(scans),

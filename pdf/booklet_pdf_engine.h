@@ -4,6 +4,7 @@
 // single pages, through a temporary file beside the output.
 
 #include "base/engine_error.h"
+#include "pdf/booklet_options.h"
 
 #include <QString>
 
@@ -25,53 +26,17 @@ public:
 // (message, fraction from 0 to 1).
 using ProgressCallback = std::function<void(const QString &message, double fraction)>;
 
-// Option values (compared exactly).
-namespace SplitMode {
-inline const QString Auto = QStringLiteral("auto");
-inline const QString TopBottom = QStringLiteral("top_bottom");
-inline const QString LeftRight = QStringLiteral("left_right");
-}
-namespace HalfOrder {
-inline const QString LeftFirst = QStringLiteral("left_first");
-inline const QString RightFirst = QStringLiteral("right_first");
-}
-namespace RotationMode {
-inline const QString Auto = QStringLiteral("auto");
-inline const QString None = QStringLiteral("none");
-inline const QString All = QStringLiteral("all");
-inline const QString Even = QStringLiteral("even");
-inline const QString Odd = QStringLiteral("odd");
-}
-namespace PostRotationMode {
-inline const QString Auto = QStringLiteral("auto");
-inline const QString None = QStringLiteral("none");
-inline const QString Clockwise = QStringLiteral("clockwise");
-inline const QString Counterclockwise = QStringLiteral("counterclockwise");
-inline const QString Rotate180 = QStringLiteral("rotate_180");
-}
-namespace OutputMode {
-inline const QString PairedSpreads = QStringLiteral("paired_spreads");
-inline const QString LandscapePairs = QStringLiteral("landscape_pairs");
-inline const QString SinglePages = QStringLiteral("single_pages");
-}
-namespace CoverRotationMode {
-inline const QString PreserveVisualOrientation = QStringLiteral("preserve_visual_orientation");
-inline const QString Rotate90Clockwise = QStringLiteral("rotate_90_clockwise");
-inline const QString Rotate90Counterclockwise = QStringLiteral("rotate_90_counterclockwise");
-inline const QString Rotate180 = QStringLiteral("rotate_180");
-}
-
 struct ProcessingOptions {
     double cut_percent = 50.0;
-    QString split_mode = SplitMode::Auto;
-    QString half_order = HalfOrder::LeftFirst;
-    QString rotation_mode = RotationMode::Auto;
-    QString post_rotation_mode = PostRotationMode::Auto;
-    QString output_mode = OutputMode::PairedSpreads;
+    SplitMode split_mode = SplitMode::Auto;
+    HalfOrder half_order = HalfOrder::LeftFirst;
+    RotationMode rotation_mode = RotationMode::Auto;
+    PostRotationMode post_rotation_mode = PostRotationMode::Auto;
+    OutputMode output_mode = OutputMode::PairedSpreads;
     bool allow_nonstandard_page_count = false;
     bool keep_first_source_page_intact = true;
     bool keep_last_source_page_intact = false;
-    QString cover_rotation_mode = CoverRotationMode::PreserveVisualOrientation;
+    CoverRotationMode cover_rotation_mode = CoverRotationMode::PreserveVisualOrientation;
     std::optional<std::int64_t> content_page_start;
     std::optional<std::int64_t> content_page_end;
 
@@ -97,9 +62,9 @@ struct PdfInfo {
     int scan_pages = 0;
     int source_content_pages = 0;
     bool is_standard_booklet = false;
-    QString suggested_split_mode;
+    ResolvedSplitMode suggested_split_mode = ResolvedSplitMode::LeftRight;
     std::vector<int> page_rotations;
-    std::vector<QString> page_split_modes;
+    std::vector<ResolvedSplitMode> page_split_modes;
 };
 
 // A rectangle in the space of its page: origin top-left, y down.
@@ -117,7 +82,7 @@ extern const std::vector<std::pair<std::string, std::string>> PDF_METADATA_STAMP
 PdfInfo read_pdf_info(const QString &path);
 
 // The (first, second) cut rectangles: top and bottom, or left and right.
-std::pair<Rect, Rect> calculate_split_rectangles(double page_width, double page_height, const QString &split_mode,
+std::pair<Rect, Rect> calculate_split_rectangles(double page_width, double page_height, ResolvedSplitMode split_mode,
                                                  double split_ratio = 0.5);
 
 // Writes the booklet's pages in reading order. output_path empty: beside the

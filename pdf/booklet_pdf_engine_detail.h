@@ -35,7 +35,7 @@ struct ContentPage {
 void _notify(const ProgressCallback &callback, const QString &message, double fraction);
 QString _validate_input_path(const QString &path);
 std::pair<mu::Document, QString> _open_document(const QString &path);
-QString _recommend_split_mode(double width, double height);
+ResolvedSplitMode _recommend_split_mode(double width, double height);
 void _validate_clip(const Rect &clip, double page_width, double page_height);
 ScanPage _normalize_page(const mu::Document &source, int page_index);
 // Appends the piece to destination and returns it.
@@ -43,7 +43,7 @@ ContentPage _create_page_from_clip(const ScanPage &source_page, const Rect &clip
                                    std::vector<ContentPage> &destination);
 
 // Reading order of the halves: pairs[i] = (a, b) of scan i; returns the pieces for pages 1..2S.
-std::vector<int> _reorder_booklet_halves(const std::vector<std::pair<int, int>> &pairs, const QString &half_order);
+std::vector<int> _reorder_booklet_halves(const std::vector<std::pair<int, int>> &pairs, HalfOrder half_order);
 
 QString _default_output_path(const QString &source);
 QString _normalize_output_path(const QString &path);

@@ -18,7 +18,9 @@ namespace {
 
 using booklet::PdfEngineError;
 using booklet::ProcessingOptions;
+using booklet::OutputMode;
 using booklet::Rect;
+using booklet::ResolvedSplitMode;
 namespace detail = booklet::detail;
 
 // The message of the PdfEngineError fn throws, "" when it throws none.
@@ -50,12 +52,6 @@ TEST(BookletOptions, ValidateChecksInOrder)
         {"cut 95.1", [](ProcessingOptions &o) { o.cut_percent = 95.1; }, "cut_percent must be between 5 and 95."},
         {"cut nan", [&](ProcessingOptions &o) { o.cut_percent = nan; }, "cut_percent must be between 5 and 95."},
         {"cut inf", [&](ProcessingOptions &o) { o.cut_percent = inf; }, "cut_percent must be between 5 and 95."},
-        {"split", [](ProcessingOptions &o) { o.split_mode = "Auto"; }, "Unsupported split_mode."},
-        {"half", [](ProcessingOptions &o) { o.half_order = "left"; }, "Unsupported half_order."},
-        {"rotation", [](ProcessingOptions &o) { o.rotation_mode = "some"; }, "Unsupported rotation_mode."},
-        {"post", [](ProcessingOptions &o) { o.post_rotation_mode = "cw"; }, "Unsupported post_rotation_mode."},
-        {"output", [](ProcessingOptions &o) { o.output_mode = ""; }, "Unsupported output_mode."},
-        {"cover", [](ProcessingOptions &o) { o.cover_rotation_mode = "rotate_90"; }, "Unsupported cover_rotation_mode."},
         {"start 0", [](ProcessingOptions &o) { o.content_page_start = 0; },
          "Content page range values must be positive integers."},
         {"end -3", [](ProcessingOptions &o) { o.content_page_end = -3; },
@@ -65,10 +61,8 @@ TEST(BookletOptions, ValidateChecksInOrder)
         {"start alone", [](ProcessingOptions &o) { o.content_page_start = 3; }, ""},
         {"end alone", [](ProcessingOptions &o) { o.content_page_end = 1; }, ""},
         {"start = end", [](ProcessingOptions &o) { o.content_page_start = 2, o.content_page_end = 2; }, ""},
-        {"first failure wins", [](ProcessingOptions &o) { o.cut_percent = 1, o.split_mode = "x"; },
+        {"first failure wins", [](ProcessingOptions &o) { o.cut_percent = 1, o.content_page_start = 0; },
          "cut_percent must be between 5 and 95."},
-        {"vocabulary before range", [](ProcessingOptions &o) { o.output_mode = "x", o.content_page_start = 0; },
-         "Unsupported output_mode."},
     };
     for (const OptionCase &c : cases) {
         ProcessingOptions o;
@@ -77,14 +71,72 @@ TEST(BookletOptions, ValidateChecksInOrder)
     }
 }
 
+// Every word of every option type, and the refusal of any other text.
+TEST(BookletOptions, WordsAndValues)
+{
+    using namespace booklet;
+    const auto round_trip = [](auto value, const char *word) {
+        using E = decltype(value);
+        EXPECT_EQ(option_text(value), word);
+        EXPECT_EQ(find_option<E>(word), value) << word;
+        EXPECT_EQ(parse_option<E>(word), value) << word;
+    };
+    round_trip(SplitMode::Auto, "auto");
+    round_trip(SplitMode::TopBottom, "top_bottom");
+    round_trip(SplitMode::LeftRight, "left_right");
+    round_trip(ResolvedSplitMode::TopBottom, "top_bottom");
+    round_trip(ResolvedSplitMode::LeftRight, "left_right");
+    round_trip(HalfOrder::LeftFirst, "left_first");
+    round_trip(HalfOrder::RightFirst, "right_first");
+    round_trip(RotationMode::Auto, "auto");
+    round_trip(RotationMode::None, "none");
+    round_trip(RotationMode::All, "all");
+    round_trip(RotationMode::Even, "even");
+    round_trip(RotationMode::Odd, "odd");
+    round_trip(PostRotationMode::Auto, "auto");
+    round_trip(PostRotationMode::None, "none");
+    round_trip(PostRotationMode::Clockwise, "clockwise");
+    round_trip(PostRotationMode::Counterclockwise, "counterclockwise");
+    round_trip(PostRotationMode::Rotate180, "rotate_180");
+    round_trip(OutputMode::PairedSpreads, "paired_spreads");
+    round_trip(OutputMode::LandscapePairs, "landscape_pairs");
+    round_trip(OutputMode::SinglePages, "single_pages");
+    round_trip(CoverRotationMode::PreserveVisualOrientation, "preserve_visual_orientation");
+    round_trip(CoverRotationMode::Rotate90Clockwise, "rotate_90_clockwise");
+    round_trip(CoverRotationMode::Rotate90Counterclockwise, "rotate_90_counterclockwise");
+    round_trip(CoverRotationMode::Rotate180, "rotate_180");
+
+    // Words are compared exactly: no other case, no spaces, no empty text, no
+    // word of another type.
+    const struct {
+        std::function<void()> parse;
+        const char *message;
+    } unknown[] = {
+        {[] { parse_option<SplitMode>("Auto"); }, "Unsupported split_mode."},
+        {[] { parse_option<SplitMode>("diagonal"); }, "Unsupported split_mode."},
+        {[] { parse_option<ResolvedSplitMode>("auto"); }, "Unsupported resolved split mode."},
+        {[] { parse_option<HalfOrder>("left"); }, "Unsupported half_order."},
+        {[] { parse_option<RotationMode>("some"); }, "Unsupported rotation_mode."},
+        {[] { parse_option<PostRotationMode>("cw"); }, "Unsupported post_rotation_mode."},
+        {[] { parse_option<PostRotationMode>("clockwise "); }, "Unsupported post_rotation_mode."},
+        {[] { parse_option<OutputMode>(""); }, "Unsupported output_mode."},
+        {[] { parse_option<OutputMode>("left_first"); }, "Unsupported output_mode."},
+        {[] { parse_option<CoverRotationMode>("rotate_90"); }, "Unsupported cover_rotation_mode."},
+    };
+    for (const auto &u : unknown)
+        EXPECT_EQ(error_of(u.parse), u.message);
+    EXPECT_EQ(find_option<OutputMode>("x"), std::nullopt);
+    EXPECT_EQ(option_text(static_cast<OutputMode>(99)), "");
+}
+
 TEST(BookletOptions, DerivedValues)
 {
     ProcessingOptions o;
     EXPECT_DOUBLE_EQ(o.split_ratio(), 0.5);
     EXPECT_TRUE(o.paired_output());
-    o.output_mode = "landscape_pairs";
+    o.output_mode = OutputMode::LandscapePairs;
     EXPECT_TRUE(o.paired_output());
-    o.output_mode = "single_pages";
+    o.output_mode = OutputMode::SinglePages;
     EXPECT_FALSE(o.paired_output());
     o.cut_percent = 37.5;
     EXPECT_DOUBLE_EQ(o.split_ratio(), 0.375);
@@ -92,26 +144,26 @@ TEST(BookletOptions, DerivedValues)
 
 TEST(BookletGeometry, SplitRectangles)
 {
-    auto [top, bottom] = booklet::calculate_split_rectangles(600, 800, "top_bottom", 0.5);
+    auto [top, bottom] = booklet::calculate_split_rectangles(600, 800, ResolvedSplitMode::TopBottom, 0.5);
     EXPECT_EQ(top, (Rect{0, 0, 600, 400}));
     EXPECT_EQ(bottom, (Rect{0, 400, 600, 800}));
-    auto [left, right] = booklet::calculate_split_rectangles(1000, 700, "left_right", 0.3);
+    auto [left, right] = booklet::calculate_split_rectangles(1000, 700, ResolvedSplitMode::LeftRight, 0.3);
     EXPECT_EQ(left, (Rect{0, 0, 300, 700}));
     EXPECT_EQ(right, (Rect{300, 0, 1000, 700}));
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         double w, h, ratio;
-        const char *mode;
+        ResolvedSplitMode mode;
         const char *message;
     } bad[] = {
-        {nan, 800, 0.5, "top_bottom", "Invalid split dimensions or ratio."},
-        {600, 800, nan, "top_bottom", "Invalid split dimensions or ratio."},
-        {0, 800, 0.5, "top_bottom", "Page dimensions must be positive."},
-        {600, -1, 0.5, "left_right", "Page dimensions must be positive."},
-        {600, 800, 0, "top_bottom", "split_ratio must be between 0 and 1."},
-        {600, 800, 1, "left_right", "split_ratio must be between 0 and 1."},
-        {600, 800, 0.5, "auto", "Unsupported resolved split mode."},
+        {nan, 800, 0.5, ResolvedSplitMode::TopBottom, "Invalid split dimensions or ratio."},
+        {600, 800, nan, ResolvedSplitMode::TopBottom, "Invalid split dimensions or ratio."},
+        {0, 800, 0.5, ResolvedSplitMode::TopBottom, "Page dimensions must be positive."},
+        {600, -1, 0.5, ResolvedSplitMode::LeftRight, "Page dimensions must be positive."},
+        {600, 800, 0, ResolvedSplitMode::TopBottom, "split_ratio must be between 0 and 1."},
+        {600, 800, 1, ResolvedSplitMode::LeftRight, "split_ratio must be between 0 and 1."},
+        {600, 800, 0.5, static_cast<ResolvedSplitMode>(7), "Unsupported resolved split mode."},
     };
     for (const auto &c : bad)
         EXPECT_EQ(error_of([&] { booklet::calculate_split_rectangles(c.w, c.h, c.mode, c.ratio); }), c.message)
@@ -120,9 +172,9 @@ TEST(BookletGeometry, SplitRectangles)
 
 TEST(BookletGeometry, RecommendedSplitAndClipTest)
 {
-    EXPECT_EQ(detail::_recommend_split_mode(600, 800), "top_bottom");
-    EXPECT_EQ(detail::_recommend_split_mode(800, 600), "left_right");
-    EXPECT_EQ(detail::_recommend_split_mode(500, 500), "left_right");
+    EXPECT_EQ(detail::_recommend_split_mode(600, 800), ResolvedSplitMode::TopBottom);
+    EXPECT_EQ(detail::_recommend_split_mode(800, 600), ResolvedSplitMode::LeftRight);
+    EXPECT_EQ(detail::_recommend_split_mode(500, 500), ResolvedSplitMode::LeftRight);
     EXPECT_EQ(error_of([] { detail::_recommend_split_mode(0, 10); }), "Invalid PDF page dimensions.");
     EXPECT_EQ(error_of([] { detail::_recommend_split_mode(10, std::nan("")); }), "Invalid PDF page dimensions.");
 
@@ -297,15 +349,16 @@ TEST_F(BookletInput, FactsAboutAnInput)
     EXPECT_EQ(info.scan_pages, 3);
     EXPECT_EQ(info.source_content_pages, 6);
     EXPECT_FALSE(info.is_standard_booklet);
-    EXPECT_EQ(info.suggested_split_mode, "top_bottom");
+    EXPECT_EQ(info.suggested_split_mode, ResolvedSplitMode::TopBottom);
     EXPECT_EQ(info.page_rotations, (std::vector<int>{0, 90, 270}));
-    EXPECT_EQ(info.page_split_modes, (std::vector<QString>{"top_bottom", "left_right", "left_right"}));
+    using R = ResolvedSplitMode;
+    EXPECT_EQ(info.page_split_modes, (std::vector<R>{R::TopBottom, R::LeftRight, R::LeftRight}));
 
     const booklet::PdfInfo four =
         booklet::read_pdf_info(write("four.pdf", make_text_pdf({"1", "2", "3", "4"}, 842, 595)));
     EXPECT_EQ(four.source_content_pages, 8);
     EXPECT_TRUE(four.is_standard_booklet);
-    EXPECT_EQ(four.suggested_split_mode, "left_right");
+    EXPECT_EQ(four.suggested_split_mode, ResolvedSplitMode::LeftRight);
 }
 
 TEST_F(BookletInput, HomeFolderIsExpanded)

@@ -17,6 +17,9 @@
 namespace {
 
 using booklet::ProcessingOptions;
+using booklet::HalfOrder;
+using booklet::OutputMode;
+using booklet::RotationMode;
 using Pages = std::vector<std::vector<int>>;   // labels of every output page, left to right
 
 struct OrderCase {
@@ -90,18 +93,20 @@ TEST_F(BookletOrder, ReadingOrderTable)
         {"lr 3 cut", 3, false, loose, spreads(1, 6), 6},
         {"lr 5 cut", 5, false, loose, spreads(1, 10), 10},
         // Halves swapped.
-        {"lr right first", 2, false, [](ProcessingOptions &o) { loose(o), o.half_order = "right_first"; },
+        {"lr right first", 2, false, [](ProcessingOptions &o) { loose(o), o.half_order = HalfOrder::RightFirst; },
          {{4, 3}, {2, 1}}, 4},
-        {"tb right first", 2, true, [](ProcessingOptions &o) { loose(o), o.half_order = "right_first"; },
+        {"tb right first", 2, true, [](ProcessingOptions &o) { loose(o), o.half_order = HalfOrder::RightFirst; },
          {{4, 3}, {2, 1}}, 4},
         // Which scans get the half turn decides which half comes first.
-        {"tb no flips", 2, true, [](ProcessingOptions &o) { loose(o), o.rotation_mode = "none"; }, {{4, 2}, {3, 1}}, 4},
-        {"tb all flipped", 2, true, [](ProcessingOptions &o) { loose(o), o.rotation_mode = "all"; },
+        {"tb no flips", 2, true, [](ProcessingOptions &o) { loose(o), o.rotation_mode = RotationMode::None; },
+         {{4, 2}, {3, 1}}, 4},
+        {"tb all flipped", 2, true, [](ProcessingOptions &o) { loose(o), o.rotation_mode = RotationMode::All; },
          {{1, 3}, {2, 4}}, 4},
-        {"tb even flipped", 2, true, [](ProcessingOptions &o) { loose(o), o.rotation_mode = "even"; },
+        {"tb even flipped", 2, true, [](ProcessingOptions &o) { loose(o), o.rotation_mode = RotationMode::Even; },
          {{4, 3}, {2, 1}}, 4},
-        {"tb odd flipped", 2, true, [](ProcessingOptions &o) { loose(o), o.rotation_mode = "odd"; }, spreads(1, 4), 4},
-        {"lr odd flipped", 2, false, [](ProcessingOptions &o) { loose(o), o.rotation_mode = "odd"; },
+        {"tb odd flipped", 2, true, [](ProcessingOptions &o) { loose(o), o.rotation_mode = RotationMode::Odd; },
+         spreads(1, 4), 4},
+        {"lr odd flipped", 2, false, [](ProcessingOptions &o) { loose(o), o.rotation_mode = RotationMode::Odd; },
          {{4, 2}, {3, 1}}, 4},
         // Whole last scan: the centre pages move to the end.
         {"tb 4 last whole", 4, true, [](ProcessingOptions &o) { o.keep_last_source_page_intact = true; },
@@ -132,11 +137,14 @@ TEST_F(BookletOrder, ReadingOrderTable)
         {"range 3..3", 4, false, [](ProcessingOptions &o) { o.content_page_start = 3, o.content_page_end = 3; },
          {{3}}, 1},
         // Single pages.
-        {"tb single", 2, true, [](ProcessingOptions &o) { o.output_mode = "single_pages"; }, {{1, 4}, {2}, {3}}, 3},
-        {"lr single cut", 1, false, [](ProcessingOptions &o) { loose(o), o.output_mode = "single_pages"; },
+        {"tb single", 2, true, [](ProcessingOptions &o) { o.output_mode = OutputMode::SinglePages; },
+         {{1, 4}, {2}, {3}}, 3},
+        {"lr single cut", 1, false, [](ProcessingOptions &o) { loose(o), o.output_mode = OutputMode::SinglePages; },
          {{1}, {2}}, 2},
         {"single range", 4, true,
-         [](ProcessingOptions &o) { o.output_mode = "single_pages", o.content_page_start = 4, o.content_page_end = 6; },
+         [](ProcessingOptions &o) {
+             o.output_mode = OutputMode::SinglePages, o.content_page_start = 4, o.content_page_end = 6;
+         },
          {{4}, {5}, {6}}, 3},
     };
     for (const OrderCase &c : cases) {
@@ -156,7 +164,7 @@ TEST_F(BookletOrder, BothPairedModesGiveTheSamePages)
 {
     ProcessingOptions spread;
     ProcessingOptions landscape;
-    landscape.output_mode = "landscape_pairs";
+    landscape.output_mode = OutputMode::LandscapePairs;
     EXPECT_EQ(run(4, true, spread), run(4, true, landscape));
     const mu::Document doc = mu::Document::open(dir.filePath("out.pdf").toStdString());
     EXPECT_DOUBLE_EQ(mu::page_geometry(doc, 1).media_box.width(), 600);   // two 300 x 400 halves
@@ -204,14 +212,16 @@ TEST(BookletReorder, EveryPageOnce)
         std::vector<std::pair<int, int>> pairs;
         for (int i = 0; i < scans; ++i)
             pairs.emplace_back(2 * i, 2 * i + 1);
-        for (const char *order : {"left_first", "right_first"}) {
+        for (const HalfOrder order : {HalfOrder::LeftFirst, HalfOrder::RightFirst}) {
             const std::vector<int> pages = booklet::detail::_reorder_booklet_halves(pairs, order);
             ASSERT_EQ(pages.size(), static_cast<size_t>(2 * scans));
-            EXPECT_EQ(std::set<int>(pages.begin(), pages.end()).size(), pages.size()) << scans << " " << order;
+            EXPECT_EQ(std::set<int>(pages.begin(), pages.end()).size(), pages.size())
+                << scans << " " << booklet::option_text(order).toStdString();
         }
     }
     // Three scans: pair positions a and b carry pages (6, 1), (2, 5), (4, 3).
-    const std::vector<int> three = booklet::detail::_reorder_booklet_halves({{10, 11}, {20, 21}, {30, 31}}, "left_first");
+    const std::vector<int> three =
+        booklet::detail::_reorder_booklet_halves({{10, 11}, {20, 21}, {30, 31}}, HalfOrder::LeftFirst);
     EXPECT_EQ(three, (std::vector<int>{11, 20, 31, 30, 21, 10}));
 }
 

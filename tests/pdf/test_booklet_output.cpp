@@ -22,6 +22,7 @@ namespace {
 
 using booklet::PdfEngineError;
 using booklet::ProcessingOptions;
+using booklet::OutputMode;
 namespace detail = booklet::detail;
 
 class BookletOutput : public ::testing::Test {
@@ -129,7 +130,7 @@ TEST_F(BookletOutput, OwnerProtectedInputIsWrittenInTheClear)
     testutil::write_file(locked, testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}));
     ProcessingOptions o;
     o.keep_first_source_page_intact = false;
-    o.output_mode = "single_pages";
+    o.output_mode = OutputMode::SinglePages;
     const booklet::ProcessingResult r = booklet::process_pdf(locked, path("out.pdf"), o);
     EXPECT_EQ(r.output_pages, 4);
     const mu::Document out = mu::Document::open(r.output_path.toStdString());
@@ -150,7 +151,7 @@ TEST_F(BookletOutput, ScanPicturesAreSharedNotCopied)
     for (const char *mode : {"paired_spreads", "single_pages"}) {
         SCOPED_TRACE(mode);
         ProcessingOptions o;
-        o.output_mode = mode;
+        o.output_mode = booklet::parse_option<booklet::OutputMode>(mode);
         o.keep_first_source_page_intact = false;
         const booklet::ProcessingResult r = booklet::process_pdf(jpeg, path(QString(mode) + ".pdf"), o);
         EXPECT_EQ(r.output_pages, std::string(mode) == "single_pages" ? 8 : 4);
@@ -178,7 +179,7 @@ TEST_F(BookletOutput, ProgressReports)
     }
 
     ProcessingOptions single;
-    single.output_mode = "single_pages";
+    single.output_mode = OutputMode::SinglePages;
     std::vector<QString> messages;
     double last = 0;
     bool rising = true;
@@ -277,6 +278,8 @@ TEST_F(BookletOutput, BenchCommand)
         {{"booklet", input, path("b.pdf")}, "Output already exists; pass overwrite=True to replace it."},
         {{"booklet", input, path("c.pdf"), "--set", "cut_percent=99"}, "cut_percent must be between 5 and 95."},
         {{"booklet", input, path("c.pdf"), "--set", "split_mode=diagonal"}, "Unsupported split_mode."},
+        {{"booklet", input, path("c.pdf"), "--set", "content_page_start=0", "--set", "output_mode=x"},
+         "Unsupported output_mode."},
         {{"booklet", input, path("c.pdf"), "--set", "colour=red"}, "unknown option in --set colour=red"},
         {{"booklet", input, path("c.pdf"), "--set", "content_page_end=two"}, "bad value in --set content_page_end=two"},
     };

@@ -15,6 +15,9 @@
 namespace {
 
 using booklet::ProcessingOptions;
+using booklet::OutputMode;
+using booklet::PostRotationMode;
+using booklet::RotationMode;
 using testutil::GreyImage;
 
 constexpr double kDpi = 36;   // half a pixel per point
@@ -33,8 +36,9 @@ std::map<int, Half> halves_of(const std::vector<testutil::ScanLayout> &scans)
     std::map<int, Half> out;
     for (int s = 0; s < static_cast<int>(scans.size()); ++s) {
         const testutil::ScanLayout &layout = scans[static_cast<size_t>(s)];
-        const auto [first, second] = booklet::calculate_split_rectangles(
-            layout.width, layout.height, layout.top_bottom ? "top_bottom" : "left_right", 0.5);
+        using R = booklet::ResolvedSplitMode;
+        const R split = layout.top_bottom ? R::TopBottom : R::LeftRight;
+        const auto [first, second] = booklet::calculate_split_rectangles(layout.width, layout.height, split, 0.5);
         out[testutil::page_labels(layout.first.label).front()] = Half{s, first};
         out[testutil::page_labels(layout.second.label).front()] = Half{s, second};
     }
@@ -79,15 +83,23 @@ TEST_F(BookletRender, EveryHalfTurnedAsTheOptionsSay)
     const std::vector<Case> cases = {
         {"tb defaults", true, {}, 270, 90},
         {"lr defaults", false, {}, 0, 0},
-        {"tb clockwise", true, [](ProcessingOptions &o) { o.post_rotation_mode = "clockwise"; }, 270, 90},
-        {"tb counterclockwise", true, [](ProcessingOptions &o) { o.post_rotation_mode = "counterclockwise"; }, 90, 270},
-        {"tb none", true, [](ProcessingOptions &o) { o.post_rotation_mode = "none"; }, 180, 0},
+        {"tb clockwise", true, [](ProcessingOptions &o) { o.post_rotation_mode = PostRotationMode::Clockwise; }, 270,
+         90},
+        {"tb counterclockwise", true,
+         [](ProcessingOptions &o) { o.post_rotation_mode = PostRotationMode::Counterclockwise; }, 90, 270},
+        {"tb none", true, [](ProcessingOptions &o) { o.post_rotation_mode = PostRotationMode::None; }, 180, 0},
         {"tb rotate_180 no flips", true,
-         [](ProcessingOptions &o) { o.post_rotation_mode = "rotate_180", o.rotation_mode = "none"; }, 180, 180},
-        {"lr all flipped", false, [](ProcessingOptions &o) { o.rotation_mode = "all"; }, 180, 180},
-        {"lr even flipped", false, [](ProcessingOptions &o) { o.rotation_mode = "even"; }, 0, 180},
+         [](ProcessingOptions &o) {
+             o.post_rotation_mode = PostRotationMode::Rotate180, o.rotation_mode = RotationMode::None;
+         },
+         180, 180},
+        {"lr all flipped", false, [](ProcessingOptions &o) { o.rotation_mode = RotationMode::All; }, 180, 180},
+        {"lr even flipped", false, [](ProcessingOptions &o) { o.rotation_mode = RotationMode::Even; }, 0, 180},
         {"lr clockwise odd", false,
-         [](ProcessingOptions &o) { o.post_rotation_mode = "clockwise", o.rotation_mode = "odd"; }, 270, 90},
+         [](ProcessingOptions &o) {
+             o.post_rotation_mode = PostRotationMode::Clockwise, o.rotation_mode = RotationMode::Odd;
+         },
+         270, 90},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +107,7 @@ TEST_F(BookletRender, EveryHalfTurnedAsTheOptionsSay)
         const auto halves = halves_of(scans);
         ProcessingOptions o;
         o.keep_first_source_page_intact = false;
-        o.output_mode = "single_pages";
+        o.output_mode = OutputMode::SinglePages;
         if (c.change)
             c.change(o);
         const mu::Document out = run(scans, o);
@@ -120,7 +132,7 @@ TEST_F(BookletRender, DefaultSpreadsAreUprightAndCoverTurned)
                               "rotate_180"}) {
         SCOPED_TRACE(cover);
         ProcessingOptions o;
-        o.cover_rotation_mode = cover;
+        o.cover_rotation_mode = booklet::parse_option<booklet::CoverRotationMode>(cover);
         const mu::Document out = run(testutil::booklet_scans(4, true), o);
         ASSERT_EQ(out.page_count(), 4);
 
@@ -152,7 +164,7 @@ TEST_F(BookletRender, StoredRotationAndCropDoNotChangeTheResult)
     for (bool top_bottom : {true, false}) {
         const auto scans = testutil::booklet_scans(2, top_bottom);
         ProcessingOptions o;
-        o.output_mode = "single_pages";
+        o.output_mode = OutputMode::SinglePages;
         std::vector<GreyImage> plain;
         {
             const mu::Document out = run(scans, o);
@@ -210,7 +222,7 @@ TEST_F(BookletRender, SpreadsCentreHalvesAndFollowTheCut)
 
     ProcessingOptions uneven;
     uneven.keep_first_source_page_intact = false;
-    uneven.output_mode = "single_pages";
+    uneven.output_mode = OutputMode::SinglePages;
     uneven.cut_percent = 25;
     const mu::Document cut = run(testutil::booklet_scans(2, false), uneven);
     // Page 1 is the right part of scan 1, page 2 the left part of scan 2.
@@ -228,7 +240,7 @@ TEST(BookletRenderTogether, SourceAndOutputRenderSideBySide)
     const QString in = dir.filePath("in.pdf"), out = dir.filePath("out.pdf");
     testutil::write_file(in, testutil::make_scans_pdf(testutil::booklet_scans(4, true)));
     ProcessingOptions single;
-    single.output_mode = booklet::OutputMode::SinglePages;
+    single.output_mode = OutputMode::SinglePages;
     booklet::process_pdf(in, out, single);
     const mu::Document source = mu::Document::open(in.toStdString());
     const mu::Document output = mu::Document::open(out.toStdString());

@@ -36,11 +36,12 @@ void BookletDialogTest::make_input(int scans, bool top_bottom)
     input_bytes = testutil::read_file(input);
 }
 
-Labels BookletDialogTest::expected_labels(const BookletPreviewDialog &dlg, const QString &output_mode)
+Labels BookletDialogTest::expected_labels(const BookletPreviewDialog &dlg,
+                                         std::optional<booklet::OutputMode> output_mode)
 {
     booklet::ProcessingOptions options = dlg.build_processing_options();
-    if (!output_mode.isEmpty())
-        options.output_mode = output_mode;
+    if (output_mode)
+        options.output_mode = *output_mode;
     const QString out = QDir(temp.path()).filePath("expected.pdf");
     booklet::process_pdf(dlg.input_pdf_path, out, options, true);
     const Labels labels = testutil::pdf_labels(out.toStdString());

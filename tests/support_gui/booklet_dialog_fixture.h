@@ -2,6 +2,7 @@
 // The booklet tools on a temporary HOME and TEMP, with scripted prompts and a
 // labelled scan booklet made in the test.
 
+#include "pdf/booklet_options.h"
 #include "support_gui/gui_helpers.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,7 @@ protected:
     // Writes `scans` booklet scans (portrait, cut top/bottom, or landscape) as the input.
     void make_input(int scans, bool top_bottom = true);
     // What the engine writes for the dialog's current options, page by page.
-    Labels expected_labels(const BookletPreviewDialog &dlg, const QString &output_mode = {});
+    Labels expected_labels(const BookletPreviewDialog &dlg, std::optional<booklet::OutputMode> output_mode = {});
     // Page p of that output rendered as the result preview renders it.
     QImage expected_result_picture(const BookletPreviewDialog &dlg, int p);
     // Files left in the working folder (TEMP).

@@ -10,7 +10,7 @@ namespace bk = booklet;
 
 int add_turn(int degree, int delta) { return (((degree + delta) % 360) + 360) % 360; }
 
-QString post_rotation_for_degree(int degree)
+bk::PostRotationMode post_rotation_for_degree(int degree)
 {
     switch (add_turn(degree, 0)) {
     case 90: return bk::PostRotationMode::Clockwise;
@@ -20,11 +20,11 @@ QString post_rotation_for_degree(int degree)
     }
 }
 
-bool options_cut_top_bottom(const QString &split_mode, const std::optional<bk::PdfInfo> &info)
+bool options_cut_top_bottom(bk::SplitMode split_mode, const std::optional<bk::PdfInfo> &info)
 {
     if (split_mode == bk::SplitMode::TopBottom)
         return true;
-    return split_mode == bk::SplitMode::Auto && info && info->suggested_split_mode == bk::SplitMode::TopBottom;
+    return split_mode == bk::SplitMode::Auto && info && info->suggested_split_mode == bk::ResolvedSplitMode::TopBottom;
 }
 
 bk::ProcessingOptions build_processing_options(const BookletControls &c, const std::optional<bk::PdfInfo> &info)
@@ -45,8 +45,9 @@ bk::ProcessingOptions build_processing_options(const BookletControls &c, const s
 
 QString scan_kind_text(const std::optional<bk::PdfInfo> &info)
 {
-    return info && info->suggested_split_mode == bk::SplitMode::TopBottom ? QStringLiteral("Dạng Dọc (Top/Bottom)")
-                                                                          : QStringLiteral("Dạng Ngang (Left/Right)");
+    return info && info->suggested_split_mode == bk::ResolvedSplitMode::TopBottom
+               ? QStringLiteral("Dạng Dọc (Top/Bottom)")
+               : QStringLiteral("Dạng Ngang (Left/Right)");
 }
 
 QString input_summary(const QString &file_name, int pages, const std::optional<bk::PdfInfo> &info)

@@ -11,10 +11,10 @@
 
 // The dialog's option controls as values.
 struct BookletControls {
-    QString split_mode = QStringLiteral("auto");
+    booklet::SplitMode split_mode = booklet::SplitMode::Auto;
     bool keep_first_intact = true;
-    QString half_order = QStringLiteral("left_first");
-    QString output_mode = QStringLiteral("paired_spreads");
+    booklet::HalfOrder half_order = booklet::HalfOrder::LeftFirst;
+    booklet::OutputMode output_mode = booklet::OutputMode::PairedSpreads;
     bool auto_rotate_back = true;
     int rotation_degree = 0;   // the user's turn, clockwise: 0, 90, 180, 270
 };
@@ -23,11 +23,11 @@ struct BookletControls {
 int add_turn(int degree, int delta);
 
 // The engine's turn of every cut half for the user's turn.
-QString post_rotation_for_degree(int degree);
+booklet::PostRotationMode post_rotation_for_degree(int degree);
 
 // Whether the engine is told the cut runs top/bottom: said so, or "auto" with an
 // input whose first page suggests it.
-bool options_cut_top_bottom(const QString &split_mode, const std::optional<booklet::PdfInfo> &info);
+bool options_cut_top_bottom(booklet::SplitMode split_mode, const std::optional<booklet::PdfInfo> &info);
 
 booklet::ProcessingOptions build_processing_options(const BookletControls &controls,
                                                     const std::optional<booklet::PdfInfo> &info);

@@ -27,16 +27,20 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace bk = booklet;
+
 namespace {
 
 const QString kDefaultTitle = QStringLiteral("📖 Cắt & Ghép Chỉ Định");
 
-QComboBox *value_combo(const QString &name, const std::vector<std::pair<QString, QString>> &items)
+// Each item holds its option's word.
+template <typename E>
+QComboBox *value_combo(const QString &name, const std::vector<std::pair<QString, E>> &items)
 {
     auto *combo = new QComboBox;
     name_widget(combo, name);
     for (const auto &[text, value] : items)
-        combo->addItem(text, value);
+        combo->addItem(text, bk::option_text(value));
     return combo;
 }
 
@@ -134,16 +138,19 @@ QWidget *BookletPreviewDialog::_build_options()
     chk_keep_first = new QCheckBox(QStringLiteral("📌 Giữ nguyên tờ đầu tiên (Bìa Sổ)"));
     name_widget(chk_keep_first, QStringLiteral("chk_keep_first"));
     chk_keep_first->setChecked(keep_first_intact);
-    cmb_split_mode = value_combo(QStringLiteral("cmb_split_mode"),
-                                 {{QStringLiteral("⚡ Tự động Dọc/Ngang (auto)"), QStringLiteral("auto")},
-                                  {QStringLiteral("✂ Cắt Trái/Phải (left_right)"), QStringLiteral("left_right")},
-                                  {QStringLiteral("✂ Cắt Trên/Dưới (top_bottom)"), QStringLiteral("top_bottom")}});
-    cmb_half_order = value_combo(QStringLiteral("cmb_half_order"),
-                                 {{QStringLiteral("🟢 Trái/Trên ➔ Phải/Dưới (left_first)"), QStringLiteral("left_first")},
-                                  {QStringLiteral("🔄 Phải/Dưới ➔ Trái/Trên (right_first)"), QStringLiteral("right_first")}});
-    cmb_output_mode = value_combo(QStringLiteral("cmb_output_mode"),
-                                  {{QStringLiteral("📖 Trang đôi ghép (paired_spreads)"), QStringLiteral("paired_spreads")},
-                                   {QStringLiteral("📄 Trang đơn riêng (single_pages)"), QStringLiteral("single_pages")}});
+    cmb_split_mode = value_combo<bk::SplitMode>(
+        QStringLiteral("cmb_split_mode"),
+        {{QStringLiteral("⚡ Tự động Dọc/Ngang (auto)"), bk::SplitMode::Auto},
+         {QStringLiteral("✂ Cắt Trái/Phải (left_right)"), bk::SplitMode::LeftRight},
+         {QStringLiteral("✂ Cắt Trên/Dưới (top_bottom)"), bk::SplitMode::TopBottom}});
+    cmb_half_order = value_combo<bk::HalfOrder>(
+        QStringLiteral("cmb_half_order"),
+        {{QStringLiteral("🟢 Trái/Trên ➔ Phải/Dưới (left_first)"), bk::HalfOrder::LeftFirst},
+         {QStringLiteral("🔄 Phải/Dưới ➔ Trái/Trên (right_first)"), bk::HalfOrder::RightFirst}});
+    cmb_output_mode = value_combo<bk::OutputMode>(
+        QStringLiteral("cmb_output_mode"),
+        {{QStringLiteral("📖 Trang đôi ghép (paired_spreads)"), bk::OutputMode::PairedSpreads},
+         {QStringLiteral("📄 Trang đơn riêng (single_pages)"), bk::OutputMode::SinglePages}});
     chk_auto_rotate = new QCheckBox(QStringLiteral("🔄 Xoay 180° mặt sau ADF"));
     name_widget(chk_auto_rotate, QStringLiteral("chk_auto_rotate"));
     chk_auto_rotate->setChecked(auto_rotate_back);

@@ -50,10 +50,10 @@ public:
     std::optional<booklet::PdfInfo> pdf_info;
     int curr_scanned_idx = 0;
     int curr_preview_page = 0;
-    QString split_mode = QStringLiteral("auto");
+    booklet::SplitMode split_mode = booklet::SplitMode::Auto;
     bool keep_first_intact = true;
-    QString half_order = QStringLiteral("left_first");
-    QString output_mode = QStringLiteral("paired_spreads");
+    booklet::HalfOrder half_order = booklet::HalfOrder::LeftFirst;
+    booklet::OutputMode output_mode = booklet::OutputMode::PairedSpreads;
     bool auto_rotate_back = true;
     int rotation_degree = 0;
     QPointer<SplitWorker> worker;

@@ -51,9 +51,9 @@ booklet::ProcessingOptions BookletPreviewDialog::build_processing_options() cons
 void BookletPreviewDialog::_on_option_changed()
 {
     keep_first_intact = chk_keep_first->isChecked();
-    split_mode = cmb_split_mode->currentData().toString();
-    half_order = cmb_half_order->currentData().toString();
-    output_mode = cmb_output_mode->currentData().toString();
+    split_mode = booklet::parse_option<booklet::SplitMode>(cmb_split_mode->currentData().toString());
+    half_order = booklet::parse_option<booklet::HalfOrder>(cmb_half_order->currentData().toString());
+    output_mode = booklet::parse_option<booklet::OutputMode>(cmb_output_mode->currentData().toString());
     auto_rotate_back = chk_auto_rotate->isChecked();
     curr_preview_page = 0;
     update_previews();

@@ -110,12 +110,12 @@ QString card_number_text(const QString &kind_word, int i, const CardNumbering &n
     return text;
 }
 
-QString card_kind_word(const QString &view)
+QString card_kind_word(booklet::OutputMode view)
 {
     return view == PICK_SINGLE ? QStringLiteral("Trang đơn") : QStringLiteral("Trang đôi");
 }
 
-QString picker_header_text(int pages, const QString &view)
+QString picker_header_text(int pages, booklet::OutputMode view)
 {
     const QString kind = view == PICK_SINGLE ? QStringLiteral("Trang Đơn (1 Bên)") : QStringLiteral("Trang Đôi Ghép");
     return QStringLiteral("📋 CHỌN TRANG CHỈ ĐỊNH — Tổng cộng %1 %2").arg(pages).arg(kind.toLower());
@@ -133,7 +133,8 @@ int facing_partner(int card, bool cover_first)
     return card % 2 == 0 ? card + 1 : card - 1;
 }
 
-std::vector<booklet::SelectionPage> export_plan(const std::set<int> &selected, int cards, const QString &view, bool cover_first)
+std::vector<booklet::SelectionPage> export_plan(const std::set<int> &selected, int cards, booklet::OutputMode view,
+                                                bool cover_first)
 {
     std::vector<booklet::SelectionPage> plan;
     std::set<int> used;

@@ -2,6 +2,7 @@
 // The page picker's rules without widgets: selecting cards, numbering them,
 // and which selected cards are joined again into a spread on export.
 
+#include "pdf/booklet_options.h"
 #include "pdf/booklet_selection.h"
 
 #include <QString>
@@ -53,12 +54,12 @@ CardTexts card_texts(const CardNumbering &numbering, int i);
 QString card_number_text(const QString &kind_word, int i, const CardNumbering &numbering, int saved_count);
 
 // The views of the picker.
-inline const QString PICK_SINGLE = QStringLiteral("single_pages");
-inline const QString PICK_SPREADS = QStringLiteral("paired_spreads");
+inline constexpr booklet::OutputMode PICK_SINGLE = booklet::OutputMode::SinglePages;
+inline constexpr booklet::OutputMode PICK_SPREADS = booklet::OutputMode::PairedSpreads;
 
 // "Trang đơn" or "Trang đôi".
-QString card_kind_word(const QString &view);
-QString picker_header_text(int pages, const QString &view);
+QString card_kind_word(booklet::OutputMode view);
+QString picker_header_text(int pages, booklet::OutputMode view);
 QString selection_count_text(int selected, int pages);
 
 // The card facing card i in the booklet's spreads (single-page view), or -1:
@@ -67,4 +68,5 @@ int facing_partner(int card, bool cover_first);
 
 // The pages an export writes, in order, for the selected cards of `cards`:
 // in the single-page view a selected card and its selected partner make one spread.
-std::vector<booklet::SelectionPage> export_plan(const std::set<int> &selected, int cards, const QString &view, bool cover_first);
+std::vector<booklet::SelectionPage> export_plan(const std::set<int> &selected, int cards, booklet::OutputMode view,
+                                                bool cover_first);

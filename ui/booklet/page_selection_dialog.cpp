@@ -100,8 +100,9 @@ QWidget *PageSelectionDialog::_build_toolbar()
     QLabel *label = caption_label(QStringLiteral("Dạng hiển thị:"));
     cmb_view = new QComboBox;
     name_widget(cmb_view, QStringLiteral("cmb_view"));
-    cmb_view->addItem(QStringLiteral("📄 Trang đơn riêng (Chỉ lấy 1 bên Trái/Phải)"), PICK_SINGLE);
-    cmb_view->addItem(QStringLiteral("📖 Trang đôi ghép (Dạng tờ đôi)"), PICK_SPREADS);
+    cmb_view->addItem(QStringLiteral("📄 Trang đơn riêng (Chỉ lấy 1 bên Trái/Phải)"),
+                      booklet::option_text(PICK_SINGLE));
+    cmb_view->addItem(QStringLiteral("📖 Trang đôi ghép (Dạng tờ đôi)"), booklet::option_text(PICK_SPREADS));
     btn_select_all = make_named_button(QStringLiteral("btn_select_all"), QStringLiteral("✅ Chọn tất cả"),
                                        palette::GREEN, 9.5, kButtonShape);
     btn_select_none = make_named_button(QStringLiteral("btn_select_none"), QStringLiteral("❌ Bỏ chọn tất cả"),
@@ -159,7 +160,10 @@ QWidget *PageSelectionDialog::_build_bottom_bar()
     return bar;
 }
 
-QString PageSelectionDialog::view() const { return cmb_view->currentData().toString(); }
+booklet::OutputMode PageSelectionDialog::view() const
+{
+    return booklet::parse_option<booklet::OutputMode>(cmb_view->currentData().toString());
+}
 
 void PageSelectionDialog::_reload_pages()
 {

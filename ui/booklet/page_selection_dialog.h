@@ -47,7 +47,7 @@ public:
         QPixmap plain_thumbnail;
     };
 
-    QString view() const;
+    booklet::OutputMode view() const;
     void _reload_pages();
     void _handle_card_click(int i, Qt::KeyboardModifiers modifiers);
     void _select_all();

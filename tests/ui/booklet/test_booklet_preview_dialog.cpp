@@ -54,7 +54,8 @@ TEST_F(BookletDialog, PresetsAndTheirDefaults)
     EXPECT_EQ(booklet.lbl_result_detail->text(), "✅ Trang kết quả 1: Giống 100% với File PDF xuất ra");
     EXPECT_FALSE(booklet.btn_prev_scan->isEnabled());
     EXPECT_TRUE(booklet.btn_next_scan->isEnabled());
-    EXPECT_EQ(booklet.build_processing_options().cover_rotation_mode, "rotate_90_counterclockwise");
+    EXPECT_EQ(booklet.build_processing_options().cover_rotation_mode,
+              booklet::CoverRotationMode::Rotate90Counterclockwise);
     EXPECT_EQ(expected_labels(booklet), (Labels{{1, 8}, {2, 3}, {4, 5}, {6, 7}}));
 
     BookletPreviewDialog a3(input, nullptr, false, QStringLiteral("📰 Ghép Hồ Sơ A3"));
@@ -100,7 +101,7 @@ TEST_F(BookletDialog, ResultPreviewShowsTheEnginesPage)
         EXPECT_EQ(dlg.btn_next_result->isEnabled(), s.page < s.pages - 1);
         EXPECT_TRUE(shown(dlg.lbl_result_preview) == expected_result_picture(dlg, s.page));
     }
-    EXPECT_EQ(dlg.build_processing_options().post_rotation_mode, "clockwise");
+    EXPECT_EQ(dlg.build_processing_options().post_rotation_mode, booklet::PostRotationMode::Clockwise);
 }
 
 TEST_F(BookletDialog, ScanPreviewDrawsTheCutOnTheTurnedScan)
@@ -128,10 +129,10 @@ TEST_F(BookletDialog, ScanPreviewDrawsTheCutOnTheTurnedScan)
     dlg.btn_rotate_left->click();
     dlg.btn_rotate_left->click();
     EXPECT_EQ(dlg.lbl_rotation->text(), "Xoay: 270°");
-    EXPECT_EQ(dlg.build_processing_options().post_rotation_mode, "counterclockwise");
+    EXPECT_EQ(dlg.build_processing_options().post_rotation_mode, booklet::PostRotationMode::Counterclockwise);
     dlg.btn_rotate_reset->click();
     EXPECT_EQ(dlg.lbl_rotation->text(), "Xoay: 0°");
-    EXPECT_EQ(dlg.build_processing_options().post_rotation_mode, "auto");
+    EXPECT_EQ(dlg.build_processing_options().post_rotation_mode, booklet::PostRotationMode::Auto);
 
     dlg.btn_next_scan->click();
     EXPECT_EQ(dlg.lbl_scan_info->text(), "Trang scan 2 / 4 (Tự xoay 180° mặt sau ADF)");

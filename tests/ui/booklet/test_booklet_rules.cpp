@@ -15,15 +15,15 @@ namespace {
 
 namespace bk = booklet;
 
-bk::PdfInfo info_suggesting(const QString &split)
+bk::PdfInfo info_suggesting(bk::ResolvedSplitMode split)
 {
     bk::PdfInfo info;
     info.suggested_split_mode = split;
     return info;
 }
 
-const std::optional<bk::PdfInfo> portrait = info_suggesting(bk::SplitMode::TopBottom);
-const std::optional<bk::PdfInfo> landscape = info_suggesting(bk::SplitMode::LeftRight);
+const std::optional<bk::PdfInfo> portrait = info_suggesting(bk::ResolvedSplitMode::TopBottom);
+const std::optional<bk::PdfInfo> landscape = info_suggesting(bk::ResolvedSplitMode::LeftRight);
 
 }  // namespace
 
@@ -40,21 +40,23 @@ TEST(BookletOptions, ControlsMapToTheEngine)
          [](bk::ProcessingOptions &o) { o.cover_rotation_mode = bk::CoverRotationMode::Rotate90Counterclockwise; }},
         {"landscape auto", {}, landscape, {}},
         {"no input read", {}, std::nullopt, {}},
-        {"left/right on portrait", [](BookletControls &c) { c.split_mode = "left_right"; }, portrait,
-         [](bk::ProcessingOptions &o) { o.split_mode = "left_right"; }},
-        {"top/bottom unread", [](BookletControls &c) { c.split_mode = "top_bottom"; }, std::nullopt,
+        {"left/right on portrait", [](BookletControls &c) { c.split_mode = bk::SplitMode::LeftRight; }, portrait,
+         [](bk::ProcessingOptions &o) { o.split_mode = bk::SplitMode::LeftRight; }},
+        {"top/bottom unread", [](BookletControls &c) { c.split_mode = bk::SplitMode::TopBottom; }, std::nullopt,
          [](bk::ProcessingOptions &o) {
-             o.split_mode = "top_bottom";
+             o.split_mode = bk::SplitMode::TopBottom;
              o.cover_rotation_mode = bk::CoverRotationMode::Rotate90Counterclockwise;
          }},
         {"no cover, right first, single, ADF off",
          [](BookletControls &c) {
-             c.keep_first_intact = false, c.half_order = "right_first", c.output_mode = "single_pages";
+             c.keep_first_intact = false, c.half_order = bk::HalfOrder::RightFirst;
+             c.output_mode = bk::OutputMode::SinglePages;
              c.auto_rotate_back = false;
          },
          landscape,
          [](bk::ProcessingOptions &o) {
-             o.keep_first_source_page_intact = false, o.half_order = "right_first", o.output_mode = "single_pages";
+             o.keep_first_source_page_intact = false, o.half_order = bk::HalfOrder::RightFirst;
+             o.output_mode = bk::OutputMode::SinglePages;
              o.rotation_mode = bk::RotationMode::None;
          }},
         {"turn 90", [](BookletControls &c) { c.rotation_degree = 90; }, landscape,
@@ -115,10 +117,10 @@ TEST(BookletOptions, ScanMarking)
         {"cover off", no_cover, 0, 400, 600, false, true, "Trang scan 1 / 4"},
         {"portrait auto, back side", {}, 1, 400, 600, false, true, "Trang scan 2 / 4 (Tự xoay 180° mặt sau ADF)"},
         {"portrait turned a quarter", {}, 2, 600, 400, false, false, "Trang scan 3 / 4"},
-        {"told top/bottom on landscape", [](BookletControls &c) { c.split_mode = "top_bottom"; }, 2, 600, 400, false,
-         true, "Trang scan 3 / 4"},
-        {"told left/right on portrait", [](BookletControls &c) { c.split_mode = "left_right"; }, 3, 400, 600, false,
-         false, "Trang scan 4 / 4 (Tự xoay 180° mặt sau ADF)"},
+        {"told top/bottom on landscape", [](BookletControls &c) { c.split_mode = bk::SplitMode::TopBottom; }, 2, 600,
+         400, false, true, "Trang scan 3 / 4"},
+        {"told left/right on portrait", [](BookletControls &c) { c.split_mode = bk::SplitMode::LeftRight; }, 3, 400,
+         600, false, false, "Trang scan 4 / 4 (Tự xoay 180° mặt sau ADF)"},
         {"ADF off", [](BookletControls &c) { c.auto_rotate_back = false; }, 3, 400, 600, false, true,
          "Trang scan 4 / 4"},
     };
@@ -235,7 +237,7 @@ TEST(PagePicker, FacingHalvesAreJoined)
     struct Case {
         const char *name;
         std::set<int> selected;
-        QString view;
+        bk::OutputMode view;
         bool cover;
         P expected;
     };

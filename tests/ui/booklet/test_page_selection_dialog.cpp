@@ -80,7 +80,7 @@ TEST_F(Picker, CardsOfEitherView)
     EXPECT_EQ(row, 1);
     EXPECT_EQ(column, 1);
 
-    picker->cmb_view->setCurrentIndex(picker->cmb_view->findData(PICK_SPREADS));
+    picker->cmb_view->setCurrentIndex(picker->cmb_view->findData(booklet::option_text(PICK_SPREADS)));
     EXPECT_EQ(picker->total_pages, 8);
     EXPECT_EQ(picker->lbl_header->text(), "📋 CHỌN TRANG CHỈ ĐỊNH — Tổng cộng 8 trang đôi ghép");
     EXPECT_EQ(number(1), "Trang đôi 2");
@@ -175,15 +175,15 @@ TEST_F(Picker, ExportJoinsFacingHalvesAndCountsSaves)
 
     // Without the cover the halves face as 0-1, 2-3, ...
     booklet->chk_keep_first->setChecked(false);
-    picker->cmb_view->setCurrentIndex(picker->cmb_view->findData(PICK_SPREADS));
-    picker->cmb_view->setCurrentIndex(picker->cmb_view->findData(PICK_SINGLE));
+    picker->cmb_view->setCurrentIndex(picker->cmb_view->findData(booklet::option_text(PICK_SPREADS)));
+    picker->cmb_view->setCurrentIndex(picker->cmb_view->findData(booklet::option_text(PICK_SINGLE)));
     click(0);
     click(1, Qt::ControlModifier);
     click(3, Qt::ControlModifier);
     EXPECT_EQ(testutil::pdf_labels(export_as("rieng.pdf").toStdString()), (Labels{{1, 2}, {4}}));
 
     // The spread view copies every card as it is.
-    picker->cmb_view->setCurrentIndex(picker->cmb_view->findData(PICK_SPREADS));
+    picker->cmb_view->setCurrentIndex(picker->cmb_view->findData(booklet::option_text(PICK_SPREADS)));
     picker->btn_select_all->click();
     EXPECT_EQ(testutil::pdf_labels(export_as("doi.pdf").toStdString()),
               testutil::pdf_labels(picker->processed_pdf_path.toStdString()));
@@ -192,7 +192,7 @@ TEST_F(Picker, ExportJoinsFacingHalvesAndCountsSaves)
 TEST_F(Picker, AFailingReloadGoesToTheHookAndExportsFail)
 {
     QFile::remove(input);
-    picker->cmb_view->setCurrentIndex(picker->cmb_view->findData(PICK_SPREADS));
+    picker->cmb_view->setCurrentIndex(picker->cmb_view->findData(booklet::option_text(PICK_SPREADS)));
     ASSERT_FALSE(GLOBAL_LOGGER.history.empty());
     const QString report = GLOBAL_LOGGER.history.back().message;
     EXPECT_TRUE(report.contains("PageSelectionDialog::_reload_pages")) << report.toStdString();

@@ -40,5 +40,7 @@ void ElidedLabel::elide()
     QStringList lines = full_text_.split(u'\n');
     for (QString &line : lines)
         line = metrics.elidedText(line, Qt::ElideMiddle, room);
-    setText(lines.join(u'\n'));
+    const QString shown = lines.join(u'\n');
+    setText(shown);
+    setToolTip(shown == full_text_ ? QString() : full_text_);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A label for texts of any length, such as file names: each line shows whole
 // or, when wider than the label, cut in the middle with "…", so both its start
-// and its end stay in view. It never asks for more width than it is given.
+// and its end stay in view, the whole text then being its tool tip. It never
+// asks for more width than it is given.
 
 #include <QLabel>
 #include <QString>

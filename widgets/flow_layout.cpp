@@ -95,13 +95,15 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
             for (const int i : line.items)
                 if (right_from_ >= 0 && i >= right_from_)
                     right_width += (right_width > 0 ? spacing_ : 0) + items_[i]->sizeHint().width();
+            const int spare = std::max(0, area.width() - line.width);
             int x = area.left();
             int right_x = area.left() + std::max(0, area.width() - right_width);
             for (const int i : line.items) {
                 const QSize hint = items_[i]->sizeHint();
                 const bool right = right_from_ >= 0 && i >= right_from_;
                 int &at = right ? right_x : x;
-                const int width = std::min(hint.width(), area.width());
+                const int grown = filler_ && items_[i]->widget() == filler_ ? hint.width() + spare : hint.width();
+                const int width = std::min(grown, area.width());
                 items_[i]->setGeometry(QRect(at, y + (line.height - hint.height()) / 2, width, hint.height()));
                 at += width + spacing_;
             }

@@ -1,7 +1,8 @@
 #pragma once
 // A row of widgets that wraps onto further lines when its width runs short,
 // so no widget is squeezed below its own size. Widgets added after
-// add_stretch() keep to the right end of their line.
+// add_stretch() keep to the right end of their line; a filler widget takes
+// the width its line leaves over.
 
 #include <QLayout>
 #include <QList>
@@ -13,6 +14,8 @@ public:
 
     // What follows goes to the right end of each line.
     void add_stretch() { right_from_ = static_cast<int>(items_.size()); }
+    // widget (already added) grows into the spare width of its line.
+    void set_filler(QWidget *widget) { filler_ = widget; }
 
     void addItem(QLayoutItem *item) override;
     int count() const override { return static_cast<int>(items_.size()); }
@@ -32,4 +35,5 @@ private:
     QList<QLayoutItem *> items_;
     int spacing_;
     int right_from_ = -1;
+    QWidget *filler_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "widgets/table_setup.h"
 
+#include "widgets/elided_header_view.h"
 #include "widgets/widget_style.h"
 
 #include <QHeaderView>
@@ -7,6 +8,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <utility>
 
 QTableWidget *make_table(const QString &name, const QStringList &headers, const std::vector<ColumnWidth> &widths)
 {
@@ -41,6 +43,23 @@ void widen_to_headers(QTableWidget *table)
     for (int c = 0; c < header->count(); ++c) {
         if (header->sectionResizeMode(c) == QHeaderView::Interactive)
             table->setColumnWidth(c, std::max(table->columnWidth(c), header->sectionSizeHint(c)));
+    }
+}
+
+void elide_header_labels(QTableWidget *table, const QFont &label_font, int horizontal_padding)
+{
+    QHeaderView *old = table->horizontalHeader();
+    std::vector<std::pair<QHeaderView::ResizeMode, int>> columns;
+    for (int c = 0; c < old->count(); ++c)
+        columns.emplace_back(old->sectionResizeMode(c), old->sectionSize(c));
+    table->setHorizontalHeader(new ElidedHeaderView(Qt::Horizontal, label_font, horizontal_padding, table));
+    QHeaderView *header = table->horizontalHeader();
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        header->setSectionResizeMode(c, columns[c].first);
+        if (columns[c].first == QHeaderView::Interactive)
+            header->resizeSection(c, columns[c].second);
+        if (QTableWidgetItem *item = table->horizontalHeaderItem(c))
+            item->setToolTip(item->text());
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class QFont;
 class QTableWidget;
 class QTableWidgetItem;
 
@@ -22,6 +23,11 @@ QTableWidget *make_table(const QString &name, const QStringList &headers, const 
 // Widens each user-resizable column to its header's text, once the table has its
 // final font and style sheet (call it after the table is in its window).
 void widen_to_headers(QTableWidget *table);
+
+// Gives the table a header whose labels end in "…" where their column is too
+// narrow, each whole in its tool tip; label_font and horizontal_padding are what
+// the style sheet draws them with. Columns keep their width rules.
+void elide_header_labels(QTableWidget *table, const QFont &label_font, int horizontal_padding);
 
 // A tool tip that shows text as written: one that would pass for markup (a file
 // named "<b>x") is escaped into rich text.

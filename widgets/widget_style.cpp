@@ -1,14 +1,28 @@
 #include "widgets/widget_style.h"
 
+#include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 
 QStringList ui_font_families()
 {
     return {QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")};
+}
+
+void widen_to_items(QComboBox *combo)
+{
+    combo->ensurePolished();
+    const QFontMetrics fm(combo->font());
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)));
+    constexpr int ROOM = 90;   // the sheet's padding and border, the arrow, a little slack
+    combo->setMinimumWidth(widest + ROOM);
 }
 
 QFont ui_font()

@@ -18,9 +18,13 @@ QString font_css(double point_size, bool bold, bool italic = false);
 QString solid_button_css(const QString &background, const QString &hover_background, double point_size,
                          int padding_v, int padding_h, int radius);
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QWidget;
+
+// Keeps the list at least as wide as its longest item, so no option shows cut.
+void widen_to_items(QComboBox *combo);
 
 // text for a button, check box, group box, tab or menu entry, each "&" shown as
 // written (Qt takes a single one as a mnemonic and hides it).

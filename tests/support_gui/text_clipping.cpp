@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
 #include <QFontMetricsF>
@@ -18,6 +19,8 @@
 #include <cmath>
 
 namespace {
+
+constexpr int kFar = 1 << 20;   // an edge text may pass: it only scrolls out of view
 
 class RecordingEngine : public QPaintEngine {
 public:
@@ -58,7 +61,11 @@ public:
         // Ink entirely outside is text scrolled away, not a cut glyph.
         if (!ink.intersects(shown))
             return;
-        runs.push_back({{text, name, ink, shown}, allowed(shown, widget)});
+        QRect room = allowed(shown, widget);
+        // A field holding more text than it shows scrolls it sideways.
+        if (qobject_cast<QLineEdit *>(widget) && ink.width() > shown.width())
+            room.setCoords(-kFar, room.top(), kFar, room.bottom());
+        runs.push_back({{text, name, ink, shown}, room});
     }
 
     struct Run {
@@ -77,15 +84,14 @@ private:
         if (!area || area->viewport() != widget)
             return room;
         const QRect port(widget->mapTo(window_, QPoint(0, 0)), widget->size());
-        constexpr int far = 1 << 20;
         if (std::abs(shown.left() - port.left()) <= 1)
-            room.setLeft(-far);
+            room.setLeft(-kFar);
         if (std::abs(shown.right() - port.right()) <= 1)
-            room.setRight(far);
+            room.setRight(kFar);
         if (std::abs(shown.top() - port.top()) <= 1)
-            room.setTop(-far);
+            room.setTop(-kFar);
         if (std::abs(shown.bottom() - port.bottom()) <= 1)
-            room.setBottom(far);
+            room.setBottom(kFar);
         return room;
     }
 

@@ -8,6 +8,8 @@
 #include "ui/booklet/split_worker.h"
 #include "ui/booklet/working_file.h"
 #include "ui/services/prompts.h"
+#include "widgets/elided_group_box.h"
+#include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/screen_sizing.h"
 #include "widgets/widget_style.h"
@@ -32,6 +34,8 @@ namespace bk = booklet;
 namespace {
 
 const QString kDefaultTitle = QStringLiteral("📖 Cắt & Ghép Chỉ Định");
+// Room for a whole path of an ordinary depth.
+constexpr int kOutputFieldWidth = 320;
 
 // Each item holds its option's word.
 template <typename E>
@@ -109,8 +113,10 @@ QWidget *BookletPreviewDialog::_build_header(const QString &header_title)
     auto *texts = new QVBoxLayout;
     lbl_title = styled_label(header_title, font_css(13, true) + QStringLiteral(" color: #1E3A8A;"));
     name_widget(lbl_title, QStringLiteral("lbl_title"), false);
-    lbl_file_info = styled_label({}, font_css(9.5, false) + QStringLiteral(" color: #334155;"));
-    lbl_file_info->setTextFormat(Qt::PlainText);
+    // A long file name is cut in the middle rather than push the buttons out.
+    lbl_file_info = new ElidedLabel;
+    lbl_file_info->setFont(ui_font());
+    lbl_file_info->setStyleSheet(font_css(9.5, false) + QStringLiteral(" color: #334155;"));
     name_widget(lbl_file_info, QStringLiteral("lbl_file_info"), false);
     texts->addWidget(lbl_title);
     texts->addWidget(lbl_file_info);
@@ -151,6 +157,8 @@ QWidget *BookletPreviewDialog::_build_options()
         QStringLiteral("cmb_output_mode"),
         {{QStringLiteral("📖 Trang đôi ghép (paired_spreads)"), bk::OutputMode::PairedSpreads},
          {QStringLiteral("📄 Trang đơn riêng (single_pages)"), bk::OutputMode::SinglePages}});
+    for (QComboBox *combo : {cmb_split_mode, cmb_half_order, cmb_output_mode})
+        widen_to_items(combo);
     chk_auto_rotate = new QCheckBox(QStringLiteral("🔄 Xoay 180° mặt sau ADF"));
     name_widget(chk_auto_rotate, QStringLiteral("chk_auto_rotate"));
     chk_auto_rotate->setChecked(auto_rotate_back);
@@ -212,7 +220,7 @@ QWidget *BookletPreviewDialog::_build_previews()
                           QPushButton *&prev, const QString &prev_text, QLabel *&info, const QString &info_text,
                           QPushButton *&next, const QString &next_text, QLabel *&detail, const QString &detail_colour,
                           const QString &prefix) {
-        auto *group = new QGroupBox(title);
+        auto *group = new ElidedGroupBox(title);
         group->setStyleSheet(group_css);
         auto *layout = new QVBoxLayout(group);
         picture = new ScaledPreviewLabel(placeholder);
@@ -225,6 +233,7 @@ QWidget *BookletPreviewDialog::_build_previews()
         info = styled_label(info_text, font_css(9.5, true) + QStringLiteral(" color: #0F172A;"));
         name_widget(info, QStringLiteral("lbl_%1_info").arg(prefix), false);
         info->setAlignment(Qt::AlignCenter);
+        info->setWordWrap(true);   // a narrow side takes two lines, the buttons keep their text
         nav->addWidget(prev);
         nav->addWidget(info, 1);
         nav->addWidget(next);
@@ -250,16 +259,25 @@ QWidget *BookletPreviewDialog::_build_previews()
 
 QWidget *BookletPreviewDialog::_build_bottom_bar()
 {
-    QWidget *bar = nullptr;
-    QHBoxLayout *row = flat_row(bar, 8);
-    row->addWidget(caption_label(QStringLiteral("Lưu file kết quả tại:")));
+    // The output place and the actions share a line where there is room for both.
+    auto *bar = new QWidget;
+    auto *row = new FlowLayout(bar, 8);
+    QWidget *place = nullptr;
+    QHBoxLayout *place_row = flat_row(place, 8);
+    place_row->addWidget(caption_label(QStringLiteral("Lưu file kết quả tại:")));
     txt_output = new QLineEdit(default_output_path);
     name_widget(txt_output, QStringLiteral("txt_output"));
     txt_output->setStyleSheet(QStringLiteral("QLineEdit { background-color: #FFFFFF; border: 1px solid #CBD5E1;"
                                              " border-radius: 5px; padding: 5px 8px; }"
                                              " QLineEdit:disabled { background-color: #E2E8F0; color: #64748B; }"));
+    txt_output->setMinimumWidth(kOutputFieldWidth);
     btn_browse_output = make_named_button(QStringLiteral("btn_browse_output"), QStringLiteral("Chọn Vị Trí..."),
                                           palette::SLATE, 9, kButtonShape);
+    place_row->addWidget(txt_output, 1);
+    place_row->addWidget(btn_browse_output);
+
+    QWidget *actions = nullptr;
+    QHBoxLayout *actions_row = flat_row(actions, 8);
     chk_overwrite = new QCheckBox(QStringLiteral("💾 Lưu đè file gốc"));
     name_widget(chk_overwrite, QStringLiteral("chk_overwrite"));
     chk_overwrite->setStyleSheet(font_css(9.5, true) + QStringLiteral(" color: #DC2626;"));
@@ -270,10 +288,13 @@ QWidget *BookletPreviewDialog::_build_bottom_bar()
     btn_execute_selected = make_named_button(QStringLiteral("btn_execute_selected"), QStringLiteral("📋 LƯU CHỈ ĐỊNH"),
                                              palette::BLUE, 10.5, {8, 18, 6});
     btn_close = make_named_button(QStringLiteral("btn_close"), QStringLiteral("Đóng"), palette::SLATE, 10, {8, 16, 6});
-    row->addWidget(txt_output, 1);
-    for (QWidget *w : std::initializer_list<QWidget *>{btn_browse_output, chk_overwrite, btn_execute,
-                                                       btn_execute_selected, btn_close})
-        row->addWidget(w);
+    for (QWidget *w : std::initializer_list<QWidget *>{chk_overwrite, btn_execute, btn_execute_selected, btn_close})
+        actions_row->addWidget(w);
+
+    row->addWidget(place);
+    row->set_filler(place);
+    row->add_stretch();
+    row->addWidget(actions);
     return bar;
 }
 
@@ -338,7 +359,7 @@ void BookletPreviewDialog::_release_preview_document()
 
 void BookletPreviewDialog::_refresh_file_info()
 {
-    lbl_file_info->setText(input_summary(QFileInfo(input_pdf_path).fileName(), scan_pages_count, pdf_info));
+    lbl_file_info->set_full_text(input_summary(QFileInfo(input_pdf_path).fileName(), scan_pages_count, pdf_info));
 }
 
 void BookletPreviewDialog::_choose_other_file()

@@ -23,6 +23,7 @@ class QLineEdit;
 class QProgressDialog;
 class QPushButton;
 class QSplitter;
+class ElidedLabel;
 class ScaledPreviewLabel;
 class SplitWorker;
 class WorkingFile;
@@ -60,7 +61,7 @@ public:
     QPointer<QProgressDialog> progress_dialog;
 
     QLabel *lbl_title;
-    QLabel *lbl_file_info;
+    ElidedLabel *lbl_file_info;
     QPushButton *btn_choose_file;
     QPushButton *btn_guide;
     QCheckBox *chk_keep_first;

@@ -179,7 +179,7 @@ QWidget *BatchPassportPhotoDialog::build_run_group()
     combo_output = new QComboBox;
     name_widget(combo_output, QStringLiteral("combo_output"));
     portrait_ui::fill_output_sizes(combo_output, QStringLiteral("⭐ Chuẩn 300 DPI - Độ phân giải gốc (Nét nhất)"));
-    portrait_ui::widen_to_items(combo_output);
+    widen_to_items(combo_output);
     row->addWidget(combo_output);
     row->addStretch();
     btn_stop = make_named_button(QStringLiteral("btn_stop"), QStringLiteral("⏹ Dừng Lại"), palette::RED, 10,

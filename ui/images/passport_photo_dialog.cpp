@@ -153,7 +153,7 @@ QWidget *PassportPhotoDialog::build_options_group()
     combo_framing->addItem(QStringLiteral("⭐ Chuẩn Ảnh Thẻ 3x4 (Khuyên Dùng: Lề Đỉnh 2-3mm, Vừa Áo Vai)"), 0.65);
     combo_framing->addItem(QStringLiteral("👔 Rộng Hơn (Lấy Nhiều Vai & Cổ Áo)"), 0.54);
     combo_framing->addItem(QStringLiteral("👤 Gọn Hơn (Chỉ Lấy Cổ & Chớm Vai)"), 0.72);
-    portrait_ui::widen_to_items(combo_framing);
+    widen_to_items(combo_framing);
     box->addWidget(combo_framing);
 
     auto *adjust = new QGridLayout;
@@ -183,7 +183,7 @@ QWidget *PassportPhotoDialog::build_options_group()
     name_widget(combo_output, QStringLiteral("combo_output"));
     portrait_ui::fill_output_sizes(combo_output,
                                    QStringLiteral("⭐ Chuẩn 300 DPI - Độ phân giải gốc (Nét nhất theo tỷ lệ 3:4)"));
-    portrait_ui::widen_to_items(combo_output);
+    widen_to_items(combo_output);
     box->addWidget(combo_output);
 
     chk_auto_open = new QCheckBox(QStringLiteral("📂 Tự động mở file sau khi xuất"));

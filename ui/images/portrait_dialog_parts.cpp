@@ -5,14 +5,12 @@
 #include "widgets/widget_style.h"
 
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 
 #include <opencv2/imgproc.hpp>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace portrait_ui {
@@ -23,17 +21,6 @@ void fill_output_sizes(QComboBox *combo, const QString &own_size_text)
     combo->addItem(QStringLiteral("⭐ Chuẩn 300 DPI - High HD (600 x 800 px)"), QSize(600, 800));
     combo->addItem(QStringLiteral("⭐ Chuẩn 300 DPI - Kích thước 3x4 cm (354 x 472 px)"), QSize(354, 472));
     combo->addItem(own_size_text, QSize());
-}
-
-void widen_to_items(QComboBox *combo)
-{
-    combo->ensurePolished();
-    const QFontMetrics fm(combo->font());
-    int widest = 0;
-    for (int i = 0; i < combo->count(); ++i)
-        widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)));
-    constexpr int ROOM = 90;   // the sheet's padding and border, the arrow, a little slack
-    combo->setMinimumWidth(widest + ROOM);
 }
 
 QSize chosen_output_size(const QComboBox *combo) { return combo->currentData().toSize(); }

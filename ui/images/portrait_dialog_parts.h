@@ -21,9 +21,6 @@ void fill_output_sizes(QComboBox *combo, const QString &own_size_text);
 // The chosen size; invalid for the cut-out's own size.
 QSize chosen_output_size(const QComboBox *combo);
 
-// Keeps the list at least as wide as its longest item, so no option shows cut.
-void widen_to_items(QComboBox *combo);
-
 enum class Look { Blue, Amber, Green };
 // A status line's sheet: 9 pt bold in the look's colours.
 QString status_css(Look look, double border_px, int radius, int padding);

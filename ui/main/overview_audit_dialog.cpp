@@ -10,6 +10,7 @@
 #include "ui/services/log_console.h"
 #include "ui/services/prompts.h"
 #include "ui/services/theme.h"
+#include "widgets/flow_layout.h"
 #include "widgets/heading_label.h"
 #include "widgets/screen_sizing.h"
 #include "widgets/table_setup.h"
@@ -240,15 +241,22 @@ QWidget *OverviewAuditDialog::build_header()
     band->setStyleSheet(QStringLiteral(
         "#AuditHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #312E81, stop:0.6 #4338CA,"
         " stop:1 #6366F1); border-radius: 8px; }"
-        " #AuditHeader QLabel { background: transparent; color: #FFFFFF; font-size: 10pt; }"));
-    auto *row = new QHBoxLayout(band);
+        " #AuditHeader QLabel { background: transparent; color: #FFFFFF; font-size: 10pt; }"
+        " #AuditCounters { background: transparent; }"));
+    // The counters go under the title where the band is too narrow for both.
+    auto *row = new FlowLayout(band, 12);
     row->setContentsMargins(14, 6, 14, 6);
     auto *title = new HeadingLabel(QStringLiteral("📊 TRUNG TÂM KIỂM TRA ALL-IN-ONE (CÔNG VĂN 7402)"));
     title->setObjectName(QStringLiteral("lbl_audit_title"));
     title->setTextFormat(Qt::PlainText);
     title->setStyleSheet(font_css(13, true));
     row->addWidget(title);
-    row->addStretch();
+    row->add_stretch();
+    auto *counter_box = new QWidget;
+    counter_box->setObjectName(QStringLiteral("AuditCounters"));
+    auto *counter_row = new QHBoxLayout(counter_box);
+    counter_row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(counter_box);
     const auto counter = [](const QString &name) {
         auto *label = new QLabel;
         label->setObjectName(name);
@@ -262,8 +270,8 @@ QWidget *OverviewAuditDialog::build_header()
     const QList<QLabel *> counters{lbl_count_total, lbl_count_compliant, lbl_count_needing, lbl_count_fixable};
     for (int i = 0; i < counters.size(); ++i) {
         if (i > 0)
-            row->addWidget(plain_label(QStringLiteral("|")));
-        row->addWidget(counters[i]);
+            counter_row->addWidget(plain_label(QStringLiteral("|")));
+        counter_row->addWidget(counters[i]);
     }
     set_counters(QStringLiteral("📁 <b>0</b> Hồ sơ"), QStringLiteral("✅ <b>0</b> Đạt"),
                  QStringLiteral("⚠️ <b>0</b> Cần xử lý"), QStringLiteral("⚡ <b>0</b> Sẵn sàng 1-Click"));

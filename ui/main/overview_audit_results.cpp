@@ -7,6 +7,7 @@
 #include "ui/main/audit_workers.h"
 #include "ui/main/work_progress.h"
 #include "ui/services/prompts.h"
+#include "ui/services/theme.h"
 #include "widgets/table_setup.h"
 #include "widgets/widget_style.h"
 
@@ -90,6 +91,7 @@ QLayout *OverviewAuditDialog::build_action_row()
     lbl_status->setObjectName(QStringLiteral("lbl_status"));
     lbl_status->setTextFormat(Qt::PlainText);
     lbl_status->setStyleSheet(QStringLiteral("color: #334155; ") + font_css(9.5, true));
+    lbl_status->setWordWrap(true);   // a long report of the run takes a second line beside the buttons
     row->addWidget(btn_start_audit);
     row->addWidget(btn_fix_all);
     row->addWidget(lbl_status, 1);
@@ -116,6 +118,7 @@ QWidget *OverviewAuditDialog::build_result_tabs()
                               {ColumnWidth::Fit},
                               {ColumnWidth::Fit},
                               {ColumnWidth::Fit}});
+    elide_header_labels(table_chibo, header_label_font(), HEADER_LABEL_PADDING);
     table_chibo->setStyleSheet(button_sheet(QStringLiteral("QPushButton#btn_view_cell"), palette::INDIGO, 8.5, kCellShape));
     tabs_results->addTab(table_chibo, QStringLiteral("🏛️ THỐNG KÊ TỶ LỆ ĐẠT THEO CHI BỘ"));
     return tabs_results;
@@ -162,6 +165,7 @@ QWidget *OverviewAuditDialog::build_member_tab()
                                 {ColumnWidth::Stretch},
                                 {ColumnWidth::Fit},
                                 {ColumnWidth::Fit}});
+    elide_header_labels(table_results, header_label_font(), HEADER_LABEL_PADDING);
     // One line a row: the details' full text is in their tool tip.
     table_results->setWordWrap(false);
     table_results->setStyleSheet(

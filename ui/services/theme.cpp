@@ -392,6 +392,14 @@ QString get_global_stylesheet()
     return build_global_stylesheet(ensure_checkbox_icons());
 }
 
+QFont header_label_font()
+{
+    QFont font = application_font();
+    font.setPointSizeF(9.5);
+    font.setBold(true);
+    return font;
+}
+
 const QString &STYLE_SHEET()
 {
     static const QString sheet = get_global_stylesheet();

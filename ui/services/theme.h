@@ -27,6 +27,10 @@ QString app_logo_path();
 // The style sheet, built once per run (after the Qt application exists).
 const QString &STYLE_SHEET();
 
+// What the sheet draws table header labels with: their font and side padding.
+QFont header_label_font();
+inline constexpr int HEADER_LABEL_PADDING = 8;
+
 class QApplication;
 // The look every window shares: the application font, the style sheet, and room
 // for the stacked marks of every label and button.

@@ -3,11 +3,13 @@
 #include "pdf/output_paths.h"
 #include "support/booklet_fixtures.h"
 #include "support_gui/booklet_dialog_fixture.h"
+#include "support_gui/text_clipping.h"
 #include "ui/booklet/booklet_preview_dialog.h"
 #include "ui/booklet/scaled_preview_label.h"
 #include "ui/booklet/scanner_setup_guide_dialog.h"
 #include "ui/services/exception_hook.h"
 #include "ui/services/log_console.h"
+#include "widgets/elided_label.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,7 +40,7 @@ TEST_F(BookletDialog, PresetsAndTheirDefaults)
     BookletPreviewDialog booklet(input);
     EXPECT_EQ(booklet.windowTitle(), "📖 Cắt & Ghép Chỉ Định");
     EXPECT_EQ(booklet.lbl_title->text(), "📖 CẮT & GHÉP CHỈ ĐỊNH");
-    EXPECT_EQ(booklet.lbl_file_info->text(),
+    EXPECT_EQ(booklet.lbl_file_info->full_text(),
               "File scan gốc: scan.pdf (4 trang scan 2 mặt - Nhận diện: Dạng Dọc (Top/Bottom))");
     EXPECT_TRUE(booklet.chk_keep_first->isChecked());
     EXPECT_EQ(booklet.cmb_split_mode->currentData().toString(), "auto");
@@ -191,7 +193,7 @@ TEST_F(BookletDialog, BadInputsAndAnotherFile)
     EXPECT_EQ(prompts.file_requests.back().directory, dir.path());
     EXPECT_EQ(dlg.input_pdf_path, input);
     EXPECT_EQ(dlg.txt_output->text(), input);
-    EXPECT_EQ(dlg.lbl_file_info->text(),
+    EXPECT_EQ(dlg.lbl_file_info->full_text(),
               "File scan gốc: scan.pdf (2 trang scan 2 mặt - Nhận diện: Dạng Ngang (Left/Right))");
     EXPECT_EQ(dlg.lbl_result_info->text(), "Trang kết quả 1 / 2");
     EXPECT_EQ(expected_labels(dlg), (Labels{{4, 1}, {2, 3}}));
@@ -245,3 +247,25 @@ TEST_F(BookletDialog, GuideShownOncePerUser)
     second.btn_guide->click();   // on request it shows again
     EXPECT_EQ(guides, 2);
 }
+
+// From the dialog's minimum to a maximised one on a 1366 x 768 screen, no
+// text is cut: on the cover scan, on a back scan and with the A3 title.
+class BookletDialogAtSize : public BookletDialogTest, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(BookletDialogAtSize, NoGlyphIsCut)
+{
+    make_input(6, false);
+    for (const QString &title : {QString(), QStringLiteral("📰 Ghép Hồ Sơ A3")}) {
+        BookletPreviewDialog dlg(input, nullptr, title.isEmpty(), title);
+        dlg.show();
+        dlg.resize(GetParam());
+        pump();
+        EXPECT_EQ(describe(find_clipped_text(&dlg)), QString()) << "first scan, " << title.toStdString();
+        dlg.btn_next_scan->click();
+        pump();
+        EXPECT_EQ(describe(find_clipped_text(&dlg)), QString()) << "second scan, " << title.toStdString();
+        EXPECT_EQ(dlg.size(), GetParam());   // its rows fit: nothing widens the dialog past the size
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BookletDialogAtSize, ::testing::Values(QSize(980, 540), QSize(1284, 706)));

@@ -6,6 +6,7 @@
 #include "engine/ruleset_manager.h"
 #include "support/member_fixtures.h"
 #include "support_gui/gui_helpers.h"
+#include "support_gui/text_clipping.h"
 #include "support_gui/window_fixture.h"
 #include "ui/main/audit_dialogs.h"
 #include "ui/main/naming_exclusions.h"
@@ -636,6 +637,26 @@ TEST_F(AuditDialogTest, FullScreenToggle)
     EXPECT_FALSE(dialog->grp_stage1->isHidden());
     EXPECT_EQ(dialog->btn_expand->text(), "🗖 Mở Rộng Màn Hình");
 }
+
+// From its minimum to its size on a 1366 x 768 screen, the title, the counters
+// and the run's report line all show whole after an audit.
+class AuditDialogAtSize : public AuditDialogTest, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(AuditDialogAtSize, NoGlyphIsCutAfterARun)
+{
+    write_unit(root);
+    open(root);
+    dialog->show();
+    dialog->resize(GetParam());
+    tick_only(unit_codes());
+    run_audit();
+    pump();
+    EXPECT_EQ(describe(find_clipped_text(dialog.get())), QString());
+    EXPECT_EQ(dialog->size(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, AuditDialogAtSize,
+                         ::testing::Values(QSize(860, 500), QSize(882, 504), QSize(1229, 691)));
 
 class AuditLauncher : public WindowTest {};
 

@@ -259,10 +259,10 @@ TEST_P(BookletDialogAtSize, NoGlyphIsCut)
         BookletPreviewDialog dlg(input, nullptr, title.isEmpty(), title);
         dlg.show();
         dlg.resize(GetParam());
-        pump();
+        pump(100);   // every layout pass of the new size
         EXPECT_EQ(describe(find_clipped_text(&dlg)), QString()) << "first scan, " << title.toStdString();
         dlg.btn_next_scan->click();
-        pump();
+        pump(100);
         EXPECT_EQ(describe(find_clipped_text(&dlg)), QString()) << "second scan, " << title.toStdString();
         EXPECT_EQ(dlg.size(), GetParam());   // its rows fit: nothing widens the dialog past the size
     }

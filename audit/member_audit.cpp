@@ -35,7 +35,7 @@ QString number_text(qsizetype n) { return QString::number(n); }
 
 // ---------------------------------------------------------------- folder names
 
-std::pair<bool, QString> validate_member_folder_syntax(const QString &folder_name)
+FolderNameVerdict validate_member_folder_syntax(const QString &folder_name)
 {
     const QString name = folder_name.trimmed();
     const qsizetype underscore = name.indexOf(u'_');
@@ -195,7 +195,9 @@ void add_member(MemberFolderDiscovery &d, const QString &name, const QString &pa
     info.folder_name = name;
     info.folder_path = path;
     info.chibo_name = cell;
-    std::tie(info.is_valid_syntax, info.syntax_error) = validate_member_folder_syntax(name);
+    const FolderNameVerdict verdict = validate_member_folder_syntax(name);
+    info.is_valid_syntax = verdict.valid;
+    info.syntax_error = verdict.message;
     if (!info.is_valid_syntax)
         d.invalid_syntax_folders.push_back(info);
     d.member_folders.push_back(std::move(info));

@@ -121,8 +121,12 @@ struct MemberFolderParts {
     QString hovaten;
 };
 
-// (valid, message): "12 digits, '_', the member's name".
-std::pair<bool, QString> validate_member_folder_syntax(const QString &folder_name);
+// The verdict on a member folder's name: "12 digits, '_', the member's name".
+struct FolderNameVerdict {
+    bool valid = false;
+    QString message;
+};
+FolderNameVerdict validate_member_folder_syntax(const QString &folder_name);
 MemberFolderParts parse_member_folder_info(const QString &folder_name);
 std::vector<DuplicateGroup> detect_duplicate_member_folders(const std::vector<MemberFolderInfo> &member_folders);
 

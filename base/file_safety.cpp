@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
 #include <cerrno>
 #include <cstdio>
@@ -200,6 +201,11 @@ Result write_file_atomic(const QString &path, const QByteArray &data)
 
 // ---- TempFile ----
 
+QString unique_name(const QString &prefix, const QString &suffix)
+{
+    return prefix + QUuid::createUuid().toString(QUuid::Id128) + suffix;
+}
+
 namespace {
 
 // "name" with ".n" before its extension; a leading dot starts no extension.
@@ -312,19 +318,6 @@ void TempFile::remove()
     if (!path_.isEmpty())
         ::unlink(QFile::encodeName(path_).constData());   // gone already is fine
     path_.clear();
-}
-
-TempFileGuard::~TempFileGuard()
-{
-    if (!path_.isEmpty())
-        QFile::remove(path_);
-}
-
-void TempFileGuard::reset(QString path)
-{
-    if (!path_.isEmpty() && path_ != path)
-        QFile::remove(path_);
-    path_ = std::move(path);
 }
 
 FileBytes read_regular_file(const QString &path, std::int64_t max_bytes)

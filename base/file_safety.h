@@ -48,6 +48,10 @@ Result commit_file(const QString &temp, const QString &target, bool replace);
 // judged, never what it points to. A missing path passes.
 Result check_regular_or_missing(const QString &path);
 
+// prefix + 32 random lower-case hexadecimal digits + suffix: a temporary's
+// name that no other run picks.
+QString unique_name(const QString &prefix, const QString &suffix);
+
 // A new file beside its target: created exclusively (never an existing name
 // or a link), open for writing, and removed when the object goes unless it
 // was committed or released.
@@ -90,23 +94,6 @@ private:
     void drop_fd() noexcept;
     QString path_;
     int fd_ = -1;
-};
-
-// A temporary path removed on destruction unless released.
-class TempFileGuard {
-public:
-    explicit TempFileGuard(QString path = {}) : path_(std::move(path)) {}
-    TempFileGuard(const TempFileGuard &) = delete;
-    TempFileGuard &operator=(const TempFileGuard &) = delete;
-    ~TempFileGuard();
-
-    const QString &path() const { return path_; }
-    void reset(QString path);
-    // Keeps the file (it was moved into place or is wanted).
-    void release() { path_.clear(); }
-
-private:
-    QString path_;
 };
 
 struct [[nodiscard]] FileBytes {

@@ -175,7 +175,7 @@ ScanPage make_page(const ScanOptions &options, int index)
         cv::cvtColor(page, pixels, cv::COLOR_BGR2RGB);
     out.jpeg = jpeg::encode(pixels.data, pixels.cols, pixels.rows, pixels.channels(),
                             static_cast<std::ptrdiff_t>(pixels.step),
-                            jpeg::EncodeOptions{options.quality, grey ? 0 : 2, false});
+                            {.quality = options.quality, .subsampling = grey ? 0 : 2, .optimize = false});
     return out;
 }
 

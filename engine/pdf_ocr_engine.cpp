@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-std::pair<bool, int> rotate_pdf_upright(const QString &pdf_path, int angle)
+RotationResult rotate_pdf_upright(const QString &pdf_path, int angle)
 {
     if (!pdf_path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) || !QFileInfo::exists(pdf_path))
         return {false, 0};

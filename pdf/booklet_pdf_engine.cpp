@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -587,8 +586,7 @@ std::int64_t _write_atomic(mu::Document &document, const QString &destination, c
     // (MuPDF loads each image its filter meets inside the forms).
     mu::AtomicSave how;
     how.write = {.garbage = 4, .compress = true, .compress_images = true, .compress_fonts = true};
-    how.temp_name = QStringLiteral(".") + split_ext(target.fileName()).first + '.' +
-                    QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial.pdf");
+    how.temp_name = fsafe::unique_name("." + split_ext(target.fileName()).first + '.', QStringLiteral(".partial.pdf"));
     fsafe::TempFile temp = mu::save_beside(document, destination, how);
     detail::_commit_output(temp.path(), destination, overwrite);
     temp.release();

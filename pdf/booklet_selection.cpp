@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <algorithm>
 #include <stdexcept>
@@ -63,8 +62,7 @@ void write_page_selection(const mu::Document &source, const std::vector<Selectio
     const QFileInfo target(path);
     mu::AtomicSave how;
     how.write = {.compress = true, .compress_images = true, .compress_fonts = true};
-    how.temp_name = QStringLiteral(".") + split_ext(target.fileName()).first + '.' +
-                    QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial.pdf");
+    how.temp_name = fsafe::unique_name("." + split_ext(target.fileName()).first + '.', QStringLiteral(".partial.pdf"));
     how.expected_pages = static_cast<int>(pages.size());
     mu::save_beside(out, path, how).commit(path, false);
 }

@@ -174,7 +174,7 @@ std::string encode_jpeg(const cv::Mat &image, int quality)
         throw EngineError(what, {}, QStringLiteral("ảnh không phải 8 bit xám hoặc màu"));
     try {
         return jpeg::encode(image.data, image.cols, image.rows, image.channels(), static_cast<std::ptrdiff_t>(image.step),
-                            {quality, 2, false, image.channels() == 3});
+                            {.quality = quality, .subsampling = 2, .optimize = false, .bgr = image.channels() == 3});
     } catch (const jpeg::EncodeError &e) {
         throw EngineError(what, {}, e.why());
     }

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <opencv2/imgproc.hpp>
 
@@ -215,7 +214,7 @@ std::string encode_picture(const cv::Mat &rgb, ImageFormat format)
     try {
         switch (format) {
         case ImageFormat::Jpeg:
-            return jpeg::encode(rgb.data, rgb.cols, rgb.rows, 3, stride, {WRITER_QUALITY, 2, false, false});
+            return jpeg::encode(rgb.data, rgb.cols, rgb.rows, 3, stride, {.quality = WRITER_QUALITY, .subsampling = 2, .optimize = false});
         case ImageFormat::Png: return mu::encode_png_rgb(rgb.data, rgb.cols, rgb.rows, stride);
         case ImageFormat::Webp: {
             std::uint8_t *out = nullptr;
@@ -250,18 +249,14 @@ QString write_new_file(const QString &folder, const QString &name, const std::st
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString ext = dot > 0 ? name.mid(dot) : QString();
 
-    fsafe::TempFileGuard temp(dir.filePath(QStringLiteral(".") + stem + '.' +
-                                           QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial")));
-    QFile file(temp.path());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        pages::fail(what, dir.filePath(name), file.errorString());
-    const qint64 size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size || !file.flush()) {
-        const QString why = file.errorString();
-        file.close();
-        pages::fail(what, dir.filePath(name), why);
+    fsafe::TempFile temp;
+    try {
+        temp = fsafe::TempFile::create(folder, fsafe::unique_name("." + stem + '.', QStringLiteral(".partial")));
+        temp.write(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        temp.close();
+    } catch (const EngineError &e) {
+        pages::fail(what, dir.filePath(name), e.why());
     }
-    file.close();
     for (int n = 0;; ++n) {
         const QString candidate =
             n == 0 ? dir.filePath(name)

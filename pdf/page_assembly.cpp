@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <cmath>
 #include <map>
@@ -200,8 +199,7 @@ void save_pages_document(const mu::Document &doc, int expected_pages, const QStr
     // The written file is read back and checked before it takes the path.
     mu::AtomicSave how;
     how.write = options;
-    how.temp_name = QStringLiteral(".") + target.completeBaseName() + '.' +
-                    QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial.pdf");
+    how.temp_name = fsafe::unique_name("." + target.completeBaseName() + '.', QStringLiteral(".partial.pdf"));
     how.expected_pages = expected_pages;
     fsafe::TempFile temp = mu::save_beside(doc, path, how);
     const fsafe::Result moved = fsafe::commit_file(temp.path(), path, mode == SaveMode::ReplaceFile);

@@ -105,7 +105,7 @@ std::string encode_jpeg(const unsigned char *pixels, int width, int height, int 
                         const ImageTier &tier, bool optimize)
 {
     return jpeg::encode(pixels, width, height, components, stride,
-                        jpeg::EncodeOptions{tier.quality, tier.subsampling, optimize});
+                        {.quality = tier.quality, .subsampling = tier.subsampling, .optimize = optimize});
 }
 
 // ---- image recompression ----

@@ -220,7 +220,7 @@ PagePicture rasterise_page(const mu::Document &doc, int page, int level, std::si
         cv::Mat shrunk = best_picture;
         if (small.resized)
             cv::resize(best_picture, shrunk, cv::Size(small.width, small.height), 0, 0, cv::INTER_CUBIC);
-        best = page_picture(shrunk, ImageTier{0, 45, 2}, box);
+        best = page_picture(shrunk, ImageTier{.dpi = 0, .quality = 45, .subsampling = 2}, box);
     }
     return best;
 }
@@ -335,6 +335,6 @@ bool compliance::raster_document(const QString &input_path, const QString &outpu
 bool _compress_pdf_single_pass(const QString &input_path, const QString &output_path, int target_dpi,
                                int jpeg_quality, const PageProgressCallback &progress_callback)
 {
-    return raster_document(input_path, output_path, ImageTier{target_dpi, jpeg_quality, 0}, progress_callback,
-                           std::numeric_limits<std::int64_t>::max());
+    const ImageTier tier{.dpi = target_dpi, .quality = jpeg_quality, .subsampling = 0};
+    return raster_document(input_path, output_path, tier, progress_callback, std::numeric_limits<std::int64_t>::max());
 }

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -48,18 +47,24 @@ bool plain_name(const QString &name)
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(QChar(0));
 }
 
-Result copy_contents(QFile &in, QFile &out)
+// Throws EngineError when the copy cannot be written.
+Result copy_contents(QFile &in, fsafe::TempFile &out)
 {
-    char buf[1 << 16];
+    QByteArray buf(1 << 16, Qt::Uninitialized);
     for (;;) {
-        const qint64 n = in.read(buf, sizeof buf);
+        const qint64 n = in.read(buf.data(), buf.size());
         if (n < 0)
             return io_failure(in, in.fileName());
         if (n == 0)
             return {};
-        if (out.write(buf, n) != n)
-            return io_failure(out, out.fileName());
+        out.write(QByteArray::fromRawData(buf.constData(), static_cast<qsizetype>(n)));
     }
+}
+
+// The failure text of a store: "{why}: '{path}'".
+Result engine_failure(const EngineError &e)
+{
+    return {false, storefile::describe(Result{false, e.why()}, e.path())};
 }
 
 void copy_times(const QString &from, const QString &to)
@@ -80,21 +85,20 @@ Result copy_then_remove(const QString &from, const QString &to)
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         return io_failure(in, from);
-    QTemporaryFile out(QFileInfo(to).absolutePath() + QStringLiteral("/.velmoran_move_XXXXXX"));
-    out.setAutoRemove(false);
-    if (!out.open())
-        return io_failure(out, to);
-    fsafe::TempFileGuard guard(out.fileName());
-    if (Result copied = copy_contents(in, out); !copied)
-        return copied;
-    out.setPermissions(in.permissions());
-    out.close();
-    if (out.error() != QFileDevice::NoError)
-        return io_failure(out, to);
-    copy_times(from, guard.path());
-    if (Result placed = fsafe::commit_file(guard.path(), to, false); !placed)
+    fsafe::TempFile out;
+    try {
+        out = fsafe::TempFile::create(QFileInfo(to).absolutePath(), fsafe::unique_name(".velmoran_move_", {}));
+        if (Result copied = copy_contents(in, out); !copied)
+            return copied;
+        out.close();
+    } catch (const EngineError &e) {
+        return engine_failure(e);
+    }
+    QFile::setPermissions(out.path(), in.permissions());
+    copy_times(from, out.path());
+    if (Result placed = fsafe::commit_file(out.path(), to, false); !placed)
         return {false, storefile::describe(placed, to)};
-    guard.release();
+    out.release();
     if (::unlink(QFile::encodeName(from).constData()) != 0) {
         const int err = errno;
         ::unlink(QFile::encodeName(to).constData());
@@ -209,18 +213,13 @@ fsafe::Result AppTrashManager::write_manifest()
         array.push_back(record_to_json(r));
     const QByteArray data = jsonio::dump_pretty(array);
 
-    QTemporaryFile temp(folder_ + QStringLiteral("/trash_manifest_XXXXXX.tmp"));
-    temp.setAutoRemove(false);
-    if (!temp.open())
-        return io_failure(temp, temp.fileTemplate());
-    fsafe::TempFileGuard guard(temp.fileName());
-    const bool written = temp.write(data) == data.size() && temp.flush();
-    temp.close();
-    if (!written || temp.error() != QFileDevice::NoError)
-        return io_failure(temp, guard.path());
-    if (Result committed = fsafe::commit_file(guard.path(), file_.path(), true); !committed)
-        return {false, storefile::describe(committed, file_.path())};
-    guard.release();
+    try {
+        fsafe::TempFile temp = fsafe::TempFile::create(folder_, fsafe::unique_name("trash_manifest_", ".tmp"));
+        temp.write(data);
+        temp.commit(file_.path(), true);
+    } catch (const EngineError &e) {
+        return engine_failure(e);
+    }
     return {};
 }
 

@@ -4,11 +4,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -149,18 +151,16 @@ TEST(WriteFileAtomic, NeverReplacesALink)
     EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"real.json", "store.json"}));
 }
 
-TEST(TempFileGuard, RemovesUnlessReleased)
+TEST(TempFile, UniqueNamesDifferEveryCall)
 {
-    QTemporaryDir dir;
-    write_file(dir.filePath("x"), QByteArray("1"));
-    write_file(dir.filePath("y"), QByteArray("1"));
-    {
-        fsafe::TempFileGuard gx(dir.filePath("x"));
-        fsafe::TempFileGuard gy(dir.filePath("y"));
-        gy.release();
+    const QRegularExpression form("^\\.scan\\.[0-9a-f]{32}\\.partial\\.pdf$");
+    std::set<QString> names;
+    for (int i = 0; i < 50; ++i) {
+        const QString name = fsafe::unique_name(".scan.", ".partial.pdf");
+        EXPECT_TRUE(form.match(name).hasMatch()) << name.toStdString();
+        names.insert(name);
     }
-    EXPECT_FALSE(QFile::exists(dir.filePath("x")));
-    EXPECT_TRUE(QFile::exists(dir.filePath("y")));
+    EXPECT_EQ(names.size(), 50u);
 }
 
 TEST(ErrorText, EachThreadGetsItsOwnText)

@@ -82,16 +82,16 @@ TEST(RotationFailures, MissingWrongNameAndUnreadable)
 {
     QTemporaryDir dir;
     StdoutCapture capture;
-    EXPECT_EQ(rotate_pdf_upright(dir.filePath("missing.pdf"), 90), std::make_pair(false, 0));
+    EXPECT_EQ(rotate_pdf_upright(dir.filePath("missing.pdf"), 90), (RotationResult{false, 0}));
     const QString text = dir.filePath("notes.txt");
     testutil::write_file(text, std::string("%PDF-1.4 not really"));
-    EXPECT_EQ(rotate_pdf_upright(text, 90), std::make_pair(false, 0));
+    EXPECT_EQ(rotate_pdf_upright(text, 90), (RotationResult{false, 0}));
     EXPECT_TRUE(capture.finish().empty());
 
     const QString junk = dir.filePath("junk.pdf");
     testutil::write_file(junk, std::string("no pdf here at all"));
     StdoutCapture again;
-    EXPECT_EQ(rotate_pdf_upright(junk, 90), std::make_pair(false, 0));
+    EXPECT_EQ(rotate_pdf_upright(junk, 90), (RotationResult{false, 0}));
     EXPECT_NE(again.finish().find("Lỗi xoay tệp PDF"), std::string::npos);
     EXPECT_EQ(testutil::read_file(junk), QByteArray("no pdf here at all"));
     EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"junk.pdf", "notes.txt"}));
@@ -103,7 +103,7 @@ TEST(Rotation, OwnerPasswordFileIsWrittenDecrypted)
     QTemporaryDir dir;
     const QString path = dir.filePath("locked.pdf");
     testutil::write_file(path, testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}));
-    EXPECT_EQ(rotate_pdf_upright(path, 90), std::make_pair(true, 90));
+    EXPECT_EQ(rotate_pdf_upright(path, 90), (RotationResult{true, 90}));
     EXPECT_EQ(rotations(path), (std::vector<int>{90, 90}));
     EXPECT_EQ(testutil::read_file(path).indexOf("/Encrypt"), -1);
     EXPECT_EQ(testutil::page_labels(mu::page_text(mu::Document::open(path.toStdString()), 1)), std::vector<int>{2});
@@ -128,7 +128,7 @@ TEST(RotationFailures, LinksAndSpecialFilesAreRefused)
     for (const auto &c : cases) {
         const QString path = dir.filePath(c.name);
         StdoutCapture capture;
-        EXPECT_EQ(rotate_pdf_upright(path, 90), std::make_pair(false, 0)) << c.name;
+        EXPECT_EQ(rotate_pdf_upright(path, 90), (RotationResult{false, 0})) << c.name;
         EXPECT_EQ(capture.finish(), "Lỗi xoay tệp PDF '" + path.toStdString() + "': " + c.reason + "\n");
     }
     EXPECT_TRUE(QFileInfo(dir.filePath("link.pdf")).isSymLink());
@@ -144,7 +144,7 @@ TEST(RotationFailures, TakenTemporaryNameIsLeftAlone)
     testutil::write_file(path, three_pages(0, 0, 0));
     const QString blocker = path + QStringLiteral(".rot_%1.tmp").arg(::getpid());
     testutil::write_file(blocker, std::string("someone else's"));
-    EXPECT_EQ(rotate_pdf_upright(path, 90), std::make_pair(true, 90));
+    EXPECT_EQ(rotate_pdf_upright(path, 90), (RotationResult{true, 90}));
     EXPECT_EQ(rotations(path), (std::vector<int>{90, 90, 90}));
     EXPECT_EQ(testutil::read_file(blocker), "someone else's");
     EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"a.pdf", QFileInfo(blocker).fileName()}));

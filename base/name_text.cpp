@@ -9,6 +9,69 @@ bool is_ascii(QStringView text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
+namespace {
+
+qsizetype total_size(std::initializer_list<QStringView> pieces)
+{
+    qsizetype size = 0;
+    for (const QStringView piece : pieces)
+        size += piece.size();
+    return size;
+}
+
+QChar *write_pieces(QChar *dst, std::initializer_list<QStringView> pieces)
+{
+    for (const QStringView piece : pieces)
+        dst = std::copy(piece.begin(), piece.end(), dst);
+    return dst;
+}
+
+}  // namespace
+
+QString concat(std::initializer_list<QStringView> pieces)
+{
+    QString out(total_size(pieces), Qt::Uninitialized);
+    write_pieces(out.data(), pieces);
+    return out;
+}
+
+std::pair<QString, QString> concat_pair(std::initializer_list<QStringView> first,
+                                        std::initializer_list<QStringView> second)
+{
+    const qsizetype first_size = total_size(first);
+    const qsizetype second_size = total_size(second);
+    // first, its NUL, second (and the NUL QString keeps after it).
+    QString block(first_size + 1 + second_size, Qt::Uninitialized);
+    QChar *end_of_first = write_pieces(block.data(), first);
+    *end_of_first = QChar(0);
+    write_pieces(end_of_first + 1, second);
+    QString tail = shared_tail(block, second_size);
+    block.data_ptr().size = first_size;   // in place: data() would copy the shared block
+    return {std::move(block), std::move(tail)};
+}
+
+QString shared_tail(const QString &text, qsizetype n)
+{
+    QString::DataPointer tail = text.data_ptr();   // one more owner of the block
+    if (!tail.isMutable() || n <= 0 || n >= tail.size)
+        return text.right(n);   // no block of its own, nothing or all of it
+    tail.setBegin(tail.data() + (tail.size - n));
+    tail.size = n;
+    return QString(std::move(tail));
+}
+
+bool equals_lowered(QStringView text, QStringView lowered)
+{
+    if (!is_ascii(text))
+        return text.toString().toLower() == lowered;
+    if (text.size() != lowered.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (ascii_lower(text[i].unicode()) != lowered[i].unicode())
+            return false;
+    return true;
+}
+
 QString underscore_words(QStringView text, bool all_whitespace)
 {
     QString out(text.size(), Qt::Uninitialized);
@@ -129,8 +192,6 @@ private:
     bool coded_ = false;
     bool emitted_ = false;
 };
-
-char16_t ascii_lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
 
 }  // namespace
 

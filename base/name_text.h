@@ -5,12 +5,15 @@
 #include <QString>
 #include <QStringView>
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
 namespace nametext {
 
 inline bool is_ascii_digit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+inline char16_t ascii_lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
 
 // Whitespace, ".", "_", "-", ")", "(", "]": what may follow a document code.
 inline bool is_code_delimiter(QChar c)
@@ -30,6 +33,18 @@ inline qsizetype leading_ascii_digit_count(QStringView s)
 }
 
 bool is_ascii(QStringView text);
+// The pieces one after another, in one allocation of the exact size (QString's
+// own + and % grow the first piece's block to the next power of two).
+QString concat(std::initializer_list<QStringView> pieces);
+// Two texts, each made of pieces, in one allocation: both strings share its
+// block (copies share it too; a change to one copies it first, as for any
+// shared string).
+std::pair<QString, QString> concat_pair(std::initializer_list<QStringView> first,
+                                        std::initializer_list<QStringView> second);
+// The last n units of text, sharing text's block instead of copying it.
+QString shared_tail(const QString &text, qsizetype n);
+// text.toLower() == lowered, without building the lower-cased text for ASCII text.
+bool equals_lowered(QStringView text, QStringView lowered);
 // Spaces (or all whitespace) to "_", runs of "_" merged, "_" trimmed at both ends.
 QString underscore_words(QStringView text, bool all_whitespace);
 // Every run of whitespace to one "_".

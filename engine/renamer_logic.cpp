@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <tuple>
@@ -53,6 +54,12 @@ QString clean_template(const QString &templ)
     return templ.mid(i).trimmed().toLower();
 }
 
+RenamerEngine::TemplateInfo template_info_of(const QString &templ)
+{
+    const QString clean = clean_template(templ);
+    return {clean, key_words(clean), collapse_whitespace_runs(templ)};
+}
+
 }  // namespace
 
 const RenamerEngine::RuleIndex &RenamerEngine::rule_index() const
@@ -70,66 +77,105 @@ const RenamerEngine::RuleIndex &RenamerEngine::rule_index() const
                 index.lengths.push_back(key.size());
         }
         for (const auto &[key, templ] : rules_->entries())
-            if (!index.templates.contains(templ)) {
-                const QString clean = clean_template(templ);
-                index.templates.insert(templ, TemplateInfo{clean, key_words(clean)});
-            }
+            if (!index.templates.contains(templ))
+                index.templates.insert(templ, template_info_of(templ));
         std::sort(index.lengths.begin(), index.lengths.end(), std::greater<>());
         rule_index_ = std::move(index);
     }
     return rule_index_;
 }
 
-RenamerEngine::TemplateInfo RenamerEngine::template_info(const QString &templ) const
+const RenamerEngine::TemplateInfo *RenamerEngine::known_template(const QString &templ) const
 {
     const RuleIndex &index = rule_index();
     const auto it = index.templates.constFind(templ);
-    if (it != index.templates.constEnd())
-        return *it;
-    const QString clean = clean_template(templ);   // a template from outside the rules
-    return TemplateInfo{clean, key_words(clean)};
+    return it == index.templates.constEnd() ? nullptr : &*it;
 }
+
 // ---------------------------------------------------------------- codes
 
-std::optional<QString> RenamerEngine::extract_prefix(const QString &filename) const
+namespace {
+
+using LowerBuffer = QVarLengthArray<char16_t, 32>;
+
+// The first n units of text.toLower(): written into buf when they are ASCII
+// (lower-casing maps them one to one), else taken from the whole lowered text.
+QStringView lowered_head(QStringView text, qsizetype n, LowerBuffer &buf, QString &whole)
 {
-    const QStringView base = split_ext_view(filename).first;
+    const QStringView head = text.left(std::min(n, text.size()));
+    if (!is_ascii(head)) {
+        whole = text.toString().toLower();
+        return whole;
+    }
+    buf.resize(head.size());
+    for (qsizetype i = 0; i < head.size(); ++i)
+        buf[i] = ascii_lower(head[i].unicode());
+    return QStringView(buf.data(), head.size());
+}
+
+}  // namespace
+
+RenamerEngine::CodeMatch RenamerEngine::code_at_start(QStringView base) const
+{
     if (base.isEmpty() || !base[0].isDigit())
-        return std::nullopt;
+        return {};
     if (!rules_->empty()) {
         // Longest key first: only lengths followed by the end or a delimiter can match.
         const RuleIndex &index = rule_index();
-        QString lowered;
+        LowerBuffer buf;
+        QString whole;
+        std::optional<QStringView> lowered;
         for (const qsizetype len : index.lengths) {
             if (len > base.size() || (len < base.size() && !is_code_delimiter(base[len])))
                 continue;
-            if (lowered.isEmpty())
-                lowered = base.toString().toLower();
-            const auto it = index.by_lowered.constFind(QString::fromRawData(lowered.constData(), len));
+            if (!lowered)
+                lowered = lowered_head(base, index.lengths.front(), buf, whole);
+            if (len > lowered->size())
+                continue;
+            const auto it = index.by_lowered.constFind(QString::fromRawData(lowered->data(), len));
             if (it != index.by_lowered.constEnd())
-                return *it;
+                return {&*it, 0};
         }
     }
     const qsizetype digits = leading_ascii_digit_count(base.left(4));
     if (digits > 0 && digits <= 3 && (base.size() == digits || is_code_delimiter(base[digits])))
-        return base.left(digits).toString();
+        return {nullptr, digits};
+    return {};
+}
+
+std::optional<QString> RenamerEngine::extract_prefix(const QString &filename) const
+{
+    const QStringView base = split_ext_view(filename).first;
+    const CodeMatch match = code_at_start(base);
+    if (match.key)
+        return *match.key;
+    if (match.digits > 0)
+        return base.left(match.digits).toString();
     return std::nullopt;
+}
+
+const RuleMap::Entry *RenamerEngine::rule_for(QStringView code) const
+{
+    if (code.isEmpty())
+        return nullptr;
+    if (const RuleMap::Entry *entry = rules_->find(code))
+        return entry;
+    if (leading_ascii_digit_count(code) != code.size())
+        return nullptr;
+    QStringView n = code;
+    while (n.size() > 1 && n.startsWith(u'0'))
+        n = n.mid(1);
+    const QString plain = n.toString();
+    for (const QString &candidate : {plain.rightJustified(2, u'0'), plain.rightJustified(3, u'0'), plain})
+        if (const RuleMap::Entry *entry = rules_->find(candidate))
+            return entry;
+    return nullptr;
 }
 
 std::pair<std::optional<QString>, std::optional<QString>> RenamerEngine::find_rule_info(const QString &code) const
 {
-    if (code.isEmpty())
-        return {};
-    if (rules_->contains(code))
-        return {code, rules_->value(code)};
-    if (leading_ascii_digit_count(code) == code.size()) {
-        QString n = code;
-        while (n.size() > 1 && n.startsWith(u'0'))
-            n.remove(0, 1);
-        for (const QString &candidate : {n.rightJustified(2, u'0'), n.rightJustified(3, u'0'), n})
-            if (rules_->contains(candidate))
-                return {candidate, rules_->value(candidate)};
-    }
+    if (const RuleMap::Entry *entry = rule_for(code))
+        return {entry->first, entry->second};
     return {};
 }
 
@@ -138,7 +184,7 @@ std::pair<std::optional<QString>, std::optional<QString>> RenamerEngine::find_ru
 namespace {
 
 // The base without its code and the separator run after it, trimmed.
-QStringView remainder_after_code(QStringView base, const QString &code)
+QStringView remainder_after_code(QStringView base, QStringView code)
 {
     QStringView rest = base.startsWith(code, Qt::CaseInsensitive) ? base.mid(code.size()) : base;
     qsizetype i = 0;
@@ -194,36 +240,49 @@ bool is_filler_copy(QStringView lower)
 }
 
 // The lower-cased remainder without one trailing ".N", "_N" or "-N".
-QString clean_remainder(QStringView lower)
+QStringView clean_remainder(QStringView lower)
 {
     qsizetype i = lower.size();
     while (i > 0 && is_ascii_digit(lower[i - 1]))
         --i;
     if (i < lower.size() && i > 0 && QStringView(u"._-").contains(lower[i - 1]))
         lower = lower.left(i - 1);
-    return lower.trimmed().toString();
+    return lower.trimmed();
 }
 
 }  // namespace
 
-std::optional<QString> RenamerEngine::extract_detail(const QString &filename, const QString &code,
-                                                     const std::optional<QString> &rule_template) const
+std::optional<QStringView> RenamerEngine::detail_of(QStringView base, QStringView code,
+                                                    const TemplateInfo *info) const
 {
-    const QStringView remainder = remainder_after_code(split_ext_view(filename).first, code);
+    const QStringView remainder = remainder_after_code(base, code);
     if (remainder.isEmpty() || is_bare_number(remainder))
         return std::nullopt;
     const QString lower = remainder.toString().toLower();
     if (is_filler_copy(lower))
         return std::nullopt;
-    if (rule_template && !rule_template->isEmpty()) {
-        const TemplateInfo info = template_info(*rule_template);
-        if (clean_remainder(lower) == info.clean || lower.startsWith(info.clean))
+    if (info) {
+        if (clean_remainder(lower) == info->clean || lower.startsWith(info->clean))
             return std::nullopt;
-        if (!info.words.isEmpty() &&
-            std::none_of(info.words.begin(), info.words.end(), [&](const QString &w) { return lower.contains(w); }))
+        if (!info->words.isEmpty() &&
+            std::none_of(info->words.begin(), info->words.end(), [&](const QString &w) { return lower.contains(w); }))
             return std::nullopt;
     }
-    return remainder.toString();
+    return remainder;
+}
+
+std::optional<QString> RenamerEngine::extract_detail(const QString &filename, const QString &code,
+                                                     const std::optional<QString> &rule_template) const
+{
+    std::optional<TemplateInfo> outside;   // a template that is not one of the rules'
+    const TemplateInfo *info = nullptr;
+    if (rule_template && !rule_template->isEmpty()) {
+        info = known_template(*rule_template);
+        if (!info)
+            info = &outside.emplace(template_info_of(*rule_template));
+    }
+    const auto detail = detail_of(split_ext_view(filename).first, code, info);
+    return detail ? std::optional<QString>(detail->toString()) : std::nullopt;
 }
 
 // ---------------------------------------------------------------- preview
@@ -244,9 +303,12 @@ struct FolderFiles {
 QStringList candidates_of(const QStringList &files, const QStringList &lower_exts, bool all_files)
 {
     QStringList out;
-    for (const QString &name : files)
-        if (all_files || lower_exts.contains(split_ext_view(name).second.toString().toLower()))
+    for (const QString &name : files) {
+        const QStringView ext = split_ext_view(name).second;
+        if (all_files || std::any_of(lower_exts.begin(), lower_exts.end(),
+                                     [&](const QString &e) { return equals_lowered(ext, e); }))
             out << name;
+    }
     std::sort(out.begin(), out.end(), natural_less);
     return out;
 }
@@ -283,61 +345,81 @@ std::vector<FolderFiles> folders_to_scan(const QString &root, bool recursive, co
               [](const FolderFiles &a, const FolderFiles &b) { return natural_less(a.path, b.path); });
     return folders;
 }
+
+using CodeMatch = RenamerEngine::CodeMatch;
+using TemplateInfo = RenamerEngine::TemplateInfo;
+
 // What one file's name gives on its own: its code, its rule and the base of
-// its proposed name.
+// its proposed name. Its views point into the name and into the rules.
 struct FileAnalysis {
     bool unreadable = false;   // a listed name that no longer names the file (not UTF-8)
-    std::optional<QString> code;
-    std::optional<QString> rule_key;
-    std::optional<QString> templ;
-    QString base;   // the proposed name without suffix and extension (a rule with a template)
+    CodeMatch code;
+    const RuleMap::Entry *rule = nullptr;
+    const TemplateInfo *templ = nullptr;   // the rule's template, when it is not empty
+    QString detail_base;                   // the main code and the file's own detail, if it has one
 
-    bool has_template() const { return templ && !templ->isEmpty(); }
+    // The proposed name without suffix and extension (a rule with a template).
+    QStringView base() const { return detail_base.isNull() ? QStringView(templ->base) : QStringView(detail_base); }
+    QStringView code_in(const QString &name) const
+    {
+        return code.key ? QStringView(*code.key) : QStringView(name).left(code.digits);
+    }
+    // The code group: the rule key, or the code itself without a rule.
+    QStringView group_in(const QString &name) const { return rule ? QStringView(rule->first) : code_in(name); }
 };
 
-// The rule's main code and the file's own detail, or the rule's template.
-QString proposed_base(const RenamerEngine &engine, const QString &name, const FileAnalysis &f)
+// The rule's main code and the file's own detail; null when the template stands.
+QString own_detail_base(const RenamerEngine &engine, QStringView base, const FileAnalysis &f, QStringView code)
 {
-    const qsizetype digits = leading_ascii_digit_count(*f.rule_key);
-    const QString main_code = digits > 0 ? f.rule_key->left(digits) : *f.rule_key;
-    const auto detail = engine.extract_detail(name, *f.code, f.templ);
-    const QString base = detail ? main_code + u'.' + underscore_words(*detail, true) : *f.templ;
-    return collapse_whitespace_runs(base);
+    const auto detail = engine.detail_of(base, code, f.templ);
+    if (!detail)
+        return {};
+    const QStringView key = f.rule->first;
+    const qsizetype digits = leading_ascii_digit_count(key);
+    const QStringView main_code = digits > 0 ? key.left(digits) : key;
+    return collapse_whitespace_runs(concat({main_code, u".", underscore_words(*detail, true)}));
 }
 
 FileAnalysis analyse_file(const RenamerEngine &engine, const QString &folder_prefix, const QString &name)
 {
     FileAnalysis f;
-    f.unreadable = !names_listed_file(folder_prefix + name);
+    // Only a name with a replacement character can have lost its bytes.
+    f.unreadable = (name.contains(QChar::ReplacementCharacter) || folder_prefix.contains(QChar::ReplacementCharacter)) &&
+                   !names_listed_file(folder_prefix + name);
     if (f.unreadable)
         return f;
-    f.code = engine.extract_prefix(name);
-    if (!f.code)
+    const QStringView base = split_ext_view(name).first;
+    f.code = engine.code_at_start(base);
+    if (!f.code.found())
         return f;
-    std::tie(f.rule_key, f.templ) = engine.find_rule_info(*f.code);
-    if (f.has_template())
-        f.base = proposed_base(engine, name, f);
+    const QStringView code = f.code_in(name);
+    f.rule = engine.rule_for(code);
+    if (f.rule && !f.rule->second.isEmpty()) {
+        f.templ = engine.known_template(f.rule->second);
+        f.detail_base = own_detail_base(engine, base, f, code);
+    }
     return f;
 }
 
 // What a file's folder decides: the size of its code group and, with a rule,
-// its name without extension (suffix included).
+// the number of its suffix (0: none).
 struct FileNaming {
     int group_count = 0;
-    QString new_base;
+    int suffix = 0;
 };
 
 // Groups a folder's files by rule key (the code itself without a rule), in
 // order of first appearance, and numbers the bases that repeat in a group.
-void name_folder(const FileAnalysis *files, FileNaming *names, int count, bool always_suffix)
+void name_folder(const QString *file_names, const FileAnalysis *files, FileNaming *names, int count,
+                 bool always_suffix)
 {
     std::vector<std::vector<int>> groups;
-    QHash<QString, size_t> group_of;
+    QHash<QStringView, size_t> group_of;
     for (int i = 0; i < count; ++i) {
         const FileAnalysis &f = files[i];
-        if (!f.code)
+        if (f.unreadable || !f.code.found())
             continue;
-        const QString &group_key = f.rule_key ? *f.rule_key : *f.code;
+        const QStringView group_key = f.group_in(file_names[i]);
         auto it = group_of.find(group_key);
         if (it == group_of.end()) {
             it = group_of.insert(group_key, groups.size());
@@ -347,23 +429,22 @@ void name_folder(const FileAnalysis *files, FileNaming *names, int count, bool a
     }
     for (const std::vector<int> &group : groups) {
         const bool alone = group.size() == 1;
-        QHash<QString, int> base_count;
+        QHash<QStringView, int> base_count;
         if (!alone)
             for (const int i : group)
-                if (files[i].has_template())
-                    ++base_count[files[i].base];
-        QHash<QString, int> counters;
+                if (files[i].templ)
+                    ++base_count[files[i].base()];
+        QHash<QStringView, int> counters;
         for (const int i : group) {
             FileNaming &naming = names[i];
             naming.group_count = static_cast<int>(group.size());
             const FileAnalysis &f = files[i];
-            if (!f.has_template())
+            if (!f.templ)
                 continue;
-            naming.new_base = f.base;
             if (always_suffix && alone)
-                naming.new_base += QStringLiteral(".1");
-            else if (always_suffix || base_count.value(f.base) > 1)
-                naming.new_base += u'.' + QString::number(++counters[f.base]);
+                naming.suffix = 1;
+            else if (always_suffix || base_count.value(f.base()) > 1)
+                naming.suffix = ++counters[f.base()];
         }
     }
 }
@@ -379,67 +460,104 @@ bool is_same_name(const QString &current, const QString &proposed)
                                                          Qt::CaseInsensitive) == 0;
 }
 
-// Where one folder's items are placed: paths and display names.
+// Where one folder's items are placed: paths and display names. An item's
+// path, name and shown name share one block (its proposed ones, a second
+// part of it): a scan of many files makes one allocation per file for them.
 struct FolderPlace {
     QString folder_prefix;   // "folder/"
     QString rel_dir;
     QString rel_prefix;      // "rel_dir/" or ""
+    bool rel_prefix_ends_path = false;
 
     FolderPlace(const QString &root, const QString &folder)
         : folder_prefix(join_path(folder, QString())),
           rel_dir(folder == root ? QString() : QDir(root).relativeFilePath(folder)),
-          rel_prefix(rel_dir.isEmpty() ? QString() : rel_dir + u'/')
+          rel_prefix(rel_dir.isEmpty() ? QString() : rel_dir + u'/'),
+          rel_prefix_ends_path(folder_prefix.endsWith(rel_prefix))
     {
     }
 
     // last_ext: the extension text of the item made before, shared when equal
     // (most files of a folder have one extension).
-    PreviewItem item_for(const QString &name, QString &last_ext) const
+    void place(PreviewItem &item, const QString &name, QString &last_ext) const
     {
-        PreviewItem item;
-        item.original_name = name;
-        item.original_path = folder_prefix + name;
         item.rel_dir = rel_dir;
-        item.display_orig = rel_prefix.isEmpty() ? name : rel_prefix + name;
         const QStringView ext = split_ext_view(name).second;
         if (ext != last_ext)
             last_ext = ext.toString();
         item.ext = last_ext;
-        return item;
+        item.original_name = name;
+    }
+    // The name stays: the proposed fields are the current ones.
+    void keep(PreviewItem &item) const
+    {
+        item.original_path = concat({folder_prefix, item.original_name});
+        item.display_orig = shown(item.original_path, item.original_name);
+        item.new_name = item.original_name;
+        item.new_path = item.original_path;
+        item.display_new = item.display_orig;
     }
     void propose(PreviewItem &item, const QString &new_name) const
     {
-        item.new_name = new_name;
-        item.new_path = folder_prefix + new_name;
-        item.display_new = rel_prefix.isEmpty() ? new_name : rel_prefix + new_name;
+        if (new_name == item.original_name) {
+            keep(item);
+            return;
+        }
+        std::tie(item.original_path, item.new_path) =
+            concat_pair({folder_prefix, item.original_name}, {folder_prefix, new_name});
+        item.display_orig = shown(item.original_path, item.original_name);
+        item.new_name = shared_tail(item.new_path, new_name.size());
+        item.display_new = shown(item.new_path, item.new_name);
+    }
+
+private:
+    // rel_prefix and name: the end of path.
+    QString shown(const QString &path, const QString &name) const
+    {
+        if (rel_prefix.isEmpty())
+            return name;
+        return rel_prefix_ends_path ? shared_tail(path, rel_prefix.size() + name.size()) : concat({rel_prefix, name});
     }
 };
+
+QString proposed_name(const FileAnalysis &f, const FileNaming &naming, const QString &ext)
+{
+    if (naming.suffix == 0)
+        return concat({f.base(), ext});
+    return concat({f.base(), u".", QString::number(naming.suffix), ext});
+}
 
 PreviewItem make_item(const FolderPlace &place, const QString &name, const FileAnalysis &f, const FileNaming &naming,
                       QString &last_ext)
 {
-    PreviewItem item = place.item_for(name, last_ext);
-    if (f.unreadable || !f.code) {
+    PreviewItem item;
+    place.place(item, name, last_ext);
+    if (f.unreadable || !f.code.found()) {
         item.rule_template = f.unreadable ? QStringLiteral("(Không đọc được tên file)")
                                           : QStringLiteral("(Không có mã 1-3 số ở đầu tên file)");
-        place.propose(item, name);
+        place.keep(item);
         item.status = f.unreadable ? PreviewStatus::UNREADABLE_NAME : PreviewStatus::NO_CODE;
         item.status_text = status_text_for(item.status);
         return item;
     }
-    item.code = *f.code;
+    item.code = f.code.key ? *f.code.key : name.left(f.code.digits);
     item.group_count = naming.group_count;
-    if (!f.has_template()) {
+    if (!f.templ) {
         item.rule_template = QStringLiteral("(Chưa thiết lập)");
-        place.propose(item, name);
+        place.keep(item);
         item.status = PreviewStatus::NO_RULE;
     } else {
-        item.rule_template = *f.templ;
-        place.propose(item, naming.new_base + item.ext);
+        item.rule_template = f.rule->second;
+        place.propose(item, proposed_name(f, naming, item.ext));
         item.status = is_same_name(name, item.new_name) ? PreviewStatus::SAME_NAME : PreviewStatus::READY;
     }
     item.status_text = status_text_for(item.status, item.code);
     return item;
+}
+
+QString progress_message(int current, int total, const QString &name)
+{
+    return concat({u"🔍 Đang phân tích file (", QString::number(current), u"/", QString::number(total), u"): ", name});
 }
 
 // The scan's files in one row: folder after folder, each in its natural order.
@@ -513,9 +631,7 @@ std::vector<PreviewItem> RenamerEngine::scan_directory(const QString &folder_pat
                 const QStringList &names = table.folders[folder].names;
                 const int n = static_cast<int>(names.size());
                 const int current = static_cast<int>(i - table.first[folder]) + 1;
-                progress_callback(current, n,
-                                  QStringLiteral("🔍 Đang phân tích file (") + QString::number(current) + u'/' +
-                                      QString::number(n) + QStringLiteral("): ") + names[current - 1]);
+                progress_callback(current, n, progress_message(current, n, names[current - 1]));
             }
         });
 
@@ -524,7 +640,7 @@ std::vector<PreviewItem> RenamerEngine::scan_directory(const QString &folder_pat
     std::vector<std::optional<FolderPlace>> places(table.folders.size());
     pool::for_each_index(table.folders.size(), [&](size_t folder) {
         const size_t first = table.first[folder];
-        name_folder(analysed.data() + first, naming.data() + first,
+        name_folder(table.folders[folder].names.constData(), analysed.data() + first, naming.data() + first,
                     static_cast<int>(table.first[folder + 1] - first), always_suffix);
         places[folder].emplace(root, table.folders[folder].path);
     });

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <functional>
 #include <optional>
@@ -41,11 +42,24 @@ public:
 
     const std::vector<std::pair<QString, QString>> &last_history() const { return last_history_; }
 
-private:
+    // Where a name's code comes from: a catalogue key, else the digits that begin it.
+    struct CodeMatch {
+        const QString *key = nullptr;
+        qsizetype digits = 0;
+        bool found() const { return key || digits > 0; }
+    };
     struct TemplateInfo {
         QString clean;       // the title part, lower case
         QStringList words;   // its words that a detail must mention
+        QString base;        // the template with each run of whitespace as "_"
     };
+    // The same lookups as the public ones, on views, sharing the rules' own strings.
+    CodeMatch code_at_start(QStringView base) const;
+    const RuleMap::Entry *rule_for(QStringView code) const;
+    std::optional<QStringView> detail_of(QStringView base, QStringView code, const TemplateInfo *info) const;
+    const TemplateInfo *known_template(const QString &templ) const;
+
+private:
     // What lookups derive from one version of the rules.
     struct RuleIndex {
         std::uint64_t version = 0;
@@ -54,7 +68,6 @@ private:
         QHash<QString, TemplateInfo> templates;
     };
     const RuleIndex &rule_index() const;
-    TemplateInfo template_info(const QString &templ) const;
 
     RuleMapPtr rules_;
     std::vector<std::pair<QString, QString>> last_history_;

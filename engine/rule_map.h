@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 
 #include <atomic>
 #include <cstddef>
@@ -24,6 +25,12 @@ public:
     }
 
     bool contains(const QString &code) const { return index_.contains(code); }
+    // The entry of code, or null; valid until the map changes.
+    const Entry *find(QStringView code) const
+    {
+        const auto it = index_.constFind(QString::fromRawData(code.data(), code.size()));
+        return it == index_.constEnd() ? nullptr : &entries_[static_cast<size_t>(*it)];
+    }
     QString value(const QString &code) const
     {
         const auto it = index_.constFind(code);

@@ -41,6 +41,19 @@ TEST(ExtractPrefix, EmptyMapUsesOnlyTheShortNumberFallback)
     EXPECT_EQ(s(engine.extract_prefix("86 x.pdf").value_or("-")), "86");
 }
 
+TEST(ExtractPrefix, KeysWithLettersBeyondAsciiIgnoreCaseToo)
+{
+    auto rules = std::make_shared<RuleMap>(RuleMap{{"86đh", "86.A"}, {"86", "86.B"}, {"07Ä", "07.C"}});
+    const RenamerEngine engine(rules);
+    const std::vector<std::pair<const char *, const char *>> rows = {
+        {"86ĐH x.pdf", "86đh"}, {"86đh.pdf", "86đh"}, {"86Đ x.pdf", ""}, {"07ä-1.pdf", "07Ä"},
+        {"07Äb.pdf", ""},       {"86DH.pdf", ""},     {"86 đh.pdf", "86"}};
+    for (const auto &[name, code] : rows) {
+        const auto got = engine.extract_prefix(QString::fromUtf8(name));
+        EXPECT_EQ(got ? s(*got) : std::string(), code) << name;
+    }
+}
+
 TEST(FindRuleInfo, PadsBareNumbers)
 {
     auto rules = std::make_shared<RuleMap>(RuleMap{{"07", "07.A"}, {"005", "005.B"}, {"123", "123.C"}});
@@ -144,6 +157,60 @@ TEST(FastComparisons, AgreeWithTheirDefinitions)
                                                                       Qt::CaseInsensitive) == 0;
             EXPECT_EQ(nametext::same_normalized_ascii(a, b), same) << s(a) << " vs " << s(b);
         }
+}
+
+TEST(EqualsLowered, AgreesWithLowerCasing)
+{
+    const QStringList texts = {"", ".pdf", ".PDF", ".Pdf", ".pdF", ".jpg", "PDF", ".PDFX", ".ĐÀ", ".đà", ".İ", ".i"};
+    for (const QString &a : texts)
+        for (const QString &b : texts) {
+            const QString lowered = b.toLower();
+            EXPECT_EQ(nametext::equals_lowered(a, lowered), a.toLower() == lowered) << s(a) << " vs " << s(b);
+        }
+}
+
+// Strings built to share one block behave as strings of their own.
+TEST(SharedBlocks, EachStringKeepsItsTextWhateverHappensToTheOthers)
+{
+    using nametext::concat_pair;
+    using nametext::shared_tail;
+    const QString folder = QStringLiteral("/root/Chi bộ/");
+    auto [path, new_path] = concat_pair({folder, u"01 scan.pdf"}, {folder, u"01.Ly_lich.pdf"});
+    const QString name = shared_tail(path, 11);
+    QString new_name = shared_tail(new_path, 14);
+    EXPECT_EQ(s(path), "/root/Chi bộ/01 scan.pdf");
+    EXPECT_EQ(s(new_path), "/root/Chi bộ/01.Ly_lich.pdf");
+    EXPECT_EQ(s(name), "01 scan.pdf");
+    EXPECT_EQ(s(new_name), "01.Ly_lich.pdf");
+    // Each ends in a NUL, as C interfaces expect.
+    for (const QString *each : std::initializer_list<const QString *>{&path, &new_path, &name, &new_name})
+        EXPECT_EQ(std::char_traits<char16_t>::length(reinterpret_cast<const char16_t *>(each->utf16())),
+                  static_cast<size_t>(each->size()));
+
+    path.append(u"X");   // a change copies: the tails keep their text
+    new_name[0] = u'9';
+    EXPECT_EQ(s(path), "/root/Chi bộ/01 scan.pdfX");
+    EXPECT_EQ(s(name), "01 scan.pdf");
+    EXPECT_EQ(s(new_path), "/root/Chi bộ/01.Ly_lich.pdf");
+    EXPECT_EQ(s(new_name), "91.Ly_lich.pdf");
+
+    // The last owner of a block may grow and shrink it in place.
+    QString last = shared_tail(new_path, 7);
+    new_path = QString();
+    last.append(QStringLiteral(" và thêm"));
+    last.prepend(u"<");
+    last.chop(2);
+    last.squeeze();
+    EXPECT_EQ(s(last), "<ich.pdf và th");
+    EXPECT_EQ(s(name), "01 scan.pdf");
+
+    // Tails of strings without a block of their own, and degenerate lengths.
+    EXPECT_EQ(s(shared_tail(QStringLiteral("literal"), 3)), "ral");
+    EXPECT_EQ(s(shared_tail(name, 0)), "");
+    EXPECT_EQ(s(shared_tail(name, 99)), "01 scan.pdf");
+    const auto [empty, only] = concat_pair({}, {u"b"});
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_EQ(s(only), "b");
 }
 
 TEST(NormalizeTitle, MakesTemplates)

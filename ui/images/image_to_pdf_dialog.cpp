@@ -6,12 +6,12 @@
 
 #include "ui/images/convert_worker.h"
 #include "ui/images/scaled_image_thumb_label.h"
-#include "ui/main/work_progress.h"
 #include "widgets/elided_label.h"
 #include "widgets/heading_label.h"
 #include "widgets/screen_sizing.h"
 #include "widgets/table_setup.h"
 #include "widgets/widget_style.h"
+#include "widgets/worker_progress_dialog.h"
 
 #include <QCloseEvent>
 #include <QFrame>

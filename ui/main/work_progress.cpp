@@ -1,7 +1,5 @@
 #include "ui/main/work_progress.h"
 
-#include "widgets/elided_label.h"
-
 #include <QProgressBar>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -12,7 +10,6 @@
 namespace {
 
 constexpr int kLogFlushMs = 50;
-constexpr int kDialogWidth = 560;
 
 // Appends lines at the end of a log pane in one edit, shown literally.
 void append_log_lines(QTextEdit *pane, const QStringList &lines)
@@ -33,37 +30,6 @@ void append_log_lines(QTextEdit *pane, const QStringList &lines)
 }
 
 }  // namespace
-
-WorkerProgressDialog::WorkerProgressDialog(QWidget *parent, const QString &title, const QString &label, int maximum,
-                                           int minimum_duration_ms)
-    : QProgressDialog(parent), label_(new ElidedLabel)
-{
-    label_->setAlignment(Qt::AlignCenter);
-    setLabel(label_);
-    set_label(label);
-    setCancelButtonText(QStringLiteral("Hủy Bỏ"));
-    setRange(0, maximum);
-    setWindowTitle(title);
-    setWindowModality(Qt::WindowModal);
-    // Its label never widens it: a run keeps one width.
-    setFixedWidth(kDialogWidth);
-    setMinimumDuration(minimum_duration_ms);
-    setValue(0);
-}
-
-void WorkerProgressDialog::set_label(const QString &text) { label_->set_full_text(text); }
-
-QString WorkerProgressDialog::label_text() const { return label_->full_text(); }
-
-void WorkerProgressDialog::showEvent(QShowEvent *event)
-{
-    // Placed before it is mapped, so the window manager frames it there.
-    if (const QWidget *parent = parentWidget()) {
-        const QRect over = parent->window()->frameGeometry();
-        move(over.center() - QPoint(width() / 2, height() / 2));
-    }
-    QProgressDialog::showEvent(event);
-}
 
 WorkProgress::WorkProgress(QProgressBar *bar, QTextEdit *log_pane, QWidget *dialog_parent, int frame_ms)
     : QObject(dialog_parent), bar_(bar), log_pane_(log_pane), dialog_parent_(dialog_parent), frame_ms_(frame_ms),

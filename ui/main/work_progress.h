@@ -5,6 +5,8 @@
 // the latest of them at most kFramesPerSecond times a second (and at once at a
 // folder's last step, where the dialog closes), and log lines go in a few at a time.
 
+#include "widgets/worker_progress_dialog.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -14,29 +16,10 @@
 
 #include <functional>
 
-class ElidedLabel;
 class QProgressBar;
 class QTextEdit;
 class QTimer;
 class QWidget;
-
-// A worker's progress dialog: cancel button "Hủy Bỏ", window-modal, one width
-// for its whole run (long names in its label are cut in the middle), opened
-// centred over its window.
-class WorkerProgressDialog : public QProgressDialog {
-    Q_OBJECT
-public:
-    WorkerProgressDialog(QWidget *parent, const QString &title, const QString &label, int maximum,
-                         int minimum_duration_ms);
-    void set_label(const QString &text);
-    QString label_text() const;
-
-protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
-    ElidedLabel *label_;
-};
 
 class WorkProgress : public QObject {
     Q_OBJECT

@@ -35,10 +35,10 @@ RuleMapPtr read_rules_file(const QString &path)
 {
     const ReadResult read = read_bytes(path);
     if (!read.ok)
-        throw std::runtime_error(read.error.toStdString());
+        throw EngineError({}, {}, read.error);
     const std::optional<jsonio::Members> members = jsonio::parse_members(read.data);
     if (!members)
-        throw std::runtime_error("rules file is not a JSON object");
+        throw EngineError({}, {}, QStringLiteral("rules file is not a JSON object"));
     auto rules = std::make_shared<RuleMap>();
     rules->reserve(static_cast<qsizetype>(members->size()));
     for (const auto &[code, templ] : *members)

@@ -343,7 +343,7 @@ void _commit_output(const QString &temp, const QString &destination, bool overwr
     if (!moved) {
         if (!overwrite && QFileInfo::exists(destination))
             fail("Output was created by another process.");
-        throw std::runtime_error("cannot move the finished file into place: " + moved.error.toStdString());
+        throw EngineError(QStringLiteral("cannot move the finished file into place"), {}, moved.error);
     }
 }
 

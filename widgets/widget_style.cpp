@@ -4,14 +4,25 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
 
+QString emoji_font_family() { return QStringLiteral("Noto Color Emoji"); }
+
 QStringList ui_font_families()
 {
-    return {QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")};
+    return {QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"), emoji_font_family()};
+}
+
+QString whole_keycaps(const QString &html)
+{
+    static const QRegularExpression keycap(QStringLiteral("([0-9#*])\\x{FE0F}?\\x{20E3}"));
+    QString out = html;
+    out.replace(keycap, QStringLiteral("<span style=\"font-family:'%1';\">\\1\u20E3</span>").arg(emoji_font_family()));
+    return out;
 }
 
 void widen_to_items(QComboBox *combo)
@@ -82,13 +93,18 @@ QString button_sheet(const QString &selector, const ButtonColours &colours, doub
         .arg(QLatin1String(colours.hover), QLatin1String(colours.pressed));
 }
 
-QPushButton *make_button(const QString &text, const ButtonColours &colours, double point_size,
-                         const ButtonShape &shape)
+QPushButton *dress_button(QPushButton *button, const ButtonColours &colours, double point_size,
+                          const ButtonShape &shape)
 {
-    auto *button = new QPushButton(text);
     // A button's own sheet outweighs the window's, so it brings its own disabled look.
     button->setStyleSheet(button_sheet(QStringLiteral("QPushButton"), colours, point_size, shape));
     return button;
+}
+
+QPushButton *make_button(const QString &text, const ButtonColours &colours, double point_size,
+                         const ButtonShape &shape)
+{
+    return dress_button(new QPushButton(text), colours, point_size, shape);
 }
 
 QPushButton *make_named_button(const QString &name, const QString &text, const ButtonColours &colours,

@@ -11,6 +11,15 @@ QFont ui_font();
 // The same families, for fonts that keep their other settings.
 QStringList ui_font_families();
 
+// The emoji font of ui_font_families().
+QString emoji_font_family();
+
+// html with every keycap emoji ("1️⃣": a digit, # or *, U+FE0F, U+20E3) drawn
+// as one keycap: set in the emoji font and without its U+FE0F, which that font
+// does not hold, so Qt would draw it from another font and split the sequence
+// into the bare digit and an empty box.
+QString whole_keycaps(const QString &html);
+
 // "font-size: 10.5pt; font-weight: bold;" (and "font-style: italic;" when asked).
 QString font_css(double point_size, bool bold, bool italic = false);
 
@@ -66,6 +75,9 @@ QString button_sheet(const QString &selector, const ButtonColours &colours, doub
                      const ButtonShape &shape);
 
 // White bold text on the given colours, greyed out while disabled.
+QPushButton *dress_button(QPushButton *button, const ButtonColours &colours, double point_size,
+                          const ButtonShape &shape);
+// A new push button so dressed.
 QPushButton *make_button(const QString &text, const ButtonColours &colours, double point_size,
                          const ButtonShape &shape);
 

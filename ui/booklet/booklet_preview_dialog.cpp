@@ -11,6 +11,7 @@
 #include "widgets/elided_group_box.h"
 #include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
+#include "widgets/mark_badge_button.h"
 #include "widgets/screen_sizing.h"
 #include "widgets/widget_style.h"
 
@@ -126,9 +127,10 @@ QWidget *BookletPreviewDialog::_build_header(const QString &header_title)
     btn_choose_file = make_named_button(QStringLiteral("btn_choose_file"), QStringLiteral("📂 Chọn File PDF Khác..."),
                                         palette::BLUE, 9.5, kButtonShape,
                                         QStringLiteral("Chọn một tệp PDF scan Sổ Lý Lịch khác ở ngoài máy tính"));
-    btn_guide = make_named_button(QStringLiteral("btn_guide"), QStringLiteral("❓ Hướng dẫn máy scan"), palette::RED, 9.5,
-                                  kButtonShape,
-                                  QStringLiteral("Xem lại hướng dẫn cấu hình thông số máy scan & cách đặt sổ"));
+    // The red mark on the red button stands on a white badge.
+    btn_guide = dress_button(new MarkBadgeButton(QStringLiteral("❓ Hướng dẫn máy scan")), palette::RED, 9.5, kButtonShape);
+    btn_guide->setObjectName(QStringLiteral("btn_guide"));
+    btn_guide->setToolTip(QStringLiteral("Xem lại hướng dẫn cấu hình thông số máy scan & cách đặt sổ"));
     row->addWidget(btn_choose_file);
     row->addWidget(btn_guide);
     return header;

@@ -90,7 +90,7 @@ QString scanner_setup_guide_html()
                   lines({QStringLiteral("• Tháo ghim sắt giữa sổ."),
                          QStringLiteral("• <b>ĐẶT SỔ VÀO KHAY SCAN: MẶT BÌA LẬT NGỬA LÊN TRÊN.</b>"),
                          QStringLiteral("• <b>PHẦN BÌA CÓ CHỮ NẰM BÊN PHẢI.</b>")}));
-    return settings + hp3000 + hp3600 + ricoh;
+    return whole_keycaps(settings + hp3000 + hp3600 + ricoh);
 }
 
 bool scanner_guide_was_shown() { return guide_settings().value(SCANNER_GUIDE_SHOWN_KEY, false).toBool(); }

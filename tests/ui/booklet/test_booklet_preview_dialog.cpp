@@ -10,15 +10,23 @@
 #include "ui/services/exception_hook.h"
 #include "ui/services/log_console.h"
 #include "widgets/elided_label.h"
+#include "widgets/widget_style.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <functional>
@@ -246,6 +254,64 @@ TEST_F(BookletDialog, GuideShownOncePerUser)
     EXPECT_EQ(guides, 1);
     second.btn_guide->click();   // on request it shows again
     EXPECT_EQ(guides, 2);
+}
+
+TEST_F(BookletDialog, GuideStepNumbersDrawAsWholeKeycaps)
+{
+    if (!QFontDatabase::families().contains(emoji_font_family()))
+        GTEST_SKIP() << "no emoji font here";
+    ScannerSetupGuideDialog guide;
+    guide.show();
+    pump();
+    QTextDocument *doc = guide.txt_guide->document();
+    for (const QString &step : {QStringLiteral(" Tại mục SCAN:"), QStringLiteral(" Tại mục DOCUMENT:")}) {
+        const QTextCursor found = doc->find(step);
+        ASSERT_FALSE(found.isNull()) << step.toStdString();
+        const QTextBlock block = found.block();
+        // The number in front of the step: one keycap picture of the emoji font.
+        const int number = found.selectionStart() - block.position();
+        ASSERT_GT(number, 0) << step.toStdString();
+        EXPECT_TRUE(block.text().left(number).endsWith(QChar(0x20E3))) << step.toStdString();
+        const QList<QGlyphRun> runs = block.layout()->glyphRuns(0, number);
+        ASSERT_EQ(runs.size(), 1) << step.toStdString();
+        EXPECT_EQ(runs[0].rawFont().familyName(), emoji_font_family()) << step.toStdString();
+        EXPECT_EQ(runs[0].glyphIndexes().size(), 1) << step.toStdString();
+    }
+}
+
+namespace {
+
+int near_white_pixels(QWidget *w)
+{
+    const QImage image = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 225 && c.green() > 225 && c.blue() > 225;
+        }
+    return count;
+}
+
+}  // namespace
+
+TEST_F(BookletDialog, GuideButtonsMarkStandsOnALightBadge)
+{
+    BookletPreviewDialog dlg(input);
+    dlg.show();
+    pump();
+    QPushButton *guide = dlg.btn_guide;
+    EXPECT_EQ(guide->text(), "❓ Hướng dẫn máy scan");
+    EXPECT_EQ(guide->toolTip(), "Xem lại hướng dẫn cấu hình thông số máy scan & cách đặt sổ");
+    EXPECT_TRUE(drawn_texts(guide).contains(QStringLiteral("Hướng dẫn máy scan")));
+    // The same text and sheet on a plain button: the red mark shows nothing light.
+    QPushButton plain(guide->text());
+    plain.setStyleSheet(guide->styleSheet());
+    plain.setFont(guide->font());
+    plain.resize(guide->size());
+    const int side = guide->fontMetrics().height();
+    EXPECT_GT(near_white_pixels(guide) - near_white_pixels(&plain), side * side / 3);
+    EXPECT_GE(guide->width(), guide->sizeHint().width());
 }
 
 // From the dialog's minimum to a maximised one on a 1366 x 768 screen, no

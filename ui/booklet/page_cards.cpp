@@ -21,23 +21,25 @@ const QString kCardTip = QStringLiteral("Nhấp chuột để chọn/bỏ chọn
 const QString kTopBarTip =
     QStringLiteral("Nhấp chuột để đặt trang này làm Trang 1 (Tự động đánh số 1 đến N về phía sau)");
 
+// No padding of its own would let the window's button padding squeeze the
+// bar's 24 pixels below its text.
 QString top_bar_css(CardTexts::Look look)
 {
     switch (look) {
     case CardTexts::Start:
-        return QStringLiteral("QPushButton { color: #FFFFFF; background-color: #059669; border: none; border-radius: 4px; %1 }")
+        return QStringLiteral("QPushButton { color: #FFFFFF; background-color: #059669; border: none; border-radius: 4px; padding: 0px 4px; %1 }")
             .arg(font_css(8.5, true));
     case CardTexts::After:
-        return QStringLiteral("QPushButton { color: #065F46; background-color: #D1FAE5; border: none; border-radius: 4px; %1 }")
+        return QStringLiteral("QPushButton { color: #065F46; background-color: #D1FAE5; border: none; border-radius: 4px; padding: 0px 4px; %1 }")
             .arg(font_css(8.5, true));
     case CardTexts::Before:
-        return QStringLiteral("QPushButton { color: #64748B; background-color: #E2E8F0; border: none; border-radius: 4px; %1 }")
+        return QStringLiteral("QPushButton { color: #64748B; background-color: #E2E8F0; border: none; border-radius: 4px; padding: 0px 4px; %1 }")
             .arg(font_css(8, false));
     case CardTexts::Off:
         break;
     }
     return QStringLiteral("QPushButton { color: #64748B; background-color: #F1F5F9; border: 1px dashed #CBD5E1;"
-                          " border-radius: 4px; %1 }"
+                          " border-radius: 4px; padding: 0px 4px; %1 }"
                           " QPushButton:hover { color: #1D4ED8; background-color: #DBEAFE; border-color: #3B82F6; }")
         .arg(font_css(8, false));
 }

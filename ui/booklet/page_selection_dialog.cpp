@@ -8,6 +8,7 @@
 #include "ui/booklet/dialog_parts.h"
 #include "ui/booklet/guarded_slot.h"
 #include "ui/services/prompts.h"
+#include "widgets/flow_layout.h"
 #include "widgets/image_zoom_dialog.h"
 #include "widgets/page_picture.h"
 #include "widgets/screen_sizing.h"
@@ -95,14 +96,16 @@ void PageSelectionDialog::_build_ui()
 
 QWidget *PageSelectionDialog::_build_toolbar()
 {
-    QWidget *bar = nullptr;
-    QHBoxLayout *row = flat_row(bar, 8);
+    // Wraps onto a second line, the count at its right end, where the window is narrow.
+    auto *bar = new QWidget;
+    auto *row = new FlowLayout(bar, 8);
     QLabel *label = caption_label(QStringLiteral("Dạng hiển thị:"));
     cmb_view = new QComboBox;
     name_widget(cmb_view, QStringLiteral("cmb_view"));
     cmb_view->addItem(QStringLiteral("📄 Trang đơn riêng (Chỉ lấy 1 bên Trái/Phải)"),
                       booklet::option_text(PICK_SINGLE));
     cmb_view->addItem(QStringLiteral("📖 Trang đôi ghép (Dạng tờ đôi)"), booklet::option_text(PICK_SPREADS));
+    widen_to_items(cmb_view);
     btn_select_all = make_named_button(QStringLiteral("btn_select_all"), QStringLiteral("✅ Chọn tất cả"),
                                        palette::GREEN, 9.5, kButtonShape);
     btn_select_none = make_named_button(QStringLiteral("btn_select_none"), QStringLiteral("❌ Bỏ chọn tất cả"),
@@ -119,7 +122,7 @@ QWidget *PageSelectionDialog::_build_toolbar()
     row->addWidget(btn_select_all);
     row->addWidget(btn_select_none);
     row->addWidget(btn_reset_numbering);
-    row->addStretch();
+    row->add_stretch();
     row->addWidget(lbl_count);
 
     connect_guarded(cmb_view, &QComboBox::currentIndexChanged, this, "PageSelectionDialog::_reload_pages",

@@ -9,6 +9,7 @@
 #include "ui/booklet/scanner_setup_guide_dialog.h"
 #include "ui/services/exception_hook.h"
 #include "ui/services/log_console.h"
+#include "ui/services/theme.h"
 #include "widgets/elided_label.h"
 #include "widgets/widget_style.h"
 
@@ -321,8 +322,11 @@ class BookletDialogAtSize : public BookletDialogTest, public ::testing::WithPara
 TEST_P(BookletDialogAtSize, NoGlyphIsCut)
 {
     make_input(6, false);
+    // Under the main window's sheet, as the program opens it.
+    QWidget window;
+    window.setStyleSheet(STYLE_SHEET());
     for (const QString &title : {QString(), QStringLiteral("📰 Ghép Hồ Sơ A3")}) {
-        BookletPreviewDialog dlg(input, nullptr, title.isEmpty(), title);
+        BookletPreviewDialog dlg(input, &window, title.isEmpty(), title);
         dlg.show();
         dlg.resize(GetParam());
         pump(100);   // every layout pass of the new size

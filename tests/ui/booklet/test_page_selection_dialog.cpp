@@ -2,9 +2,11 @@
 // with facing halves joined, and a failing reload.
 #include "support/booklet_fixtures.h"
 #include "support_gui/booklet_dialog_fixture.h"
+#include "support_gui/text_clipping.h"
 #include "ui/booklet/booklet_preview_dialog.h"
 #include "ui/booklet/page_selection_dialog.h"
 #include "ui/services/log_console.h"
+#include "ui/services/theme.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace guitest;
 
@@ -204,3 +207,26 @@ TEST_F(Picker, AFailingReloadGoesToTheHookAndExportsFail)
     EXPECT_TRUE(prompts.messages.back().text.startsWith("Không thể xuất file PDF:\n"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("x_001.pdf")));
 }
+
+// From its minimum to its size on a 1366 x 768 screen, the picker cuts no text:
+// the cards' bars in every look (before, at and after the numbering start) too.
+class PickerAtSize : public Picker, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(PickerAtSize, NoGlyphIsCut)
+{
+    // Under the main window's sheet, as the program opens it.
+    QWidget window;
+    window.setStyleSheet(STYLE_SHEET());
+    booklet->setParent(&window, booklet->windowFlags());
+    const auto release = qScopeGuard([&] { booklet->setParent(nullptr, booklet->windowFlags()); });   // the test owns it
+    picker->show();
+    picker->resize(GetParam());
+    pump(100);   // every layout pass of the new size
+    EXPECT_EQ(describe(find_clipped_text(picker.get())), QString()) << "no numbering";
+    picker->page_widgets[2].top_bar->click();
+    pump(100);
+    EXPECT_EQ(describe(find_clipped_text(picker.get())), QString()) << "numbered from the third card";
+    EXPECT_EQ(picker->size(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PickerAtSize, ::testing::Values(QSize(900, 520), QSize(1284, 706)));

@@ -62,8 +62,8 @@ public:
         if (!ink.intersects(shown))
             return;
         QRect room = allowed(shown, widget);
-        // A field holding more text than it shows scrolls it sideways.
-        if (qobject_cast<QLineEdit *>(widget) && ink.width() > shown.width())
+        // A field holding more text than its room (2 px in from each side) scrolls it sideways.
+        if (qobject_cast<QLineEdit *>(widget) && ink.width() > shown.width() - 4)
             room.setCoords(-kFar, room.top(), kFar, room.bottom());
         runs.push_back({{text, name, ink, shown}, room});
     }

@@ -50,35 +50,52 @@ const QString kNoFileChosen = QStringLiteral("Chưa chọn file");
 constexpr ButtonShape kButtonShape{5, 10, 6};
 constexpr double kDefaultButtonPt = 9.5;
 
-// A name cell: its whole text is its tooltip, so a name cut short can still be read.
-class NameCell : public QTableWidgetItem {
+// A preview cell stores only its text: how it looks (centred, coloured, a name
+// whose whole text is its tooltip) comes from its kind, so filling thousands of
+// rows makes one small value list per cell. Roles set on it later still win.
+class PreviewCell : public QTableWidgetItem {
 public:
-    using QTableWidgetItem::QTableWidgetItem;
+    struct Look {
+        bool centred = false;
+        const QBrush *colour = nullptr;
+        bool name = false;
+    };
+    PreviewCell(const QString &text, const Look &look) : QTableWidgetItem(text), look_(look) {}
+
     QVariant data(int role) const override
     {
-        return QTableWidgetItem::data(role == Qt::ToolTipRole ? Qt::DisplayRole : role);
+        QVariant stored = QTableWidgetItem::data(look_.name && role == Qt::ToolTipRole ? Qt::DisplayRole : role);
+        if (stored.isValid())
+            return stored;
+        if (role == Qt::TextAlignmentRole && look_.centred)
+            return int(Qt::AlignCenter);
+        if (role == Qt::ForegroundRole && look_.colour)
+            return *look_.colour;
+        return stored;
     }
-    QTableWidgetItem *clone() const override { return new NameCell(*this); }
+    QTableWidgetItem *clone() const override { return new PreviewCell(*this); }
+
+private:
+    Look look_;
 };
 
-QTableWidgetItem *name_cell(const QString &text, const char *colour = nullptr, bool editable = false)
+const QBrush &code_colour()
 {
-    auto *cell = new NameCell(text);
-    if (colour)
-        cell->setForeground(QColor(QLatin1String(colour)));
-    if (!editable)
-        cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
-    return cell;
+    static const QBrush brush(QColor(QStringLiteral("#D97706")));
+    return brush;
 }
 
-QTableWidgetItem *preview_cell(const QString &text, bool centred = false, const char *colour = nullptr)
+const QBrush &ready_colour()
 {
-    auto *cell = new QTableWidgetItem(text);
-    if (centred)
-        cell->setTextAlignment(Qt::AlignCenter);
-    if (colour)
-        cell->setForeground(QColor(QLatin1String(colour)));
-    cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
+    static const QBrush brush(QColor(QStringLiteral("#16A34A")));
+    return brush;
+}
+
+QTableWidgetItem *preview_cell(const QString &text, const PreviewCell::Look &look, bool editable = false)
+{
+    auto *cell = new PreviewCell(text, look);
+    if (!editable)
+        cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
     return cell;
 }
 
@@ -465,10 +482,6 @@ void RenameTab::start_scan(const QString &path)
         if (guard && guard == scan_worker)
             on_scan_progress(current, total, message);
     });
-    connect(worker, &ScanWorker::finished_signal, this, [this, guard](const PreviewItemList &items) {
-        if (guard && guard == scan_worker)
-            on_scan_finished(items);
-    });
     connect(worker, &QThread::finished, this, [this, worker] { on_scan_thread_ended(worker); });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     update_worker_actions();
@@ -492,6 +505,10 @@ void RenameTab::on_scan_thread_ended(ScanWorker *worker)
 {
     if (worker != scan_worker)
         return;
+    if (worker->has_result()) {
+        on_scan_finished(worker->take_result());
+        return;
+    }
     // Ended without a result (its error went to the exception hook): the table stays.
     scan_worker = nullptr;
     progress_->end();
@@ -506,24 +523,27 @@ void RenameTab::on_scan_progress(int current, int total, const QString &message)
 void RenameTab::fill_preview_row(int row, const PreviewItem &item)
 {
     const bool ready = item.status == PreviewStatus::READY;
-    table_preview->setItem(row, COL_STT, preview_cell(QString::number(row + 1), true));
-    table_preview->setItem(row, COL_ORIGINAL,
-                           name_cell(item.display_orig.isEmpty() ? item.original_name : item.display_orig));
-    table_preview->setItem(row, COL_CODE, preview_cell(item.code, true, "#D97706"));
-    table_preview->setItem(row, COL_RULE, name_cell(item.rule_template));
     const bool editable = item.status != PreviewStatus::UNREADABLE_NAME;   // no name would reach the file
-    table_preview->setItem(row, COL_NEW, name_cell(shown_new_name(item), ready ? "#16A34A" : nullptr, editable));
-    table_preview->setItem(row, COL_STATUS, preview_cell(preview_status_word(item.status), true));
+    table_preview->setItem(row, COL_STT, preview_cell(QString::number(row + 1), {true}));
+    table_preview->setItem(row, COL_ORIGINAL,
+                           preview_cell(item.display_orig.isEmpty() ? item.original_name : item.display_orig,
+                                        {false, nullptr, true}));
+    table_preview->setItem(row, COL_CODE, preview_cell(item.code, {true, &code_colour()}));
+    table_preview->setItem(row, COL_RULE, preview_cell(item.rule_template, {false, nullptr, true}));
+    table_preview->setItem(row, COL_NEW,
+                           preview_cell(shown_new_name(item), {false, ready ? &ready_colour() : nullptr, true}, editable));
+    table_preview->setItem(row, COL_STATUS, preview_cell(preview_status_word(item.status), {true}));
 }
 
-void RenameTab::on_scan_finished(const std::vector<PreviewItem> &items)
+void RenameTab::on_scan_finished(std::vector<PreviewItem> found)
 {
     if (ScanWorker *worker = scan_worker) {
-        worker->wait();   // it has sent its result; only its return is left
+        worker->wait();   // it has handed over its result; only its return is left
         scan_worker = nullptr;
     }
     progress_->end();
-    current_preview_items = items;
+    current_preview_items = std::move(found);
+    const int total = static_cast<int>(current_preview_items.size());
     progress_->fill_bar();
 
     int ready = 0, same = 0, others = 0;
@@ -532,12 +552,13 @@ void RenameTab::on_scan_finished(const std::vector<PreviewItem> &items)
         const ContentSizingPaused sizing(table_preview->horizontalHeader());
         table_preview->setUpdatesEnabled(false);
         table_preview->clearContents();
-        table_preview->setRowCount(static_cast<int>(items.size()));
+        table_preview->setRowCount(total);
         // The model tells its view of every cell set; the view hears once, at the end.
         QAbstractItemModel *model = table_preview->model();
         const QSignalBlocker quiet_model(model);
-        for (int row = 0; row < static_cast<int>(items.size()); ++row) {
-            const PreviewItem &item = items[static_cast<size_t>(row)];
+        // The list is read afresh for every row: the event passes may run a new scan's start.
+        for (int row = 0; row < total && row < static_cast<int>(current_preview_items.size()); ++row) {
+            const PreviewItem &item = current_preview_items[static_cast<size_t>(row)];
             fill_preview_row(row, item);
             if (item.status == PreviewStatus::READY)
                 ++ready;
@@ -548,17 +569,16 @@ void RenameTab::on_scan_finished(const std::vector<PreviewItem> &items)
             if (row > 0 && row % kRowsPerEventPass == 0)
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
-        if (!items.empty()) {
+        if (total > 0) {
             model->blockSignals(false);
             emit model->dataChanged(model->index(0, 0), model->index(model->rowCount() - 1, COLUMN_COUNT - 1));
         }
         table_preview->setUpdatesEnabled(true);
     }
-    const int total = static_cast<int>(items.size());
     show_summary(total, same + ready, others);
     progress_->append_log(QStringLiteral("✅ Hoàn tất phân tích %1 file.").arg(total));
 
-    const auto stuck = std::count_if(items.begin(), items.end(), [](const PreviewItem &item) {
+    const auto stuck = std::count_if(current_preview_items.begin(), current_preview_items.end(), [](const PreviewItem &item) {
         return item.original_name.contains(QStringLiteral("__temp_rename_"));
     });
     if (stuck > 0) {

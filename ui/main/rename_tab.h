@@ -61,7 +61,7 @@ private:
     // Stops the running scan (bounded wait) and forgets it; false when none ran.
     bool stop_scan_worker();
     void on_scan_progress(int current, int total, const QString &message);
-    void on_scan_finished(const std::vector<PreviewItem> &items);
+    void on_scan_finished(std::vector<PreviewItem> items);
     void on_scan_thread_ended(ScanWorker *worker);
     void _cancel_scan_worker();
     void fill_preview_row(int row, const PreviewItem &item);

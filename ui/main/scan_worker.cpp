@@ -38,9 +38,11 @@ void ScanWorker::run()
             report(current, total, message);
         };
         try {
-            const PreviewItemList items = engine.scan_directory(folder, extensions, always_suffix, recursive, progress);
-            if (!is_cancelled())
-                emit finished_signal(items);
+            result_ = engine.scan_directory(folder, extensions, always_suffix, recursive, progress);
+            if (!is_cancelled()) {
+                has_result_ = true;
+                emit finished_signal(result_);
+            }
         } catch (const ScanCancelled &) {
         }
     });

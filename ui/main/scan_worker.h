@@ -27,9 +27,18 @@ public:
     const bool always_suffix;
     const bool recursive;
 
+    // After the thread has ended: whether the scan ran to its end, and its
+    // list, handed over without a copy (a list of many files is large).
+    bool has_result() const { return has_result_; }
+    PreviewItemList take_result() { return std::move(result_); }
+
 signals:
     void finished_signal(const PreviewItemList &items);
 
 protected:
     void run() override;
+
+private:
+    PreviewItemList result_;
+    bool has_result_ = false;
 };

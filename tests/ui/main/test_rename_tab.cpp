@@ -18,11 +18,14 @@
 #include <QProgressDialog>
 #include <QSettings>
 #include <QPushButton>
+#include <QBrush>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
 
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -119,6 +122,18 @@ TEST_F(RenameTabTest, WholeRoadScanEditConfirmRenameRecordRescanUndo)
     EXPECT_EQ(log_lines().last(), "✅ Hoàn tất phân tích 6 file.");
     EXPECT_FALSE(table()->item(r01, COL_ORIGINAL)->flags() & Qt::ItemIsEditable);
     EXPECT_TRUE(table()->item(r01, COL_NEW)->flags() & Qt::ItemIsEditable);
+    // The look: number, code and status centred; the code amber, a new name green only when ready.
+    const int r105 = row_of("105 khac.pdf");
+    const std::vector<std::tuple<int, int, bool, QString>> looks = {
+        {r01, COL_STT, true, ""},       {r01, COL_ORIGINAL, false, ""}, {r01, COL_CODE, true, "#d97706"},
+        {r01, COL_RULE, false, ""},     {r01, COL_NEW, false, "#16a34a"}, {r01, COL_STATUS, true, ""},
+        {r105, COL_CODE, true, "#d97706"}, {r105, COL_NEW, false, ""}};
+    for (const auto &[row, col, centred, colour] : looks) {
+        const QTableWidgetItem *cell = table()->item(row, col);
+        EXPECT_EQ(cell->textAlignment() == Qt::AlignCenter, centred) << row << "," << col;
+        const QVariant fg = cell->data(Qt::ForegroundRole);
+        EXPECT_EQ(fg.isValid() ? fg.value<QBrush>().color().name() : QString(), colour) << row << "," << col;
+    }
 
     // The user names one file himself.
     edit_new_name("07 scan.pdf", "07.Quyet_dinh_rieng.pdf");

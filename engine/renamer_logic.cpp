@@ -300,17 +300,16 @@ struct FolderFiles {
     QString prefix;      // "path/"
 };
 
-QStringList candidates_of(const QStringList &files, const QStringList &lower_exts, bool all_files)
+// Keeps the candidates among a folder's files, in natural order.
+void keep_candidates(QStringList &files, const QStringList &lower_exts, bool all_files)
 {
-    QStringList out;
-    for (const QString &name : files) {
-        const QStringView ext = split_ext_view(name).second;
-        if (all_files || std::any_of(lower_exts.begin(), lower_exts.end(),
-                                     [&](const QString &e) { return equals_lowered(ext, e); }))
-            out << name;
-    }
-    std::sort(out.begin(), out.end(), natural_less);
-    return out;
+    if (!all_files)
+        files.removeIf([&](const QString &name) {
+            const QStringView ext = split_ext_view(name).second;
+            return std::none_of(lower_exts.begin(), lower_exts.end(),
+                                [&](const QString &e) { return equals_lowered(ext, e); });
+        });
+    std::sort(files.begin(), files.end(), natural_less);
 }
 
 // Lists every folder once: the root alone, or the root and all folders below it.
@@ -327,7 +326,7 @@ std::vector<FolderFiles> folders_to_scan(const QString &root, bool recursive, co
         std::vector<FolderListing> listings(static_cast<size_t>(level.size()));
         pool::for_each_index(listings.size(), [&](size_t i) {
             listings[i] = list_folder(level[static_cast<qsizetype>(i)]);
-            listings[i].files = candidates_of(listings[i].files, lower_exts, all_files);
+            keep_candidates(listings[i].files, lower_exts, all_files);
         });
         QStringList below;
         for (size_t i = 0; i < listings.size(); ++i) {

@@ -10,7 +10,11 @@
 #include <QFileInfo>
 #include <QVarLengthArray>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
 
 using namespace nametext;
@@ -582,6 +586,26 @@ struct FileTable {
     }
 };
 
+// n value-initialised items in storage whose pages are mapped in one call: a
+// fresh large block otherwise takes one page fault per page as it is first
+// written, which costs far more on a virtual machine. The mapping is only a
+// hint; where the system refuses it, the items are made all the same.
+template <class T>
+std::vector<T> mapped_vector(size_t n)
+{
+    std::vector<T> v;
+    v.reserve(n);
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(v.data()) + page - 1) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(v.data() + n) & ~(page - 1);
+    if (page > 0 && end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+#endif
+    v.resize(n);
+    return v;
+}
+
 // Files per piece of work: large enough to cost more than handing it out.
 constexpr size_t kFilesPerChunk = 128;
 
@@ -602,7 +626,7 @@ std::vector<PreviewItem> RenamerEngine::scan_directory(const QString &folder_pat
     const size_t total = table.size();
 
     // Each file on its own, on the pool; progress for each file in order on this thread.
-    std::vector<FileAnalysis> analysed(total);
+    std::vector<FileAnalysis> analysed = mapped_vector<FileAnalysis>(total);
     pool::stream_in_order<size_t>(
         chunk_count(total),
         [&] {
@@ -635,7 +659,7 @@ std::vector<PreviewItem> RenamerEngine::scan_directory(const QString &folder_pat
         });
 
     // Code groups and suffixes, folder by folder.
-    std::vector<FileNaming> naming(total);
+    std::vector<FileNaming> naming = mapped_vector<FileNaming>(total);
     std::vector<std::optional<FolderPlace>> places(table.folders.size());
     pool::for_each_index(table.folders.size(), [&](size_t folder) {
         const size_t first = table.first[folder];
@@ -644,7 +668,7 @@ std::vector<PreviewItem> RenamerEngine::scan_directory(const QString &folder_pat
         places[folder].emplace(root, table.folders[folder].path);
     });
 
-    std::vector<PreviewItem> items(total);
+    std::vector<PreviewItem> items = mapped_vector<PreviewItem>(total);
     pool::for_each_index(chunk_count(total), [&](size_t chunk) {
         const size_t end = std::min(total, (chunk + 1) * kFilesPerChunk);
         size_t folder = table.folder_of(chunk * kFilesPerChunk);

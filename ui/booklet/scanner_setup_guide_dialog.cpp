@@ -1,6 +1,7 @@
 #include "ui/booklet/scanner_setup_guide_dialog.h"
 
 #include "base/resource_paths.h"
+#include "widgets/elided_group_box.h"
 #include "widgets/scaled_image_label.h"
 #include "widgets/screen_sizing.h"
 #include "widgets/widget_style.h"
@@ -135,7 +136,7 @@ ScannerSetupGuideDialog::ScannerSetupGuideDialog(QWidget *parent) : QDialog(pare
     txt_guide->setHtml(scanner_setup_guide_html());
     splitter->addWidget(txt_guide);
 
-    auto *picture_box = new QGroupBox(QStringLiteral("Hình ảnh hướng dẫn đặt Sổ vào khay máy scan"));
+    auto *picture_box = new ElidedGroupBox(QStringLiteral("Hình ảnh hướng dẫn đặt Sổ vào khay máy scan"));
     picture_box->setStyleSheet(QStringLiteral("QGroupBox { %1 color: #172554; }").arg(font_css(10, true)));
     auto *picture_layout = new QVBoxLayout(picture_box);
     lbl_picture = new ScaledImageLabel(QStringLiteral("Ảnh hướng dẫn đặt sổ vào máy scan"));

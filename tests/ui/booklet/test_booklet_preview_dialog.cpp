@@ -339,3 +339,18 @@ TEST_P(BookletDialogAtSize, NoGlyphIsCut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BookletDialogAtSize, ::testing::Values(QSize(980, 540), QSize(1284, 706)));
+
+// The scanner guide, from its minimum to its largest, under the booklet dialog.
+TEST_F(BookletDialog, GuideCutsNoGlyphAtAnySize)
+{
+    QWidget window;
+    window.setStyleSheet(STYLE_SHEET());
+    BookletPreviewDialog dlg(input, &window);
+    for (const QSize size : {QSize(750, 540), QSize(960, 720)}) {
+        ScannerSetupGuideDialog guide(&dlg);
+        guide.show();
+        guide.resize(size);
+        pump(100);
+        EXPECT_EQ(describe(find_clipped_text(&guide)), QString()) << size.width();
+    }
+}

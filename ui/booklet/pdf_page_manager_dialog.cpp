@@ -3,6 +3,7 @@
 #include "ui/booklet/pdf_page_manager_dialog.h"
 
 #include "ui/booklet/smooth_drag_list_widget.h"
+#include "widgets/flow_layout.h"
 #include "widgets/screen_sizing.h"
 #include "widgets/widget_style.h"
 
@@ -145,8 +146,8 @@ QWidget *PdfPageManagerDialog::_build_header()
 
 QLayout *PdfPageManagerDialog::_build_toolbar_1()
 {
-    auto *row = new QHBoxLayout;
-    row->setSpacing(6);
+    // Both tool rows wrap where the window is too narrow for their buttons.
+    auto *row = new FlowLayout(nullptr, 6);
     const auto add = [&](const ButtonSpec &spec, auto slot) {
         QPushButton *button = plain(tool_button(spec, 9, TOOLBAR_1_SHAPE));
         connect(button, &QPushButton::clicked, this, slot);
@@ -176,7 +177,7 @@ QLayout *PdfPageManagerDialog::_build_toolbar_1()
                              &PdfPageManagerDialog::clear_all_pages);
     clear->setStyleSheet(clear->styleSheet().replace(QStringLiteral("font-weight: bold"),
                                                      QStringLiteral("font-weight: 600")));
-    row->addStretch();
+    row->add_stretch();
     lbl_page_count = styled_label(QString(), font_css(10, true) + QStringLiteral(" color: #1E3A8A;"));
     name_widget(lbl_page_count, QStringLiteral("lbl_page_count"), false);
     row->addWidget(lbl_page_count);
@@ -185,8 +186,7 @@ QLayout *PdfPageManagerDialog::_build_toolbar_1()
 
 QLayout *PdfPageManagerDialog::_build_toolbar_2()
 {
-    auto *row = new QHBoxLayout;
-    row->setSpacing(5);
+    auto *row = new FlowLayout(nullptr, 5);
     const auto add = [&](const ButtonSpec &spec, const ButtonShape &shape, auto slot, bool auto_default) {
         QPushButton *button = tool_button(spec, 9, shape);
         if (!auto_default)
@@ -229,13 +229,14 @@ QLayout *PdfPageManagerDialog::_build_toolbar_2()
         [this] { flip_selected_pages(true, false); }, true);
     add({"↕️ Lật Đứng", "Lật đối xứng trang theo chiều dọc (Mirror Top-Bottom)", SKY}, ARRANGE_SHAPE,
         [this] { flip_selected_pages(false, true); }, true);
-    row->addStretch();
     return row;
 }
 
 QLayout *PdfPageManagerDialog::_build_bottom_row()
 {
-    auto *row = new QHBoxLayout;
+    // The options and the export buttons go onto a second line, at its right end,
+    // where the window is too narrow.
+    auto *row = new FlowLayout(nullptr, 6);
     constexpr ButtonColours SLATE_BUTTON{"#475569", "#334155", "#1E293B"};
     QPushButton *select_all = tool_button({"✅ Chọn tất cả", nullptr, SLATE_BUTTON}, 9, TOOLBAR_1_SHAPE);
     QPushButton *select_none = tool_button({"❌ Bỏ chọn", nullptr, SLATE_BUTTON}, 9, TOOLBAR_1_SHAPE);
@@ -243,7 +244,7 @@ QLayout *PdfPageManagerDialog::_build_bottom_row()
     connect(select_none, &QPushButton::clicked, this, [this] { list_widget->clearSelection(); });
     row->addWidget(select_all);
     row->addWidget(select_none);
-    row->addStretch();
+    row->add_stretch();
 
     chk_auto_open = new QCheckBox(QStringLiteral("📂 Tự động mở file khi xuất"));
     chk_auto_open->setStyleSheet(QStringLiteral("font-weight: bold; color: #1E293B;"));
@@ -255,11 +256,13 @@ QLayout *PdfPageManagerDialog::_build_bottom_row()
         "Save As"));
     name_widget(chk_overwrite, QStringLiteral("chk_overwrite"));
     // One above the other, so the export buttons keep their whole texts on a 1366 px screen.
-    auto *boxes = new QVBoxLayout;
+    auto *boxes_host = new QWidget;
+    auto *boxes = new QVBoxLayout(boxes_host);
+    boxes->setContentsMargins(0, 0, 0, 0);
     boxes->setSpacing(2);
     boxes->addWidget(chk_auto_open);
     boxes->addWidget(chk_overwrite);
-    row->addLayout(boxes);
+    row->addWidget(boxes_host);
 
     const auto export_button = [&](const ButtonSpec &spec) {
         QPushButton *button = tool_button(spec, 10.5, EXPORT_SHAPE);

@@ -1,4 +1,6 @@
 #include "support_gui/page_manager_fixture.h"
+#include "support_gui/text_clipping.h"
+#include "ui/services/theme.h"
 #include "ui/booklet/smooth_drag_list_widget.h"
 #include "widgets/image_crop_dialog.h"
 #include "widgets/image_zoom_dialog.h"
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace guitest;
 
@@ -277,3 +280,23 @@ TEST_F(PageManager, ZoomShowsThePageAsItIsNow)
     emit d->list_widget->zoomRequested(0);
     EXPECT_EQ(title, "Xem Phóng To — a.png+b.png (p.1)");
 }
+
+// From its minimum to its size on a 1366 x 768 screen, under the main window's
+// sheet as the program opens it, no tool button is cut.
+class PageManagerAtSize : public PageManager, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(PageManagerAtSize, NoGlyphIsCut)
+{
+    QWidget window;
+    window.setStyleSheet(STYLE_SHEET());
+    std::unique_ptr<PdfPageManagerDialog> dialog = open({make_pdf("a.pdf", {"A", "B"})});
+    dialog->setParent(&window, dialog->windowFlags());
+    const auto release = qScopeGuard([&] { dialog->setParent(nullptr, dialog->windowFlags()); });
+    dialog->show();
+    dialog->resize(GetParam());
+    pump(100);   // every layout pass of the new size
+    EXPECT_EQ(describe(find_clipped_text(dialog.get())), QString());
+    EXPECT_EQ(dialog->size(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PageManagerAtSize, ::testing::Values(QSize(1080, 560), QSize(1284, 706)));

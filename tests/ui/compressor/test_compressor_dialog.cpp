@@ -6,6 +6,7 @@
 #include "services/user_prefs_activity.h"
 #include "support/compressor_fixtures.h"
 #include "support_gui/gui_helpers.h"
+#include "support_gui/text_clipping.h"
 #include "ui/compressor/compressor_dialog.h"
 #include "ui/compressor/compressor_workers.h"
 #include "ui/compressor/progress_window.h"
@@ -439,3 +440,11 @@ TEST_F(CompressorDialogTest, ReturnInAPathBoxScansWithoutPressingAButton)
 }
 
 }  // namespace
+
+// At its size on a 1366 x 768 screen, no text is cut.
+TEST_F(CompressorDialogTest, NoGlyphIsCutOnAnOfficeLaptopScreen)
+{
+    dlg->resize(1180, 728);
+    guitest::pump(100);   // every layout pass of the new size
+    EXPECT_EQ(describe(find_clipped_text(dlg.get())), QString());
+}

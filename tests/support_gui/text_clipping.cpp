@@ -1,5 +1,7 @@
 #include "support_gui/text_clipping.h"
 
+#include "support_gui/gui_helpers.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -200,5 +202,15 @@ QStringList texts_hiding_ampersands(const QWidget *root)
         for (const QAction *action : w->actions())
             check(action->text(), w);
     }
+    return found;
+}
+
+QString clipped_text_after_layout(QWidget *window, int timeout_ms)
+{
+    QString found;
+    guitest::wait_until([&] {
+        found = describe(find_clipped_text(window));
+        return found.isEmpty();
+    }, timeout_ms);
     return found;
 }

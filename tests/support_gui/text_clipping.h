@@ -25,6 +25,10 @@ std::vector<ClippedText> find_clipped_text(QWidget *window);
 // One line per run, for a test's failure message.
 QString describe(const std::vector<ClippedText> &clipped);
 
+// describe(find_clipped_text(window)) once its layout has settled: looked at
+// again as events are processed, until nothing is cut or timeout_ms passes.
+QString clipped_text_after_layout(QWidget *window, int timeout_ms = 5000);
+
 // Every run of text that window draws of itself and its visible children.
 QStringList drawn_texts(QWidget *window);
 

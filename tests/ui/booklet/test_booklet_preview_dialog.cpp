@@ -329,11 +329,9 @@ TEST_P(BookletDialogAtSize, NoGlyphIsCut)
         BookletPreviewDialog dlg(input, &window, title.isEmpty(), title);
         dlg.show();
         dlg.resize(GetParam());
-        pump(100);   // every layout pass of the new size
-        EXPECT_EQ(describe(find_clipped_text(&dlg)), QString()) << "first scan, " << title.toStdString();
+        EXPECT_EQ(clipped_text_after_layout(&dlg), QString()) << "first scan, " << title.toStdString();
         dlg.btn_next_scan->click();
-        pump(100);
-        EXPECT_EQ(describe(find_clipped_text(&dlg)), QString()) << "second scan, " << title.toStdString();
+        EXPECT_EQ(clipped_text_after_layout(&dlg), QString()) << "second scan, " << title.toStdString();
         EXPECT_EQ(dlg.size(), GetParam());   // its rows fit: nothing widens the dialog past the size
     }
 }
@@ -350,7 +348,6 @@ TEST_F(BookletDialog, GuideCutsNoGlyphAtAnySize)
         ScannerSetupGuideDialog guide(&dlg);
         guide.show();
         guide.resize(size);
-        pump(100);
-        EXPECT_EQ(describe(find_clipped_text(&guide)), QString()) << size.width();
+        EXPECT_EQ(clipped_text_after_layout(&guide), QString()) << size.width();
     }
 }

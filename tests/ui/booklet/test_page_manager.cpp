@@ -294,8 +294,7 @@ TEST_P(PageManagerAtSize, NoGlyphIsCut)
     const auto release = qScopeGuard([&] { dialog->setParent(nullptr, dialog->windowFlags()); });
     dialog->show();
     dialog->resize(GetParam());
-    pump(100);   // every layout pass of the new size
-    EXPECT_EQ(describe(find_clipped_text(dialog.get())), QString());
+    EXPECT_EQ(clipped_text_after_layout(dialog.get()), QString());
     EXPECT_EQ(dialog->size(), GetParam());
 }
 

@@ -221,11 +221,9 @@ TEST_P(PickerAtSize, NoGlyphIsCut)
     const auto release = qScopeGuard([&] { booklet->setParent(nullptr, booklet->windowFlags()); });   // the test owns it
     picker->show();
     picker->resize(GetParam());
-    pump(100);   // every layout pass of the new size
-    EXPECT_EQ(describe(find_clipped_text(picker.get())), QString()) << "no numbering";
+    EXPECT_EQ(clipped_text_after_layout(picker.get()), QString()) << "no numbering";
     picker->page_widgets[2].top_bar->click();
-    pump(100);
-    EXPECT_EQ(describe(find_clipped_text(picker.get())), QString()) << "numbered from the third card";
+    EXPECT_EQ(clipped_text_after_layout(picker.get()), QString()) << "numbered from the third card";
     EXPECT_EQ(picker->size(), GetParam());
 }
 

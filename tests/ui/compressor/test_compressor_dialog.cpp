@@ -445,6 +445,5 @@ TEST_F(CompressorDialogTest, ReturnInAPathBoxScansWithoutPressingAButton)
 TEST_F(CompressorDialogTest, NoGlyphIsCutOnAnOfficeLaptopScreen)
 {
     dlg->resize(1180, 728);
-    guitest::pump(100);   // every layout pass of the new size
-    EXPECT_EQ(describe(find_clipped_text(dlg.get())), QString());
+    EXPECT_EQ(clipped_text_after_layout(dlg.get()), QString());
 }

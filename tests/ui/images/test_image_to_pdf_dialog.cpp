@@ -342,8 +342,7 @@ TEST_P(ConverterLayout, NoGlyphCutNorRowOverAnother)
     dlg->resize(GetParam());
     for (int tab = 0; tab < 2; ++tab) {
         dlg->tabs->setCurrentIndex(tab);
-        pump(20);
-        EXPECT_EQ(describe(find_clipped_text(dlg)), QString()) << "tab " << tab;
+        EXPECT_EQ(clipped_text_after_layout(dlg), QString()) << "tab " << tab;
         const ConvertTab &t = tab == 0 ? dlg->images_tab : dlg->pages_tab;
         QWidget *column = t.btn_run->parentWidget();
         QList<QWidget *> rows;

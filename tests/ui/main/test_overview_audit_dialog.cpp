@@ -650,8 +650,7 @@ TEST_P(AuditDialogAtSize, NoGlyphIsCutAfterARun)
     dialog->resize(GetParam());
     tick_only(unit_codes());
     run_audit();
-    pump(100);   // the new counters' layout passes
-    EXPECT_EQ(describe(find_clipped_text(dialog.get())), QString());
+    EXPECT_EQ(clipped_text_after_layout(dialog.get()), QString());
     EXPECT_EQ(dialog->size(), GetParam());
 }
 

@@ -1,5 +1,7 @@
 #include "widgets/elided_group_box.h"
 
+#include "widgets/widget_style.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QStyle>
@@ -30,18 +32,16 @@ void ElidedGroupBox::changeEvent(QEvent *event)
 
 void ElidedGroupBox::elide()
 {
-    QString shown = full_title_;
-    shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    const QString shown = shown_label(full_title_);
     const QFontMetrics metrics(font());
     // The title's label rectangle holds the text and the sheet's padding around it.
     QStyleOptionGroupBox option;
     initStyleOption(&option);
     const QRect label = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
-    const int padding = std::max(0, label.width() - metrics.horizontalAdvance(title().replace(QStringLiteral("&&"), QStringLiteral("&"))));
+    const int padding = std::max(0, label.width() - metrics.horizontalAdvance(shown_label(title())));
     const int room = std::max(0, width() - label.left() - padding - 2);
     const QString elided = metrics.elidedText(shown, Qt::ElideRight, room);
-    QString literal = elided;
-    literal.replace(u'&', QStringLiteral("&&"));
+    const QString literal = literal_label(elided);
     if (literal != title())
         setTitle(literal);
     setToolTip(elided == shown ? QString() : shown);

@@ -69,6 +69,8 @@ QString solid_button_css(const QString &background, const QString &hover_backgro
 
 QString literal_label(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
 
+QString shown_label(QString text) { return text.replace(QStringLiteral("&&"), QStringLiteral("&")); }
+
 QLabel *styled_label(const QString &text, const QString &css)
 {
     auto *label = new QLabel(text);

@@ -38,6 +38,8 @@ void widen_to_items(QComboBox *combo);
 // text for a button, check box, group box, tab or menu entry, each "&" shown as
 // written (Qt takes a single one as a mnemonic and hides it).
 QString literal_label(QString text);
+// The text a button, tab or title with Qt's "&&" escapes shows.
+QString shown_label(QString text);
 
 // A label in the interface font with its own style sheet (none when css is empty).
 QLabel *styled_label(const QString &text, const QString &css = {});

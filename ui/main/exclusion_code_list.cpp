@@ -140,7 +140,7 @@ void filter_code_boxes(const QList<QCheckBox *> &boxes, const QString &text)
 {
     const QString needle = text.trimmed().toLower();
     for (QCheckBox *box : boxes) {
-        const QString label = box->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+        const QString label = shown_label(box->text());
         const bool shown = needle.isEmpty() || box->property("code").toString().contains(needle) ||
                            label.toLower().contains(needle);
         box->setVisible(shown);

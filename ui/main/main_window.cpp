@@ -84,7 +84,7 @@ void MainWindow::fit_tab_labels()
     const QFontMetrics metrics(font);
     int texts = 0;
     for (int i = 0; i < tab_widget->count(); ++i)
-        texts += metrics.horizontalAdvance(tab_widget->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&"))) +
+        texts += metrics.horizontalAdvance(shown_label(tab_widget->tabText(i))) +
                  kTabFrame;
     const int count = std::max(1, tab_widget->count());
     const int room = (tab_widget->width() - texts - 8) / (2 * count);

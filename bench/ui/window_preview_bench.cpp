@@ -52,6 +52,8 @@ int run_window_preview(QApplication &app, const QStringList &args)
         const QSignalBlocker block(box);
         box->setChecked(recursive);
     }
+    window.resize(1366, 768);
+    window.show();
     PaintCounter counter;
     app.installEventFilter(&counter);
     QCoreApplication::processEvents();

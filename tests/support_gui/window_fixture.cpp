@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTableWidget>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 namespace guitest {
 
@@ -44,7 +44,7 @@ QStringList WindowTest::column(const QTableWidget *table, int col) const
 
 QStringList WindowTest::log_lines() const
 {
-    return find<QTextEdit>("txt_log")->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    return find<QPlainTextEdit>("txt_log")->toPlainText().split(u'\n', Qt::SkipEmptyParts);
 }
 
 const PreviewItem *WindowTest::item_named(const QString &name) const

@@ -29,7 +29,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -281,7 +281,7 @@ void RenameTab::build()
     progress_bar->setValue(0);
     layout->addWidget(progress_bar);
 
-    txt_log = new QTextEdit;
+    txt_log = new QPlainTextEdit;
     name_widget(txt_log, QStringLiteral("txt_log"));
     txt_log->setReadOnly(true);
     txt_log->setFixedHeight(65);

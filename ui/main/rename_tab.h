@@ -19,7 +19,7 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
-class QTextEdit;
+class QPlainTextEdit;
 class ScaledImageLabel;
 class ScanWorker;
 class WorkProgress;
@@ -93,7 +93,7 @@ private:
     QPushButton *btn_execute = nullptr;
     QPushButton *btn_undo = nullptr;
     QProgressBar *progress_bar = nullptr;
-    QTextEdit *txt_log = nullptr;
+    QPlainTextEdit *txt_log = nullptr;
 
     WorkProgress *progress_ = nullptr;
     BatchRename *batch_ = nullptr;

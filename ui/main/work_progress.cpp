@@ -2,7 +2,7 @@
 
 #include <QProgressBar>
 #include <QTextCursor>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -12,7 +12,7 @@ namespace {
 constexpr int kLogFlushMs = 50;
 
 // Appends lines at the end of a log pane in one edit, shown literally.
-void append_log_lines(QTextEdit *pane, const QStringList &lines)
+void append_log_lines(QPlainTextEdit *pane, const QStringList &lines)
 {
     if (lines.isEmpty())
         return;
@@ -31,7 +31,7 @@ void append_log_lines(QTextEdit *pane, const QStringList &lines)
 
 }  // namespace
 
-WorkProgress::WorkProgress(QProgressBar *bar, QTextEdit *log_pane, QWidget *dialog_parent, int frame_ms)
+WorkProgress::WorkProgress(QProgressBar *bar, QPlainTextEdit *log_pane, QWidget *dialog_parent, int frame_ms)
     : QObject(dialog_parent), bar_(bar), log_pane_(log_pane), dialog_parent_(dialog_parent), frame_ms_(frame_ms),
       frame_timer_(new QTimer(this)), log_flush_timer_(new QTimer(this))
 {

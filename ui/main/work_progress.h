@@ -17,7 +17,7 @@
 #include <functional>
 
 class QProgressBar;
-class QTextEdit;
+class QPlainTextEdit;
 class QTimer;
 class QWidget;
 
@@ -39,7 +39,7 @@ public:
         QString log_prefix;
     };
 
-    WorkProgress(QProgressBar *bar, QTextEdit *log_pane, QWidget *dialog_parent,
+    WorkProgress(QProgressBar *bar, QPlainTextEdit *log_pane, QWidget *dialog_parent,
                  int frame_ms = 1000 / kFramesPerSecond);
 
     // Opens the run's progress dialog (closing one left from before); its cancel calls on_cancel.
@@ -68,7 +68,7 @@ private:
     void queue_log(const QString &line);
 
     QProgressBar *bar_;
-    QTextEdit *log_pane_;
+    QPlainTextEdit *log_pane_;
     QWidget *dialog_parent_;
     Look look_;
     QPointer<WorkerProgressDialog> dialog_;

@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QBrush>
 #include <QTableWidget>
-#include <QTextEdit>
 #include <QTimer>
 
 #include <tuple>

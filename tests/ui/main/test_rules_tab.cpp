@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 using namespace guitest;
 
@@ -171,8 +171,8 @@ TEST_F(RulesTabTest, ARuleEditRescansThePreview)
 
     // Without a folder the change scans nothing.
     find<QPushButton>("btn_clear_folder")->click();
-    const QString log = find<QTextEdit>("txt_log")->toPlainText();
+    const QString log = find<QPlainTextEdit>("txt_log")->toPlainText();
     add("106", "106. Khac");
     EXPECT_FALSE(tab().is_scanning());
-    EXPECT_EQ(find<QTextEdit>("txt_log")->toPlainText(), log);
+    EXPECT_EQ(find<QPlainTextEdit>("txt_log")->toPlainText(), log);
 }

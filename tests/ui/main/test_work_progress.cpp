@@ -7,7 +7,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -18,7 +18,7 @@ using namespace guitest;
 namespace {
 
 struct Pane {
-    explicit Pane(int frame_ms) : bar(new QProgressBar), log(new QTextEdit)
+    explicit Pane(int frame_ms) : bar(new QProgressBar), log(new QPlainTextEdit)
     {
         window.setGeometry(100, 80, 1000, 700);
         auto *layout = new QVBoxLayout(&window);
@@ -31,7 +31,7 @@ struct Pane {
 
     QWidget window;
     QProgressBar *bar;
-    QTextEdit *log;
+    QPlainTextEdit *log;
     WorkProgress *progress;
 };
 

@@ -281,7 +281,7 @@ void RenameTab::build()
     progress_bar->setValue(0);
     layout->addWidget(progress_bar);
 
-    txt_log = new QPlainTextEdit;
+    txt_log = new QPlainTextEdit;   // lays out only the lines in view, however long the log grows
     name_widget(txt_log, QStringLiteral("txt_log"));
     txt_log->setReadOnly(true);
     txt_log->setFixedHeight(65);

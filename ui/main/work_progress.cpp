@@ -37,8 +37,7 @@ WorkProgress::WorkProgress(QProgressBar *bar, QPlainTextEdit *log_pane, QWidget 
 {
     frame_timer_->setSingleShot(true);
     connect(frame_timer_, &QTimer::timeout, this, &WorkProgress::show_latest);
-    // Each edit of the pane lays out and shapes its text again; many progress
-    // lines in a row go in together, soon after.
+    // Many progress lines in a row go in as one edit, soon after.
     log_flush_timer_->setSingleShot(true);
     log_flush_timer_->setInterval(kLogFlushMs);
     connect(log_flush_timer_, &QTimer::timeout, this, &WorkProgress::flush_log);

@@ -42,13 +42,19 @@ QSize FlowLayout::minimumSize() const
 QSize FlowLayout::sizeHint() const
 {
     int width = 0;
+    int widest = 0;
+    int shown = 0;
     int height = 0;
     for (const QLayoutItem *item : items_) {
         if (item->isEmpty())
             continue;
         width += (width > 0 ? spacing_ : 0) + item->sizeHint().width();
+        widest = std::max(widest, item->sizeHint().width());
         height = std::max(height, item->sizeHint().height());
+        ++shown;
     }
+    if (share_ && shown > 0)
+        width = shown * widest + (shown - 1) * spacing_;
     const QMargins m = contentsMargins();
     return {width + m.left() + m.right(), height + m.top() + m.bottom()};
 }
@@ -59,27 +65,40 @@ void FlowLayout::setGeometry(const QRect &rect)
     arrange(rect, true);
 }
 
+namespace {
+
+struct Line {
+    QList<int> items;
+    int width = 0;    // the hints' widths and spacing
+    int widest = 0;   // the widest hint
+};
+
+// The height an item takes at width.
+int height_at(const QLayoutItem *item, int width)
+{
+    return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+}
+
+}  // namespace
+
 int FlowLayout::arrange(const QRect &rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
-    struct Line {
-        QList<int> items;
-        int width = 0;
-        int height = 0;
-    };
     QList<Line> lines(1);
     for (int i = 0; i < items_.size(); ++i) {
         if (items_[i]->isEmpty())
             continue;
-        const QSize hint = items_[i]->sizeHint();
+        const int hint = items_[i]->sizeHint().width();
         Line *line = &lines.last();
-        const int needed = line->items.isEmpty() ? hint.width() : line->width + spacing_ + hint.width();
-        if (!line->items.isEmpty() && needed > area.width()) {
+        const int count = static_cast<int>(line->items.size());
+        const int needed = share_ ? (count + 1) * std::max(line->widest, hint) + count * spacing_
+                                  : line->width + (count > 0 ? spacing_ : 0) + hint;
+        if (count > 0 && needed > area.width()) {
             lines.append(Line());
             line = &lines.last();
         }
-        line->width = line->items.isEmpty() ? hint.width() : line->width + spacing_ + hint.width();
-        line->height = std::max(line->height, hint.height());
+        line->width += (line->items.isEmpty() ? 0 : spacing_) + hint;
+        line->widest = std::max(line->widest, hint);
         line->items.append(i);
     }
 
@@ -88,27 +107,47 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
     for (const Line &line : lines) {
         if (line.items.isEmpty())
             continue;
-        used = y + line.height - area.top();
-        if (apply) {
-            // Left items from the left edge; right items end at the right edge.
-            int right_width = 0;
-            for (const int i : line.items)
-                if (right_from_ >= 0 && i >= right_from_)
-                    right_width += (right_width > 0 ? spacing_ : 0) + items_[i]->sizeHint().width();
-            const int spare = std::max(0, area.width() - line.width);
-            int x = area.left();
-            int right_x = area.left() + std::max(0, area.width() - right_width);
-            for (const int i : line.items) {
-                const QSize hint = items_[i]->sizeHint();
-                const bool right = right_from_ >= 0 && i >= right_from_;
-                int &at = right ? right_x : x;
-                const int grown = filler_ && items_[i]->widget() == filler_ ? hint.width() + spare : hint.width();
-                const int width = std::min(grown, area.width());
-                items_[i]->setGeometry(QRect(at, y + (line.height - hint.height()) / 2, width, hint.height()));
-                at += width + spacing_;
+        // Each item's width on this line, then the line's height.
+        const int count = static_cast<int>(line.items.size());
+        const int share = (area.width() - (count - 1) * spacing_) / count;
+        const int spare = std::max(0, area.width() - line.width);
+        QList<int> widths;
+        int height = 0;
+        for (int k = 0; k < count; ++k) {
+            const QLayoutItem *item = items_[line.items[k]];
+            int width = 0;
+            if (share_) {
+                width = k + 1 < count ? share : area.width() - (count - 1) * (share + spacing_);
+            } else {
+                const int hint = item->sizeHint().width();
+                width = std::min(filler_ && item->widget() == filler_ ? hint + spare : hint, area.width());
             }
+            widths.append(width);
+            height = std::max(height, height_at(item, width));
         }
-        y += line.height + spacing_;
+        used = y + height - area.top();
+        if (apply)
+            place(line.items, widths, QRect(area.left(), y, area.width(), height));
+        y += height + spacing_;
     }
     return used + contentsMargins().top() + contentsMargins().bottom();
+}
+
+void FlowLayout::place(const QList<int> &line, const QList<int> &widths, const QRect &band) const
+{
+    // Left items from the left edge; right items end at the right edge.
+    int right_width = 0;
+    for (int k = 0; k < line.size(); ++k)
+        if (right_from_ >= 0 && line[k] >= right_from_)
+            right_width += (right_width > 0 ? spacing_ : 0) + widths[k];
+    int x = band.left();
+    int right_x = band.left() + std::max(0, band.width() - right_width);
+    for (int k = 0; k < line.size(); ++k) {
+        QLayoutItem *item = items_[line[k]];
+        const bool right = right_from_ >= 0 && line[k] >= right_from_;
+        int &at = right ? right_x : x;
+        const int height = share_ ? band.height() : height_at(item, widths[k]);
+        item->setGeometry(QRect(at, band.top() + (band.height() - height) / 2, widths[k], height));
+        at += widths[k] + spacing_;
+    }
 }

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
@@ -174,6 +175,26 @@ QString describe(const std::vector<ClippedText> &clipped)
                    .arg(c.ink.x()).arg(c.ink.y()).arg(c.ink.width()).arg(c.ink.height())
                    .arg(c.shown.x()).arg(c.shown.y()).arg(c.shown.width()).arg(c.shown.height());
     return out;
+}
+
+QStringList squeezed_widgets(QWidget *window)
+{
+    QStringList found;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(window))
+            continue;
+        QSize needed = w->minimumSize();
+        if (const QLayout *layout = w->layout()) {
+            const int height = layout->hasHeightForWidth() ? layout->totalMinimumHeightForWidth(w->width())
+                                                           : layout->totalMinimumSize().height();
+            needed = needed.expandedTo(QSize(layout->totalMinimumSize().width(), height));
+        }
+        if (w->width() < needed.width() || w->height() < needed.height())
+            found << QStringLiteral("%1#%2 %3x%4 < %5x%6")
+                         .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                         .arg(w->width()).arg(w->height()).arg(needed.width()).arg(needed.height());
+    }
+    return found;
 }
 
 QStringList texts_hiding_ampersands(const QWidget *root)

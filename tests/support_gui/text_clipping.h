@@ -29,6 +29,11 @@ QString describe(const std::vector<ClippedText> &clipped);
 // again as events are processed, until nothing is cut or timeout_ms passes.
 QString clipped_text_after_layout(QWidget *window, int timeout_ms = 5000);
 
+// The visible widgets under window given less room than their own minimum or
+// than their layout needs at their width (a window too small for its layout
+// squeezes them, possibly out of sight), as "Class#name WxH < WxH".
+QStringList squeezed_widgets(QWidget *window);
+
 // Every run of text that window draws of itself and its visible children.
 QStringList drawn_texts(QWidget *window);
 

@@ -23,7 +23,7 @@ QWidget *block(int width, bool grows = false)
 struct Case {
     const char *name;
     int width;               // of the host
-    std::vector<QRect> at;   // of the blocks 100, 150 (the filler), then 80 and 60 at the right
+    std::vector<QRect> at;   // of the blocks in the order they are added
 };
 
 }  // namespace
@@ -48,6 +48,29 @@ TEST(FlowLayout, WrapsRightAlignsAndFills)
         row->add_stretch();
         row->addWidget(blocks[2]);
         row->addWidget(blocks[3]);
+        row->setGeometry(QRect(0, 0, c.width, row->heightForWidth(c.width)));
+        for (size_t i = 0; i < blocks.size(); ++i)
+            EXPECT_EQ(blocks[i]->geometry(), c.at[i]) << c.name << ", block " << i;
+        EXPECT_EQ(row->heightForWidth(c.width), c.at.back().bottom() + 1) << c.name;
+    }
+}
+
+TEST(FlowLayout, SharedLinesSplitTheirWidthEvenly)
+{
+    // Spacing 10, blocks 100, 150 and 80 wide that may grow: a line holds as
+    // many as fit at 150 each.
+    const std::vector<Case> cases{
+        {"all three on one line", 480, {{0, 0, 153, 20}, {163, 0, 153, 20}, {326, 0, 154, 20}}},
+        {"the third wraps and takes its whole line", 400, {{0, 0, 195, 20}, {205, 0, 195, 20}, {0, 30, 400, 20}}},
+        {"each on a line of its own", 300, {{0, 0, 300, 20}, {0, 30, 300, 20}, {0, 60, 300, 20}}},
+    };
+    for (const Case &c : cases) {
+        QWidget host;
+        auto *row = new FlowLayout(&host, 10);
+        row->share_width();
+        std::vector<QWidget *> blocks{block(100, true), block(150, true), block(80, true)};
+        for (QWidget *b : blocks)
+            row->addWidget(b);
         row->setGeometry(QRect(0, 0, c.width, row->heightForWidth(c.width)));
         for (size_t i = 0; i < blocks.size(); ++i)
             EXPECT_EQ(blocks[i]->geometry(), c.at[i]) << c.name << ", block " << i;

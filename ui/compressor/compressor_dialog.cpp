@@ -5,6 +5,7 @@
 #include "pdf/pdf_compliance_engine.h"
 #include "ui/compressor/compressor_style.h"
 #include "ui/compressor/page_size_chart.h"
+#include "widgets/flow_layout.h"
 #include "widgets/table_setup.h"
 #include "widgets/widget_style.h"
 
@@ -19,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QTimer>
@@ -68,6 +70,16 @@ QWidget *plain_row(std::initializer_list<QWidget *> widgets, int spacing = 8)
         layout->addWidget(w, w->inherits("QLineEdit") ? 1 : 0);
     return row;
 }
+
+// A scroll area's content that is made only as tall as it needs, so the table
+// takes the height that is left rather than the window scrolling.
+class ScrollBody : public QWidget {
+public:
+    int heightForWidth(int width) const override
+    {
+        return layout() ? layout()->totalMinimumHeightForWidth(width) : QWidget::heightForWidth(width);
+    }
+};
 
 }  // namespace
 
@@ -174,11 +186,11 @@ void PdfCompressorDialog::_style_rule_state(QFrame *frame, QLabel *lbl, const st
 
 QWidget *PdfCompressorDialog::_build_rules()
 {
+    // The two cards share the row; where it is too narrow for both, each takes a line of its own.
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("Plain"));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    auto *layout = new FlowLayout(row, 12);
+    layout->share_width();
     card_rule_file = _rule_card(
         QStringLiteral("📦"), QStringLiteral("Giảm dung lượng PDF trên %1").arg(FILE_LIMIT_TEXT),
         QStringLiteral("File nào trên %1 sẽ được nén xuống dưới %1. File đã dưới %1 được bỏ qua.").arg(FILE_LIMIT_TEXT),
@@ -188,8 +200,8 @@ QWidget *PdfCompressorDialog::_build_rules()
                                                "file đều dưới %1.")
                                     .arg(PAGE_LIMIT_TEXT),
                                 lbl_rule_page, chk_rule_page);
-    layout->addWidget(card_rule_file, 1);
-    layout->addWidget(card_rule_page, 1);
+    layout->addWidget(card_rule_file);
+    layout->addWidget(card_rule_page);
     return row;
 }
 
@@ -350,7 +362,21 @@ QWidget *PdfCompressorDialog::_build_step3()
 
 void PdfCompressorDialog::_build()
 {
-    auto *outer = new QVBoxLayout(this);
+    // The whole window scrolls where it is shorter than its cards need.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("Plain"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *body = new ScrollBody;
+    body->setObjectName(QStringLiteral("Plain"));
+    scroll->setWidget(body);
+    auto *window_layout = new QVBoxLayout(this);
+    window_layout->setContentsMargins(0, 0, 0, 0);
+    window_layout->addWidget(scroll);
+
+    auto *outer = new QVBoxLayout(body);
     outer->setContentsMargins(14, 12, 14, 12);
     outer->setSpacing(10);
 

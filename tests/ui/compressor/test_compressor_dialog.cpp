@@ -10,6 +10,7 @@
 #include "ui/compressor/compressor_dialog.h"
 #include "ui/compressor/compressor_workers.h"
 #include "ui/compressor/progress_window.h"
+#include "ui/services/theme.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,7 +25,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -441,9 +445,39 @@ TEST_F(CompressorDialogTest, ReturnInAPathBoxScansWithoutPressingAButton)
 
 }  // namespace
 
-// At its size on a 1366 x 768 screen, no text is cut.
-TEST_F(CompressorDialogTest, NoGlyphIsCutOnAnOfficeLaptopScreen)
+// From its minimum to its size on a 1366 x 768 screen, under the main window's
+// sheet as the program opens it, no text is cut and nothing is squeezed out of
+// sight: where the window is too short for its cards it scrolls, at the larger
+// size everything shows at once.
+struct WindowSize {
+    QSize size;
+    bool may_scroll;
+};
+
+class CompressorDialogAtSize : public CompressorDialogTest, public ::testing::WithParamInterface<WindowSize> {};
+
+TEST_P(CompressorDialogAtSize, NoGlyphIsCut)
 {
-    dlg->resize(1180, 728);
+    const QSize size = GetParam().size;
+    QWidget window;
+    window.setStyleSheet(STYLE_SHEET());
+    dlg->setParent(&window, dlg->windowFlags());
+    const auto release = qScopeGuard([&] { dlg->setParent(nullptr, dlg->windowFlags()); });
+    dlg->show();
+    dlg->resize(size);
     EXPECT_EQ(clipped_text_after_layout(dlg.get()), QString());
+    EXPECT_EQ(squeezed_widgets(dlg.get()), QStringList());
+    EXPECT_EQ(dlg->size(), size);
+    if (!GetParam().may_scroll) {
+        auto *scroll = dlg->findChild<QScrollArea *>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CompressorDialogAtSize,
+                         ::testing::Values(WindowSize{{960, 600}, true}, WindowSize{{1180, 728}, false}),
+                         [](const auto &info) {
+                             return std::to_string(info.param.size.width()) + "x" +
+                                    std::to_string(info.param.size.height());
+                         });

@@ -147,7 +147,11 @@ void FlowLayout::place(const QList<int> &line, const QList<int> &widths, const Q
         const bool right = right_from_ >= 0 && line[k] >= right_from_;
         int &at = right ? right_x : x;
         const int height = share_ ? band.height() : height_at(item, widths[k]);
-        item->setGeometry(QRect(at, band.top() + (band.height() - height) / 2, widths[k], height));
+        const Qt::Alignment vertical = item->alignment() & Qt::AlignVertical_Mask;
+        const int top = vertical & Qt::AlignTop      ? band.top()
+                        : vertical & Qt::AlignBottom ? band.top() + band.height() - height
+                                                     : band.top() + (band.height() - height) / 2;
+        item->setGeometry(QRect(at, top, widths[k], height));
         at += widths[k] + spacing_;
     }
 }

@@ -3,7 +3,9 @@
 // so no widget is squeezed below its own size. Widgets added after
 // add_stretch() keep to the right end of their line; a filler widget takes
 // the width its line leaves over. With share_width(), the items of a line
-// share its whole width in equal parts and take its full height.
+// share its whole width in equal parts and take its full height. Items stand
+// centred in their line's height unless set to its top or bottom
+// (QLayout::setAlignment).
 
 #include <QLayout>
 #include <QList>

@@ -77,3 +77,21 @@ TEST(FlowLayout, SharedLinesSplitTheirWidthEvenly)
         EXPECT_EQ(row->heightForWidth(c.width), c.at.back().bottom() + 1) << c.name;
     }
 }
+
+TEST(FlowLayout, ItemsStandCentredOrAtTheEdgeTheyAreSetTo)
+{
+    QWidget host;
+    auto *row = new FlowLayout(&host, 10);
+    auto *tall = new QWidget;
+    tall->setFixedSize(50, 40);
+    std::vector<QWidget *> blocks{block(100), block(100), block(100)};
+    row->addWidget(tall);
+    for (QWidget *b : blocks)
+        row->addWidget(b);
+    row->setAlignment(blocks[1], Qt::AlignTop);
+    row->setAlignment(blocks[2], Qt::AlignBottom);
+    row->setGeometry(QRect(0, 0, 400, row->heightForWidth(400)));
+    EXPECT_EQ(blocks[0]->geometry(), QRect(60, 10, 100, 20));
+    EXPECT_EQ(blocks[1]->geometry(), QRect(170, 0, 100, 20));
+    EXPECT_EQ(blocks[2]->geometry(), QRect(280, 20, 100, 20));
+}

@@ -71,6 +71,13 @@ QWidget *plain_row(std::initializer_list<QWidget *> widgets, int spacing = 8)
     return row;
 }
 
+// A column that asks for no more width than it needs, so that what follows it
+// on a wrapping row keeps its line as long as it fits.
+class NarrowColumn : public QWidget {
+public:
+    QSize sizeHint() const override { return minimumSizeHint(); }
+};
+
 // A scroll area's content that is made only as tall as it needs, so the table
 // takes the height that is left rather than the window scrolling.
 class ScrollBody : public QWidget {
@@ -327,9 +334,13 @@ QWidget *PdfCompressorDialog::_build_step3()
     progress_bar->setTextVisible(false);
     layout->addWidget(progress_bar);
 
-    auto *bottom = new QHBoxLayout;
-    bottom->setSpacing(8);
-    auto *options = new QVBoxLayout;
+    // The buttons keep one line at the right end: beside the options where
+    // there is room, on a line of their own under them where there is not.
+    auto *bottom = new FlowLayout(nullptr, 8);
+    auto *options_column = new NarrowColumn;
+    options_column->setObjectName(QStringLiteral("Plain"));
+    auto *options = new QVBoxLayout(options_column);
+    options->setContentsMargins(0, 0, 0, 0);
     chk_overwrite = new QCheckBox(QStringLiteral("Lưu đè file gốc"));
     chk_overwrite->setAccessibleName(QStringLiteral("chk_overwrite"));
     chk_open_result = new QCheckBox(QStringLiteral("Mở kết quả khi xong"));
@@ -341,7 +352,9 @@ QWidget *PdfCompressorDialog::_build_step3()
     lbl_save_hint->setTextFormat(Qt::RichText);
     lbl_save_hint->setWordWrap(true);
     options->addWidget(lbl_save_hint);
-    bottom->addLayout(options, 1);
+    bottom->addWidget(options_column);
+    bottom->set_filler(options_column);
+    bottom->add_stretch();
 
     btn_undo = named_button(QStringLiteral("↩  Hoàn tác"), QStringLiteral("Secondary"), QStringLiteral("btn_undo"));
     btn_undo->setEnabled(false);
@@ -354,8 +367,10 @@ QWidget *PdfCompressorDialog::_build_step3()
     btn_compress = named_button(QStringLiteral("⚡  Nén file chưa đạt"), QStringLiteral("Primary"), QStringLiteral("btn_compress"));
     btn_compress->setCursor(Qt::PointingHandCursor);
     btn_compress->setEnabled(false);
-    for (QPushButton *b : {btn_undo, btn_close, btn_signed, btn_compress})
-        bottom->addWidget(b, 0, Qt::AlignBottom);
+    QWidget *buttons = plain_row({btn_undo, btn_close, btn_signed, btn_compress});
+    static_cast<QHBoxLayout *>(buttons->layout())->setAlignment(Qt::AlignBottom);
+    bottom->addWidget(buttons);
+    bottom->setAlignment(buttons, Qt::AlignBottom);
     layout->addLayout(bottom);
     return card;
 }

@@ -5,6 +5,7 @@
 #include "ui/compressor/compressor_workers.h"
 #include "ui/compressor/page_size_chart.h"
 #include "ui/services/prompts.h"
+#include "widgets/mark_room.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -99,7 +100,9 @@ void PdfCompressorDialog::_on_mode_changed()
 
 void PdfCompressorDialog::_update_save_hint()
 {
-    lbl_save_hint->setText(save_hint(_mode(), chk_overwrite->isChecked(), txt_branch_folder->text()));
+    // Room inside the text for the bold underscores that sink below its last line.
+    lbl_save_hint->setText(
+        with_mark_room(save_hint(_mode(), chk_overwrite->isChecked(), txt_branch_folder->text()), lbl_save_hint->font()));
 }
 
 // ---- choosing what to check ----

@@ -448,7 +448,8 @@ TEST_F(CompressorDialogTest, ReturnInAPathBoxScansWithoutPressingAButton)
 // From its minimum to its size on a 1366 x 768 screen, under the main window's
 // sheet as the program opens it, no text is cut and nothing is squeezed out of
 // sight: where the window is too short for its cards it scrolls, at the larger
-// size everything shows at once.
+// size everything shows at once. Empty, with a scanned folder's verdicts, and
+// in branch mode with its longer save hint.
 struct WindowSize {
     QSize size;
     bool may_scroll;
@@ -465,14 +466,37 @@ TEST_P(CompressorDialogAtSize, NoGlyphIsCut)
     const auto release = qScopeGuard([&] { dlg->setParent(nullptr, dlg->windowFlags()); });
     dlg->show();
     dlg->resize(size);
-    EXPECT_EQ(clipped_text_after_layout(dlg.get()), QString());
-    EXPECT_EQ(squeezed_widgets(dlg.get()), QStringList());
-    EXPECT_EQ(dlg->size(), size);
-    if (!GetParam().may_scroll) {
-        auto *scroll = dlg->findChild<QScrollArea *>();
-        ASSERT_NE(scroll, nullptr);
-        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
-    }
+    auto *scroll = dlg->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    const auto check = [&](const char *state) {
+        guitest::pump();   // the layout requests of the new state
+        QStringList squeezed;
+        guitest::wait_until([&] {
+            squeezed = squeezed_widgets(dlg.get());
+            return squeezed.isEmpty();
+        });
+        EXPECT_EQ(squeezed, QStringList()) << state;
+        EXPECT_EQ(clipped_text_after_layout(dlg.get()), QString()) << state;
+        EXPECT_EQ(dlg->size(), size) << state;
+        if (!GetParam().may_scroll) {
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << state;
+        }
+    };
+    check("nothing chosen");
+
+    const QString folder = root.filePath("hs");
+    compressor_fixture::write(folder + "/01 Ly lich.pdf", Kind::Compliant);
+    compressor_fixture::write(folder + "/02 Don.pdf", Kind::PageOver);
+    compressor_fixture::write(folder + "/03 Quyet dinh.pdf", Kind::Signed);
+    compressor_fixture::write(folder + "/04 Hong.pdf", Kind::Damaged);
+    scan_folder(folder);
+    ASSERT_EQ(dlg->table->rowCount(), 4);
+    ASSERT_TRUE(dlg->btn_signed->isVisible());
+    dlg->table->selectRow(row_of("02 Don.pdf"));
+    check("a folder scanned");
+
+    dlg->btn_mode_branch->setChecked(true);
+    check("branch mode");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CompressorDialogAtSize,

@@ -485,10 +485,11 @@ TEST_P(CompressorDialogAtSize, NoGlyphIsCut)
     check("nothing chosen");
 
     const QString folder = root.filePath("hs");
-    compressor_fixture::write(folder + "/01 Ly lich.pdf", Kind::Compliant);
-    compressor_fixture::write(folder + "/02 Don.pdf", Kind::PageOver);
-    compressor_fixture::write(folder + "/03 Quyet dinh.pdf", Kind::Signed);
-    compressor_fixture::write(folder + "/04 Hong.pdf", Kind::Damaged);
+    const std::pair<const char *, Kind> files[] = {
+        {"01 Ly lich.pdf", Kind::Compliant}, {"02 Don.pdf", Kind::PageOver},
+        {"03 Quyet dinh.pdf", Kind::Signed}, {"04 Hong.pdf", Kind::Damaged}};
+    for (const auto &[name, kind] : files)
+        compressor_fixture::write(folder + u'/' + QString::fromUtf8(name), kind);
     scan_folder(folder);
     ASSERT_EQ(dlg->table->rowCount(), 4);
     ASSERT_TRUE(dlg->btn_signed->isVisible());

@@ -43,6 +43,10 @@ bool parse(const QStringList &args, Args &out, QString &error)
             out.report = args[++i];
         } else if (a == QLatin1String("--model") && i + 1 < args.size()) {
             out.model = args[++i];
+            if (out.model != DANGBO && out.model != CHIBO && out.model != DANGVIEN) {
+                error = QStringLiteral("--model is DANGBO, CHIBO or DANGVIEN");
+                return false;
+            }
         } else if (a == QLatin1String("--max-mb") && i + 1 < args.size()) {
             bool ok = false;
             out.max_mb = args[++i].toDouble(&ok);

@@ -10,20 +10,17 @@
 #include <QFile>
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Writes PDF objects one after the other and the cross-reference table at the end.
+// Puts PDF objects one after the other in memory and the cross-reference table at the end.
 class PdfStreamWriter {
 public:
-    explicit PdfStreamWriter(const std::string &path) : out_(path, std::ios::binary)
-    {
-        out_ << "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    }
-    bool ok() const { return out_.good(); }
+    PdfStreamWriter() { out_ << "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"; }
+    std::string bytes() const { return out_.str(); }
     int reserve()
     {
         offsets_.push_back(0);
@@ -61,7 +58,7 @@ private:
         offsets_[static_cast<size_t>(num - 1)] = out_.tellp();
         out_ << num << " 0 obj\n";
     }
-    std::ofstream out_;
+    std::ostringstream out_;
     std::vector<std::streamoff> offsets_;
 };
 
@@ -94,7 +91,6 @@ int run_sample(const QStringList &args)
 {
     if (args.size() < 2)
         return bench_fail("usage: booklet-sample OUT.pdf SCANS [--dpi DPI]");
-    const std::string out_path = QFile::encodeName(args[0]).toStdString();
     const int scans = args[1].toInt();
     int dpi = 300;
     if (const qsizetype i = args.indexOf("--dpi"); i >= 0 && i + 1 < args.size())
@@ -108,7 +104,7 @@ int run_sample(const QStringList &args)
     const cv::Mat base = paper(width_px, height_px);
     cv::RNG rng(7402);
 
-    PdfStreamWriter pdf(out_path);
+    PdfStreamWriter pdf;
     const int pages_num = pdf.reserve();
     std::vector<int> pages;
     const int n = 2 * scans;
@@ -139,9 +135,12 @@ int run_sample(const QStringList &args)
     const int root = pdf.reserve();
     pdf.object(root, "<< /Type /Catalog /Pages " + std::to_string(pages_num) + " 0 R >>");
     pdf.finish(root);
-    if (!pdf.ok())
-        return bench_fail("cannot write " + args[0]);
-    bench_print({{"output_path", out_path}, {"scans", scans}, {"dpi", dpi}, {"seconds", clock.seconds()}});
+    if (const fsafe::Result written = bench_write_output(args[0], pdf.bytes()); !written)
+        return bench_fail("cannot write " + args[0] + ": " + written.error);
+    bench_print({{"output_path", QFile::encodeName(args[0]).toStdString()},
+                 {"scans", scans},
+                 {"dpi", dpi},
+                 {"seconds", clock.seconds()}});
     return 0;
 }
 

@@ -5,7 +5,6 @@
 #include "engine/ruleset_manager.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -16,8 +15,14 @@ int run_catalogue(const QStringList &args)
         return bench_fail(QStringLiteral("usage: catalogue RULES_JSON"));
     QTemporaryDir appdata;
     const QString folder = appdata.filePath(QStringLiteral("Velmoran"));
-    if (!QDir().mkpath(folder) || !QFile::copy(args[0], folder + QStringLiteral("/rules.json")))
-        return bench_fail(QStringLiteral("cannot copy ") + args[0]);
+    // Read as the manager reads it: a folder, a device or a FIFO is refused, never waited on.
+    const fsafe::FileBytes rules = fsafe::read_regular_file(args[0]);
+    if (!rules)
+        return bench_fail(QStringLiteral("cannot read ") + args[0] + QStringLiteral(": ") + rules.error);
+    if (!QDir().mkpath(folder))
+        return bench_fail(QStringLiteral("cannot create ") + folder);
+    if (const fsafe::Result copied = bench_write_output(folder + QStringLiteral("/rules.json"), rules.data); !copied)
+        return bench_fail(QStringLiteral("cannot copy ") + args[0] + QStringLiteral(": ") + copied.error);
     qputenv("APPDATA", appdata.path().toUtf8());
 
     const BenchClock load_clock;

@@ -2,11 +2,14 @@
 // Subcommands of velmoran-bench: each file registers one with a static BenchCommand.
 // A command prints one JSON object on stdout and returns the exit code.
 
+#include "base/file_safety.h"
+
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <string>
 
 using BenchFn = int (*)(const QStringList &args);
 
@@ -18,6 +21,10 @@ struct BenchCommand {
 void bench_print(const nlohmann::ordered_json &value);
 // Prints {"error": message} and returns 1.
 int bench_fail(const QString &message);
+// Writes a generated file as the program writes its outputs: through a
+// temporary beside path, replacing only a regular file (never a link, a
+// folder or a FIFO).
+fsafe::Result bench_write_output(const QString &path, const std::string &bytes);
 
 class BenchClock {
 public:

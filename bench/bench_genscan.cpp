@@ -6,8 +6,6 @@
 #include "bench/bench_command.h"
 #include "pdf/jpeg_encoder.h"
 
-#include <QFile>
-
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -179,10 +177,10 @@ ScanPage make_page(const ScanOptions &options, int index)
     return out;
 }
 
-// A PDF of full-page JPEGs, written object by object.
+// A PDF of full-page JPEGs, put together object by object in memory.
 class PdfWriter {
 public:
-    explicit PdfWriter(std::FILE *file) : file_(file) { put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"); }
+    PdfWriter() { put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"); }
 
     int reserve()
     {
@@ -218,14 +216,15 @@ public:
         put("trailer\n<< /Size " + std::to_string(offsets_.size() + 1) + " /Root " + std::to_string(root) +
             " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
     }
+    const std::string &bytes() const { return bytes_; }
 
 private:
     void put(const std::string &text)
     {
-        std::fwrite(text.data(), 1, text.size(), file_);
+        bytes_ += text;
         written_ += static_cast<long>(text.size());
     }
-    std::FILE *file_;
+    std::string bytes_;
     long written_ = 0;
     std::vector<long> offsets_;
 };
@@ -266,10 +265,7 @@ int genscan(const QStringList &args)
     std::vector<ScanPage> pages(static_cast<std::size_t>(options.pages));
     pool::for_each_index(pages.size(), [&](std::size_t i) { pages[i] = make_page(options, static_cast<int>(i)); });
 
-    std::FILE *file = std::fopen(QFile::encodeName(out_path).constData(), "wb");
-    if (!file)
-        return bench_fail(QStringLiteral("cannot write ") + out_path);
-    PdfWriter pdf(file);
+    PdfWriter pdf;
     const int catalog = pdf.reserve();
     const int tree = pdf.reserve();
     std::vector<int> page_nums;
@@ -313,9 +309,8 @@ int genscan(const QStringList &args)
     pdf.object(catalog, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R" +
                             (widget ? " /AcroForm << /Fields [" + std::to_string(widget) + " 0 R] >>" : "") + " >>");
     pdf.finish(catalog);
-    const bool ok = std::fclose(file) == 0;
-    if (!ok)
-        return bench_fail(QStringLiteral("cannot write ") + out_path);
+    if (const fsafe::Result written = bench_write_output(out_path, pdf.bytes()); !written)
+        return bench_fail(QStringLiteral("cannot write ") + out_path + QStringLiteral(": ") + written.error);
 
     nlohmann::ordered_json out;
     out["output"] = out_path.toStdString();

@@ -4,6 +4,8 @@
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
 
+#include <QFileInfo>
+
 #include <atomic>
 #include <stdexcept>
 
@@ -28,6 +30,8 @@ int run_scan(const QStringList &args)
             return bench_fail(QStringLiteral("unknown argument: ") + args[i]);
         }
     }
+    if (!QFileInfo(root).isDir())
+        return bench_fail(QStringLiteral("not a folder: ") + root);
     RenamerEngine engine(RulesetManager::get_builtin_rules());
     // As the rename tab's scan worker calls it: a progress callback that looks
     // at a cancel flag and hands the step on.

@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,6 +67,9 @@ int ssim_command(const QStringList &args)
     try {
         mu::Document a = mu::Document::open(a_path);
         mu::Document b = mu::Document::open(b_path);
+        for (const auto &[doc, path] : {std::pair{&a, &paths[0]}, std::pair{&b, &paths[1]}})
+            if (doc->needs_password())
+                return bench_fail(QStringLiteral("password-protected: ") + *path);
         pages = a.page_count();
         if (b.page_count() != pages)
             return bench_fail(QStringLiteral("page counts differ: %1 and %2").arg(pages).arg(b.page_count()));

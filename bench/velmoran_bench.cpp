@@ -44,6 +44,11 @@ int bench_fail(const QString &message)
     return 1;
 }
 
+fsafe::Result bench_write_output(const QString &path, const std::string &bytes)
+{
+    return fsafe::write_file_atomic(path, QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 2)

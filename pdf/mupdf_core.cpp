@@ -482,17 +482,6 @@ PageBox Document::page_bounds(int page) const
     return PageBox{r.x0, r.y0, r.x1, r.y1};
 }
 
-Pixmap Document::render(int page, double dpi, bool gray) const
-{
-    fz_pixmap *pix = nullptr;
-    const float scale = static_cast<float>(dpi / 72.0);
-    guard(ctx_, [&](fz_context *c) {
-        fz_colorspace *cs = gray ? fz_device_gray(c) : fz_device_rgb(c);
-        pix = fz_new_pixmap_from_page_number(c, doc_, page, fz_scale(scale, scale), cs, 0);
-    });
-    return Pixmap(ctx_, pix);
-}
-
 namespace {
 
 // Loads a page and the pixel box it covers under ctm.
@@ -507,6 +496,44 @@ void load_page_box(fz_context *c, fz_document *doc, int number, fz_matrix ctm, f
         fz_rethrow(c);
     }
 }
+
+using LoadedPage = std::unique_ptr<fz_page, std::function<void(fz_page *)>>;
+
+// The page and its pixel box under ctm; a box whose picture would not fit in
+// kMaxPagePictureBytes (a broken or absurd page size) is refused before any
+// memory is asked for it.
+LoadedPage load_drawable_page(fz_context *ctx, fz_document *doc, int number, fz_matrix ctm, int channels,
+                              fz_irect *box)
+{
+    fz_page *loaded = nullptr;
+    guard(ctx, [&](fz_context *c) { load_page_box(c, doc, number, ctm, &loaded, box); });
+    LoadedPage page(loaded, [ctx](fz_page *p) { fz_drop_page(ctx, p); });
+    const std::int64_t width = static_cast<std::int64_t>(box->x1) - box->x0;
+    const std::int64_t height = static_cast<std::int64_t>(box->y1) - box->y0;
+    if (width > 0 && height > 0 && width * height > kMaxPagePictureBytes / channels)
+        throw MuError(FZ_ERROR_GENERIC, "page too large to draw: " + std::to_string(width) + " x " +
+                                            std::to_string(height) + " pixels");
+    return page;
+}
+
+}  // namespace
+
+Pixmap Document::render(int page, double dpi, bool gray) const
+{
+    const float scale = static_cast<float>(dpi / 72.0);
+    const fz_matrix ctm = fz_scale(scale, scale);
+    fz_irect box{};
+    const LoadedPage loaded = load_drawable_page(ctx_, doc_, page, ctm, gray ? 1 : 3, &box);
+    fz_pixmap *pix = nullptr;
+    fz_page *p = loaded.get();
+    guard(ctx_, [&](fz_context *c) {
+        fz_colorspace *cs = gray ? fz_device_gray(c) : fz_device_rgb(c);
+        pix = fz_new_pixmap_from_page(c, p, ctm, cs, 0);
+    });
+    return Pixmap(ctx_, pix);
+}
+
+namespace {
 
 // Draws page into data (box-sized, four bytes a pixel) over opaque white.
 void draw_page_bgrx(fz_context *c, fz_page *page, fz_matrix ctm, fz_irect box, unsigned char *data)
@@ -537,12 +564,9 @@ Bgrx Document::render_bgrx(int page, double dpi) const
 {
     const float scale = static_cast<float>(dpi / 72.0);
     const fz_matrix ctm = fz_scale(scale, scale);
-    fz_page *loaded = nullptr;
     fz_irect box{};
-    fz_document *doc = doc_;
-    guard(ctx_, [&](fz_context *c) { load_page_box(c, doc, page, ctm, &loaded, &box); });
-    const std::unique_ptr<fz_page, std::function<void(fz_page *)>> hold(
-        loaded, [ctx = ctx_](fz_page *p) { fz_drop_page(ctx, p); });
+    const LoadedPage hold = load_drawable_page(ctx_, doc_, page, ctm, 4, &box);
+    fz_page *loaded = hold.get();
 
     Bgrx out;
     out.width = box.x1 - box.x0;

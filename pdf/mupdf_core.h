@@ -12,6 +12,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,10 @@ struct pdf_document;
 namespace mu {
 
 // A MuPDF failure turned into a C++ exception; what() is MuPDF's message.
+// The largest picture drawn from one page: a page box that needs more is
+// taken for a fault in the file, not drawn.
+inline constexpr std::int64_t kMaxPagePictureBytes = std::int64_t{1} << 31;
+
 class MuError : public EngineError {
 public:
     MuError(int code, const std::string &message);
@@ -175,6 +180,7 @@ public:
     // Bounds of a page as displayed (rotation applied), in points.
     PageBox page_bounds(int page) const;
     // Renders a page at dpi; RGB, or grey when gray is set; no alpha.
+    // Both refuse a picture of more than kMaxPagePictureBytes.
     Pixmap render(int page, double dpi, bool gray = false) const;
     // Renders a page at dpi over white into a picture of its own.
     Bgrx render_bgrx(int page, double dpi) const;

@@ -74,6 +74,8 @@ TEST(BenchAudit, BadArgumentsFail)
     EXPECT_TRUE(run_bench({}, dir.path(), 1).contains("error"));
     EXPECT_TRUE(run_bench({dir.path(), "--max-mb", "abc"}, dir.path(), 1).contains("error"));
     EXPECT_TRUE(run_bench({dir.path(), "--what"}, dir.path(), 1).contains("error"));
+    EXPECT_EQ(run_bench({dir.path(), "--model", "dangbo"}, dir.path(), 1).value("error", std::string()),
+              "--model is DANGBO, CHIBO or DANGVIEN");
 }
 
 }  // namespace

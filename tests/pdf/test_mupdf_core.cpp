@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <functional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -82,6 +83,33 @@ TEST(MupdfCore, BadInputGivesErrorsNotCrashes)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     for (const QString &special : {fifo, QStringLiteral("/dev/zero"), dir.path()})
         EXPECT_THROW(mu::Document::open(special.toStdString()), mu::MuError) << special.toStdString();
+}
+
+// A page box of nearly 14,000 inches a side: its picture at 72 dpi would take
+// terabytes, so every way of drawing it is refused before memory is asked for.
+TEST(MupdfCore, APageTooLargeToDrawIsRefused)
+{
+    PdfBuilder b;
+    b.add_page(999999, 999999, "0 0 1 rg 10 10 100 100 re f");
+    const mu::Document doc = mu::Document::open_bytes(b.build());
+    const std::function<void()> draws[] = {
+        [&] { doc.render(0, 72); },
+        [&] { doc.render(0, 72, true); },
+        [&] { doc.render_bgrx(0, 72); },
+    };
+    for (const auto &draw : draws) {
+        try {
+            draw();
+            ADD_FAILURE() << "the page was drawn";
+        } catch (const mu::MuError &e) {
+            EXPECT_NE(std::string(e.what()).find("page too large to draw: 999999 x 999999 pixels"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    // At a resolution where it fits, the same page is drawn.
+    EXPECT_EQ(doc.render_bgrx(0, 0.0072).width, 100);
+    EXPECT_EQ(doc.render(0, 0.0072, true).width(), 100);
 }
 
 TEST(MupdfCore, TruncatedPdfIsRepairedOrRefused)

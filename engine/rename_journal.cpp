@@ -102,11 +102,11 @@ fsafe::Result RenameJournal::write() const
 std::vector<SwapEntry> read_journal_swaps()
 {
     std::vector<SwapEntry> entries;
-    QFile f(RenameJournal::path());
-    if (!f.open(QIODevice::ReadOnly))
+    const fsafe::FileBytes bytes = fsafe::read_regular_file(RenameJournal::path());
+    if (!bytes)
         return entries;
     try {
-        const jsonio::Json journal = jsonio::parse(f.readAll());
+        const jsonio::Json journal = jsonio::parse(QByteArray::fromStdString(bytes.data));
         const auto swaps = journal.find("swap_names");
         if (swaps == journal.end() || !swaps->is_array())
             return entries;

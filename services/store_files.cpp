@@ -61,10 +61,10 @@ std::optional<jsonio::Json> StoreFile::read()
 {
     if (!path_taken(path_))
         return std::nullopt;
-    QFile file(path_);
-    if (file.open(QIODevice::ReadOnly)) {
+    // A folder, a device or a FIFO under the store's name is refused, never waited on.
+    if (const fsafe::FileBytes bytes = fsafe::read_regular_file(path_)) {
         try {
-            return jsonio::parse(file.readAll());
+            return jsonio::parse(QByteArray::fromStdString(bytes.data));
         } catch (const std::exception &) {
         }
     }

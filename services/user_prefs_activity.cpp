@@ -186,12 +186,12 @@ void keep_newest(std::vector<ActivityRecord> &records)
 bool take_older_journal(const QString &path, std::set<QString> &known, std::vector<ActivityRecord> &into,
                         bool &took_any)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const fsafe::FileBytes bytes = fsafe::read_regular_file(path);
+    if (!bytes)
         return false;
     jsonio::Json j;
     try {
-        j = jsonio::parse(file.readAll());
+        j = jsonio::parse(QByteArray::fromStdString(bytes.data));
     } catch (const std::exception &) {
         return false;
     }

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -145,20 +146,33 @@ TEST(TempRenameScan, SortsByFolderThenNumberThenTime)
                            "A/__temp_rename_10_1.pdf", "B/__temp_rename_1_1.pdf"}));
 }
 
+// No journal, or one that cannot be read: a FIFO (never opened, it would
+// block), a folder, broken JSON.
 TEST(TempRenameScan, SwapNameWithoutAJournalEntryIsGuessedFromItsPages)
 {
-    testutil::TempHome home;   // no rename journal
-    QTemporaryDir dir;
-    write_file(dir.path() + "/__velmoran_swp_3_77.pdf", make_unicode_text_pdf({{"GIẤY KHEN cho đồng chí"}}));
-    const auto records = scan_for_temp_renames(dir.path());
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_TRUE(records[0].swap_name);
-    EXPECT_EQ(records[0].journal_name, "");
-    EXPECT_EQ(records[0].seq_idx, 3);
-    EXPECT_EQ(records[0].pid, 77);
-    const TempDetection d = analyze_and_detect_temp_file(records[0]);
-    EXPECT_EQ(d.suggested_name, "86.Bang_khen_khen_thuong.pdf");
-    EXPECT_EQ(d.method_type, "CONTENT_MATCH");
+    for (const char *journal : {"none", "fifo", "folder", "broken"}) {
+        SCOPED_TRACE(journal);
+        testutil::TempHome home;
+        const QString path = home.path() + "/.velmoran_activity/pending_rename_journal.json";
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (std::string(journal) == "fifo")
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (std::string(journal) == "folder")
+            ASSERT_TRUE(QDir().mkpath(path));
+        else if (std::string(journal) == "broken")
+            write_file(path, QByteArray("{\"swap_names\": [{\"folder\": "));
+        QTemporaryDir dir;
+        write_file(dir.path() + "/__velmoran_swp_3_77.pdf", make_unicode_text_pdf({{"GIẤY KHEN cho đồng chí"}}));
+        const auto records = scan_for_temp_renames(dir.path());
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_TRUE(records[0].swap_name);
+        EXPECT_EQ(records[0].journal_name, "");
+        EXPECT_EQ(records[0].seq_idx, 3);
+        EXPECT_EQ(records[0].pid, 77);
+        const TempDetection d = analyze_and_detect_temp_file(records[0]);
+        EXPECT_EQ(d.suggested_name, "86.Bang_khen_khen_thuong.pdf");
+        EXPECT_EQ(d.method_type, "CONTENT_MATCH");
+    }
 }
 
 TEST(TempRenameScan, EmptyOrMissingRootGivesNothingAndFolderLinksAreNotFollowed)

@@ -380,6 +380,18 @@ TEST_F(TrashTest, UnreadableManifestIsKeptAsideAtTheNextWrite)
     }
 }
 
+TEST_F(TrashTest, ManifestThatIsAFifoIsNeverOpened)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString manifest = folder + "/trash_manifest.json";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(manifest).constData(), 0600), 0);
+    AppTrashManager trash("system");
+    EXPECT_TRUE(trash.manifest.empty());
+    ASSERT_TRUE(trash.move_to_trash(make("a.pdf")));
+    EXPECT_TRUE(QFileInfo(manifest).isFile());
+    EXPECT_EQ(AppTrashManager("system").manifest.size(), 1u);
+}
+
 TEST_F(TrashTest, TrashPathOutsideTheTrashFolderIsNeverTouched)
 {
     const QString outside = make("keep me.pdf", "precious");

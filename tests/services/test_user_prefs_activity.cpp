@@ -7,12 +7,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cstdlib>
 #include <ctime>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testutil::TempHome;
@@ -189,6 +191,35 @@ TEST(Preferences, UnreadableFileIsKeptAsideAtTheNextWrite)
 
         prefs.set("auto_rotate", false);
         EXPECT_EQ(files_starting(prefs_dir(), "pref_system.json.unreadable_").size(), 1) << "set aside once";
+    }
+}
+
+// A FIFO or a folder under a store's name: never opened (a FIFO would block
+// the start), set aside whole at the first write.
+void make_special(const QString &path, bool fifo)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (fifo)
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        ASSERT_TRUE(QDir().mkpath(path + "/inside"));
+}
+
+TEST(Preferences, SpecialFileIsNeverOpenedAndIsSetAsideAtTheNextWrite)
+{
+    for (bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "fifo" : "folder");
+        TempHome home;
+        const QString path = prefs_dir() + "/pref_system.json";
+        make_special(path, fifo);
+        UserPreferencesManager prefs("system");
+        EXPECT_EQ(prefs.get("extensions").toString(), ".pdf");
+
+        prefs.set("chk_recursive", true);
+        const QStringList aside = files_starting(prefs_dir(), "pref_system.json.unreadable_");
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(QFileInfo(prefs_dir() + "/" + aside[0]).isDir(), !fifo);
+        EXPECT_TRUE(read_json(path)["chk_recursive"].get<bool>());
     }
 }
 
@@ -379,6 +410,23 @@ TEST(ActivityJournal, UnreadableOlderJournalsStayInPlace)
     EXPECT_EQ(ids_of(logger), (std::vector<std::string>{id_for(5), id_for(3)}));
     EXPECT_EQ(testutil::list_dir(journal_dir()),
               (QStringList{"activity_broken.json", "activity_mixed.json", "activity_shared.json"}));
+}
+
+TEST(ActivityJournal, SpecialFilesAreNeverOpened)
+{
+    for (bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "fifo" : "folder");
+        TempHome home;
+        make_special(shared_journal(), fifo);
+        make_special(journal_dir() + "/activity_pipe.json", fifo);
+        UserActivityLogger logger("system");
+        EXPECT_TRUE(logger.logs.empty());
+
+        logger.log("RENAME", "r", 2);
+        EXPECT_EQ(files_starting(journal_dir(), "activity_shared.json.unreadable_").size(), 1u);
+        EXPECT_EQ(read_json(shared_journal()).size(), 1u);
+        EXPECT_TRUE(QFileInfo::exists(journal_dir() + "/activity_pipe.json")) << "an older journal stays in place";
+    }
 }
 
 TEST(ActivityJournal, OlderJournalsStayWhenTheMergedJournalCannotBeWritten)

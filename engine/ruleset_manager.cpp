@@ -274,7 +274,7 @@ bool RulesetManager::save_to_json(const QString &file_path) const
 {
     const fsafe::Result written = fsafe::write_file_atomic(file_path, rules_to_json(*rules));
     if (!written)
-        print_diagnostic(QStringLiteral("Lỗi khi lưu JSON: %1").arg(written.error));
+        print_diagnostic(QStringLiteral("Lỗi khi lưu JSON: %1: '%2'").arg(written.error, file_path));
     return written.ok;
 }
 

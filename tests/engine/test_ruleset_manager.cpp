@@ -114,6 +114,25 @@ TEST_F(CatalogueTest, UnreadableFileIsMovedAsideNotLost)
     EXPECT_EQ(read_file(home_.filePath(".velmoran_rules/" + aside)), "{ broken");
 }
 
+// A save that cannot be made says why and where; nothing is written in place
+// of a folder or through a link.
+TEST_F(CatalogueTest, FailedSaveNamesThePathAndWritesNothing)
+{
+    RulesetManager mgr;
+    ASSERT_TRUE(QDir().mkpath(file("folder.json/inside")));
+    ASSERT_TRUE(QFile::link(file("target.json"), file("link.json")));
+    const QString cases[] = {file("missing/rules.json"), file("folder.json"), file("link.json")};
+    for (const QString &path : cases) {
+        StdoutCapture capture;
+        EXPECT_FALSE(mgr.save_to_json(path));
+        const std::string printed = capture.finish();
+        EXPECT_EQ(printed.rfind("Lỗi khi lưu JSON: ", 0), 0u) << printed;
+        EXPECT_NE(printed.find(": '" + s(path) + "'"), std::string::npos) << printed;
+    }
+    EXPECT_EQ(list_dir(scratch_.path()), (QStringList{"folder.json", "link.json"}));
+    EXPECT_EQ(list_dir(file("folder.json")), QStringList{"inside"});
+}
+
 TEST_F(CatalogueTest, UnreadableFileThatCannotBeMovedIsNeverWrittenOver)
 {
     write_file(rules_path(), QByteArray("{ broken"));

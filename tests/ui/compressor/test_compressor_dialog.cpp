@@ -445,8 +445,8 @@ TEST_F(CompressorDialogTest, ReturnInAPathBoxScansWithoutPressingAButton)
 
 }  // namespace
 
-// From its minimum to its size on a 1366 x 768 screen, under the main window's
-// sheet as the program opens it, no text is cut and nothing is squeezed out of
+// From its minimum to its size on a 1366 x 768 screen and maximised there,
+// under the main window's sheet as the program opens it, no text is cut and nothing is squeezed out of
 // sight: where the window is too short for its cards it scrolls, at the larger
 // size everything shows at once. Empty, with a scanned folder's verdicts, and
 // in branch mode with its longer save hint.
@@ -501,7 +501,8 @@ TEST_P(CompressorDialogAtSize, NoGlyphIsCut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CompressorDialogAtSize,
-                         ::testing::Values(WindowSize{{960, 600}, true}, WindowSize{{1180, 728}, false}),
+                         ::testing::Values(WindowSize{{960, 600}, true}, WindowSize{{1180, 728}, false},
+                                           WindowSize{{1366, 740}, false}),
                          [](const auto &info) {
                              return std::to_string(info.param.size.width()) + "x" +
                                     std::to_string(info.param.size.height());

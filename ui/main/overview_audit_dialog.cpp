@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -33,6 +34,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -213,11 +215,26 @@ void OverviewAuditDialog::build_layout()
 void OverviewAuditDialog::size_stage_panes()
 {
     const int total = splitter_stages->height() - splitter_stages->handleWidth();
-    // The filter row, the table's header and about four rows.
-    constexpr int kResultsRoom = 330;
     const int wanted = stage_pane->widget()->sizeHint().height();
-    const int top = std::clamp(std::min(wanted, total - kResultsRoom), std::min(120, wanted), std::max(0, total));
+    int top = 0;
+    if (audit_results.empty()) {
+        // The filter row, the table's header and about four rows.
+        constexpr int kResultsRoom = 330;
+        top = std::clamp(std::min(wanted, total - kResultsRoom), std::min(120, wanted), std::max(0, total));
+    } else {
+        // With results the table keeps its header and three rows; the settings take what is left.
+        top = std::clamp(std::min(wanted, total - results_room(3)), 0, std::max(0, total));
+    }
     splitter_stages->setSizes({top, std::max(0, total - top)});
+}
+
+int OverviewAuditDialog::results_room(int rows) const
+{
+    int shown = 0;
+    for (int r = 0; r < rows; ++r)
+        shown += r < table_results->rowCount() ? table_results->rowHeight(r)
+                                               : table_results->verticalHeader()->defaultSectionSize();
+    return splitter_stages->widget(1)->height() - table_results->viewport()->height() + shown;
 }
 
 void OverviewAuditDialog::showEvent(QShowEvent *event)

@@ -155,6 +155,8 @@ private:
     void build_layout();
     // Gives the results room for several rows and the settings the rest, up to their own height.
     void size_stage_panes();
+    // The results pane's height at which the member table shows its header and its first rows.
+    int results_room(int rows) const;
     QWidget *build_header();
     QGroupBox *build_stage1_group();
     QGroupBox *build_settings_group();

@@ -263,6 +263,8 @@ void OverviewAuditDialog::_on_worker_finished(const std::vector<AuditResult> &re
     _render_results_table();
     _render_chibo_summary_table();
     update_actions();
+    if (!stages_moved_ && isVisible())
+        size_stage_panes();
 }
 
 void OverviewAuditDialog::_cancel_audit_worker()

@@ -639,23 +639,45 @@ TEST_F(AuditDialogTest, FullScreenToggle)
 }
 
 // From its minimum to its size on a 1366 x 768 screen, the title, the counters
-// and the run's report line all show whole after an audit.
-class AuditDialogAtSize : public AuditDialogTest, public ::testing::WithParamInterface<QSize> {};
+// and the run's report line all show whole after an audit, and the member
+// table shows whole rows of the four members: with the settings above down to
+// their scroll area's least height, one at the minimum, two a little above it,
+// three on the laptop screen.
+struct AuditWindowSize {
+    QSize size;
+    int rows;
+};
+
+class AuditDialogAtSize : public AuditDialogTest, public ::testing::WithParamInterface<AuditWindowSize> {};
 
 TEST_P(AuditDialogAtSize, NoGlyphIsCutAfterARun)
 {
+    const QSize size = GetParam().size;
     write_unit(root);
     open(root);
     dialog->show();
-    dialog->resize(GetParam());
+    dialog->resize(size);
     tick_only(unit_codes());
     run_audit();
     EXPECT_EQ(clipped_text_after_layout(dialog.get()), QString());
-    EXPECT_EQ(dialog->size(), GetParam());
+    EXPECT_EQ(dialog->size(), size);
+    QTableWidget *table = dialog->table_results;
+    ASSERT_EQ(table->rowCount(), 4);
+    const int last = GetParam().rows - 1;
+    const auto rows_show = [&] {
+        return table->rowViewportPosition(last) + table->rowHeight(last) <= table->viewport()->height();
+    };
+    EXPECT_TRUE(wait_until(rows_show, 2000))
+        << "rows of " << table->rowHeight(0) << " px in " << table->viewport()->height() << " px";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AuditDialogAtSize,
-                         ::testing::Values(QSize(860, 500), QSize(882, 504), QSize(1229, 691)));
+                         ::testing::Values(AuditWindowSize{{860, 500}, 1}, AuditWindowSize{{882, 504}, 2},
+                                           AuditWindowSize{{1229, 691}, 3}),
+                         [](const auto &info) {
+                             return std::to_string(info.param.size.width()) + "x" +
+                                    std::to_string(info.param.size.height());
+                         });
 
 class AuditLauncher : public WindowTest {};
 

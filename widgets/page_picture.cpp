@@ -1,5 +1,10 @@
 #include "widgets/page_picture.h"
 
+#include "pdf/image_codec.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
 QImage to_rgb32_image(const mu::Pixmap &pix)
 {
     const int w = pix.width(), h = pix.height(), n = pix.components();
@@ -16,4 +21,19 @@ QImage to_rgb32_image(const mu::Pixmap &pix)
 QImage render_page_image(const mu::Document &doc, int page, double dpi)
 {
     return to_rgb32_image(doc.render(page, dpi));
+}
+
+QImage read_image_picture(const QString &path)
+{
+    std::string file;
+    try {
+        file = image_codec::read_image_file(path);
+    } catch (const EngineError &) {
+        return {};
+    }
+    QByteArray bytes = QByteArray::fromRawData(file.data(), static_cast<qsizetype>(file.size()));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    return reader.read();
 }

@@ -90,7 +90,7 @@ void PdfPageManagerDialog::load_pdf_file(const QString &path, bool append)
 int PdfPageManagerDialog::_load_image_at(const QString &path, int row)
 {
     try {
-        QImage picture = read_picture_file(path);
+        QImage picture = read_image_picture(path);
         if (picture.isNull())
             picture = render_page_picture(path, 0, THUMBNAIL_DPI);
         PageItemData record;

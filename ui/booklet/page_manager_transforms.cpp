@@ -41,7 +41,7 @@ QPixmap full_picture(const PageItemData &r)
     if (!r.doc_path.isEmpty() && QFileInfo(r.doc_path).isFile()) {
         QImage picture;
         if (r.is_image) {
-            picture = read_picture_file(r.doc_path);
+            picture = read_image_picture(r.doc_path);
         } else {
             try {
                 picture = render_page_picture(r.doc_path, r.page_index, FULL_DPI);

@@ -2,7 +2,6 @@
 
 #include "pdf/pages_common.h"
 
-#include <QImageReader>
 #include <QPainter>
 #include <QTransform>
 
@@ -30,13 +29,6 @@ QImage opaque_rgb32(const QImage &image)
 mu::BgrxView bgrx_view(const QImage &rgb32)
 {
     return {rgb32.constBits(), rgb32.width(), rgb32.height(), rgb32.bytesPerLine()};
-}
-
-QImage read_picture_file(const QString &path)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
 }
 
 QImage render_page_picture(const QString &path, int page_index, double dpi)

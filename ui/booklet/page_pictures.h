@@ -1,9 +1,10 @@
 #pragma once
-// Pictures of the page manager: pages drawn by the engine as Qt images,
-// image files read with their EXIF orientation, and the mirror-then-turn
-// that every view of an item applies.
+// Pictures of the page manager: pages drawn by the engine as Qt images and
+// the mirror-then-turn that every view of an item applies; image files are
+// read by read_image_picture.
 
 #include "pdf/mupdf_core.h"
+#include "widgets/page_picture.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -17,9 +18,6 @@ QImage image_from_bgrx(mu::Bgrx &&picture);
 QImage opaque_rgb32(const QImage &image);
 // The engine's look at an RGB32 image (which must outlive it).
 mu::BgrxView bgrx_view(const QImage &rgb32);
-
-// The image file at full size, turned upright by its EXIF orientation; null when Qt cannot read it.
-QImage read_picture_file(const QString &path);
 
 // A page of a document drawn at dpi. Throws EngineError.
 QImage render_page_picture(const QString &path, int page_index, double dpi);

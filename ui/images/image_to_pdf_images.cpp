@@ -9,6 +9,7 @@
 #include "ui/images/scaled_image_thumb_label.h"
 #include "ui/services/prompts.h"
 #include "widgets/elided_label.h"
+#include "widgets/page_picture.h"
 #include "widgets/toast_notification.h"
 #include "widgets/widget_style.h"
 
@@ -16,7 +17,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -120,9 +120,7 @@ QPixmap ImageToPdfDialog::_source_picture(const ImageItem &item)
     try {
         return QPixmap::fromImage(image_from_mat(image_codec::read_bgr(item.path), false));
     } catch (const EngineError &) {
-        QImageReader reader(item.path);   // what the codec does not read, Qt may
-        reader.setAutoTransform(true);
-        return QPixmap::fromImage(reader.read());
+        return QPixmap::fromImage(read_image_picture(item.path));   // what the codec does not read, Qt may
     }
 }
 

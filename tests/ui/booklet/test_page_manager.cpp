@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
+#include <sys/stat.h>
+
 using namespace guitest;
 
 namespace {
@@ -79,6 +81,15 @@ TEST_F(PageManager, LoadFailuresSayWhatHappened)
     d->load_image_file(bad_image);
     ASSERT_EQ(prompts.messages.size(), 3);
     EXPECT_EQ(prompts.messages[2].title, "Lỗi nạp tệp ảnh");
+
+    // A FIFO named as a picture is never opened (it would wait for a writer).
+    const QString pipe = dir.filePath("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    d->load_image_file(pipe);
+    ASSERT_EQ(prompts.messages.size(), 4);
+    EXPECT_EQ(prompts.messages[3].title, "Lỗi nạp tệp ảnh");
+    EXPECT_TRUE(prompts.messages[3].text.contains(pipe)) << prompts.messages[3].text.toStdString();
+    EXPECT_TRUE(items(*d).isEmpty());
 }
 
 TEST_F(PageManager, MovesKeepTheSelectedBlock)

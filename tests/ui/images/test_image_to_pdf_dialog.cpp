@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace guitest;
 
 namespace {
@@ -304,6 +306,26 @@ TEST_F(ImagesTab, AnUnreadableImageFailsTheExportAndAStopWritesNothing)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("stopped.pdf")));
     EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"a.png", "big.png", "hong.jpg"}));
     EXPECT_EQ(toasts(*dlg).last(), "⛔ Đã hủy tạo file PDF: không có file nào được ghi.");
+}
+
+// A FIFO named as a picture: its preview and the export never open it (they
+// would wait for a writer for ever); the export says which file failed.
+TEST_F(ImagesTab, AFifoNamedAsAPictureIsNeverOpened)
+{
+    const QString pipe = dir.filePath("pipe.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    prompts.files.push_back({pipe});
+    dlg->add_images();
+    ASSERT_EQ(dlg->image_items.size(), 1u);
+    dlg->images_tab.table->selectRow(0);
+    EXPECT_TRUE(dlg->images_tab.preview->orig_pixmap.isNull());
+
+    prompts.files.push_back({dir.filePath("out.pdf")});
+    dlg->export_pdf();
+    ASSERT_TRUE(wait_run());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.pdf")));
+    ASSERT_FALSE(toasts(*dlg).isEmpty());
+    EXPECT_TRUE(toasts(*dlg).last().contains("pipe.jpg")) << toasts(*dlg).last().toStdString();
 }
 
 TEST(ConvertLists, APictureWithTransparencyIsLaidOnWhiteNotDarkened)

@@ -7,8 +7,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -95,7 +97,11 @@ fsafe::Result RenameJournal::write() const
         journal.emplace_back("swap_names", std::move(swaps));
     }
     const QString file = path();
-    QDir().mkpath(QFileInfo(file).absolutePath());
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        ::mkdir(QFile::encodeName(folder).constData(), 0777);   // again, for the reason
+        return {false, QStringLiteral("không tạo được thư mục '%1': %2").arg(folder, fsafe::error_text(errno))};
+    }
     return fsafe::write_file_atomic(file, jsonio::dump_pretty(journal));
 }
 

@@ -5,6 +5,7 @@
 #include "engine/ruleset_manager.h"
 #include "engine/temp_name_detection.h"
 #include "support/helpers.h"
+#include "support/permissions.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,10 @@
 #include <functional>
 #include <utility>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testutil::list_dir;
@@ -198,20 +202,31 @@ TEST_F(RenameTest, BatchWhoseJournalCannotBeWrittenRenamesNothing)
     const QString e = folder_with({"07 c.pdf"}, "e");
     ASSERT_EQ(engine_.execute_rename(scan(e)).success, 1);   // an earlier batch to undo later
     const QString activity = home_.filePath(".velmoran_activity");
-    const std::vector<std::function<void()>> blockers = {
-        [&] { QDir().mkpath(journal() + "/taken"); },   // the journal's name is a folder
-        [&] { QDir(activity).removeRecursively(); write_file(activity, QByteArray("x")); },
+    const QByteArray home = QFile::encodeName(home_.path());
+    // Each blocker, and the reason the log line must give.
+    const std::vector<std::pair<std::function<void()>, QString>> blockers = {
+        {[&] { QDir().mkpath(journal() + "/taken"); }, {}},   // the journal's name is a folder
+        {[&] { ::mkfifo(QFile::encodeName(journal()).constData(), 0600); }, {}},   // never opened
+        {[&] { QDir(activity).removeRecursively(); write_file(activity, QByteArray("x")); },
+         "không tạo được thư mục '" + activity + "': "},
+        // HOME that lets nothing be made in it: the folder is named, not a missing file.
+        {[&] { QFile::remove(activity); ::chmod(home.constData(), 0555); },
+         "không tạo được thư mục '" + activity + "': " + fsafe::error_text(EACCES)},
     };
-    for (const auto &block : blockers) {
+    testutil::PermissionsEnforced enforced;
+    for (const auto &[block, reason] : blockers) {
+        QDir(journal()).removeRecursively();
         block();
         const RenameOutcome out = engine_.execute_rename(scan(d));
         EXPECT_EQ(out.success, 0);
         EXPECT_EQ(out.errors, 2);
         ASSERT_EQ(out.log.size(), 1);
-        EXPECT_TRUE(out.log[0].startsWith("LỖI: Không thể ghi nhật ký đổi tên '" + journal() + "': ")) << s(out.log[0]);
+        EXPECT_TRUE(out.log[0].startsWith("LỖI: Không thể ghi nhật ký đổi tên '" + journal() + "': " + reason))
+            << s(out.log[0]);
         EXPECT_TRUE(out.log[0].endsWith(". Chưa đổi tên file nào.")) << s(out.log[0]);
         EXPECT_EQ(list_dir(d), (QStringList{"01 a.pdf", "05 b.pdf"}));
     }
+    ::chmod(home.constData(), 0700);
     EXPECT_EQ(engine_.undo_last_rename().success, 1);
     EXPECT_EQ(list_dir(e), QStringList{"07 c.pdf"});
 }

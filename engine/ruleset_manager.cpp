@@ -136,7 +136,9 @@ QString RulesetManager::rules_file_path()
 RulesetManager::RulesetManager(const QString &, const QString &)
     : default_json_path(rules_file_path()), rules(std::make_shared<RuleMap>())
 {
-    QDir().mkpath(QFileInfo(default_json_path).absolutePath());
+    // Without its folder the catalogue lives in memory; each save says it could not be written.
+    if (const QString folder = QFileInfo(default_json_path).absolutePath(); !QDir().mkpath(folder))
+        print_diagnostic(QStringLiteral("Không tạo được thư mục quy tắc: '%1'").arg(folder));
     load_default_rules();
 }
 

@@ -133,6 +133,26 @@ TEST_F(CatalogueTest, FailedSaveNamesThePathAndWritesNothing)
     EXPECT_EQ(list_dir(file("folder.json")), QStringList{"inside"});
 }
 
+TEST_F(CatalogueTest, FolderThatCannotBeMadeIsNamedAndTheBuiltinsServe)
+{
+    const QByteArray home = QFile::encodeName(home_.path());
+    ::chmod(home.constData(), 0555);
+    std::string printed;
+    {
+        testutil::PermissionsEnforced enforced;
+        StdoutCapture capture;
+        RulesetManager mgr;
+        EXPECT_EQ(mgr.get_rules()->size(), 124);
+        printed = capture.finish();
+    }
+    ::chmod(home.constData(), 0700);
+    EXPECT_NE(printed.find("Không tạo được thư mục quy tắc: '" + s(home_.filePath(".velmoran_rules")) + "'"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("Lỗi khi lưu JSON: "), std::string::npos) << printed;
+    EXPECT_TRUE(list_dir(home_.path()).isEmpty());
+}
+
 TEST_F(CatalogueTest, UnreadableFileThatCannotBeMovedIsNeverWrittenOver)
 {
     write_file(rules_path(), QByteArray("{ broken"));

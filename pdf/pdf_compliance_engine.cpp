@@ -414,8 +414,10 @@ CompressResult compress_once(const Request &req)
 
 CompressResult compress_pdf_file(const QString &input_path, const QString &output_path, const CompressOptions &options)
 {
-    if (input_path.isEmpty() || !QFileInfo(input_path).isFile())
-        return {false, 0, 0, output_path, QStringLiteral("Không tìm thấy tệp '%1'").arg(input_path)};
+    if (const QFileInfo in(input_path); input_path.isEmpty() || !in.isFile())
+        return {false, 0, 0, output_path,
+                in.exists() ? QStringLiteral("Không đọc được tệp '%1': không phải tệp thường").arg(input_path)
+                            : QStringLiteral("Không tìm thấy tệp '%1'").arg(input_path)};
     Request req;
     static_cast<CompressOptions &>(req) = options;
     req.input = input_path;

@@ -230,7 +230,18 @@ TEST(CompressPdf, BadInputWritesNothing)
     EXPECT_EQ(missing.orig_size, 0);
     EXPECT_EQ(missing.new_size, 0);
     EXPECT_EQ(missing.actual_output_path, dir.filePath("out.pdf"));
+    EXPECT_EQ(missing.error, "Không tìm thấy tệp '" + dir.filePath("nope.pdf") + "'");
     EXPECT_TRUE(testutil::list_dir(dir.path()).isEmpty());
+
+    // A folder or a FIFO under a PDF's name is there, but is no file to read (a FIFO is never opened).
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.pdf")).constData(), 0600), 0);
+    for (const QString &special : {dir.filePath("folder.pdf"), dir.filePath("pipe.pdf")}) {
+        const CompressResult r = compress_pdf_file(special, dir.filePath("out.pdf"));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, "Không đọc được tệp '" + special + "': không phải tệp thường");
+    }
+    EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"folder.pdf", "pipe.pdf"}));
 }
 
 TEST(CompressPdf, RulesThatAreOffAndForcedRuns)

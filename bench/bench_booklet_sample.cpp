@@ -95,8 +95,8 @@ int run_sample(const QStringList &args)
     int dpi = 300;
     if (const qsizetype i = args.indexOf("--dpi"); i >= 0 && i + 1 < args.size())
         dpi = args[i + 1].toInt();
-    if (scans < 1 || dpi < 10)
-        return bench_fail("SCANS must be at least 1 and DPI at least 10");
+    if (scans < 1 || dpi < 10 || dpi > 1200)
+        return bench_fail("SCANS must be at least 1 and DPI between 10 and 1200");
 
     const BenchClock clock;
     const double width_pt = 842, height_pt = 595;   // landscape A4

@@ -257,7 +257,8 @@ int genscan(const QStringList &args)
         else
             out_path = a;
     }
-    if (out_path.isEmpty() || options.pages < 1 || options.dpi < 50)
+    if (out_path.isEmpty() || options.pages < 1 || options.dpi < 50 || options.dpi > 1200 || options.quality < 1 ||
+        options.quality > 100)
         return bench_fail(QStringLiteral("usage: genscan OUT.pdf [--pages N] [--a3] [--grey|--mixed] [--dpi D] "
                                          "[--quality Q] [--noise S] [--seed N] [--signature]"));
     BenchClock clock;

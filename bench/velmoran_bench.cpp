@@ -1,6 +1,7 @@
 #include "bench/bench_command.h"
 
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <string>
 
@@ -59,5 +60,10 @@ int main(int argc, char **argv)
     QStringList args;
     for (int i = 2; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    return it->second.fn(args);
+    // Whatever a command lets through ends as its error line, never as an abort.
+    try {
+        return it->second.fn(args);
+    } catch (const std::exception &e) {
+        return bench_fail(QString::fromUtf8(e.what()));
+    }
 }

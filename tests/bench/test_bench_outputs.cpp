@@ -69,6 +69,24 @@ TEST(BenchOutputs, SamplesNeverWriteThroughLinksFoldersOrFifos)
     }
 }
 
+// Sizes no sample needs are refused before anything is drawn (a picture of
+// terabytes would end the run with an abort).
+TEST(BenchOutputs, SampleSettingsOutOfRangeAreRefused)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("out.pdf");
+    const QStringList refused[] = {
+        {"genscan", out, "--pages", "1", "--dpi", "100000"},
+        {"genscan", out, "--pages", "1", "--dpi", "50", "--quality", "500"},
+        {"genscan", out, "--pages", "0"},
+        {"booklet-sample", out, "1", "--dpi", "100000"},
+        {"booklet-sample", out, "0"},
+    };
+    for (const QStringList &args : refused)
+        EXPECT_TRUE(run_bench(args, dir.path(), 1).contains("error")) << args.join(' ').toStdString();
+    EXPECT_TRUE(testutil::list_dir(dir.path()).isEmpty());
+}
+
 TEST(BenchOutputs, InputsThatAreNoFileOrFolderFailWithAMessage)
 {
     QTemporaryDir dir;

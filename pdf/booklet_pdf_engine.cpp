@@ -330,6 +330,11 @@ QString _normalize_output_path(const QString &path)
     QString out = expand_home(path);
     if (!is_pdf_name(out))
         out += ".pdf";
+    // The folder's links are resolved; a link at the output itself is kept, so
+    // the write refuses it instead of replacing whatever it points to.
+    const QFileInfo info(QDir::cleanPath(QDir::current().absoluteFilePath(out)));
+    if (info.isSymLink())
+        return resolved(info.absolutePath()) + QLatin1Char('/') + info.fileName();
     return resolved(out);
 }
 

@@ -241,16 +241,23 @@ TEST_F(BookletOutput, OutputThatIsNoRegularFileIsRefused)
     QDir(dir.path()).mkpath("folder.pdf/inside");
     testutil::write_file(path("elsewhere.pdf"), std::string("kept"));
     ASSERT_TRUE(QFile::link(path("gone.pdf"), path("dangling.pdf")));
+    ASSERT_TRUE(QFile::link(path("elsewhere.pdf"), path("link.pdf")));
+    ASSERT_TRUE(QFile::link(input, path("to_source.pdf")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.pdf")).constData(), 0600), 0);
-    for (const char *name : {"folder.pdf", "dangling.pdf", "pipe.pdf"})
+    for (const char *name : {"folder.pdf", "dangling.pdf", "link.pdf", "pipe.pdf"})
         for (bool overwrite : {false, true})
             EXPECT_EQ(error_of([&] { booklet::process_pdf(input, path(name), std::nullopt, overwrite); }),
                       "Output exists and is not a regular file.")
                 << name << overwrite;
+    // A link that leads to the source is the source.
+    for (bool overwrite : {false, true})
+        EXPECT_EQ(error_of([&] { booklet::process_pdf(input, path("to_source.pdf"), std::nullopt, overwrite); }),
+                  "The source PDF cannot be overwritten.");
     EXPECT_TRUE(QFileInfo(path("folder.pdf/inside")).isDir());
     EXPECT_TRUE(QFileInfo(path("dangling.pdf")).isSymLink());
+    EXPECT_EQ(testutil::read_file(path("elsewhere.pdf")), "kept");
     EXPECT_EQ(QFileInfo(path("pipe.pdf")).isFile(), false);
-    expect_folder({"dangling.pdf", "elsewhere.pdf", "folder.pdf", "pipe.pdf"});
+    expect_folder({"dangling.pdf", "elsewhere.pdf", "folder.pdf", "link.pdf", "pipe.pdf", "to_source.pdf"});
 }
 
 TEST_F(BookletOutput, BenchCommand)

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -21,6 +22,14 @@ const char *const CLR_GRAY = "\x1b[90m";
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
+int g_output_error = 0;   // errno of the first failed write to standard output
+
+void flush_output()
+{
+    errno = 0;
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && g_output_error == 0)
+        g_output_error = errno != 0 ? errno : EIO;
+}
 
 void on_interrupt(int) { g_interrupted = 1; }
 
@@ -76,7 +85,7 @@ QString paint(const char *colour, const QString &text)
 void out(const QString &text)
 {
     write_bytes(stdout, text);
-    std::fflush(stdout);
+    flush_output();
 }
 
 void out_line(const QString &text) { out(text + u'\n'); }
@@ -85,6 +94,16 @@ void err_line(const QString &text)
 {
     write_bytes(stderr, text + u'\n');
     std::fflush(stderr);
+}
+
+bool finish_output()
+{
+    flush_output();
+    if (g_output_error == 0)
+        return true;
+    err_line(QStringLiteral("LỖI: Không ghi được kết quả ra đầu ra chuẩn: %1")
+                 .arg(QString::fromLocal8Bit(std::strerror(g_output_error))));
+    return false;
 }
 
 QString pad_right(const QString &text, int width)

@@ -22,6 +22,9 @@ QString paint(const char *colour, const QString &text);
 void out(const QString &text);
 void out_line(const QString &text = {});
 void err_line(const QString &text);
+// Flushes standard output; where that fails (a full disk, a closed pipe) says so
+// on standard error and returns false.
+bool finish_output();
 
 // Text padded with blanks to width code points (never cut).
 QString pad_right(const QString &text, int width);

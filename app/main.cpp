@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <exception>
@@ -69,7 +70,9 @@ int main(int argc, char **argv)
         err_line(QStringLiteral("%1: error: %2").arg(program, *parsed.error));
         std::exit(2);
     }
-    if (console_mode_chosen(parsed.options))
-        std::exit(run_console(parsed.options));
+    if (console_mode_chosen(parsed.options)) {
+        const int code = run_console(parsed.options);
+        std::exit(finish_output() ? code : std::max(code, 1));
+    }
     std::exit(run_gui(argc, argv));
 }

@@ -160,6 +160,24 @@ TEST_F(Cli, MissingFolderExitsOne)
                              "\n");
 }
 
+// Output that cannot be written (here a full disk) is a failure the caller can see.
+TEST_F(Cli, OutputThatCannotBeWrittenExitsOne)
+{
+    const QString dir = folder({"01 a.pdf"});
+    for (const QStringList &args : {QStringList{"--help"}, QStringList{"-f", dir}}) {
+        QProcess proc;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home_.path());
+        proc.setProcessEnvironment(env);
+        proc.setStandardOutputFile("/dev/full");
+        proc.start(testutil::velmoran_bin(), args);
+        ASSERT_TRUE(proc.waitForFinished(30000));
+        EXPECT_EQ(proc.exitCode(), 1) << args.join(' ').toStdString();
+        EXPECT_EQ(proc.readAllStandardError().toStdString(),
+                  "LỖI: Không ghi được kết quả ra đầu ra chuẩn: No space left on device\n");
+    }
+}
+
 TEST_F(Cli, MalformedCommandLinesExitTwo)
 {
     struct Row {

@@ -7,10 +7,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <ctime>
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -98,10 +98,10 @@ fsafe::Result RenameJournal::write() const
     }
     const QString file = path();
     const QString folder = QFileInfo(file).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        ::mkdir(QFile::encodeName(folder).constData(), 0777);   // again, for the reason
-        return {false, QStringLiteral("không tạo được thư mục '%1': %2").arg(folder, fsafe::error_text(errno))};
-    }
+    std::error_code made;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), made);
+    if (made)
+        return {false, QStringLiteral("không tạo được thư mục '%1': %2").arg(folder, fsafe::error_text(made.value()))};
     return fsafe::write_file_atomic(file, jsonio::dump_pretty(journal));
 }
 

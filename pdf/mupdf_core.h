@@ -24,11 +24,11 @@ struct pdf_document;
 
 namespace mu {
 
-// A MuPDF failure turned into a C++ exception; what() is MuPDF's message.
 // The largest picture drawn from one page: a page box that needs more is
 // taken for a fault in the file, not drawn.
 inline constexpr std::int64_t kMaxPagePictureBytes = std::int64_t{1} << 31;
 
+// A MuPDF failure turned into a C++ exception; what() is MuPDF's message.
 class MuError : public EngineError {
 public:
     MuError(int code, const std::string &message);

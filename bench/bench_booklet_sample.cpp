@@ -2,6 +2,7 @@
 // Writes a scan-like booklet: landscape A4 sheets as grey JPEG pictures, each
 // holding two A5 pages ("PAGE n") in the order a nested booklet is scanned.
 #include "bench/bench_command.h"
+#include "bench/pdf_object_writer.h"
 #include "pdf/image_codec.h"
 
 #include <opencv2/core.hpp>
@@ -9,58 +10,10 @@
 
 #include <QFile>
 
-#include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Puts PDF objects one after the other in memory and the cross-reference table at the end.
-class PdfStreamWriter {
-public:
-    PdfStreamWriter() { out_ << "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"; }
-    std::string bytes() const { return out_.str(); }
-    int reserve()
-    {
-        offsets_.push_back(0);
-        return static_cast<int>(offsets_.size());
-    }
-    void object(int num, const std::string &body)
-    {
-        begin(num);
-        out_ << body << "\nendobj\n";
-    }
-    void stream(int num, const std::string &dict, const std::vector<unsigned char> &data)
-    {
-        begin(num);
-        out_ << "<< " << dict << " /Length " << data.size() << " >>\nstream\n";
-        out_.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
-        out_ << "\nendstream\nendobj\n";
-    }
-    void finish(int root)
-    {
-        const auto xref = out_.tellp();
-        out_ << "xref\n0 " << offsets_.size() + 1 << "\n0000000000 65535 f \n";
-        char line[32];
-        for (std::streamoff off : offsets_) {
-            std::snprintf(line, sizeof line, "%010lld 00000 n \n", static_cast<long long>(off));
-            out_ << line;
-        }
-        out_ << "trailer\n<< /Size " << offsets_.size() + 1 << " /Root " << root << " 0 R >>\nstartxref\n"
-             << static_cast<long long>(xref) << "\n%%EOF\n";
-        out_.flush();
-    }
-
-private:
-    void begin(int num)
-    {
-        offsets_[static_cast<size_t>(num - 1)] = out_.tellp();
-        out_ << num << " 0 obj\n";
-    }
-    std::ostringstream out_;
-    std::vector<std::streamoff> offsets_;
-};
 
 // Paper with a little grain, made once and reused for every sheet.
 cv::Mat paper(int width, int height)
@@ -104,7 +57,7 @@ int run_sample(const QStringList &args)
     const cv::Mat base = paper(width_px, height_px);
     cv::RNG rng(7402);
 
-    PdfStreamWriter pdf;
+    PdfObjectWriter pdf;
     const int pages_num = pdf.reserve();
     std::vector<int> pages;
     const int n = 2 * scans;
@@ -113,16 +66,14 @@ int run_sample(const QStringList &args)
         const int left = i % 2 == 0 ? n - i : i + 1, right = i % 2 == 0 ? i + 1 : n - i;
         draw_page(sheet, {0, 0, width_px / 2, height_px}, left, rng);
         draw_page(sheet, {width_px / 2, 0, width_px - width_px / 2, height_px}, right, rng);
-        const std::string encoded = image_codec::encode_jpeg(sheet, 80);
-        const std::vector<unsigned char> jpeg(encoded.begin(), encoded.end());
+        const std::string jpeg = image_codec::encode_jpeg(sheet, 80);
 
         const int image = pdf.reserve(), content = pdf.reserve(), page = pdf.reserve();
         pdf.stream(image,
                    "/Type /XObject /Subtype /Image /Width " + std::to_string(width_px) + " /Height " +
                        std::to_string(height_px) + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode",
                    jpeg);
-        const std::string draw = "q 842 0 0 595 0 0 cm /Im0 Do Q";
-        pdf.stream(content, "", std::vector<unsigned char>(draw.begin(), draw.end()));
+        pdf.stream(content, "", "q 842 0 0 595 0 0 cm /Im0 Do Q");
         pdf.object(page, "<< /Type /Page /Parent " + std::to_string(pages_num) +
                              " 0 R /MediaBox [0 0 842 595] /Resources << /XObject << /Im0 " + std::to_string(image) +
                              " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>");

@@ -4,6 +4,7 @@
 
 #include "base/thread_pool.h"
 #include "bench/bench_command.h"
+#include "bench/pdf_object_writer.h"
 #include "pdf/jpeg_encoder.h"
 
 #include <opencv2/imgproc.hpp>
@@ -177,58 +178,6 @@ ScanPage make_page(const ScanOptions &options, int index)
     return out;
 }
 
-// A PDF of full-page JPEGs, put together object by object in memory.
-class PdfWriter {
-public:
-    PdfWriter() { put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"); }
-
-    int reserve()
-    {
-        offsets_.push_back(0);
-        return static_cast<int>(offsets_.size());
-    }
-    void begin(int num)
-    {
-        offsets_[static_cast<std::size_t>(num - 1)] = written_;
-        put(std::to_string(num) + " 0 obj\n");
-    }
-    void object(int num, const std::string &body)
-    {
-        begin(num);
-        put(body + "\nendobj\n");
-    }
-    void stream(int num, const std::string &dict, const std::string &data)
-    {
-        begin(num);
-        put("<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n");
-        put(data);
-        put("\nendstream\nendobj\n");
-    }
-    void finish(int root)
-    {
-        const long xref = written_;
-        put("xref\n0 " + std::to_string(offsets_.size() + 1) + "\n0000000000 65535 f \n");
-        for (long off : offsets_) {
-            char line[32];
-            std::snprintf(line, sizeof line, "%010ld 00000 n \n", off);
-            put(line);
-        }
-        put("trailer\n<< /Size " + std::to_string(offsets_.size() + 1) + " /Root " + std::to_string(root) +
-            " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
-    }
-    const std::string &bytes() const { return bytes_; }
-
-private:
-    void put(const std::string &text)
-    {
-        bytes_ += text;
-        written_ += static_cast<long>(text.size());
-    }
-    std::string bytes_;
-    long written_ = 0;
-    std::vector<long> offsets_;
-};
-
 int genscan(const QStringList &args)
 {
     ScanOptions options;
@@ -266,7 +215,7 @@ int genscan(const QStringList &args)
     std::vector<ScanPage> pages(static_cast<std::size_t>(options.pages));
     pool::for_each_index(pages.size(), [&](std::size_t i) { pages[i] = make_page(options, static_cast<int>(i)); });
 
-    PdfWriter pdf;
+    PdfObjectWriter pdf;
     const int catalog = pdf.reserve();
     const int tree = pdf.reserve();
     std::vector<int> page_nums;

@@ -10,12 +10,15 @@ namespace bk = booklet;
 
 int add_turn(int degree, int delta) { return (((degree + delta) % 360) + 360) % 360; }
 
+// The engine turns by its angle counter-clockwise ("clockwise" is its 90, a
+// quarter turn to the left), the user's turn is clockwise as the scan preview
+// shows it: a right turn is the engine's 270.
 bk::PostRotationMode post_rotation_for_degree(int degree)
 {
     switch (add_turn(degree, 0)) {
-    case 90: return bk::PostRotationMode::Clockwise;
+    case 90: return bk::PostRotationMode::Counterclockwise;
     case 180: return bk::PostRotationMode::Rotate180;
-    case 270: return bk::PostRotationMode::Counterclockwise;
+    case 270: return bk::PostRotationMode::Clockwise;
     default: return bk::PostRotationMode::Auto;
     }
 }

@@ -22,7 +22,8 @@ struct BookletControls {
 // The user's turn after adding delta degrees (modulo 360).
 int add_turn(int degree, int delta);
 
-// The engine's turn of every cut half for the user's turn.
+// The engine's turn of every cut half for the user's turn: the halves turn the
+// way the scan preview turns (0 leaves the engine's own choice).
 booklet::PostRotationMode post_rotation_for_degree(int degree);
 
 // Whether the engine is told the cut runs top/bottom: said so, or "auto" with an

@@ -7,10 +7,12 @@
 #include "ui/booklet/booklet_preview_dialog.h"
 #include "ui/booklet/scaled_preview_label.h"
 #include "ui/booklet/scanner_setup_guide_dialog.h"
+#include "ui/booklet/split_worker.h"
 #include "ui/services/exception_hook.h"
 #include "ui/services/log_console.h"
 #include "ui/services/theme.h"
 #include "widgets/elided_label.h"
+#include "widgets/page_picture.h"
 #include "widgets/widget_style.h"
 
 #include <QApplication>
@@ -112,7 +114,7 @@ TEST_F(BookletDialog, ResultPreviewShowsTheEnginesPage)
         EXPECT_EQ(dlg.btn_next_result->isEnabled(), s.page < s.pages - 1);
         EXPECT_TRUE(shown(dlg.lbl_result_preview) == expected_result_picture(dlg, s.page));
     }
-    EXPECT_EQ(dlg.build_processing_options().post_rotation_mode, booklet::PostRotationMode::Clockwise);
+    EXPECT_EQ(dlg.build_processing_options().post_rotation_mode, booklet::PostRotationMode::Counterclockwise);
 }
 
 TEST_F(BookletDialog, ScanPreviewDrawsTheCutOnTheTurnedScan)
@@ -140,7 +142,7 @@ TEST_F(BookletDialog, ScanPreviewDrawsTheCutOnTheTurnedScan)
     dlg.btn_rotate_left->click();
     dlg.btn_rotate_left->click();
     EXPECT_EQ(dlg.lbl_rotation->text(), "Xoay: 270°");
-    EXPECT_EQ(dlg.build_processing_options().post_rotation_mode, booklet::PostRotationMode::Counterclockwise);
+    EXPECT_EQ(dlg.build_processing_options().post_rotation_mode, booklet::PostRotationMode::Clockwise);
     dlg.btn_rotate_reset->click();
     EXPECT_EQ(dlg.lbl_rotation->text(), "Xoay: 0°");
     EXPECT_EQ(dlg.build_processing_options().post_rotation_mode, booklet::PostRotationMode::Auto);
@@ -153,6 +155,93 @@ TEST_F(BookletDialog, ScanPreviewDrawsTheCutOnTheTurnedScan)
         dlg.btn_next_scan->click();
     EXPECT_EQ(dlg.curr_scanned_idx, 3);
     EXPECT_FALSE(dlg.btn_next_scan->isEnabled());
+}
+
+namespace {
+
+// The corner of a picture that holds the dark mark: "top-left", "top-right",
+// "bottom-right", "bottom-left", or "none" when no single corner is dark.
+QString marked_corner(const QImage &image)
+{
+    const QImage picture = image.convertToFormat(QImage::Format_RGB32);
+    const int side = std::min(picture.width(), picture.height()) * 15 / 100;
+    const auto mean_grey = [&](int x0, int y0) {
+        double sum = 0;
+        for (int y = y0; y < y0 + side; ++y)
+            for (int x = x0; x < x0 + side; ++x)
+                sum += qGray(picture.pixel(x, y));
+        return sum / (side * side);
+    };
+    const int right = picture.width() - side, bottom = picture.height() - side;
+    const std::vector<std::pair<QString, double>> corners = {{"top-left", mean_grey(0, 0)},
+                                                             {"top-right", mean_grey(right, 0)},
+                                                             {"bottom-right", mean_grey(right, bottom)},
+                                                             {"bottom-left", mean_grey(0, bottom)}};
+    QString dark;
+    for (const auto &[name, grey] : corners) {
+        if (grey < 200) {
+            if (!dark.isEmpty())
+                return QStringLiteral("none");
+            dark = name;
+        } else if (grey < 245) {
+            return QStringLiteral("none");
+        }
+    }
+    return dark.isEmpty() ? QStringLiteral("none") : dark;
+}
+
+}  // namespace
+
+// One scan whose first half carries a mark in the scan's top-left corner: after
+// a turn the mark sits in the same corner of the scan preview, of that half's
+// result page and of the saved page.
+TEST_F(BookletDialog, ATurnTurnsTheScanTheResultAndTheSavedPageAlike)
+{
+    struct Case {
+        const char *name;
+        bool top_bottom;
+        std::vector<QPushButton *BookletPreviewDialog::*> presses;
+        QString corner;
+    };
+    using D = BookletPreviewDialog;
+    const std::vector<Case> cases = {
+        {"left/right, no turn", false, {}, "top-left"},
+        {"left/right, right", false, {&D::btn_rotate_right}, "top-right"},
+        {"left/right, left", false, {&D::btn_rotate_left}, "bottom-left"},
+        {"left/right, half", false, {&D::btn_rotate_180}, "bottom-right"},
+        {"top/bottom, right", true, {&D::btn_rotate_right}, "top-right"},
+        {"top/bottom, left", true, {&D::btn_rotate_left}, "bottom-left"},
+    };
+    int saves = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testutil::ScanLayout scan;
+        scan.top_bottom = c.top_bottom;
+        scan.width = c.top_bottom ? 400 : 600;
+        scan.height = c.top_bottom ? 600 : 400;
+        scan.first = {"PAGE 2", 0};   // the first half is the booklet's last page
+        scan.second = {"PAGE 1", 0};
+        testutil::write_file(input, testutil::make_scans_pdf({scan}));
+
+        BookletPreviewDialog dlg(input);
+        dlg.chk_keep_first->setChecked(false);
+        dlg.chk_auto_rotate->setChecked(false);
+        choose(dlg.cmb_output_mode, "single_pages");
+        for (QPushButton *D::*button : c.presses)
+            (dlg.*button)->click();
+        dlg.btn_next_result->click();
+        ASSERT_EQ(dlg.lbl_result_info->text(), "Trang kết quả 2 / 2");
+
+        EXPECT_EQ(marked_corner(shown(dlg.lbl_scan_preview)), c.corner) << "scan preview";
+        EXPECT_EQ(marked_corner(shown(dlg.lbl_result_preview)), c.corner) << "result preview";
+
+        prompts.files.push_back({dir.filePath(QStringLiteral("saved_%1.pdf").arg(++saves))});
+        dlg.btn_execute->click();
+        ASSERT_TRUE(wait_until([&] { return !dlg.worker && dlg.result() == QDialog::Accepted; }));
+        const mu::Document doc = mu::Document::open(dlg.txt_output->text().toStdString());
+        ASSERT_EQ(doc.page_count(), 2);
+        EXPECT_EQ(marked_corner(render_page_image(doc, 1, 72)), c.corner) << "saved page";
+    }
 }
 
 TEST_F(BookletDialog, OutputPlaceAndOverwrite)

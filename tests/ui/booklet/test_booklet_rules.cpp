@@ -59,12 +59,13 @@ TEST(BookletOptions, ControlsMapToTheEngine)
              o.output_mode = bk::OutputMode::SinglePages;
              o.rotation_mode = bk::RotationMode::None;
          }},
+        // A right turn is the engine's 270 ("counterclockwise"), a left turn its 90.
         {"turn 90", [](BookletControls &c) { c.rotation_degree = 90; }, landscape,
-         [](bk::ProcessingOptions &o) { o.post_rotation_mode = bk::PostRotationMode::Clockwise; }},
+         [](bk::ProcessingOptions &o) { o.post_rotation_mode = bk::PostRotationMode::Counterclockwise; }},
         {"turn 180", [](BookletControls &c) { c.rotation_degree = 180; }, landscape,
          [](bk::ProcessingOptions &o) { o.post_rotation_mode = bk::PostRotationMode::Rotate180; }},
         {"turn 270", [](BookletControls &c) { c.rotation_degree = 270; }, landscape,
-         [](bk::ProcessingOptions &o) { o.post_rotation_mode = bk::PostRotationMode::Counterclockwise; }},
+         [](bk::ProcessingOptions &o) { o.post_rotation_mode = bk::PostRotationMode::Clockwise; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

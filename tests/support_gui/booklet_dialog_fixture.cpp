@@ -64,7 +64,8 @@ QImage BookletDialogTest::expected_result_picture(const BookletPreviewDialog &dl
 
 QString BookletDialogTest::toast_text(QWidget *window)
 {
-    const QList<ToastNotification *> toasts = window->findChildren<ToastNotification *>();
+    const QList<ToastNotification *> toasts =
+        window->findChildren<ToastNotification *>(QString(), Qt::FindDirectChildrenOnly);
     if (toasts.isEmpty())
         return {};
     QStringList texts;

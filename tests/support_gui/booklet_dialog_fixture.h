@@ -35,7 +35,7 @@ protected:
     QImage expected_result_picture(const BookletPreviewDialog &dlg, int p);
     // Files left in the working folder (TEMP).
     QStringList working_files() const { return testutil::list_dir(temp.path()); }
-    // The text of the newest toast on window, "" when none.
+    // The text of the newest toast shown on window itself (not on a window inside it), "" when none.
     static QString toast_text(QWidget *window);
 
     TempHome home;

@@ -61,6 +61,11 @@ QString input_summary(const QString &file_name, int pages, const std::optional<b
         .arg(scan_kind_text(info));
 }
 
+QString unreadable_input_summary(const QString &file_name)
+{
+    return QStringLiteral("File scan gốc: %1 (❌ Lỗi đọc PDF)").arg(file_name);
+}
+
 ScanMarking scan_marking(const BookletControls &c, int k, int scans, int w, int h)
 {
     ScanMarking m;

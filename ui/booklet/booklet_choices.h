@@ -37,6 +37,8 @@ booklet::ProcessingOptions build_processing_options(const BookletControls &contr
 QString scan_kind_text(const std::optional<booklet::PdfInfo> &info);
 // The header's line about the input.
 QString input_summary(const QString &file_name, int pages, const std::optional<booklet::PdfInfo> &info);
+// The same line for an input that could not be read.
+QString unreadable_input_summary(const QString &file_name);
 
 // What the scan preview draws on scan k of scans (from 0), turned picture w x h.
 struct ScanMarking {

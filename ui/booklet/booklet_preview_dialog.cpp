@@ -72,9 +72,9 @@ BookletPreviewDialog::BookletPreviewDialog(const QString &input_pdf_path, QWidge
     set_minimum_within_screen(this, QSize(980, 540));
     setStyleSheet(QStringLiteral("BookletPreviewDialog { background-color: #F1F5F9; }"));
 
-    _load_input();
     _build_ui(window_title.isEmpty() ? QStringLiteral("📖 CẮT & GHÉP CHỈ ĐỊNH") : window_title.toUpper());
     keep_return_in_fields(this);
+    _load_input();
     update_previews();
 }
 
@@ -228,6 +228,9 @@ QWidget *BookletPreviewDialog::_build_previews()
         picture = new ScaledPreviewLabel(placeholder);
         name_widget(picture, QStringLiteral("lbl_%1_preview").arg(prefix), false);
         picture->setStyleSheet(picture_css);
+        // A failure to read the input is told in the picture's place, as plain text.
+        picture->setTextFormat(Qt::PlainText);
+        picture->setWordWrap(true);
         layout->addWidget(picture, 1);
         auto *nav = new QHBoxLayout;
         prev = make_named_button(QStringLiteral("btn_prev_%1").arg(prefix), prev_text, palette::SLATE, 9, kButtonShape);
@@ -335,22 +338,29 @@ void BookletPreviewDialog::_connect_controls()
 
 void BookletPreviewDialog::_load_input()
 {
-    if (input_pdf_path.isEmpty() || !QFileInfo(input_pdf_path).isFile()) {
-        prompts::warning(this, QStringLiteral("Lỗi đọc PDF"),
-                         QStringLiteral("Vui lòng chọn 1 file PDF hợp lệ để thao tác:\n'%1'").arg(input_pdf_path));
-        return;
-    }
     _release_preview_document();
-    try {
-        pdf_info = booklet::read_pdf_info(input_pdf_path);
-        preview_document_ = mu::Document::open(QFile::encodeName(input_pdf_path).toStdString());
-        scan_pages_count = preview_document_.page_count();
-    } catch (const std::exception &e) {
-        _release_preview_document();
+    load_error_.clear();
+    // Nothing of an earlier input stays on show.
+    lbl_scan_preview->set_preview_pixmap({});
+    lbl_result_preview->set_preview_pixmap({});
+    if (input_pdf_path.isEmpty() || !QFileInfo(input_pdf_path).isFile()) {
         pdf_info.reset();
-        prompts::critical(this, QStringLiteral("Lỗi đọc PDF"),
-                          QStringLiteral("Không thể đọc file PDF:\n%1").arg(QString::fromUtf8(e.what())));
+        load_error_ = QStringLiteral("Vui lòng chọn 1 file PDF hợp lệ để thao tác:\n'%1'").arg(input_pdf_path);
+        prompts::warning(this, QStringLiteral("Lỗi đọc PDF"), load_error_);
+    } else {
+        try {
+            pdf_info = booklet::read_pdf_info(input_pdf_path);
+            preview_document_ = mu::Document::open(QFile::encodeName(input_pdf_path).toStdString());
+            scan_pages_count = preview_document_.page_count();
+        } catch (const std::exception &e) {
+            _release_preview_document();
+            pdf_info.reset();
+            load_error_ = QStringLiteral("Không thể đọc file PDF:\n%1").arg(QString::fromUtf8(e.what()));
+            prompts::critical(this, QStringLiteral("Lỗi đọc PDF"), load_error_);
+        }
     }
+    _refresh_file_info();
+    _enable_saves(!worker);
 }
 
 void BookletPreviewDialog::_release_preview_document()
@@ -361,7 +371,9 @@ void BookletPreviewDialog::_release_preview_document()
 
 void BookletPreviewDialog::_refresh_file_info()
 {
-    lbl_file_info->set_full_text(input_summary(QFileInfo(input_pdf_path).fileName(), scan_pages_count, pdf_info));
+    const QString name = QFileInfo(input_pdf_path).fileName();
+    lbl_file_info->set_full_text(load_error_.isEmpty() ? input_summary(name, scan_pages_count, pdf_info)
+                                                       : unreadable_input_summary(name));
 }
 
 void BookletPreviewDialog::_choose_other_file()
@@ -374,9 +386,7 @@ void BookletPreviewDialog::_choose_other_file()
     input_pdf_path = chosen;
     default_output_path = generate_default_output_path(chosen);
     txt_output->setText(chk_overwrite->isChecked() ? input_pdf_path : default_output_path);
-    pdf_info.reset();
     _load_input();
-    _refresh_file_info();
     curr_scanned_idx = 0;
     curr_preview_page = 0;
     update_previews();

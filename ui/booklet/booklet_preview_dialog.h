@@ -125,6 +125,8 @@ private:
     void _move_scan(int step);
     void _move_result(int step);
     QImage _render_scan(int k, double dpi) const;
+    // The previews, their navigation and the saves while the input cannot be read.
+    void _show_load_failure();
     void _update_scan_preview();
     void _update_result_preview();
     // Runs the engine into the working file and opens the result.
@@ -139,14 +141,17 @@ private:
     void _on_worker_cancel();
     void _on_worker_thread_ended();
     void _set_running(bool running);
+    // The saves work when no run is going (idle) and the input was read.
+    void _enable_saves(bool idle);
     void _report_failure(const QString &detail);
-    QWidget *_toast_window();
 
     mu::Document preview_document_;
     std::unique_ptr<WorkingFile> preview_file_;
     // An overwrite run: the build file in the source's folder, and the source it replaces.
     std::unique_ptr<WorkingFile> overwrite_build_;
     QString overwrite_target_;
+    // Why the input could not be read; empty once it was.
+    QString load_error_;
     bool run_cancelled_ = false;
     bool guide_checked_ = false;
 };

@@ -89,10 +89,28 @@ void BookletPreviewDialog::_move_result(int step)
 
 void BookletPreviewDialog::update_previews()
 {
+    if (!load_error_.isEmpty()) {
+        _show_load_failure();
+        return;
+    }
     if (!preview_document_.is_open() || scan_pages_count <= 0)
         return;
     _update_scan_preview();
     _update_result_preview();
+}
+
+void BookletPreviewDialog::_show_load_failure()
+{
+    for (ScaledPreviewLabel *picture : {lbl_scan_preview, lbl_result_preview}) {
+        picture->set_preview_pixmap({});
+        picture->setText(load_error_);
+    }
+    for (QLabel *info : {lbl_scan_info, lbl_result_info})
+        info->setText(QStringLiteral("Lỗi đọc PDF"));
+    for (QLabel *detail : {lbl_scan_detail, lbl_result_detail})
+        detail->clear();
+    for (QPushButton *button : {btn_prev_scan, btn_next_scan, btn_prev_result, btn_next_result})
+        button->setEnabled(false);
 }
 
 QImage BookletPreviewDialog::_render_scan(int k, double dpi) const

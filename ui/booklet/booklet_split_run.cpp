@@ -64,7 +64,7 @@ void BookletPreviewDialog::execute_split()
         try {
             build = make_overwrite_build(input_pdf_path);
         } catch (const std::exception &e) {
-            show_toast(_toast_window(),
+            show_toast(this,
                        QStringLiteral("❌ Lỗi cắt ghép Sổ Lý Lịch: Lỗi đè file gốc: %1").arg(QString::fromUtf8(e.what())),
                        {}, 3000);
             return;
@@ -136,7 +136,8 @@ void BookletPreviewDialog::_on_worker_finished(bool success, const QString &resu
     if (success) {
         if (chk_auto_open->isChecked() && QFileInfo::exists(reported))
             prompts::open_path(reported);
-        QWidget *toast_window = _toast_window();
+        // The dialog closes: the window beneath it tells the success.
+        QWidget *toast_window = parentWidget() ? parentWidget()->window() : this;
         accept();
         show_toast(toast_window, QStringLiteral("🎉 Đã cắt & ghép Sổ Lý Lịch thành công!"), reported, 2500);
         return;
@@ -171,22 +172,25 @@ void BookletPreviewDialog::_on_worker_thread_ended()
 
 void BookletPreviewDialog::_set_running(bool running)
 {
-    btn_execute->setEnabled(!running);
     btn_execute->setText(running ? QStringLiteral("⏳ Đang xử lý...") : kRunText);
-    for (QWidget *w : std::initializer_list<QWidget *>{btn_execute_selected, btn_choose_file, btn_close})
+    for (QWidget *w : std::initializer_list<QWidget *>{btn_choose_file, btn_close})
         w->setEnabled(!running);
+    _enable_saves(!running);
+}
+
+void BookletPreviewDialog::_enable_saves(bool idle)
+{
+    const bool can_save = idle && load_error_.isEmpty();
+    btn_execute->setEnabled(can_save);
+    btn_execute_selected->setEnabled(can_save);
 }
 
 void BookletPreviewDialog::_report_failure(const QString &detail)
 {
-    show_toast(_toast_window(), QStringLiteral("❌ Lỗi cắt ghép Sổ Lý Lịch: %1").arg(detail), {}, 3000);
+    // The dialog stays open: the failure is told where the user is looking.
+    show_toast(this, QStringLiteral("❌ Lỗi cắt ghép Sổ Lý Lịch: %1").arg(detail), {}, 3000);
     _load_input();
     update_previews();
-}
-
-QWidget *BookletPreviewDialog::_toast_window()
-{
-    return parentWidget() ? parentWidget()->window() : this;
 }
 
 void BookletPreviewDialog::execute_split_selected()

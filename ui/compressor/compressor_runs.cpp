@@ -223,7 +223,7 @@ void PdfCompressorDialog::_on_batch_compression_finished(const CompressionRunSum
         logger->log(QStringLiteral("BATCH_COMPRESS_PDF"), batch_activity_description(summary), summary.success_count);
     if (chk_open_result->isChecked() && QFileInfo(summary.target_root).isDir())
         prompts::open_path(summary.target_root);
-    show_toast(parentWidget() ? parentWidget() : this,
+    show_toast(this,
                QStringLiteral("Đã nén đạt yêu cầu %1 file PDF.").arg(summary.success_count), summary.target_root, 3500);
 }
 
@@ -242,7 +242,7 @@ void PdfCompressorDialog::_on_branch_compression_finished(const CompressionRunSu
         logger->log(QStringLiteral("BRANCH_COPY_COMPRESS"), branch_activity_description(summary), summary.success_count);
     if (chk_open_result->isChecked() && QFileInfo(summary.target_root).isDir())
         prompts::open_path(summary.target_root);
-    show_toast(parentWidget() ? parentWidget() : this,
+    show_toast(this,
                QStringLiteral("🎉 Đã sao chép & nén sang %1.").arg(base_name(summary.target_root)), summary.target_root,
                4000);
 }
@@ -285,7 +285,7 @@ void PdfCompressorDialog::perform_undo()
     _refresh_view();
     _on_table_selection_changed();
     _set_status(BannerKind::info, QStringLiteral("↩ Đã khôi phục %1 file gốc.").arg(restored));
-    show_toast(parentWidget() ? parentWidget() : this, QStringLiteral("Đã khôi phục %1 file gốc.").arg(restored), QString(),
+    show_toast(this, QStringLiteral("Đã khôi phục %1 file gốc.").arg(restored), QString(),
                3000);
 }
 

@@ -388,7 +388,7 @@ void BatchPassportPhotoDialog::execute_batch_export()
                         .arg(QFileInfo(QDir::cleanPath(input_folder)).fileName()),
                     ok);
     prompts::open_path(output_folder);
-    show_toast(parentWidget() ? parentWidget() : this,
-               QStringLiteral("🎉 Đã hoàn tất cắt xuất %1 tệp ảnh thẻ 3x4!").arg(ok), output_folder, 3500);
+    // The dialog stays open over its parent: the toast goes where the user is looking.
+    show_toast(this, QStringLiteral("🎉 Đã hoàn tất cắt xuất %1 tệp ảnh thẻ 3x4!").arg(ok), output_folder, 3500);
     close_if_asked();
 }

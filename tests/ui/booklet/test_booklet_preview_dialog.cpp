@@ -306,6 +306,68 @@ TEST_F(BookletDialog, BadInputsAndAnotherFile)
     EXPECT_EQ(dlg.lbl_result_info->text(), "Trang kết quả 1 / 2");
 }
 
+// An input that cannot be read: both previews and the header say so, nothing
+// of an earlier input stays on show, and what needs the input is disabled
+// until a readable file is chosen.
+TEST_F(BookletDialog, AnUnreadableInputIsToldAndCannotBeSaved)
+{
+    const QString broken = dir.filePath("broken.pdf");
+    testutil::write_file(broken, std::string("not a pdf"));
+    const QString good = input;
+    struct Case {
+        const char *name;
+        QString opened;   // the dialog's input
+        QString chosen;   // then chosen with "📂 Chọn File PDF Khác...", when given
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"missing", dir.filePath("none.pdf"), {},
+         "Vui lòng chọn 1 file PDF hợp lệ để thao tác:\n'" + dir.filePath("none.pdf") + "'"},
+        {"not a PDF", broken, {}, "Không thể đọc file PDF:\nCannot open the input PDF; it may be corrupt."},
+        {"not a PDF after a good one", good, broken,
+         "Không thể đọc file PDF:\nCannot open the input PDF; it may be corrupt."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BookletPreviewDialog dlg(c.opened);
+        if (!c.chosen.isEmpty()) {
+            ASSERT_FALSE(dlg.lbl_scan_preview->orig_pixmap.isNull());
+            prompts.files.push_back({c.chosen});
+            dlg.btn_choose_file->click();
+        }
+        ASSERT_FALSE(prompts.messages.isEmpty());
+        EXPECT_EQ(prompts.messages.back().text, c.message);
+        const auto expect_told = [&] {
+            EXPECT_EQ(dlg.lbl_file_info->full_text(),
+                      QStringLiteral("File scan gốc: %1 (❌ Lỗi đọc PDF)").arg(QFileInfo(dlg.input_pdf_path).fileName()));
+            for (ScaledPreviewLabel *picture : {dlg.lbl_scan_preview, dlg.lbl_result_preview}) {
+                EXPECT_TRUE(picture->orig_pixmap.isNull()) << picture->objectName().toStdString();
+                EXPECT_EQ(picture->text(), c.message) << picture->objectName().toStdString();
+            }
+            EXPECT_EQ(dlg.lbl_scan_info->text(), "Lỗi đọc PDF");
+            EXPECT_EQ(dlg.lbl_result_info->text(), "Lỗi đọc PDF");
+            for (QPushButton *button : {dlg.btn_prev_scan, dlg.btn_next_scan, dlg.btn_prev_result, dlg.btn_next_result,
+                                        dlg.btn_execute, dlg.btn_execute_selected})
+                EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+            EXPECT_TRUE(dlg.btn_choose_file->isEnabled());
+            EXPECT_TRUE(dlg.btn_close->isEnabled());
+        };
+        expect_told();
+        dlg.chk_keep_first->setChecked(false);   // an option change brings nothing back
+        expect_told();
+
+        // A readable file gives everything back.
+        prompts.files.push_back({good});
+        dlg.btn_choose_file->click();
+        EXPECT_EQ(dlg.lbl_file_info->full_text(),
+                  "File scan gốc: scan.pdf (4 trang scan 2 mặt - Nhận diện: Dạng Dọc (Top/Bottom))");
+        EXPECT_EQ(dlg.lbl_result_info->text(), "Trang kết quả 1 / 4");
+        EXPECT_FALSE(dlg.lbl_scan_preview->orig_pixmap.isNull());
+        for (QPushButton *button : {dlg.btn_next_scan, dlg.btn_next_result, dlg.btn_execute, dlg.btn_execute_selected})
+            EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    }
+}
+
 TEST_F(BookletDialog, WorkingFileIsPrivateAndGoesWithTheDialog)
 {
     {

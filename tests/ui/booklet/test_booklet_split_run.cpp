@@ -127,6 +127,7 @@ TEST_F(SplitRun, CancelLeavesNothingAndGivesTheButtonBackWhenTheThreadEnds)
         EXPECT_EQ(dlg->result(), QDialog::Rejected);
         EXPECT_TRUE(dlg->isEnabled());
         EXPECT_EQ(toast_text(&window), "");
+        EXPECT_EQ(toast_text(dlg.get()), "");
         EXPECT_EQ(testutil::read_file(input), input_bytes);
         expect_folder({});
         // The previews are live again.
@@ -136,14 +137,19 @@ TEST_F(SplitRun, CancelLeavesNothingAndGivesTheButtonBackWhenTheThreadEnds)
     }
 }
 
-TEST_F(SplitRun, FailuresAreToastedAndLeaveTheSource)
+// A failed save is told on the dialog, which stays open above the main window.
+TEST_F(SplitRun, FailuresAreToastedOnTheDialogAndLeaveTheSource)
 {
+    window.show();
+    dlg->open();
     // The engine refuses: its message follows the toast's words; the dialog stays.
     prompts.files.push_back({dir.filePath("gone/ketqua.pdf")});
     dlg->btn_execute->click();
     ASSERT_TRUE(wait_run());
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
-    EXPECT_EQ(toast_text(&window), "✅\n❌ Lỗi cắt ghép Sổ Lý Lịch: Output directory does not exist.");
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(toast_text(dlg.get()), "✅\n❌ Lỗi cắt ghép Sổ Lý Lịch: Output directory does not exist.");
+    EXPECT_EQ(toast_text(&window), "");
     dlg->chk_keep_first->setChecked(false);
     EXPECT_EQ(dlg->lbl_result_info->text(), "Trang kết quả 1 / 4");
 
@@ -151,12 +157,16 @@ TEST_F(SplitRun, FailuresAreToastedAndLeaveTheSource)
     const QString real = dir.filePath("real.pdf");
     QFile::rename(input, real);
     QFile::link(real, input);
+    dlg->reject();
     BookletPreviewDialog linked(input, &window);
+    linked.open();
     linked.chk_overwrite->setChecked(true);
     linked.btn_execute->click();
     ASSERT_TRUE(wait_until([&] { return !linked.worker && linked.btn_execute->isEnabled(); }));
     EXPECT_EQ(linked.result(), QDialog::Rejected);
-    EXPECT_TRUE(toast_text(&window).startsWith("✅\n❌ Lỗi cắt ghép Sổ Lý Lịch: Lỗi đè file gốc: "));
+    EXPECT_TRUE(toast_text(&linked).startsWith("✅\n❌ Lỗi cắt ghép Sổ Lý Lịch: Lỗi đè file gốc: "))
+        << toast_text(&linked).toStdString();
+    EXPECT_EQ(toast_text(&window), "");
     EXPECT_TRUE(QFileInfo(input).isSymLink());
     EXPECT_EQ(testutil::read_file(real), input_bytes);
     expect_folder({"real.pdf"});

@@ -507,3 +507,32 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CompressorDialogAtSize,
                              return std::to_string(info.param.size.width()) + "x" +
                                     std::to_string(info.param.size.height());
                          });
+
+// The tool stays open after its runs: what they tell is shown on it, not on
+// the main window beneath it.
+TEST_F(CompressorDialogTest, RunToastsAreShownOnTheDialogNotBeneathIt)
+{
+    QWidget window;
+    dlg->setParent(&window, dlg->windowFlags());
+    const auto release = qScopeGuard([&] { dlg->setParent(nullptr, dlg->windowFlags()); });
+    window.show();
+    dlg->show();
+
+    const QString folder = root.filePath("Chi bo 2");
+    compressor_fixture::write(folder + "/DV 1/01.pdf", Kind::PageOver);
+    scan_folder(folder + "/DV 1");
+    dlg->chk_overwrite->setChecked(true);
+    dlg->execute_compression();
+    prompts.answer_standard(QMessageBox::Yes);
+    dlg->perform_undo();
+
+    dlg->btn_mode_branch->setChecked(true);
+    dlg->txt_branch_folder->setText(folder);
+    dlg->scan_branch_folder();
+    ASSERT_TRUE(idle());
+    dlg->execute_compression();
+
+    EXPECT_EQ(guitest::toasts(*dlg), (QStringList{"Đã nén đạt yêu cầu 1 file PDF.", "Đã khôi phục 1 file gốc.",
+                                                  "🎉 Đã sao chép & nén sang Chi bo 2_1MB."}));
+    EXPECT_EQ(guitest::toasts(window), QStringList());
+}

@@ -131,7 +131,9 @@ TEST_F(BatchPortraitTest, CutsEveryPhotoOfTheFolderAndTellsWhichFailed)
     EXPECT_EQ(logger.logs[0].description, "Cắt hàng loạt 4 tệp ảnh thẻ 3x4 trong thư mục: Chi bộ 3");
     EXPECT_EQ(logger.logs[0].count, 4);
     EXPECT_EQ(prompts.opened_paths, QStringList({out}));
-    EXPECT_TRUE(toasts(host).contains("🎉 Đã hoàn tất cắt xuất 4 tệp ảnh thẻ 3x4!"));
+    // On the dialog, which stays open over the window it came from.
+    EXPECT_TRUE(toasts(*dialog).contains("🎉 Đã hoàn tất cắt xuất 4 tệp ảnh thẻ 3x4!"));
+    EXPECT_TRUE(toasts(host).isEmpty());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(describe(find_clipped_text(dialog)), QString());
 

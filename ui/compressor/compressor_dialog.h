@@ -157,6 +157,4 @@ private:
 
     QButtonGroup *mode_group_ = nullptr;
     QTimer *refresh_timer_ = nullptr;
-    // Backups of earlier folder runs that undo no longer offers; deleted on close.
-    std::vector<QString> retired_backups_;
 };

@@ -42,8 +42,8 @@ void PdfCompressorDialog::_disable_run_buttons()
 
 void PdfCompressorDialog::_retire_undo_backups()
 {
-    for (const UndoBackupItem &item : undo_backups)
-        retired_backups_.push_back(item.backup);
+    // Undo no longer offers them, and no question counts them: their files stay
+    // in the backup folder.
     undo_backups.clear();
     btn_undo->setEnabled(false);
 }
@@ -307,10 +307,7 @@ void PdfCompressorDialog::cleanup_backups()
 {
     for (const UndoBackupItem &item : undo_backups)
         QFile::remove(item.backup);
-    for (const QString &path : retired_backups_)
-        QFile::remove(path);
     undo_backups.clear();
-    retired_backups_.clear();
     btn_undo->setEnabled(false);
 }
 

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
@@ -308,6 +309,64 @@ TEST_F(CompressorDialogTest, NewFilesBesideTheSourcesAndAStoppedRun)
     EXPECT_EQ(dlg->btn_undo->isEnabled(), !dlg->undo_backups.empty());
     EXPECT_LT(dlg->undo_backups.size(), static_cast<std::size_t>(kStopFiles));
 }
+
+// A second folder run ends the undo of the first one. Closing afterwards
+// deletes only the backups its question counted; the first run's originals
+// stay in the backup folder.
+struct SecondRun {
+    const char *name;
+    Kind second_kind;                       // the file only the second run takes
+    bool page_rule_first;                   // the first run sees the page rule ticked
+    bool through_signature_button;
+};
+
+class CompressorSecondRun : public CompressorDialogTest, public ::testing::WithParamInterface<SecondRun> {};
+
+TEST_P(CompressorSecondRun, ClosingDeletesOnlyTheBackupsItCounted)
+{
+    const SecondRun c = GetParam();
+    const QString folder = root.filePath("ho so");
+    compressor_fixture::write(folder + "/a.pdf", c.page_rule_first ? Kind::PageOver : Kind::Large);
+    compressor_fixture::write(folder + "/b.pdf", c.second_kind);
+    dlg->chk_rule_page->setChecked(c.page_rule_first);
+    scan_folder(folder);
+    dlg->chk_overwrite->setChecked(true);
+
+    dlg->execute_compression();
+    ASSERT_EQ(dlg->undo_backups.size(), 1u);
+    const QString first_backup = dlg->undo_backups.front().backup;
+    ASSERT_TRUE(QFileInfo::exists(first_backup));
+
+    dlg->chk_rule_page->setChecked(true);
+    ASSERT_EQ(dlg->btn_compress->isEnabled(), !c.through_signature_button);
+    if (c.through_signature_button) {
+        prompts.answer_standard(QMessageBox::Yes);
+        dlg->execute_signed_compression();
+    } else {
+        dlg->execute_compression();
+    }
+    EXPECT_EQ(cell(row_of("b.pdf"), COL_STATUS).left(1), "✅");
+
+    const QStringList before = testutil::list_dir(backups());
+    const qsizetype asked_before = prompts.messages.size();
+    prompts.answer_standard(QMessageBox::Yes);
+    dlg->reject();
+    ASSERT_FALSE(dlg->isVisible());
+    int counted = 0;
+    for (qsizetype i = asked_before; i < prompts.messages.size(); ++i) {
+        const prompts::Message &m = prompts.messages[i];
+        ASSERT_EQ(m.title, "Đóng cửa sổ");
+        counted = QRegularExpression("Hoàn tác (\\d+) file").match(m.text).captured(1).toInt();
+    }
+    const QStringList after = testutil::list_dir(backups());
+    EXPECT_EQ(before.size() - after.size(), counted) << before.join(", ").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(first_backup));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CompressorSecondRun,
+                         ::testing::Values(SecondRun{"InPlaceAfterARuleTicked", Kind::PageOver, false, false},
+                                           SecondRun{"SignatureButton", Kind::Signed, true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CompressorDialogTest, BranchRunCopiesTheCellAndLeavesItUntouched)
 {

@@ -445,6 +445,59 @@ TEST(BranchCompression, CancelStopsBetweenPdfs)
     EXPECT_LT(rec.percents.back(), 100.0);
 }
 
+// A stop asked for while the last file is compressed leaves nothing undone:
+// the run is complete, not stopped, whichever run it is.
+TEST(Compression, AStopDuringTheLastFileCompletesTheRun)
+{
+    struct Case {
+        const char *name;
+        bool branch;
+        const char *stop_at;        // the status on which the stop is asked for
+        bool completed;
+    };
+    const Case cases[] = {
+        {"folder, last file", false, "Đang nén tệp (2/2)", true},
+        {"folder, first file", false, "Đang nén tệp (1/2)", false},
+        {"branch, last PDF", true, "Đang kiểm tra PDF (2/2)", true},
+        {"branch, first PDF", true, "Đang kiểm tra PDF (1/2)", false},
+        {"branch, last other file", true, "Đang sao chép tài liệu & ảnh thẻ kèm theo (1/1)", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString src = dir.filePath("C");
+        const CompressionFileList pdfs = {make_pdf(src, "a.pdf", Kind::PageOver), make_pdf(src, "b.pdf", Kind::PageOver)};
+        Recorder rec;
+        bool cancel = false;
+        rec.cancel = [&] { return cancel; };
+        rec.on_progress = [&](double, const QString &status, const QString &, const QString &) {
+            cancel = cancel || status == QString::fromUtf8(c.stop_at);
+        };
+        CompressionRunSummary s;
+        if (c.branch) {
+            testutil::write_file(src + "/anh.jpg", std::string("photo"));
+            BranchCompressJob job;
+            job.branch_folder = src;
+            job.target_root = derive_branch_target(src).target;
+            job.pdf_items = pdfs;
+            job.non_pdf_items = {file_record(src + "/anh.jpg", "anh.jpg")};
+            const BranchRunOutcome out = run_branch_copy_compression(job, rec.events());
+            ASSERT_TRUE(out.summary);
+            s = *out.summary;
+        } else {
+            BatchCompressJob job;
+            job.folder = job.out_folder = src;
+            job.is_overwrite = false;
+            job.files = pdfs;
+            s = run_batch_compression(job, rec.events());
+        }
+        EXPECT_TRUE(cancel);
+        EXPECT_EQ(s.was_cancelled, !c.completed);
+        EXPECT_EQ(rec.order.size() == 2, c.completed);
+        EXPECT_EQ(c.branch && rec.percents.back() == 100.0, c.branch && c.completed);
+    }
+}
+
 TEST(BranchCompression, TargetsThatCannotTakeTheCopy)
 {
     QTemporaryDir dir;

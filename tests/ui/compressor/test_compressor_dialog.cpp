@@ -310,6 +310,42 @@ TEST_F(CompressorDialogTest, NewFilesBesideTheSourcesAndAStoppedRun)
     EXPECT_LT(dlg->undo_backups.size(), static_cast<std::size_t>(kStopFiles));
 }
 
+// Stop pressed while the only file is compressed: the banner shows the pending
+// stop until the worker ends; the file was finished, so the run is a completed
+// one with its journal record.
+TEST_F(CompressorDialogTest, AStopDuringTheLastFileShowsPendingThenCompletes)
+{
+    const QString folder = root.filePath("d");
+    compressor_fixture::write(folder + "/LyLich.pdf", Kind::PageOver);
+    scan_folder(folder);
+    QStringList banners_while_stopping;
+    bool stopped = false;
+    QTimer stopper;
+    stopper.setInterval(2);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        auto *window = qobject_cast<BranchProgressLoadingDialog *>(QApplication::activeModalWidget());
+        if (!window || window->_is_completed || window->_has_failed)
+            return;
+        if (!stopped) {
+            prompts.answer_standard(QMessageBox::Yes);
+            window->btn_stop->click();
+            stopped = true;
+        }
+        banners_while_stopping << dlg->lbl_status->text();
+    });
+    stopper.start();
+    dlg->execute_compression();
+    stopper.stop();
+
+    ASSERT_TRUE(stopped);
+    banners_while_stopping.removeDuplicates();
+    EXPECT_EQ(banners_while_stopping, QStringList{"⏳ Đang dừng an toàn..."});
+    EXPECT_EQ(cell(0, COL_STATUS), status_text::COMPRESSED);
+    EXPECT_TRUE(dlg->lbl_status->text().startsWith("🎉 Đã nén đạt yêu cầu <b>1</b> file")) << dlg->lbl_status->text().toStdString();
+    ASSERT_EQ(logger_->logs.size(), 1u);
+    EXPECT_EQ(logger_->logs.front().event_type, "BATCH_COMPRESS_PDF");
+}
+
 // A second folder run ends the undo of the first one. Closing afterwards
 // deletes only the backups its question counted; the first run's originals
 // stay in the backup folder.

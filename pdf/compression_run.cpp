@@ -828,6 +828,16 @@ BranchTarget derive_branch_target(const QString &branch_path)
     return {target, {}};
 }
 
+QString shown_branch_target(const QString &branch_path)
+{
+    const BranchTarget derived = derive_branch_target(branch_path);
+    if (!derived.ok())
+        return {};
+    const QString typed = QDir::cleanPath(QFileInfo(branch_path.trimmed()).absoluteFilePath());
+    const QString typed_parent = QFileInfo(folder_of(typed)).canonicalFilePath();
+    return typed_parent == folder_of(derived.target) ? name_of(derived.target) : derived.target;
+}
+
 // ---- undo backups ----
 
 QString backup_folder_path() { return system_temp_folder() + QStringLiteral("/Velmoran_Backups"); }

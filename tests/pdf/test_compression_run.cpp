@@ -5,6 +5,7 @@
 #include "pdf/compression_run.h"
 #include "pdf/compression_scan.h"
 #include "pdf/compression_texts.h"
+#include "pdf/compression_view.h"
 #include "support/compressor_fixtures.h"
 #include "support/helpers.h"
 
@@ -165,6 +166,8 @@ TEST(BatchCompression, NewFilesTakeFreeNamesAndSignedFilesWaitForPermission)
     CompressionRunSummary s = run_batch_compression(job, rec.events());
     EXPECT_EQ(rec.results[0].output_path, dir.filePath("LyLich_DaNen_001.pdf"));
     expect_compliant(dir.filePath("LyLich_DaNen_001.pdf"));
+    // The save hint's example is the name the run wrote.
+    EXPECT_TRUE(save_hint(CompressorMode::batch, false, "").contains("(vd: LyLich.pdf ➔ LyLich_DaNen_001.pdf)"));
     EXPECT_FALSE(rec.results[0].backup_item);
     EXPECT_EQ(rec.results[1].outcome, CompressionOutcome::signed_skipped);
     EXPECT_TRUE(rec.results[1].is_signed_skipped);
@@ -495,6 +498,36 @@ TEST(Compression, AStopDuringTheLastFileCompletesTheRun)
         EXPECT_EQ(s.was_cancelled, !c.completed);
         EXPECT_EQ(rec.order.size() == 2, c.completed);
         EXPECT_EQ(c.branch && rec.percents.back() == 100.0, c.branch && c.completed);
+    }
+}
+
+// The save hint names the folder the branch copy goes to, also when the branch
+// path goes through a link.
+TEST(BranchCompression, SaveHintNamesTheFolderTheCopyGoesTo)
+{
+    QTemporaryDir dir;
+    const QString real = QFileInfo(dir.path()).canonicalFilePath() + "/Chi bo that";
+    QDir().mkpath(real);
+    QDir().mkpath(dir.filePath("links"));
+    ASSERT_TRUE(QFile::link(real, dir.filePath("Loi tat")));
+    ASSERT_TRUE(QFile::link(real, dir.filePath("links/Loi tat")));
+    const struct {
+        QString typed;
+        QString shown;
+    } cases[] = {
+        {real + "/", "Chi bo that_1MB"},
+        {dir.filePath("Loi tat"), "Chi bo that_1MB"},                 // a link beside its folder
+        {dir.filePath("links/Loi tat"), real + "_1MB"},               // a link elsewhere: the whole path
+        {dir.filePath("missing"), "missing_1MB"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        EXPECT_TRUE(save_hint(CompressorMode::branch, false, c.typed).contains("<b>" + c.shown.toHtmlEscaped() + "</b>"))
+            << save_hint(CompressorMode::branch, false, c.typed).toStdString();
+        const BranchTarget target = derive_branch_target(c.typed);
+        if (target.ok()) {
+            EXPECT_EQ(target.target, real + "_1MB");
+        }
     }
 }
 

@@ -277,6 +277,7 @@ TEST_F(CompressorDialogTest, NewFilesBesideTheSourcesAndAStoppedRun)
     dlg->execute_compression();
     EXPECT_TRUE(QFileInfo::exists(folder + "/LyLich_DaNen_001.pdf"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/Don_DaNen_001.pdf"));
+    EXPECT_TRUE(dlg->lbl_save_hint->text().contains("LyLich.pdf ➔ LyLich_DaNen_001.pdf"));
     EXPECT_EQ(testutil::snapshot_tree(folder).at("LyLich.pdf"), before.at("LyLich.pdf"));
     EXPECT_TRUE(dlg->undo_backups.empty());
     EXPECT_EQ(dlg->table->item(row_of("LyLich.pdf"), COL_AFTER)->toolTip(), folder + "/LyLich_DaNen_001.pdf");

@@ -348,6 +348,9 @@ void BranchProgressLoadingDialog::_on_cancel_clicked()
 
 void BranchProgressLoadingDialog::_request_stop()
 {
+    // The summary may have come while the question was open: nothing is left to stop.
+    if (_is_completed || _has_failed)
+        return;
     stop_requested_ = true;
     lbl_status->setText(QStringLiteral("⏳ Đang dừng an toàn..."));
     btn_stop->setEnabled(false);

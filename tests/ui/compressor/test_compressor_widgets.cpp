@@ -231,6 +231,27 @@ TEST(ProgressWindow, AStopAskedForStaysShownUntilTheSummary)
         worker.release();
         worker.wait();
     }
+
+    // The run ends while the stop question is open: a Yes then stops nothing and
+    // leaves the finished window as it is.
+    ScriptedPrompts prompts;
+    HeldWorker worker;
+    BranchProgressLoadingDialog window(&worker, QStringLiteral("/tmp/Ho so"), 3, 0, 0);
+    int stops = 0;
+    QObject::connect(&window, &BranchProgressLoadingDialog::stop_requested, [&] { ++stops; });
+    worker.start();
+    window.show();
+    prompts.on_message = [&](const prompts::Message &, prompts::Answer &answer) {
+        window.on_finished(summary(false));
+        answer = {QMessageBox::Yes, -1};
+        return true;
+    };
+    window.btn_stop->click();
+    EXPECT_EQ(window.lbl_status->text(), "🎉 ĐÃ NÉN XONG!");
+    EXPECT_EQ(stops, 0);
+    EXPECT_FALSE(worker.is_cancelled());
+    worker.release();
+    worker.wait();
 }
 
 TEST(ProgressWindow, ACompletedRunClosesItselfAndAnErrorWaits)

@@ -333,7 +333,8 @@ CompressionRunSummary BatchRun::run()
         return summary_;
     }
     emit_progress(events_, 0.1, QStringLiteral("Bắt đầu nén..."), QString(), QStringLiteral("%1 tệp PDF").arg(n_));
-    for (int i = 0; i < n_; ++i) {
+    int i = 0;
+    for (; i < n_; ++i) {
         if (cancelled(events_))
             break;
         const CompressionFileInfo &info = job_.files[static_cast<std::size_t>(i)];
@@ -350,7 +351,8 @@ CompressionRunSummary BatchRun::run()
     summary_.total_orig_success = totals_.orig;
     summary_.total_new_all = totals_.now;
     summary_.overall_ratio_str = size_change_text(totals_.orig, totals_.now);
-    summary_.was_cancelled = cancelled(events_);
+    // A stop asked for during the last file left nothing undone: the run is complete.
+    summary_.was_cancelled = i < n_;
     summary_.finish_title = QStringLiteral("🎉 ĐÃ NÉN XONG!");
     return summary_;
 }
@@ -537,6 +539,7 @@ private:
     int n_ = 0;
     double total_weight_ = 1;
     int copied_ = 0;
+    int others_handled_ = 0;
 };
 
 BranchRunOutcome BranchRun::run()
@@ -559,7 +562,8 @@ BranchRunOutcome BranchRun::run()
     summary_.total_pdf = n_;
     summary_.total_non_pdf = m_;
     copy_others();
-    for (int i = 0; i < n_ && !cancelled(events_); ++i) {
+    int i = 0;
+    for (; i < n_ && !cancelled(events_); ++i) {
         const CompressionFileInfo &info = job_.pdf_items[static_cast<std::size_t>(i)];
         CompressionRowResult result;
         try {
@@ -573,7 +577,8 @@ BranchRunOutcome BranchRun::run()
         emit_result(events_, i, result);
         emit_stats(events_, copied_, summary_.success_count, n_, totals_.saved());
     }
-    summary_.was_cancelled = cancelled(events_);
+    // A stop asked for during the last file left nothing undone: the run is complete.
+    summary_.was_cancelled = others_handled_ < m_ || i < n_;
     if (!summary_.was_cancelled)
         emit_progress(events_, 100.0, QStringLiteral("Hoàn thành toàn bộ tiến trình nén sao chép!"), QString(),
                       QStringLiteral("Đã xử lý %1/%2 tệp PDF").arg(summary_.success_count).arg(n_));
@@ -585,7 +590,7 @@ BranchRunOutcome BranchRun::run()
 
 void BranchRun::copy_others()
 {
-    for (int k = 0; k < m_; ++k) {
+    for (int k = 0; k < m_; ++k, ++others_handled_) {
         if (cancelled(events_))
             return;
         const CompressionFileInfo &info = job_.non_pdf_items[static_cast<std::size_t>(k)];
@@ -821,6 +826,16 @@ BranchTarget derive_branch_target(const QString &branch_path)
     if (QString error = copy_target_error(branch_path, target); !error.isEmpty())
         return {{}, error};
     return {target, {}};
+}
+
+QString shown_branch_target(const QString &branch_path)
+{
+    const BranchTarget derived = derive_branch_target(branch_path);
+    if (!derived.ok())
+        return {};
+    const QString typed = QDir::cleanPath(QFileInfo(branch_path.trimmed()).absoluteFilePath());
+    const QString typed_parent = QFileInfo(folder_of(typed)).canonicalFilePath();
+    return typed_parent == folder_of(derived.target) ? name_of(derived.target) : derived.target;
 }
 
 // ---- undo backups ----

@@ -75,6 +75,10 @@ struct BranchTarget {
     bool ok() const { return error.isEmpty(); }
 };
 BranchTarget derive_branch_target(const QString &branch_path);
+// The copy folder as the save hint names it: the name of derive_branch_target's
+// folder, or its whole path where that does not stand beside the typed folder
+// (the path went through a link); empty where the branch is refused.
+QString shown_branch_target(const QString &branch_path);
 // Why target cannot take the copy of the branch (empty when it can): the
 // branch itself, inside it, the root, a link or not a folder.
 QString copy_target_error(const QString &branch_path, const QString &target);

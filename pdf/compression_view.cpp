@@ -1,5 +1,6 @@
 #include "pdf/compression_view.h"
 
+#include "pdf/compression_run.h"
 #include "pdf/compression_texts.h"
 
 #include <QFileInfo>
@@ -466,16 +467,17 @@ QString branch_target_text(const QString &branch_path)
 QString save_hint(CompressorMode mode, bool overwrite, const QString &branch_path)
 {
     if (mode == CompressorMode::branch) {
-        const QString target = branch_path.trimmed().isEmpty()
-                                   ? QStringLiteral("<tên Chi bộ>_1MB")
-                                   : base_name(branch_target_text(branch_path));
+        QString target = shown_branch_target(branch_path);
+        if (target.isEmpty())
+            target = branch_path.trimmed().isEmpty() ? QStringLiteral("<tên Chi bộ>_1MB")
+                                                     : base_name(branch_target_text(branch_path));
         return QStringLiteral("Sao chép toàn bộ hồ sơ sang thư mục mới <b>%1</b> rồi nén trong bản sao; thư mục gốc "
                               "giữ nguyên.")
             .arg(esc(target));
     }
     if (overwrite)
         return QStringLiteral("⚠️ Bản nén <b>lưu đè lên file gốc</b>; có thể Hoàn tác trước khi đóng cửa sổ.");
-    return QStringLiteral("Tạo file mới cạnh file gốc, thêm đuôi <b>_DaNen</b> (vd: LyLich.pdf ➔ LyLich_DaNen.pdf); "
+    return QStringLiteral("Tạo file mới cạnh file gốc, thêm đuôi <b>_DaNen</b> (vd: LyLich.pdf ➔ LyLich_DaNen_001.pdf); "
                           "file gốc giữ nguyên.");
 }
 

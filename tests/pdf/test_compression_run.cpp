@@ -5,6 +5,7 @@
 #include "pdf/compression_run.h"
 #include "pdf/compression_scan.h"
 #include "pdf/compression_texts.h"
+#include "pdf/compression_view.h"
 #include "support/compressor_fixtures.h"
 #include "support/helpers.h"
 
@@ -165,6 +166,8 @@ TEST(BatchCompression, NewFilesTakeFreeNamesAndSignedFilesWaitForPermission)
     CompressionRunSummary s = run_batch_compression(job, rec.events());
     EXPECT_EQ(rec.results[0].output_path, dir.filePath("LyLich_DaNen_001.pdf"));
     expect_compliant(dir.filePath("LyLich_DaNen_001.pdf"));
+    // The save hint's example is the name the run wrote.
+    EXPECT_TRUE(save_hint(CompressorMode::batch, false, "").contains("(vd: LyLich.pdf ➔ LyLich_DaNen_001.pdf)"));
     EXPECT_FALSE(rec.results[0].backup_item);
     EXPECT_EQ(rec.results[1].outcome, CompressionOutcome::signed_skipped);
     EXPECT_TRUE(rec.results[1].is_signed_skipped);
@@ -443,6 +446,89 @@ TEST(BranchCompression, CancelStopsBetweenPdfs)
     EXPECT_EQ(rec.results[2].outcome, CompressionOutcome::compressed);
     EXPECT_EQ(testutil::list_dir(job.target_root), (QStringList{"f1.pdf", "f2.pdf", "f3.pdf"}));
     EXPECT_LT(rec.percents.back(), 100.0);
+}
+
+// A stop asked for while the last file is compressed leaves nothing undone:
+// the run is complete, not stopped, whichever run it is.
+TEST(Compression, AStopDuringTheLastFileCompletesTheRun)
+{
+    struct Case {
+        const char *name;
+        bool branch;
+        const char *stop_at;        // the status on which the stop is asked for
+        bool completed;
+    };
+    const Case cases[] = {
+        {"folder, last file", false, "Đang nén tệp (2/2)", true},
+        {"folder, first file", false, "Đang nén tệp (1/2)", false},
+        {"branch, last PDF", true, "Đang kiểm tra PDF (2/2)", true},
+        {"branch, first PDF", true, "Đang kiểm tra PDF (1/2)", false},
+        {"branch, last other file", true, "Đang sao chép tài liệu & ảnh thẻ kèm theo (1/1)", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString src = dir.filePath("C");
+        const CompressionFileList pdfs = {make_pdf(src, "a.pdf", Kind::PageOver), make_pdf(src, "b.pdf", Kind::PageOver)};
+        Recorder rec;
+        bool cancel = false;
+        rec.cancel = [&] { return cancel; };
+        rec.on_progress = [&](double, const QString &status, const QString &, const QString &) {
+            cancel = cancel || status == QString::fromUtf8(c.stop_at);
+        };
+        CompressionRunSummary s;
+        if (c.branch) {
+            testutil::write_file(src + "/anh.jpg", std::string("photo"));
+            BranchCompressJob job;
+            job.branch_folder = src;
+            job.target_root = derive_branch_target(src).target;
+            job.pdf_items = pdfs;
+            job.non_pdf_items = {file_record(src + "/anh.jpg", "anh.jpg")};
+            const BranchRunOutcome out = run_branch_copy_compression(job, rec.events());
+            ASSERT_TRUE(out.summary);
+            s = *out.summary;
+        } else {
+            BatchCompressJob job;
+            job.folder = job.out_folder = src;
+            job.is_overwrite = false;
+            job.files = pdfs;
+            s = run_batch_compression(job, rec.events());
+        }
+        EXPECT_TRUE(cancel);
+        EXPECT_EQ(s.was_cancelled, !c.completed);
+        EXPECT_EQ(rec.order.size() == 2, c.completed);
+        EXPECT_EQ(c.branch && rec.percents.back() == 100.0, c.branch && c.completed);
+    }
+}
+
+// The save hint names the folder the branch copy goes to, also when the branch
+// path goes through a link.
+TEST(BranchCompression, SaveHintNamesTheFolderTheCopyGoesTo)
+{
+    QTemporaryDir dir;
+    const QString real = QFileInfo(dir.path()).canonicalFilePath() + "/Chi bo that";
+    QDir().mkpath(real);
+    QDir().mkpath(dir.filePath("links"));
+    ASSERT_TRUE(QFile::link(real, dir.filePath("Loi tat")));
+    ASSERT_TRUE(QFile::link(real, dir.filePath("links/Loi tat")));
+    const struct {
+        QString typed;
+        QString shown;
+    } cases[] = {
+        {real + "/", "Chi bo that_1MB"},
+        {dir.filePath("Loi tat"), "Chi bo that_1MB"},                 // a link beside its folder
+        {dir.filePath("links/Loi tat"), real + "_1MB"},               // a link elsewhere: the whole path
+        {dir.filePath("missing"), "missing_1MB"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        EXPECT_TRUE(save_hint(CompressorMode::branch, false, c.typed).contains("<b>" + c.shown.toHtmlEscaped() + "</b>"))
+            << save_hint(CompressorMode::branch, false, c.typed).toStdString();
+        const BranchTarget target = derive_branch_target(c.typed);
+        if (target.ok()) {
+            EXPECT_EQ(target.target, real + "_1MB");
+        }
+    }
 }
 
 TEST(BranchCompression, TargetsThatCannotTakeTheCopy)

@@ -14,7 +14,9 @@
 #include <vector>
 
 class BatchScanWorker;
+class BranchProgressLoadingDialog;
 class BranchScanWorker;
+class CompressWorker;
 class CompressorScanWorker;
 class PageSizeChart;
 class QButtonGroup;
@@ -151,12 +153,14 @@ private:
     void _on_batch_compression_finished(const CompressionRunSummary &summary);
     void _on_branch_file_compressed(int index, const CompressionRowResult &result);
     void _on_branch_compression_finished(const CompressionRunSummary &summary);
+    // Starts the worker and shows its progress window until it closes.
+    void _run_in_window(CompressWorker *worker, BranchProgressLoadingDialog &window);
     bool _confirm_close();
     void _disable_run_buttons();
     void _retire_undo_backups();
 
     QButtonGroup *mode_group_ = nullptr;
     QTimer *refresh_timer_ = nullptr;
-    // Backups of earlier folder runs that undo no longer offers; deleted on close.
-    std::vector<QString> retired_backups_;
+    // The run's progress window was asked to stop; its worker has not ended yet.
+    bool stop_requested_ = false;
 };

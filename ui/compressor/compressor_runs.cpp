@@ -42,8 +42,8 @@ void PdfCompressorDialog::_disable_run_buttons()
 
 void PdfCompressorDialog::_retire_undo_backups()
 {
-    for (const UndoBackupItem &item : undo_backups)
-        retired_backups_.push_back(item.backup);
+    // Undo no longer offers them, and no question counts them: their files stay
+    // in the backup folder.
     undo_backups.clear();
     btn_undo->setEnabled(false);
 }
@@ -110,8 +110,7 @@ void PdfCompressorDialog::execute_compression()
                                        QStringLiteral("Đang nén PDF — chuẩn CSDL 4.0"),
                                        QStringLiteral("⚡ ĐANG NÉN %1 FILE PDF").arg(jobs.size()), _target_text(rules),
                                        QStringLiteral("📂 Mở thư mục"));
-    worker->start();
-    window.exec();
+    _run_in_window(worker, window);
     // The end of the run told its outcome in the banner; a run without a summary still frees the buttons.
     _refresh_controls();
     btn_undo->setEnabled(!undo_backups.empty());
@@ -168,18 +167,31 @@ void PdfCompressorDialog::execute_branch_copy_compression(int auto_close_delay_m
                                        QStringLiteral("Đang sao chép & nén Chi bộ — chuẩn CSDL 4.0"),
                                        QStringLiteral("⚡ ĐANG SAO CHÉP & NÉN SANG THƯ MỤC _1MB"), _target_text(rules),
                                        QStringLiteral("📂 Mở thư mục _1MB"));
-    worker->start();
-    window.exec();
+    _run_in_window(worker, window);
     _refresh_controls();
 }
 
 // ---- while a run lasts ----
 
+void PdfCompressorDialog::_run_in_window(CompressWorker *worker, BranchProgressLoadingDialog &window)
+{
+    stop_requested_ = false;
+    connect(&window, &BranchProgressLoadingDialog::stop_requested, this, [this] {
+        stop_requested_ = true;
+        _set_status(BannerKind::busy, QStringLiteral("⏳ Đang dừng an toàn..."));
+    });
+    worker->start();
+    window.exec();
+    stop_requested_ = false;
+}
+
 void PdfCompressorDialog::_on_compress_progress(double percent, const QString &status, const QString &file,
                                                 const QString &)
 {
     progress_bar->setValue(percent_bar_value(percent));
-    _set_status(BannerKind::busy, compress_progress_text(status, file));
+    // After a stop was asked for, the banner says so until the run's summary arrives.
+    if (!stop_requested_)
+        _set_status(BannerKind::busy, compress_progress_text(status, file));
 }
 
 void PdfCompressorDialog::_on_batch_file_compressed(int job_index, const CompressionRowResult &result)
@@ -307,10 +319,7 @@ void PdfCompressorDialog::cleanup_backups()
 {
     for (const UndoBackupItem &item : undo_backups)
         QFile::remove(item.backup);
-    for (const QString &path : retired_backups_)
-        QFile::remove(path);
     undo_backups.clear();
-    retired_backups_.clear();
     btn_undo->setEnabled(false);
 }
 

@@ -76,7 +76,8 @@ QString percent_css(double size, const char *color)
 QPushButton *window_button(const QString &text, const char *normal, const char *hover)
 {
     auto *button = new QPushButton(text);
-    button->setStyleSheet(solid_button_css(QLatin1String(normal), QLatin1String(hover), 9.5, 8, 20, 6));
+    button->setStyleSheet(solid_button_css(QLatin1String(normal), QLatin1String(hover), 9.5, 8, 20, 6) +
+                          QStringLiteral(" QPushButton:disabled { background-color: #CBD5E1; color: #F8FAFC; }"));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -263,7 +264,8 @@ void BranchProgressLoadingDialog::on_progress(double pct, const QString &status_
     lbl_percent->setText(text);
     progress_bar->setValue(percent_bar_value(pct));
     progress_bar->setFormat(text);
-    if (!status_msg.isEmpty())
+    // A stop asked for stays shown until the worker's summary arrives.
+    if (!status_msg.isEmpty() && !stop_requested_)
         lbl_status->setText(status_msg);
     if (!current_file.isEmpty())
         lbl_file->setText(QStringLiteral("📄 ") + current_file);
@@ -340,12 +342,21 @@ void BranchProgressLoadingDialog::_on_cancel_clicked()
                                           QStringLiteral("Bạn có chắc muốn dừng tiến trình nén không?\nCác tệp đã nén xong vẫn "
                                                          "được bảo toàn nguyên vẹn."),
                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    if (answer == QMessageBox::Yes)
+        _request_stop();
+}
+
+void BranchProgressLoadingDialog::_request_stop()
+{
+    // The summary may have come while the question was open: nothing is left to stop.
+    if (_is_completed || _has_failed)
         return;
+    stop_requested_ = true;
     lbl_status->setText(QStringLiteral("⏳ Đang dừng an toàn..."));
     btn_stop->setEnabled(false);
     if (worker_)
         worker_->cancel();
+    emit stop_requested();
 }
 
 bool BranchProgressLoadingDialog::_worker_running() const { return worker_ && worker_->isRunning(); }
@@ -380,10 +391,7 @@ void BranchProgressLoadingDialog::reject()
                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    lbl_status->setText(QStringLiteral("⏳ Đang dừng an toàn..."));
-    btn_stop->setEnabled(false);
-    if (worker_)
-        worker_->cancel();
+    _request_stop();
     _close_when_ended();
 }
 

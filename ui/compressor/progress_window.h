@@ -60,6 +60,11 @@ public:
     // Closing the window: before the summary it asks whether to stop.
     void reject() override;
 
+signals:
+    // The user asked the run to stop; the worker finishes its current file first.
+    void stop_requested();
+
+public:
     bool _is_completed = false;
     bool _has_failed = false;
     int _seconds_elapsed = 0;
@@ -88,6 +93,8 @@ private:
     void _build(const QString &header_title, const QString &header_sub, const QString &finish_btn_text);
     void _place();
     void _stop_motion();
+    // Shows the stop as pending and asks the worker to stop after its current file.
+    void _request_stop();
     // Closes as accepted now when the worker's thread has ended, else as soon as it ends.
     void _close_when_ended();
     void _on_worker_ended();
@@ -100,4 +107,5 @@ private:
     int auto_close_delay_ms_;
     QTimer *clock_ = nullptr;
     bool close_pending_ = false;
+    bool stop_requested_ = false;
 };

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
@@ -276,6 +277,7 @@ TEST_F(CompressorDialogTest, NewFilesBesideTheSourcesAndAStoppedRun)
     dlg->execute_compression();
     EXPECT_TRUE(QFileInfo::exists(folder + "/LyLich_DaNen_001.pdf"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/Don_DaNen_001.pdf"));
+    EXPECT_TRUE(dlg->lbl_save_hint->text().contains("LyLich.pdf ➔ LyLich_DaNen_001.pdf"));
     EXPECT_EQ(testutil::snapshot_tree(folder).at("LyLich.pdf"), before.at("LyLich.pdf"));
     EXPECT_TRUE(dlg->undo_backups.empty());
     EXPECT_EQ(dlg->table->item(row_of("LyLich.pdf"), COL_AFTER)->toolTip(), folder + "/LyLich_DaNen_001.pdf");
@@ -308,6 +310,100 @@ TEST_F(CompressorDialogTest, NewFilesBesideTheSourcesAndAStoppedRun)
     EXPECT_EQ(dlg->btn_undo->isEnabled(), !dlg->undo_backups.empty());
     EXPECT_LT(dlg->undo_backups.size(), static_cast<std::size_t>(kStopFiles));
 }
+
+// Stop pressed while the only file is compressed: the banner shows the pending
+// stop until the worker ends; the file was finished, so the run is a completed
+// one with its journal record.
+TEST_F(CompressorDialogTest, AStopDuringTheLastFileShowsPendingThenCompletes)
+{
+    const QString folder = root.filePath("d");
+    compressor_fixture::write(folder + "/LyLich.pdf", Kind::PageOver);
+    scan_folder(folder);
+    QStringList banners_while_stopping;
+    bool stopped = false;
+    QTimer stopper;
+    stopper.setInterval(2);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        auto *window = qobject_cast<BranchProgressLoadingDialog *>(QApplication::activeModalWidget());
+        if (!window || window->_is_completed || window->_has_failed)
+            return;
+        if (!stopped) {
+            prompts.answer_standard(QMessageBox::Yes);
+            window->btn_stop->click();
+            stopped = true;
+        }
+        banners_while_stopping << dlg->lbl_status->text();
+    });
+    stopper.start();
+    dlg->execute_compression();
+    stopper.stop();
+
+    ASSERT_TRUE(stopped);
+    banners_while_stopping.removeDuplicates();
+    EXPECT_EQ(banners_while_stopping, QStringList{"⏳ Đang dừng an toàn..."});
+    EXPECT_EQ(cell(0, COL_STATUS), status_text::COMPRESSED);
+    EXPECT_TRUE(dlg->lbl_status->text().startsWith("🎉 Đã nén đạt yêu cầu <b>1</b> file")) << dlg->lbl_status->text().toStdString();
+    ASSERT_EQ(logger_->logs.size(), 1u);
+    EXPECT_EQ(logger_->logs.front().event_type, "BATCH_COMPRESS_PDF");
+}
+
+// A second folder run ends the undo of the first one. Closing afterwards
+// deletes only the backups its question counted; the first run's originals
+// stay in the backup folder.
+struct SecondRun {
+    const char *name;
+    Kind second_kind;                       // the file only the second run takes
+    bool page_rule_first;                   // the first run sees the page rule ticked
+    bool through_signature_button;
+};
+
+class CompressorSecondRun : public CompressorDialogTest, public ::testing::WithParamInterface<SecondRun> {};
+
+TEST_P(CompressorSecondRun, ClosingDeletesOnlyTheBackupsItCounted)
+{
+    const SecondRun c = GetParam();
+    const QString folder = root.filePath("ho so");
+    compressor_fixture::write(folder + "/a.pdf", c.page_rule_first ? Kind::PageOver : Kind::Large);
+    compressor_fixture::write(folder + "/b.pdf", c.second_kind);
+    dlg->chk_rule_page->setChecked(c.page_rule_first);
+    scan_folder(folder);
+    dlg->chk_overwrite->setChecked(true);
+
+    dlg->execute_compression();
+    ASSERT_EQ(dlg->undo_backups.size(), 1u);
+    const QString first_backup = dlg->undo_backups.front().backup;
+    ASSERT_TRUE(QFileInfo::exists(first_backup));
+
+    dlg->chk_rule_page->setChecked(true);
+    ASSERT_EQ(dlg->btn_compress->isEnabled(), !c.through_signature_button);
+    if (c.through_signature_button) {
+        prompts.answer_standard(QMessageBox::Yes);
+        dlg->execute_signed_compression();
+    } else {
+        dlg->execute_compression();
+    }
+    EXPECT_EQ(cell(row_of("b.pdf"), COL_STATUS).left(1), "✅");
+
+    const QStringList before = testutil::list_dir(backups());
+    const qsizetype asked_before = prompts.messages.size();
+    prompts.answer_standard(QMessageBox::Yes);
+    dlg->reject();
+    ASSERT_FALSE(dlg->isVisible());
+    int counted = 0;
+    for (qsizetype i = asked_before; i < prompts.messages.size(); ++i) {
+        const prompts::Message &m = prompts.messages[i];
+        ASSERT_EQ(m.title, "Đóng cửa sổ");
+        counted = QRegularExpression("Hoàn tác (\\d+) file").match(m.text).captured(1).toInt();
+    }
+    const QStringList after = testutil::list_dir(backups());
+    EXPECT_EQ(before.size() - after.size(), counted) << before.join(", ").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(first_backup));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CompressorSecondRun,
+                         ::testing::Values(SecondRun{"InPlaceAfterARuleTicked", Kind::PageOver, false, false},
+                                           SecondRun{"SignatureButton", Kind::Signed, true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CompressorDialogTest, BranchRunCopiesTheCellAndLeavesItUntouched)
 {

@@ -195,6 +195,65 @@ TEST(ProgressWindow, StaysUntilTheWorkerHasEnded)
     EXPECT_EQ(window.result(), QDialog::Accepted);
 }
 
+// A stop asked for through the stop button or Escape stays shown while the
+// worker finishes its file: the status keeps saying so, the stop button looks
+// disabled; the summary then tells how the run ended.
+TEST(ProgressWindow, AStopAskedForStaysShownUntilTheSummary)
+{
+    for (const bool by_escape : {false, true}) {
+        SCOPED_TRACE(by_escape ? "Escape" : "stop button");
+        ScriptedPrompts prompts;
+        HeldWorker worker;
+        BranchProgressLoadingDialog window(&worker, QStringLiteral("/tmp/Ho so"), 3, 0, 0);
+        worker.start();
+        window.show();
+        window.on_progress(10, "Đang nén tệp (1/3)", "a.pdf", "Đang xử lý trang 1/4");
+        const auto background = [&] {
+            const QImage shot = window.btn_stop->grab().toImage();
+            return shot.pixelColor(10, shot.height() / 2);
+        };
+        const QColor enabled = background();
+
+        prompts.answer_standard(QMessageBox::Yes);
+        if (by_escape)
+            press_key(&window, Qt::Key_Escape);
+        else
+            window.btn_stop->click();
+        ASSERT_TRUE(worker.is_cancelled());
+        EXPECT_NE(background(), enabled);
+        window.on_progress(20, "Đang nén tệp (1/3)", "a.pdf", "Đang xử lý trang 2/4");
+        EXPECT_EQ(window.lbl_status->text(), "⏳ Đang dừng an toàn...");
+        EXPECT_EQ(window.lbl_percent->text(), "20.0%");
+        EXPECT_EQ(window.lbl_detail->text(), "Đang xử lý trang 2/4");
+
+        window.on_finished(summary(false));
+        EXPECT_EQ(window.lbl_status->text(), "🎉 ĐÃ NÉN XONG!");
+        worker.release();
+        worker.wait();
+    }
+
+    // The run ends while the stop question is open: a Yes then stops nothing and
+    // leaves the finished window as it is.
+    ScriptedPrompts prompts;
+    HeldWorker worker;
+    BranchProgressLoadingDialog window(&worker, QStringLiteral("/tmp/Ho so"), 3, 0, 0);
+    int stops = 0;
+    QObject::connect(&window, &BranchProgressLoadingDialog::stop_requested, [&] { ++stops; });
+    worker.start();
+    window.show();
+    prompts.on_message = [&](const prompts::Message &, prompts::Answer &answer) {
+        window.on_finished(summary(false));
+        answer = {QMessageBox::Yes, -1};
+        return true;
+    };
+    window.btn_stop->click();
+    EXPECT_EQ(window.lbl_status->text(), "🎉 ĐÃ NÉN XONG!");
+    EXPECT_EQ(stops, 0);
+    EXPECT_FALSE(worker.is_cancelled());
+    worker.release();
+    worker.wait();
+}
+
 TEST(ProgressWindow, ACompletedRunClosesItselfAndAnErrorWaits)
 {
     ScriptedPrompts prompts;

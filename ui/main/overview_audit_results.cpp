@@ -43,8 +43,7 @@ const QString kRed = QStringLiteral("#DC2626");
 const QString kAmber = QStringLiteral("#D97706");
 const QString kMuted = QStringLiteral("#64748B");
 
-const QString kStaleStatus = QStringLiteral("⚠️ Đã đổi thư mục hoặc mô hình: kết quả bên dưới thuộc lần rà soát trước. "
-                                            "Bấm '🚀 KIỂM TRA ALL-IN-ONE (Giai đoạn 2)' để rà soát lại trước khi sửa "
+const QString kStaleStatus = QStringLiteral("⚠️ Đã đổi thư mục hoặc mô hình: kiểm tra lại (Giai đoạn 2) trước khi sửa "
                                             "lỗi hoặc xuất báo cáo.");
 
 // A folder as the results remember it, so "/a/b/" and "/a/b" are one folder.

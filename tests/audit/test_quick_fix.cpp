@@ -265,9 +265,8 @@ TEST_F(QuickFixTest, EverySelectedItemLeftAsItWasSaysWhy)
 // Over several folders, every line of what is left names its folder.
 TEST_F(QuickFixTest, FixAllNamesTheFolderOfEveryItemLeft)
 {
+    options_.max_pdf_size_mb = 0;   // no compressions: names and images only
     std::vector<AuditResult> results = audit_unit();
-    options_.require_jpg_check = true;
-    results = engine_.audit_all_party_members(root_, options_);
     write_file(member(CELL_1, MEMBER_A) + "/anh.jpg", std::string("the user's own"));
     const QuickFixOutcome out = engine_.quick_fix_all_party_members(results, options_);
     EXPECT_EQ(out.unfixed_lines,

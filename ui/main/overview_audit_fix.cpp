@@ -38,6 +38,17 @@ QString expand_button_css(const ButtonColours &colours)
     return solid_button_css(QLatin1String(colours.normal), QLatin1String(colours.hover), 9, 6, 12, 6);
 }
 
+// The first kListedFixLines lines, each after "• ", then how many were left out.
+QStringList listed(const QStringList &lines, const QString &more_template)
+{
+    QStringList out;
+    for (const QString &line : lines.mid(0, kListedFixLines))
+        out << QStringLiteral("• ") + line;
+    if (lines.size() > kListedFixLines)
+        out << more_template.arg(lines.size() - kListedFixLines);
+    return out;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -178,21 +189,6 @@ void OverviewAuditDialog::redraw_after_fix()
     _render_results_table();
     _render_chibo_summary_table();
 }
-
-namespace {
-
-// The first kListedFixLines lines, each after "• ", then how many were left out.
-QStringList listed(const QStringList &lines, const QString &more_template)
-{
-    QStringList out;
-    for (const QString &line : lines.mid(0, kListedFixLines))
-        out << QStringLiteral("• ") + line;
-    if (lines.size() > kListedFixLines)
-        out << more_template.arg(lines.size() - kListedFixLines);
-    return out;
-}
-
-}  // namespace
 
 void OverviewAuditDialog::_on_fix_finished(int fixed_count, const QStringList &lines, const QStringList &unfixed_lines)
 {

@@ -466,6 +466,22 @@ TEST_F(AuditDialogTest, FixLogBoxListsFifteenLinesAndCountsTheRest)
             EXPECT_EQ(text[3 + 14], "• dòng 15") << "the fifteenth is the last listed";
         }
     }
+
+    // Twenty items left: fifteen named, the rest counted, then the detail list.
+    QStringList left;
+    for (int i = 1; i <= 20; ++i)
+        left << QStringLiteral("[A] mục %1").arg(i);
+    prompts.messages.clear();
+    dialog->_on_fix_finished(3, {"dòng 1"}, left);
+    const prompts::Message *shown = box("1-Click chưa sửa hết");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(box("Thành công 1-Click"), nullptr);
+    const QStringList text = shown->text.split(u'\n');
+    ASSERT_EQ(text.size(), 1 + 15 + 1 + 1 + 2);
+    EXPECT_EQ(text[0], "⚠️ Đã xử lý tự động 3 lỗi; 20 mục đã chọn CHƯA sửa được:");
+    EXPECT_EQ(text[15], "• [A] mục 15");
+    EXPECT_EQ(text[16], "... và 5 mục khác.");
+    EXPECT_EQ(text.mid(17), QStringList({"", "Chi tiết thao tác:", "• dòng 1"}));
 }
 
 TEST_F(AuditDialogTest, CancelledAuditKeepsTheEarlierResults)

@@ -114,6 +114,10 @@ using FixableSelection = std::optional<std::vector<FixableItem>>;
 struct QuickFixOutcome {
     int fixed_count = 0;
     QStringList log_lines;
+    // One line for each selected item left as it was, saying why (its reason
+    // is among log_lines too). Over several folders each line begins with
+    // "[{folder name}] ".
+    QStringList unfixed_lines;
 };
 
 struct MemberFolderParts {

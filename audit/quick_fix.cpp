@@ -41,6 +41,21 @@ std::vector<const FixableItem *> of_type(const std::vector<FixableItem> &items, 
 
 QString sibling(const QString &path, const QString &name) { return QFileInfo(path).absolutePath() + u'/' + name; }
 
+// A selected item left as it was: its line goes to the log and to the list of what is left.
+void not_fixed(QuickFixOutcome &out, const QString &line)
+{
+    out.log_lines << line;
+    out.unfixed_lines << line;
+}
+
+// The items from `from` on, left as they were because their step stopped at an error.
+void stopped_after_error(const std::vector<const FixableItem *> &items, std::size_t from, const QString &line_template,
+                         QuickFixOutcome &out)
+{
+    for (std::size_t i = from; i < items.size(); ++i)
+        not_fixed(out, line_template.arg(items[i]->file_name));
+}
+
 // ---- images
 
 // Writes picture as a JPEG at target, which must be free: through a temporary
@@ -68,21 +83,28 @@ void write_jpeg_copy(const cv::Mat &picture, const QString &source, const QStrin
 
 void convert_images(const std::vector<const FixableItem *> &items, QuickFixOutcome &out)
 {
+    std::size_t at = 0;
     try {
-        for (const FixableItem *it : items) {
+        for (; at < items.size(); ++at) {
+            const FixableItem *it = items[at];
             const QString source = it->file_path;
             const QFileInfo info(source);
             const QString name = info.fileName();
             if (info.isSymLink()) {   // judged by the link itself: its target may be another member's
-                out.log_lines << QStringLiteral("⚠️ Bỏ qua '%1': là liên kết tượng trưng, không chuyển ảnh").arg(name);
+                not_fixed(out, QStringLiteral("⚠️ Bỏ qua '%1': là liên kết tượng trưng, không chuyển ảnh").arg(name));
                 continue;
             }
-            if (!info.exists())
+            if (!info.exists()) {
+                not_fixed(out, QStringLiteral("⚠️ Chưa chuyển ảnh '%1': tệp không còn trong thư mục").arg(name));
                 continue;
+            }
             const QString target_name = split_ext(name).first + QStringLiteral(".jpg");
             const QString target = sibling(source, target_name);
-            if (fsafe::entry_exists(target))   // a broken link takes the name too
+            if (fsafe::entry_exists(target)) {   // a broken link takes the name too
+                not_fixed(out, QStringLiteral("⚠️ Chưa chuyển ảnh '%1': thư mục đã có '%2', giữ nguyên cả hai tệp")
+                                   .arg(name, target_name));
                 continue;
+            }
             const std::string bytes = image_codec::read_image_file(source);
             const int pictures = image_codec::picture_count(bytes, name);
             write_jpeg_copy(image_codec::decode_bgr(bytes, name), source, target);
@@ -96,8 +118,67 @@ void convert_images(const std::vector<const FixableItem *> &items, QuickFixOutco
                                      .arg(name);
         }
     } catch (const std::exception &e) {
-        out.log_lines << QStringLiteral("❌ Lỗi chuyển ảnh sang .jpg: ") + EngineError::text_of(e);
+        not_fixed(out, QStringLiteral("❌ Lỗi chuyển ảnh sang .jpg: ") + EngineError::text_of(e));
+        stopped_after_error(items, at + 1, QStringLiteral("⚠️ Chưa chuyển ảnh '%1' (bước chuyển ảnh đã dừng vì lỗi trên)"),
+                            out);
     }
+}
+
+// ---- renames
+
+// The line of the rename log about a file it did not rename (such a line names
+// the file in quotes); else the first line that is no success, else empty.
+QString rename_failure(const QStringList &log, const PreviewItem &item)
+{
+    const QString success = QStringLiteral("THÀNH CÔNG");
+    QString first;
+    for (const QString &line : log) {
+        if (line.startsWith(success))
+            continue;
+        if (line.contains(u'\'' + item.original_name + u'\'') || line.contains(u'\'' + item.new_name + u'\''))
+            return line;
+        if (first.isEmpty())
+            first = line;
+    }
+    return first;
+}
+
+void not_renamed(const PreviewItem &item, const QString &reason, QuickFixOutcome &out)
+{
+    QString line = QStringLiteral("🏷️ Chưa đổi tên '%1' ➔ '%2'").arg(item.original_name, item.new_name);
+    if (!reason.isEmpty())
+        line += QStringLiteral(" (%1)").arg(reason);
+    out.unfixed_lines << line;
+}
+
+// Gives the selected PDFs their standard names in one engine call; returns
+// where each renamed file went, so a compression follows it.
+QHash<QString, QString> rename_pdfs(RenamerEngine &engine, const std::vector<const FixableItem *> &items,
+                                    QuickFixOutcome &out)
+{
+    QHash<QString, QString> renamed;
+    if (items.empty())
+        return renamed;
+    std::vector<PreviewItem> renames;
+    for (const FixableItem *it : items)
+        renames.push_back(it->item_data);
+    try {
+        const RenameOutcome r = engine.execute_rename(renames);
+        out.fixed_count += r.success;
+        for (const QString &line : r.log)
+            out.log_lines << QStringLiteral("🏷️ ") + line;
+        for (const auto &[from, to] : engine.last_history())
+            renamed.insert(from, to);
+        for (const PreviewItem &item : renames)
+            if (!renamed.contains(item.original_path))
+                not_renamed(item, rename_failure(r.log, item), out);
+    } catch (const std::exception &e) {
+        const QString line = QStringLiteral("❌ Lỗi đổi tên file PDF: ") + QString::fromUtf8(e.what());
+        out.log_lines << line;
+        for (const PreviewItem &item : renames)
+            not_renamed(item, line, out);
+    }
+    return renamed;
 }
 
 // ---- compression
@@ -113,25 +194,27 @@ bool accepted(const CompressResult &r, const QString &input, double max_pdf_size
 void compress_pdfs(const std::vector<const FixableItem *> &items, const QHash<QString, QString> &renamed,
                    double max_pdf_size_mb, QuickFixOutcome &out)
 {
+    std::size_t i = 0;
     try {
-        for (std::size_t i = 0; i < items.size(); ++i) {
+        for (; i < items.size(); ++i) {
             const QString path = renamed.value(items[i]->file_path, items[i]->file_path);
             const QFileInfo info(path);
             const QString name = info.fileName();
             if (info.isSymLink()) {
-                out.log_lines << QStringLiteral("⚠️ Bỏ qua '%1': là liên kết tượng trưng, không nén").arg(name);
+                not_fixed(out, QStringLiteral("⚠️ Bỏ qua '%1': là liên kết tượng trưng, không nén").arg(name));
                 continue;
             }
-            if (!info.isFile())
+            if (!info.isFile()) {
+                not_fixed(out, QStringLiteral("⚠️ Chưa nén file '%1': tệp không còn trong thư mục").arg(name));
                 continue;
+            }
             fsafe::TempFile temp = fsafe::TempFile::create(
                 info.absolutePath(), QStringLiteral("__tmp_comp_%1_%2.tmp.pdf").arg(::getpid()).arg(i));
             const CompressResult r = compress_pdf_file(
                 path, temp.path(), {.compression_level = 2, .compress_under_20mb = true, .ensure_unique = false});
             if (!accepted(r, path, max_pdf_size_mb)) {
-                out.log_lines << QStringLiteral(
-                                     "⚠️ Giữ nguyên file '%1' (chưa đạt giới hạn trong mức chất lượng đã chọn)")
-                                     .arg(name);
+                not_fixed(out, QStringLiteral("⚠️ Giữ nguyên file '%1' (chưa đạt giới hạn trong mức chất lượng đã chọn)")
+                                   .arg(name));
                 continue;
             }
             temp.commit(path, true);
@@ -140,7 +223,8 @@ void compress_pdfs(const std::vector<const FixableItem *> &items, const QHash<QS
             ++out.fixed_count;
         }
     } catch (const std::exception &e) {
-        out.log_lines << QStringLiteral("❌ Lỗi nén file PDF: ") + EngineError::text_of(e);
+        not_fixed(out, QStringLiteral("❌ Lỗi nén file PDF: ") + EngineError::text_of(e));
+        stopped_after_error(items, i + 1, QStringLiteral("⚠️ Chưa nén file '%1' (bước nén đã dừng vì lỗi trên)"), out);
     }
 }
 
@@ -154,23 +238,7 @@ QuickFixOutcome MemberAuditEngine::quick_fix_member_folder(AuditResult &res, con
 
     convert_images(of_type(chosen, FixableType::IMAGE_CONVERT), out);
 
-    QHash<QString, QString> renamed;
-    std::vector<PreviewItem> renames;
-    for (const FixableItem *it : of_type(chosen, FixableType::PDF_RENAME))
-        renames.push_back(it->item_data);
-    if (!renames.empty()) {
-        try {
-            const RenameOutcome r = engine_.execute_rename(renames);
-            out.fixed_count += r.success;
-            for (const QString &line : r.log)
-                out.log_lines << QStringLiteral("🏷️ ") + line;
-            for (const auto &[from, to] : engine_.last_history())
-                renamed.insert(from, to);
-        } catch (const std::exception &e) {
-            out.log_lines << QStringLiteral("❌ Lỗi đổi tên file PDF: ") + QString::fromUtf8(e.what());
-        }
-    }
-
+    const QHash<QString, QString> renamed = rename_pdfs(engine_, of_type(chosen, FixableType::PDF_RENAME), out);
     compress_pdfs(of_type(chosen, FixableType::PDF_COMPRESS), renamed, options.max_pdf_size_mb, out);
 
     AuditResult fresh = audit_single_member_folder(res.folder_path, options);
@@ -200,9 +268,12 @@ QuickFixOutcome MemberAuditEngine::quick_fix_all_party_members(std::vector<Audit
             progress_callback(i + 1, n,
                               QStringLiteral("⚡ Đang tự động xử lý 1-Click (%1/%2): %3")
                                   .arg(QString::number(i + 1), QString::number(n), res.folder_name));
+        const QString folder_name = res.folder_name;
         const QuickFixOutcome one = quick_fix_member_folder(res, options, selected_items_filter);
         total.fixed_count += one.fixed_count;
         total.log_lines << one.log_lines;
+        for (const QString &line : one.unfixed_lines)
+            total.unfixed_lines << QStringLiteral("[%1] %2").arg(folder_name, line);
     }
     return total;
 }

@@ -17,6 +17,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <algorithm>
 #include <map>
@@ -205,7 +206,66 @@ cv::Mat render_page_rgb(const QString &pdf_path, int page, double dpi)
     return render_named(pages::open_source(pdf_path), pdf_path, page, dpi);
 }
 
-std::string encode_picture(const cv::Mat &rgb, ImageFormat format)
+namespace {
+
+// A little-endian TIFF structure of three tags, XResolution and YResolution
+// (dpi / 1) and ResolutionUnit (inch): the EXIF a WEBP carries its resolution in.
+std::string exif_resolution(int dpi)
+{
+    std::string tiff;
+    const auto u16 = [&](unsigned v) {
+        tiff += static_cast<char>(v & 0xFF);
+        tiff += static_cast<char>((v >> 8) & 0xFF);
+    };
+    const auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const std::uint32_t ifd = 8, entries = 3;
+    const std::uint32_t values = ifd + 2 + entries * 12 + 4;   // the two rationals follow the directory
+    tiff += "II";
+    u16(42);
+    u32(ifd);
+    u16(entries);
+    const auto tag = [&](unsigned id, unsigned type, std::uint32_t value) {
+        u16(id);
+        u16(type);
+        u32(1);
+        u32(value);
+    };
+    tag(0x011A, 5, values);        // XResolution, RATIONAL at values
+    tag(0x011B, 5, values + 8);    // YResolution
+    tag(0x0128, 3, 2);             // ResolutionUnit, SHORT: inches
+    u32(0);                        // no further directory
+    for (int i = 0; i < 2; ++i) {
+        u32(static_cast<std::uint32_t>(dpi));
+        u32(1);
+    }
+    return tiff;
+}
+
+// The simple encoder's WEBP with an EXIF chunk stating dpi.
+std::string webp_with_resolution(const std::string &webp, int dpi, const QString &what)
+{
+    const std::string exif = exif_resolution(dpi);
+    const WebPData image{reinterpret_cast<const std::uint8_t *>(webp.data()), webp.size()};
+    const WebPData chunk{reinterpret_cast<const std::uint8_t *>(exif.data()), exif.size()};
+    WebPMux *mux = WebPMuxCreate(&image, 0);
+    WebPData out;
+    WebPDataInit(&out);
+    const bool ok = mux && WebPMuxSetChunk(mux, "EXIF", &chunk, 1) == WEBP_MUX_OK &&
+                    WebPMuxAssemble(mux, &out) == WEBP_MUX_OK;
+    std::string bytes = ok ? std::string(reinterpret_cast<const char *>(out.bytes), out.size) : std::string();
+    WebPDataClear(&out);
+    WebPMuxDelete(mux);
+    if (!ok)
+        pages::fail(what, {}, QStringLiteral("không ghi được độ phân giải vào WEBP"));
+    return bytes;
+}
+
+}  // namespace
+
+std::string encode_picture(const cv::Mat &rgb, ImageFormat format, int dpi)
 {
     const QString what = QStringLiteral("Không mã hóa được ảnh sang %1").arg(format_extension(format).toUpper());
     if (rgb.empty() || rgb.type() != CV_8UC3)
@@ -214,8 +274,9 @@ std::string encode_picture(const cv::Mat &rgb, ImageFormat format)
     try {
         switch (format) {
         case ImageFormat::Jpeg:
-            return jpeg::encode(rgb.data, rgb.cols, rgb.rows, 3, stride, {.quality = WRITER_QUALITY, .subsampling = 2, .optimize = false});
-        case ImageFormat::Png: return mu::encode_png_rgb(rgb.data, rgb.cols, rgb.rows, stride);
+            return jpeg::encode(rgb.data, rgb.cols, rgb.rows, 3, stride,
+                                {.quality = WRITER_QUALITY, .subsampling = 2, .optimize = false, .dpi = dpi});
+        case ImageFormat::Png: return mu::encode_png_rgb(rgb.data, rgb.cols, rgb.rows, stride, dpi);
         case ImageFormat::Webp: {
             std::uint8_t *out = nullptr;
             const std::size_t size =
@@ -224,7 +285,7 @@ std::string encode_picture(const cv::Mat &rgb, ImageFormat format)
             WebPFree(out);
             if (size == 0)
                 pages::fail(what, {}, QStringLiteral("ảnh quá lớn cho WEBP (tối đa 16383 điểm ảnh mỗi chiều)"));
-            return bytes;
+            return webp_with_resolution(bytes, dpi, what);
         }
         }
     } catch (const jpeg::EncodeError &e) {
@@ -288,12 +349,13 @@ std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries
             return [&, opened = Opened()](std::size_t i) mutable {
                 const PageEntry &e = entries[i];
                 if (!e.picture.empty())
-                    return encode_picture(turn_clockwise(e.picture, e.angle), format);
+                    return encode_picture(turn_clockwise(e.picture, e.angle), format,
+                                          e.picture_dpi > 0 ? e.picture_dpi : dpi);
                 auto at = opened.find(e.pdf_path);
                 if (at == opened.end())
                     at = opened.emplace(e.pdf_path, pages::open_source(e.pdf_path)).first;
                 return encode_picture(turn_clockwise(render_named(at->second, e.pdf_path, e.page_idx, dpi), e.angle),
-                                      format);
+                                      format, dpi);
             };
         },
         [&](std::size_t i, std::string &&bytes) {

@@ -76,15 +76,17 @@ std::vector<mu::PageBox> pdf_page_bounds(const QString &pdf_path);
 cv::Mat render_page_rgb(const mu::Document &doc, int page, double dpi);
 cv::Mat render_page_rgb(const QString &pdf_path, int page, double dpi);
 
-// 8-bit RGB encoded as format: JPEG and WEBP at quality 75, PNG lossless.
-// Throws EngineError.
-std::string encode_picture(const cv::Mat &rgb, ImageFormat format);
+// 8-bit RGB encoded as format: JPEG and WEBP at quality 75, PNG lossless; the
+// file states dpi dots per inch (JPEG: its JFIF density, PNG: its pHYs chunk,
+// WEBP: an EXIF chunk). Throws EngineError.
+std::string encode_picture(const cv::Mat &rgb, ImageFormat format, int dpi);
 
 struct PageEntry {
     QString pdf_path;
-    int page_idx = 0;   // from 0
-    int angle = 0;      // clockwise turn on top of the page as shown
-    cv::Mat picture;    // 8-bit RGB standing for the page (a crop), or empty
+    int page_idx = 0;     // from 0
+    int angle = 0;        // clockwise turn on top of the page as shown
+    cv::Mat picture;      // 8-bit RGB standing for the page (a crop), or empty
+    int picture_dpi = 0;  // the resolution picture was cut at; 0: the run's
 };
 
 // "{pdf_name}_Trang_{position, at least three digits}.{extension}".
@@ -98,7 +100,7 @@ QString write_new_file(const QString &folder, const QString &name, const std::st
 
 // Writes every entry, in list order, as an image in folder: its picture, or
 // its page rendered at dpi, turned by its angle, named page_image_name with
-// its 1-based position. Returns the paths written. On a failure the files
+// its 1-based position, stating the resolution its pixels have. Returns the paths written. On a failure the files
 // written before it stay and an EngineError naming the entry is thrown.
 std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries, ImageFormat format, int dpi,
                                            const QString &folder, const Progress &progress = {});

@@ -2,6 +2,7 @@
 
 #include "pdf/jpeg_errors.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace jpeg {
@@ -32,6 +33,12 @@ int encode_raw(const std::uint8_t *pixels, int width, int height, int components
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, options.quality, TRUE);
     cinfo.optimize_coding = options.optimize ? TRUE : FALSE;
+    if (options.dpi > 0) {
+        cinfo.write_JFIF_header = TRUE;
+        cinfo.density_unit = 1;   // dots per inch
+        cinfo.X_density = static_cast<UINT16>(options.dpi);
+        cinfo.Y_density = static_cast<UINT16>(options.dpi);
+    }
     if (components == 3) {
         const int h = options.subsampling >= 1 ? 2 : 1;
         const int v = options.subsampling >= 2 ? 2 : 1;
@@ -66,6 +73,7 @@ std::string encode(const std::uint8_t *pixels, int width, int height, int compon
         opts.quality = 1;
     if (opts.quality > 100)
         opts.quality = 100;
+    opts.dpi = std::min(opts.dpi, 65535);   // the JFIF field's range
     unsigned char *out = nullptr;
     unsigned long out_size = 0;
     char message[JMSG_LENGTH_MAX];

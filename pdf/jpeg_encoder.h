@@ -20,6 +20,7 @@ struct EncodeOptions {
     int subsampling = 0;    // 0 = 4:4:4, 1 = 4:2:2, 2 = 4:2:0
     bool optimize = true;   // optimised Huffman tables
     bool bgr = false;       // three components given in blue, green, red order
+    int dpi = 0;            // above 0: the JFIF density, in dots per inch (else none stated)
 };
 
 // Encodes 8-bit grey (components 1) or RGB (components 3; BGR with

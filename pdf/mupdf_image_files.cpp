@@ -56,7 +56,7 @@ int ImageFile::picture_count() const
 
 Pixmap ImageFile::decode() const { return decode_image(image_); }
 
-std::string encode_png_rgb(const unsigned char *rgb, int width, int height, std::ptrdiff_t stride)
+std::string encode_png_rgb(const unsigned char *rgb, int width, int height, std::ptrdiff_t stride, int dpi)
 {
     fz_context *ctx = context();
     fz_buffer *buf = nullptr;
@@ -64,6 +64,7 @@ std::string encode_png_rgb(const unsigned char *rgb, int width, int height, std:
     guard(ctx, [&](fz_context *c) {
         fz_pixmap *pix = fz_new_pixmap_with_data(c, fz_device_rgb(c), width, height, nullptr, 0,
                                                  static_cast<int>(stride), samples);
+        fz_set_pixmap_resolution(c, pix, dpi, dpi);   // written as the pHYs chunk
         fz_try(c) buf = fz_new_buffer_from_pixmap_as_png(c, pix, fz_default_color_params);
         fz_always(c) fz_drop_pixmap(c, pix);
         fz_catch(c) fz_rethrow(c);

@@ -32,7 +32,8 @@ private:
     Image image_;
 };
 
-// A PNG of 8-bit RGB rows, stride bytes apart. Throws MuError.
-std::string encode_png_rgb(const unsigned char *rgb, int width, int height, std::ptrdiff_t stride);
+// A PNG of 8-bit RGB rows, stride bytes apart, stating dpi dots per inch in
+// its pHYs chunk. Throws MuError.
+std::string encode_png_rgb(const unsigned char *rgb, int width, int height, std::ptrdiff_t stride, int dpi);
 
 }  // namespace mu

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -195,13 +196,83 @@ TEST_F(QuickFixTest, ImageConversionCases)
     res = audit_folder(folder);
     const QuickFixOutcome images = engine_.quick_fix_member_folder(res, options_);
     EXPECT_EQ(images.fixed_count, 1);
-    EXPECT_EQ(images.log_lines, (QStringList{"📷 Đã chuyển ảnh 'b.bmp' ➔ 'b.jpg'"}));
+    EXPECT_EQ(images.log_lines, (QStringList{"📷 Đã chuyển ảnh 'b.bmp' ➔ 'b.jpg'",
+                                             "⚠️ Chưa chuyển ảnh 'c.webp': thư mục đã có 'c.jpg', giữ nguyên cả hai tệp"}));
     EXPECT_FALSE(QFileInfo::exists(folder + "/b.bmp"));
     EXPECT_TRUE(decodes(folder + "/b.jpg"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/c.webp"));
     EXPECT_EQ(read_file(folder + "/c.jpg"), QByteArray("the user's own file"));
     EXPECT_TRUE(res.is_compliant);
     EXPECT_EQ(res.fixable_count, 1);   // c.webp, still listed
+}
+
+// Every selected item the fix leaves as it was says so, and why, on a line of
+// its own in the detail list; the rest of the folder is still fixed.
+TEST_F(QuickFixTest, EverySelectedItemLeftAsItWasSaysWhy)
+{
+    const QString std01 = standard_pdf_name("01");
+    const QString std02 = standard_pdf_name("02");
+    const auto nothing = [](const QString &) {};
+    const struct {
+        const char *name;
+        std::function<void(const QString &folder)> before_audit, before_fix;
+        QStringList unfixed;   // the rename's reason follows its line
+    } cases[] = {
+        {"image beside its JPEG", nothing,
+         [](const QString &f) { write_file(f + "/anh.jpg", std::string("the user's own")); },
+         {"⚠️ Chưa chuyển ảnh 'anh.png': thư mục đã có 'anh.jpg', giữ nguyên cả hai tệp"}},
+        {"image gone", nothing, [](const QString &f) { QFile::remove(f + "/anh.png"); },
+         {"⚠️ Chưa chuyển ảnh 'anh.png': tệp không còn trong thư mục"}},
+        {"PDF gone", nothing, [&](const QString &f) { QFile::remove(f + "/" + std02); },
+         {QString("⚠️ Chưa nén file '%1': tệp không còn trong thư mục").arg(std02)}},
+        {"standard name taken", nothing,
+         [&](const QString &f) { write_file(f + "/" + std01, std::string("someone else's")); },
+         {QString("🏷️ Chưa đổi tên '01 scan.pdf' ➔ '%1' (LỖI").arg(std01)}},
+        {"undecodable image first",
+         [](const QString &f) {
+             write_file(f + "/anh.png", std::string("not an image at all"));
+             write_file(f + "/b.bmp", encoded_image(".bmp"));
+         },
+         nothing,
+         {"❌ Lỗi chuyển ảnh sang .jpg: Không đọc được ảnh 'anh.png'",
+          "⚠️ Chưa chuyển ảnh 'b.bmp' (bước chuyển ảnh đã dừng vì lỗi trên)"}},
+    };
+    options_.checked_codes = {};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir unit;
+        const QString folder = unit.filePath("012345678901_Le Van U");
+        write_file(folder + "/anh.png", encoded_image(".png"));
+        write_file(folder + "/01 scan.pdf", pdf_with_pages({20000}));
+        write_file(folder + "/" + std02, pdf_with_pages({20000, 1200000}));
+        c.before_audit(folder);
+        AuditResult res = audit_folder(folder);
+        c.before_fix(folder);
+
+        const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
+        EXPECT_EQ(out.fixed_count, 2) << s(out.log_lines.join('\n'));
+        ASSERT_EQ(out.unfixed_lines.size(), c.unfixed.size()) << s(out.unfixed_lines.join('\n'));
+        for (int i = 0; i < c.unfixed.size(); ++i) {
+            const QString &line = out.unfixed_lines[i];
+            EXPECT_TRUE(line.startsWith(c.unfixed[i])) << s(line);
+            if (!line.startsWith("🏷️")) {
+                EXPECT_TRUE(out.log_lines.contains(line)) << "in the detail list too: " << s(line);
+            }
+        }
+    }
+}
+
+// Over several folders, every line of what is left names its folder.
+TEST_F(QuickFixTest, FixAllNamesTheFolderOfEveryItemLeft)
+{
+    options_.max_pdf_size_mb = 0;   // no compressions: names and images only
+    std::vector<AuditResult> results = audit_unit();
+    write_file(member(CELL_1, MEMBER_A) + "/anh.jpg", std::string("the user's own"));
+    const QuickFixOutcome out = engine_.quick_fix_all_party_members(results, options_);
+    EXPECT_EQ(out.unfixed_lines,
+              QStringList{QString("[%1] ⚠️ Chưa chuyển ảnh 'anh.png': thư mục đã có 'anh.jpg', giữ nguyên cả hai tệp")
+                              .arg(MEMBER_A)});
+    EXPECT_TRUE(QFileInfo::exists(member(CELL_1, MEMBER_A) + "/anh.png"));
 }
 
 // Links are judged by themselves: a JPEG name held by a broken link is taken,
@@ -223,8 +294,10 @@ TEST_F(QuickFixTest, ImageLinksAreJudgedByThemselves)
 
     const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
     EXPECT_EQ(out.fixed_count, 1);
-    EXPECT_EQ(out.log_lines, (QStringList{"📷 Đã chuyển ảnh 'b.bmp' ➔ 'b.jpg'",
+    EXPECT_EQ(out.log_lines, (QStringList{"⚠️ Chưa chuyển ảnh 'a.bmp': thư mục đã có 'a.jpg', giữ nguyên cả hai tệp",
+                                          "📷 Đã chuyển ảnh 'b.bmp' ➔ 'b.jpg'",
                                           "⚠️ Bỏ qua 'c.png': là liên kết tượng trưng, không chuyển ảnh"}));
+    EXPECT_EQ(out.unfixed_lines, (QStringList{out.log_lines[0], out.log_lines[2]}));
     EXPECT_EQ(list_dir(folder), (QStringList{"a.bmp", "a.jpg", "b.jpg", "c.png"}));
     EXPECT_TRUE(QFileInfo(folder + "/a.jpg").isSymLink());
     EXPECT_TRUE(QFileInfo(folder + "/c.png").isSymLink());
@@ -297,6 +370,7 @@ TEST_F(QuickFixTest, CompressionsThatAreKeptOrFailLeaveTheSourceAndNoTemporary)
     EXPECT_EQ(kept.log_lines,
               (QStringList{"⚠️ Giữ nguyên file '01.pdf' (chưa đạt giới hạn trong mức chất lượng đã chọn)",
                            "⚠️ Giữ nguyên file '02.pdf' (chưa đạt giới hạn trong mức chất lượng đã chọn)"}));
+    EXPECT_EQ(kept.unfixed_lines, kept.log_lines);
     EXPECT_EQ(read_file(folder + "/01.pdf"), first);
     EXPECT_EQ(read_file(folder + "/02.pdf"), second);
     EXPECT_EQ(list_dir(folder), (QStringList{"01.pdf", "02.pdf"}));
@@ -316,8 +390,10 @@ TEST_F(QuickFixTest, CompressionsThatAreKeptOrFailLeaveTheSourceAndNoTemporary)
         failed = engine_.quick_fix_member_folder(again, options_);
         ::setrlimit(RLIMIT_NOFILE, &old_limit);
     }
-    ASSERT_EQ(failed.log_lines.size(), 1) << s(failed.log_lines.join('\n'));
+    ASSERT_EQ(failed.log_lines.size(), 2) << s(failed.log_lines.join('\n'));
     EXPECT_TRUE(failed.log_lines[0].startsWith("❌ Lỗi nén file PDF: Không tạo được tệp tạm")) << s(failed.log_lines[0]);
+    EXPECT_EQ(failed.log_lines[1], "⚠️ Chưa nén file '02.pdf' (bước nén đã dừng vì lỗi trên)");
+    EXPECT_EQ(failed.unfixed_lines, failed.log_lines);
     EXPECT_EQ(read_file(folder + "/01.pdf"), first);
     EXPECT_EQ(read_file(folder + "/02.pdf"), second);
     EXPECT_TRUE(temporaries(folder).isEmpty()) << s(temporaries(folder).join(','));

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <opencv2/imgproc.hpp>
 
 using imgconv::ImageEntry;
@@ -164,6 +166,97 @@ TEST_F(PagesToImages, EveryFormatAndResolutionWithListPositionNames)
             const cv::Mat turned = image_codec::read_bgr(written[2]);   // /Rotate 90: shown upright
             EXPECT_EQ(turned.cols, dpi);
             EXPECT_EQ(turned.rows, 2 * dpi);
+        }
+    }
+}
+
+// The resolution a written image states in its own header, in dots per inch
+// (x, y): JPEG's JFIF density, PNG's pHYs chunk, the XResolution and
+// YResolution of a WEBP's EXIF chunk. (0, 0) when it states none.
+struct Stated {
+    double x = 0, y = 0;
+    bool operator==(const Stated &o) const { return x == o.x && y == o.y; }
+};
+
+unsigned be(const QByteArray &b, qsizetype at, int n)
+{
+    unsigned v = 0;
+    for (int i = 0; i < n; ++i)
+        v = v << 8 | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
+unsigned le(const QByteArray &b, qsizetype at, int n)
+{
+    unsigned v = 0;
+    for (int i = n - 1; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
+Stated jfif_density(const QByteArray &b)
+{
+    // SOI, then the APP0 segment: "JFIF\0", version, units, X and Y density.
+    if (b.size() < 18 || be(b, 0, 4) != 0xFFD8FFE0 || b.mid(6, 5) != QByteArray("JFIF\0", 5) || b[13] != 1)
+        return {};
+    return {double(be(b, 14, 2)), double(be(b, 16, 2))};
+}
+
+Stated png_phys(const QByteArray &b)
+{
+    for (qsizetype at = 8; at + 8 <= b.size(); at += 12 + be(b, at, 4))
+        if (b.mid(at + 4, 4) == "pHYs" && b[at + 16] == 1)   // unit: metre
+            return {std::round(be(b, at + 8, 4) * 0.0254), std::round(be(b, at + 12, 4) * 0.0254)};
+    return {};
+}
+
+Stated webp_exif(const QByteArray &b)
+{
+    for (qsizetype at = 12; at + 8 <= b.size(); at += 8 + ((le(b, at + 4, 4) + 1) & ~1u)) {
+        if (b.mid(at, 4) != "EXIF")
+            continue;
+        const QByteArray tiff = b.mid(at + 8, le(b, at + 4, 4));
+        if (!tiff.startsWith("II"))
+            return {};
+        const unsigned ifd = le(tiff, 4, 4);
+        Stated s;
+        bool inches = false;
+        for (unsigned i = 0, n = le(tiff, ifd, 2); i < n; ++i) {
+            const qsizetype e = ifd + 2 + 12 * i;
+            const unsigned tag = le(tiff, e, 2), value = le(tiff, e + 8, 4);
+            const auto rational = [&] { return double(le(tiff, value, 4)) / le(tiff, value + 4, 4); };
+            if (tag == 0x011A)
+                s.x = rational();
+            else if (tag == 0x011B)
+                s.y = rational();
+            else if (tag == 0x0128)
+                inches = le(tiff, e + 8, 2) == 2;
+        }
+        return inches ? s : Stated{};
+    }
+    return {};
+}
+
+TEST_F(PagesToImages, EveryImageStatesTheResolutionOfItsPixels)
+{
+    const struct {
+        ImageFormat format;
+        Stated (*read)(const QByteArray &);
+    } formats[] = {{ImageFormat::Jpeg, jfif_density}, {ImageFormat::Png, png_phys}, {ImageFormat::Webp, webp_exif}};
+    const cv::Mat crop(40, 30, CV_8UC3, cv::Scalar(0, 0, 255));
+    for (const auto &f : formats) {
+        for (const int dpi : {300, 200, 150}) {
+            SCOPED_TRACE(imgconv::format_extension(f.format).toStdString() + " at " + std::to_string(dpi));
+            QTemporaryDir target;
+            // A page rendered at the chosen resolution, and a crop cut at 200 dpi.
+            const std::vector<QString> written =
+                imgconv::write_pages_as_images({{a, 0, 0, {}}, {a, 1, 90, crop, 200}}, f.format, dpi, target.path());
+            ASSERT_EQ(written.size(), 2u);
+            const Stated page = f.read(testutil::read_file(written[0]));
+            EXPECT_EQ(page.x, dpi);
+            EXPECT_EQ(page.y, dpi);
+            EXPECT_TRUE(f.read(testutil::read_file(written[1])) == (Stated{200, 200}));
+            EXPECT_EQ(image_codec::read_bgr(written[0]).cols, 2 * dpi) << "still a whole image";
         }
     }
 }

@@ -232,7 +232,8 @@ void ImageToPdfDialog::execute_pdf_to_images()
     entries.reserve(pdf_page_items.size());
     for (const PdfPageItem &item : pdf_page_items)
         entries.push_back({item.pdf_path, item.page_idx, item.angle,
-                           item.cropped_pm.isNull() ? cv::Mat() : mat_from_pixmap(item.cropped_pm, true)});
+                           item.cropped_pm.isNull() ? cv::Mat() : mat_from_pixmap(item.cropped_pm, true),
+                           static_cast<int>(kCropDpi)});   // a crop is cut from a rendering at kCropDpi
     _run(
         QStringLiteral("Đang trích xuất ảnh"), static_cast<int>(entries.size()),
         [entries = std::move(entries), format, dpi, folder](const imgconv::Progress &progress) {

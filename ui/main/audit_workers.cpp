@@ -68,6 +68,6 @@ void QuickFixWorker::run()
     run_guarded([this] {
         const QuickFixOutcome outcome = engine_.quick_fix_all_party_members(
             audit_results_, options, paced_progress(), selected_items_filter, cancel_query());
-        emit finished_signal(outcome.fixed_count, outcome.log_lines, audit_results_);
+        emit finished_signal(outcome.fixed_count, outcome.log_lines, outcome.unfixed_lines, audit_results_);
     });
 }

@@ -61,8 +61,10 @@ public:
     const FixableSelection selected_items_filter;
 
 signals:
-    // The fixed count, the log lines, and the results with the fixed folders re-audited.
-    void finished_signal(int fixed_count, const QStringList &lines, const AuditResultList &results);
+    // The fixed count, the log lines, the selected items left unfixed (one line
+    // each, with its folder), and the results with the fixed folders re-audited.
+    void finished_signal(int fixed_count, const QStringList &lines, const QStringList &unfixed_lines,
+                         const AuditResultList &results);
 
 protected:
     void run() override;

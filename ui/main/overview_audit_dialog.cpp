@@ -361,10 +361,13 @@ QGroupBox *OverviewAuditDialog::build_stage1_group()
     rows->addLayout(dup_row);
 
     connect(txt_root_folder, &QLineEdit::textEdited, this, &OverviewAuditDialog::on_folder_edited);
+    connect(txt_root_folder, &QLineEdit::textChanged, this, &OverviewAuditDialog::on_choice_changed);
     connect(btn_browse_root, &QPushButton::clicked, this, &OverviewAuditDialog::browse_root_folder);
     connect(models, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool on) {
-        if (on)
-            _run_stage1_discovery();
+        if (!on)
+            return;
+        on_choice_changed();
+        _run_stage1_discovery();
     });
     connect(btn_duplicates, &QPushButton::clicked, this, &OverviewAuditDialog::open_duplicate_list);
     return grp_stage1;

@@ -132,7 +132,8 @@ public:
     void _cancel_fix_worker();
     void _update_fix_animation();
     void _on_fix_progress(int current, int total, const QString &message);
-    void _on_fix_finished(int fixed_count, const QStringList &lines);
+    // unfixed_lines: the selected items left as they were, one line each.
+    void _on_fix_finished(int fixed_count, const QStringList &lines, const QStringList &unfixed_lines = {});
     QString _generate_report_text() const;
     void _copy_report_to_clipboard();
     void _export_report_txt();
@@ -140,6 +141,9 @@ public:
 
     // True while an audit or fix worker's thread has not ended.
     bool worker_running() const;
+    // True when the results shown were made for the folder and model chosen now
+    // (or there are none); fixes and reports wait for a new audit otherwise.
+    bool results_match_choice() const;
     // True while a typed folder waits for its stage 1.
     bool stage1_pending() const;
 
@@ -188,6 +192,12 @@ private:
     // Forgets the workers whose threads have ended; closes when a close waits.
     void on_worker_thread_ended();
     void adopt_fixed_results(std::vector<AuditResult> results);
+    // Every view of the results after a fix: counters, member table, cell table.
+    void redraw_after_fix();
+    // Warns and returns true when the results belong to another folder or model.
+    bool refuse_stale_results();
+    // The folder field or the model changed: says so once when the results no longer match.
+    void on_choice_changed();
     // Enables what may run now: nothing that touches a running worker's data.
     void update_actions();
     void stop_workers_now();
@@ -204,4 +214,12 @@ private:
     bool render_again_ = false;
     int spinner_index_ = 0;
     QString last_fix_message_;
+    // The folder (absolute, cleaned) and model the shown results were made for.
+    struct AuditScope {
+        QString folder;
+        QString unit_type;
+    };
+    std::optional<AuditScope> results_scope_;
+    bool stale_noted_ = false;
+    QString status_before_stale_;
 };

@@ -38,6 +38,17 @@ QString expand_button_css(const ButtonColours &colours)
     return solid_button_css(QLatin1String(colours.normal), QLatin1String(colours.hover), 9, 6, 12, 6);
 }
 
+// The first kListedFixLines lines, each after "• ", then how many were left out.
+QStringList listed(const QStringList &lines, const QString &more_template)
+{
+    QStringList out;
+    for (const QString &line : lines.mid(0, kListedFixLines))
+        out << QStringLiteral("• ") + line;
+    if (lines.size() > kListedFixLines)
+        out << more_template.arg(lines.size() - kListedFixLines);
+    return out;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -45,7 +56,7 @@ QString expand_button_css(const ButtonColours &colours)
 
 void OverviewAuditDialog::_run_quick_fix_single(const QString &folder_path)
 {
-    if (worker_running())
+    if (worker_running() || refuse_stale_results())
         return;
     const auto it = std::find_if(audit_results.begin(), audit_results.end(),
                                  [&](const AuditResult &r) { return r.folder_path == folder_path; });
@@ -62,15 +73,25 @@ void OverviewAuditDialog::_run_quick_fix_single(const QString &folder_path)
         return;
     const QString folder_name = res->folder_name;
     const QuickFixOutcome outcome = audit_engine_.quick_fix_member_folder(*res, options, confirm.get_selected_items());
-    if (outcome.fixed_count <= 0) {
+    // The folder was audited again whatever came of it.
+    redraw_after_fix();
+    const int fixed = outcome.fixed_count;
+    const int left = static_cast<int>(outcome.unfixed_lines.size());
+    if (fixed <= 0 && left == 0) {
         prompts::warning(this, QStringLiteral("Thông báo"), QStringLiteral("Không có lỗi nào được xử lý."));
         return;
     }
-    QStringList lines{QStringLiteral("🎉 Đã tự động sửa %1 lỗi cho hồ sơ '%2':").arg(outcome.fixed_count).arg(folder_name)};
+    QStringList lines{left == 0 ? QStringLiteral("🎉 Đã tự động sửa %1 lỗi cho hồ sơ '%2':").arg(fixed).arg(folder_name)
+                                : QStringLiteral("⚠️ Đã tự động sửa %1 lỗi cho hồ sơ '%2'; %3 mục đã chọn CHƯA sửa được:")
+                                      .arg(fixed)
+                                      .arg(folder_name)
+                                      .arg(left)};
     for (const QString &line : outcome.log_lines)
         lines << QStringLiteral("• ") + line;
-    prompts::information(this, QStringLiteral("Sửa Nhanh Thành Công"), lines.join(u'\n'));
-    _render_results_table();
+    if (left == 0)
+        prompts::information(this, QStringLiteral("Sửa Nhanh Thành Công"), lines.join(u'\n'));
+    else
+        prompts::warning(this, QStringLiteral("Sửa Nhanh Chưa Hết"), lines.join(u'\n'));
 }
 
 void OverviewAuditDialog::_run_quick_fix_all()
@@ -81,6 +102,8 @@ void OverviewAuditDialog::_run_quick_fix_all()
         prompts::warning(this, QStringLiteral("Cảnh báo"), QStringLiteral("Vui lòng chọn thư mục gốc hợp lệ!"));
         return;
     }
+    if (refuse_stale_results())
+        return;
     if (audit_totals(audit_results).fixable == 0) {
         prompts::information(this, QStringLiteral("Thông báo"),
                              QStringLiteral("Tất cả hồ sơ đều không có lỗi 1-Click nào để sửa!"));
@@ -117,13 +140,14 @@ void OverviewAuditDialog::start_fix_worker(const std::vector<FixableItem> &selec
             _on_fix_progress(c, t, m);
     });
     connect(worker, &QuickFixWorker::finished_signal, this,
-            [this, current](int fixed, const QStringList &lines, const AuditResultList &results) {
+            [this, current](int fixed, const QStringList &lines, const QStringList &unfixed,
+                            const AuditResultList &results) {
                 if (!current())
                     return;
                 // The folders fixed before a cancel changed on disk: their records are kept.
                 adopt_fixed_results(results);
                 if (!fix_cancelled_)
-                    _on_fix_finished(fixed, lines);
+                    _on_fix_finished(fixed, lines, unfixed);
             });
     connect(worker, &QThread::finished, this, &OverviewAuditDialog::on_worker_thread_ended);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
@@ -157,21 +181,37 @@ void OverviewAuditDialog::_on_fix_progress(int current, int total, const QString
 void OverviewAuditDialog::adopt_fixed_results(std::vector<AuditResult> results)
 {
     audit_results = std::move(results);
-    _render_results_table();
+    redraw_after_fix();
 }
 
-void OverviewAuditDialog::_on_fix_finished(int fixed_count, const QStringList &lines)
+void OverviewAuditDialog::redraw_after_fix()
+{
+    _render_results_table();
+    _render_chibo_summary_table();
+}
+
+void OverviewAuditDialog::_on_fix_finished(int fixed_count, const QStringList &lines, const QStringList &unfixed_lines)
 {
     fix_spinner_timer->stop();
     dismiss_progress_dialog(fix_progress_dialog);
-    lbl_status->setText(QStringLiteral("🎉 Hoàn tất 1-Click! Đã tự động sửa %1 lỗi thành công!").arg(fixed_count));
-    QStringList text{QStringLiteral("🎉 Đã xử lý tự động thành công %1 lỗi trên các tệp tin!").arg(fixed_count), QString(),
-                     QStringLiteral("Chi tiết thao tác:")};
-    for (const QString &line : lines.mid(0, kListedFixLines))
-        text << QStringLiteral("• ") + line;
-    if (lines.size() > kListedFixLines)
-        text << QStringLiteral("... và %1 nhật ký khác.").arg(lines.size() - kListedFixLines);
-    prompts::information(this, QStringLiteral("Thành công 1-Click"), text.join(u'\n'));
+    const QStringList details = QStringList{QStringLiteral("Chi tiết thao tác:")} +
+                                listed(lines, QStringLiteral("... và %1 nhật ký khác."));
+    if (unfixed_lines.isEmpty()) {
+        lbl_status->setText(QStringLiteral("🎉 Hoàn tất 1-Click! Đã tự động sửa %1 lỗi thành công!").arg(fixed_count));
+        const QStringList text = QStringList{
+            QStringLiteral("🎉 Đã xử lý tự động thành công %1 lỗi trên các tệp tin!").arg(fixed_count), QString()} + details;
+        prompts::information(this, QStringLiteral("Thành công 1-Click"), text.join(u'\n'));
+        return;
+    }
+    // Some ticked items are left as they were: say which, and why, first.
+    const int left = static_cast<int>(unfixed_lines.size());
+    lbl_status->setText(QStringLiteral("⚠️ Hoàn tất 1-Click: đã sửa %1 lỗi, còn %2 mục đã chọn chưa sửa được.")
+                            .arg(fixed_count)
+                            .arg(left));
+    const QStringList text =
+        QStringList{QStringLiteral("⚠️ Đã xử lý tự động %1 lỗi; %2 mục đã chọn CHƯA sửa được:").arg(fixed_count).arg(left)} +
+        listed(unfixed_lines, QStringLiteral("... và %1 mục khác.")) + QStringList{QString()} + details;
+    prompts::warning(this, QStringLiteral("1-Click chưa sửa hết"), text.join(u'\n'));
 }
 
 void OverviewAuditDialog::_cancel_fix_worker()
@@ -191,6 +231,8 @@ QString OverviewAuditDialog::_generate_report_text() const
 
 void OverviewAuditDialog::_copy_report_to_clipboard()
 {
+    if (refuse_stale_results())
+        return;
     QApplication::clipboard()->setText(_generate_report_text());
     prompts::information(this, QStringLiteral("Thông báo"),
                          QStringLiteral("📋 Đã sao chép nội dung báo cáo vào bộ nhớ tạm (Clipboard)!"));
@@ -198,6 +240,8 @@ void OverviewAuditDialog::_copy_report_to_clipboard()
 
 void OverviewAuditDialog::_export_report_txt()
 {
+    if (refuse_stale_results())
+        return;
     const QString text = _generate_report_text();
     const QString path = prompts::save_file(this, QStringLiteral("Xuất báo cáo văn bản"),
                                             default_report_file_name(QDateTime::currentDateTime()),

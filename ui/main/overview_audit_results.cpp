@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -41,6 +42,12 @@ const QString kGreen = QStringLiteral("#16A34A");
 const QString kRed = QStringLiteral("#DC2626");
 const QString kAmber = QStringLiteral("#D97706");
 const QString kMuted = QStringLiteral("#64748B");
+
+const QString kStaleStatus = QStringLiteral("⚠️ Đã đổi thư mục hoặc mô hình: kiểm tra lại (Giai đoạn 2) trước khi sửa "
+                                            "lỗi hoặc xuất báo cáo.");
+
+// A folder as the results remember it, so "/a/b/" and "/a/b" are one folder.
+QString absolute_folder(const QString &folder) { return QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); }
 
 enum MemberColumn { M_STT, M_CELL, M_FOLDER, M_STATUS, M_BADGES, M_DETAILS, M_FILES, M_ACTIONS };
 enum CellColumn { C_STT, C_NAME, C_TOTAL, C_COMPLIANT, C_NEEDING, C_FIXABLE, C_PERCENT, C_ACTIONS };
@@ -226,10 +233,13 @@ void OverviewAuditDialog::_start_audit_stage2()
         if (current())
             _on_worker_progress(c, t, m);
     });
-    connect(worker, &AuditWorker::finished_signal, this, [this, current](const AuditResultList &results) {
-        if (current())
-            _on_worker_finished(results);
-    });
+    connect(worker, &AuditWorker::finished_signal, this,
+            [this, current, scope = AuditScope{absolute_folder(folder), _get_unit_type()}](const AuditResultList &results) {
+                if (!current())
+                    return;
+                results_scope_ = scope;
+                _on_worker_finished(results);
+            });
     connect(worker, &QThread::finished, this, &OverviewAuditDialog::on_worker_thread_ended);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     update_actions();
@@ -252,6 +262,7 @@ void OverviewAuditDialog::_on_worker_finished(const std::vector<AuditResult> &re
 {
     dismiss_progress_dialog(audit_progress_dialog);
     audit_results = results;
+    stale_noted_ = false;
     progress_audit->setValue(100);
     const AuditTotals totals = audit_totals(audit_results);
     fix_all_offered_ = totals.fixable > 0;
@@ -271,6 +282,45 @@ void OverviewAuditDialog::_cancel_audit_worker()
 {
     cancel_worker(audit_worker_, audit_cancelled_, audit_progress_dialog,
                   QStringLiteral("⚠️ Đã hủy tiến trình kiểm tra All-in-One."));
+}
+
+// ---------------------------------------------------------------------------
+// Which folder the results belong to
+
+bool OverviewAuditDialog::results_match_choice() const
+{
+    if (audit_results.empty() || !results_scope_)
+        return true;
+    const QString folder = existing_root_folder();
+    return !folder.isEmpty() && absolute_folder(folder) == results_scope_->folder &&
+           _get_unit_type() == results_scope_->unit_type;
+}
+
+void OverviewAuditDialog::on_choice_changed()
+{
+    const bool stale = !results_match_choice();
+    if (stale == stale_noted_)
+        return;
+    stale_noted_ = stale;
+    if (stale) {
+        status_before_stale_ = lbl_status->text();
+        lbl_status->setText(kStaleStatus);
+    } else {
+        lbl_status->setText(status_before_stale_);
+    }
+}
+
+bool OverviewAuditDialog::refuse_stale_results()
+{
+    if (results_match_choice())
+        return false;
+    prompts::warning(this, QStringLiteral("Cảnh báo"),
+                     QStringLiteral("⚠️ Kết quả đang hiển thị là của thư mục '%1' (%2), không phải thư mục và mô hình "
+                                    "đang chọn.\nVui lòng bấm '🚀 KIỂM TRA ALL-IN-ONE (Giai đoạn 2)' để rà soát lại "
+                                    "trước khi sửa lỗi hoặc xuất báo cáo.")
+                         .arg(QDir::toNativeSeparators(results_scope_->folder),
+                              unit_model_label(results_scope_->unit_type)));
+    return true;
 }
 
 // ---------------------------------------------------------------------------

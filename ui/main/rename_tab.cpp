@@ -542,6 +542,8 @@ void RenameTab::on_scan_finished(std::vector<PreviewItem> found)
         scan_worker = nullptr;
     }
     progress_->end();
+    // Refilling the table drops its selection: the same files are selected again.
+    const KeptSelection kept = kept_selection();
     current_preview_items = std::move(found);
     const int total = static_cast<int>(current_preview_items.size());
     progress_->fill_bar();
@@ -575,6 +577,7 @@ void RenameTab::on_scan_finished(std::vector<PreviewItem> found)
         }
         table_preview->setUpdatesEnabled(true);
     }
+    restore_selection(kept);
     show_summary(total, same + ready, others);
     progress_->append_log(QStringLiteral("✅ Hoàn tất phân tích %1 file.").arg(total));
 
@@ -590,6 +593,45 @@ void RenameTab::on_scan_finished(std::vector<PreviewItem> found)
                                              "mở '🚑 Cứu Hộ / Khôi Phục File Tên Tạm'."));
     }
     update_worker_actions();
+}
+
+RenameTab::KeptSelection RenameTab::kept_selection() const
+{
+    KeptSelection kept;
+    for (const int row : table_actions_->selected_rows())
+        kept.paths.insert(current_preview_items[static_cast<size_t>(row)].original_path);
+    const QModelIndex current = table_preview->currentIndex();
+    if (current.isValid() && current.row() < static_cast<int>(current_preview_items.size())) {
+        kept.current_path = current_preview_items[static_cast<size_t>(current.row())].original_path;
+        kept.current_column = current.column();
+    }
+    return kept;
+}
+
+void RenameTab::restore_selection(const KeptSelection &kept)
+{
+    if (kept.paths.isEmpty() && kept.current_path.isEmpty())
+        return;
+    QAbstractItemModel *model = table_preview->model();
+    QItemSelectionModel *selection_model = table_preview->selectionModel();
+    QItemSelection selection;
+    QModelIndex current;
+    for (int row = 0; row < static_cast<int>(current_preview_items.size()); ++row) {
+        const QString &path = current_preview_items[static_cast<size_t>(row)].original_path;
+        if (kept.paths.contains(path))
+            selection.select(model->index(row, 0), model->index(row, COLUMN_COUNT - 1));
+        if (path == kept.current_path)
+            current = model->index(row, kept.current_column);
+    }
+    {
+        // One picture for the whole selection, drawn below.
+        const QSignalBlocker quiet(selection_model);
+        if (current.isValid())
+            selection_model->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        selection_model->select(selection, QItemSelectionModel::ClearAndSelect);
+    }
+    table_preview->viewport()->update();
+    table_actions_->update_pdf_preview_thumbnail();
 }
 
 void RenameTab::_cancel_scan_worker()

@@ -5,6 +5,8 @@
 #include "engine/renamer_logic.h"
 #include "ui/main/shell_stores.h"
 
+#include <QSet>
+#include <QString>
 #include <QWidget>
 
 #include <vector>
@@ -65,6 +67,15 @@ private:
     void on_scan_thread_ended(ScanWorker *worker);
     void _cancel_scan_worker();
     void fill_preview_row(int row, const PreviewItem &item);
+    // The selected rows' files and the current cell, kept across a refill of the table.
+    struct KeptSelection {
+        QSet<QString> paths;
+        QString current_path;
+        int current_column = 0;
+    };
+    KeptSelection kept_selection() const;
+    // Selects again the rows whose files were selected; the picture follows.
+    void restore_selection(const KeptSelection &kept);
     void show_summary(int total, int matched, int others);
     void on_table_item_changed(QTableWidgetItem *cell);
     // Enables what may run now: nothing that touches a running worker's data.

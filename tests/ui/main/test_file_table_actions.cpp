@@ -224,12 +224,19 @@ TEST_F(FileTableActionsTest, FourTurnsRightGiveTheFirstOrientationAndThePictureS
     const QSize first = picture()->orig_pixmap.size();
     ASSERT_GT(first.height(), first.width());
 
+    // Selected once, as a user does: the rescan after each turn keeps the row
+    // selected and the picture showing it; the button and the key take turns.
     for (int turn = 1; turn <= 4; ++turn) {
-        select({"01 a.pdf"});   // the rescan of the last turn refilled the table
-        press_key(table(), Qt::Key_Right);
-        const QSize shown = picture()->orig_pixmap.size();
-        EXPECT_EQ(shown, turn % 2 ? first.transposed() : first) << "turn " << turn;
+        if (turn % 2)
+            find<QPushButton>("btn_rotate_right")->click();
+        else
+            press_key(table(), Qt::Key_Right);
+        const QSize turned = turn % 2 ? first.transposed() : first;
+        EXPECT_EQ(picture()->orig_pixmap.size(), turned) << "turn " << turn;
         ASSERT_TRUE(wait_idle());
+        EXPECT_EQ(actions().selected_rows(), std::vector<int>{row_of("01 a.pdf")}) << "turn " << turn;
+        EXPECT_EQ(caption(), "📄 01 a.pdf") << "turn " << turn;
+        EXPECT_EQ(picture()->orig_pixmap.size(), turned) << "turn " << turn;
     }
     std::vector<int> pages = rotations(path_of(folder, "01 a.pdf"));
     for (int &rotate : pages)

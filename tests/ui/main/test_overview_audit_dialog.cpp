@@ -32,6 +32,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
@@ -85,6 +86,25 @@ void on_modal(std::function<void(T &)> body)
             dialog->reject();
     });
 }
+
+// While alive, rejects every confirmation list that comes up, and counts them.
+class ConfirmWatch {
+public:
+    ConfirmWatch()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto *d = qobject_cast<QuickFixConfirmDialog *>(QApplication::activeModalWidget())) {
+                ++opened;
+                d->reject();
+            }
+        });
+        timer_.start(5);
+    }
+    int opened = 0;
+
+private:
+    QTimer timer_;
+};
 
 class AuditDialogTest : public ::testing::Test {
 protected:
@@ -411,6 +431,8 @@ TEST_F(AuditDialogTest, AuditFixAllAndReport)
     EXPECT_TRUE(QFileInfo::exists(root + "/" + CELL_1 + "/" + MEMBER_A + "/" + standard_pdf_name("01")));
     EXPECT_EQ(result_named(MEMBER_A)->fixable_count, 0);
     EXPECT_EQ(counters()[3], "⚡ 0 Sẵn sàng sửa 1-Click");
+    EXPECT_EQ(column(cells, 5), QStringList({"⚡ 0", "⚡ 0"})) << "the cell table is redrawn too";
+    EXPECT_EQ(column(cells, 3), QStringList({"✅ 1/2", "✅ 1/2"}));
     EXPECT_TRUE(dialog->btn_fix_all->isEnabled()) << "keeps its state";
 
     dialog->btn_fix_all->click();
@@ -444,6 +466,22 @@ TEST_F(AuditDialogTest, FixLogBoxListsFifteenLinesAndCountsTheRest)
             EXPECT_EQ(text[3 + 14], "• dòng 15") << "the fifteenth is the last listed";
         }
     }
+
+    // Twenty items left: fifteen named, the rest counted, then the detail list.
+    QStringList left;
+    for (int i = 1; i <= 20; ++i)
+        left << QStringLiteral("[A] mục %1").arg(i);
+    prompts.messages.clear();
+    dialog->_on_fix_finished(3, {"dòng 1"}, left);
+    const prompts::Message *shown = box("1-Click chưa sửa hết");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(box("Thành công 1-Click"), nullptr);
+    const QStringList text = shown->text.split(u'\n');
+    ASSERT_EQ(text.size(), 1 + 15 + 1 + 1 + 2);
+    EXPECT_EQ(text[0], "⚠️ Đã xử lý tự động 3 lỗi; 20 mục đã chọn CHƯA sửa được:");
+    EXPECT_EQ(text[15], "• [A] mục 15");
+    EXPECT_EQ(text[16], "... và 5 mục khác.");
+    EXPECT_EQ(text.mid(17), QStringList({"", "Chi tiết thao tác:", "• dòng 1"}));
 }
 
 TEST_F(AuditDialogTest, CancelledAuditKeepsTheEarlierResults)
@@ -571,6 +609,145 @@ TEST_F(AuditDialogTest, QuickFixOfOneFolder)
                   .arg(MEMBER_B));
     EXPECT_EQ(result_named(MEMBER_B)->fixable_count, 0);
     EXPECT_EQ(column(dialog->table_results, M_BADGES)[row], "📄 Thiếu 4 mã | 📷 .jpg OK | 🏷️ Tên OK | ⚡ Size OK");
+    // The cell table counts what is left, as the member table does.
+    ASSERT_EQ(dialog->table_chibo->rowCount(), 2);
+    EXPECT_EQ(dialog->table_chibo->item(1, 1)->text(), QStringLiteral("🏛️ ") + CELL_2);
+    EXPECT_EQ(dialog->table_chibo->item(1, 5)->text(), "⚡ 0");
+}
+
+// A ticked item the fix cannot do (an image whose JPEG name is taken) is
+// named with its reason, and the run ends in a warning instead of the
+// success box; the others are still fixed.
+TEST_F(AuditDialogTest, FixesSayWhichTickedItemsWereNotFixedAndWhy)
+{
+    write_unit(root);
+    const QString b = root + "/" + CELL_2 + "/" + MEMBER_B;
+    testutil::write_file(b + "/anh.jpg", encoded_image(".jpg"));
+    const QByteArray b_photo = testutil::read_file(b + "/anh.jpg");
+    open(root);
+    dialog->chk_max_size->setChecked(false);
+    dialog->chk_require_jpg->setChecked(true);
+    tick_only(unit_codes());
+    run_audit();
+    ASSERT_EQ(result_named(MEMBER_B)->fixable_count, 1);
+    const QString left = QStringLiteral("⚠️ Chưa chuyển ảnh 'anh.bmp': thư mục đã có 'anh.jpg', giữ nguyên cả hai tệp");
+
+    // The folder's own quick fix.
+    const int row = column(dialog->table_results, M_FOLDER).indexOf(MEMBER_B);
+    on_modal<QuickFixConfirmDialog>([](QuickFixConfirmDialog &d) { d.confirm_button()->click(); });
+    dialog->table_results->cellWidget(row, M_ACTIONS)->findChild<QPushButton *>("btn_quick_fix")->click();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(prompts.messages[0].title, "Sửa Nhanh Chưa Hết");
+    EXPECT_EQ(prompts.messages[0].text,
+              QStringLiteral("⚠️ Đã tự động sửa 0 lỗi cho hồ sơ '%1'; 1 mục đã chọn CHƯA sửa được:\n• %2")
+                  .arg(MEMBER_B, left));
+
+    // Fix all: four fixed elsewhere, this one named with its folder.
+    prompts.messages.clear();
+    on_modal<QuickFixConfirmDialog>([](QuickFixConfirmDialog &d) { d.confirm_button()->click(); });
+    dialog->btn_fix_all->click();
+    ASSERT_TRUE(wait_until([&] { return !prompts.messages.isEmpty() && !dialog->worker_running(); }, 120000));
+    EXPECT_EQ(box("Thành công 1-Click"), nullptr);
+    const prompts::Message *shown = box("1-Click chưa sửa hết");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->icon, QMessageBox::Warning);
+    const QStringList text = shown->text.split(u'\n');
+    ASSERT_GE(text.size(), 5) << shown->text.toStdString();
+    EXPECT_EQ(text[0], "⚠️ Đã xử lý tự động 4 lỗi; 1 mục đã chọn CHƯA sửa được:");
+    EXPECT_EQ(text[1], QStringLiteral("• [%1] %2").arg(MEMBER_B, left));
+    EXPECT_EQ(text[2], "");
+    EXPECT_EQ(text[3], "Chi tiết thao tác:");
+    EXPECT_TRUE(text.contains("• " + left)) << "in the detail list too";
+    EXPECT_EQ(dialog->lbl_status->text(), "⚠️ Hoàn tất 1-Click: đã sửa 4 lỗi, còn 1 mục đã chọn chưa sửa được.");
+    EXPECT_EQ(testutil::read_file(b + "/anh.jpg"), b_photo);
+    EXPECT_TRUE(QFileInfo::exists(b + "/anh.bmp"));
+    EXPECT_EQ(result_named(MEMBER_B)->fixable_count, 1) << "still listed";
+    EXPECT_EQ(result_named(MEMBER_A)->fixable_count, 0);
+}
+
+// Results belong to the folder and model they were made for: once the field
+// names another folder, or another model is ticked, neither fix nor report
+// runs on them until that folder is audited.
+TEST_F(AuditDialogTest, ResultsServeOnlyTheFolderTheyWereMadeFor)
+{
+    write_unit(root);
+    const QString other = dir.filePath("Đơn vị khác");
+    ASSERT_TRUE(QDir().mkpath(other + "/Chi bộ 9/098765432109_Le Thi C"));
+    open(root);
+    dialog->chk_max_size->setChecked(false);
+    dialog->chk_require_jpg->setChecked(true);
+    tick_only(unit_codes());
+    run_audit();
+    const QString a = root + "/" + CELL_1 + "/" + MEMBER_A;
+    const QStringList a_files = testutil::list_dir(a);
+    const QString clipboard = QStringLiteral("clipboard before");
+    QApplication::clipboard()->setText(clipboard);
+
+    const auto refused = [&](const char *what) {
+        SCOPED_TRACE(what);
+        ConfirmWatch watch;
+        const struct {
+            const char *name;
+            std::function<void()> press;
+        } actions[] = {
+            {"fix all", [&] { dialog->btn_fix_all->click(); }},
+            {"quick fix",
+             [&] {
+                 const int row = column(dialog->table_results, M_FOLDER).indexOf(MEMBER_A);
+                 dialog->table_results->cellWidget(row, M_ACTIONS)->findChild<QPushButton *>("btn_quick_fix")->click();
+             }},
+            {"copy report", [&] { dialog->btn_copy_report->click(); }},
+            {"save report", [&] { dialog->btn_export_report->click(); }},
+        };
+        for (const auto &action : actions) {
+            SCOPED_TRACE(action.name);
+            prompts.messages.clear();
+            prompts.file_requests.clear();
+            action.press();
+            pump(30);
+            ASSERT_EQ(prompts.messages.size(), 1);
+            EXPECT_EQ(prompts.messages[0].title, "Cảnh báo");
+            EXPECT_TRUE(prompts.messages[0].text.startsWith(
+                QStringLiteral("⚠️ Kết quả đang hiển thị là của thư mục '%1' (Đảng bộ (3 cấp))").arg(root)))
+                << prompts.messages[0].text.toStdString();
+            EXPECT_TRUE(prompts.file_requests.isEmpty());
+        }
+        EXPECT_EQ(watch.opened, 0) << "no confirmation list";
+        EXPECT_EQ(testutil::list_dir(a), a_files) << "nothing fixed";
+        EXPECT_EQ(QApplication::clipboard()->text(), clipboard);
+    };
+
+    // Another folder typed into the field.
+    dialog->txt_root_folder->selectAll();
+    type_text(dialog->txt_root_folder, other);
+    EXPECT_TRUE(dialog->lbl_status->text().startsWith("⚠️ Đã đổi thư mục hoặc mô hình")) << "says so at once";
+    refused("another folder");
+
+    // Back to the audited folder (written with a final slash): they serve again.
+    dialog->txt_root_folder->setText(root + "/");
+    EXPECT_TRUE(dialog->lbl_status->text().startsWith("🎉 Hoàn tất kiểm tra All-in-One"));
+    prompts.messages.clear();
+    dialog->btn_copy_report->click();
+    EXPECT_EQ(box("Cảnh báo"), nullptr);
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(MEMBER_A));
+    QApplication::clipboard()->setText(clipboard);
+
+    // Another model on the same folder.
+    dialog->rb_chibo->setChecked(true);
+    refused("another model");
+    dialog->rb_dangbo->setChecked(true);
+
+    // The new folder audited: its results serve, and the report names it.
+    dialog->txt_root_folder->selectAll();
+    type_text(dialog->txt_root_folder, other);
+    run_audit();
+    ASSERT_EQ(dialog->audit_results.size(), 1u);
+    prompts.messages.clear();
+    dialog->btn_copy_report->click();
+    EXPECT_EQ(box("Cảnh báo"), nullptr);
+    EXPECT_TRUE(QApplication::clipboard()->text().contains("\n Thư mục rà soát: " + other + "\n"));
+    EXPECT_TRUE(QApplication::clipboard()->text().contains("098765432109_Le Thi C"));
 }
 
 TEST_F(AuditDialogTest, DuplicateList)

@@ -251,9 +251,7 @@ QLayout *PdfPageManagerDialog::_build_bottom_row()
     name_widget(chk_auto_open, QStringLiteral("chk_auto_open"));
     chk_overwrite = new QCheckBox(QStringLiteral("💾 Lưu đè file gốc"));
     chk_overwrite->setStyleSheet(QStringLiteral("font-weight: bold; color: #DC2626;"));
-    chk_overwrite->setToolTip(QStringLiteral(
-        "Khi tick chọn: Nút '🚀 LƯU TOÀN BỘ' sẽ tự động lưu đè trực tiếp lên tệp PDF gốc đang chọn mà không mở cửa sổ "
-        "Save As"));
+    // Its tool tip follows the list (_update_overwrite_tip).
     name_widget(chk_overwrite, QStringLiteral("chk_overwrite"));
     // One above the other, so the export buttons keep their whole texts on a 1366 px screen.
     auto *boxes_host = new QWidget;

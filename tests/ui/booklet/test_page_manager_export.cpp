@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QBuffer>
 #include <QImage>
@@ -56,6 +57,14 @@ QString exif_turned_jpeg(const QString &path, int w, int h)
     jpeg.insert(2, segment);
     testutil::write_file(path, jpeg);
     return path;
+}
+
+QPushButton &button(QWidget &window, const QString &text)
+{
+    for (QPushButton *b : window.findChildren<QPushButton *>())
+        if (b->text() == text)
+            return *b;
+    throw std::runtime_error("no button " + text.toStdString());
 }
 
 class PageManagerExport : public PageManagerTest {
@@ -209,6 +218,46 @@ TEST_F(PageManagerExport, AFailedSaveOverTheSourceLeavesItAsItWas)
     images->export_pdf();
     ASSERT_EQ(prompts.file_requests.size(), 1);
     EXPECT_EQ(prompts.file_requests[0].directory, "./p.pdf");
+}
+
+// Save all writes over the first PDF only while the list still holds a page of
+// it; otherwise it asks where to save, and the box's tool tip says which.
+TEST_F(PageManagerExport, SaveOverTheSourceOnlyWhileItIsInTheList)
+{
+    std::vector<std::string> eight;
+    for (int i = 1; i <= 8; ++i)
+        eight.push_back(QStringLiteral("a%1").arg(i).toStdString());
+    const QString a = make_pdf("a.pdf", eight);
+    const QString b = make_pdf("b.pdf", {"b1", "b2", "b3"});
+    auto d = open({a, make_image("p.png", 20, 10)});
+    d->chk_overwrite->click();
+    ASSERT_TRUE(d->chk_overwrite->isChecked());
+    EXPECT_TRUE(d->chk_overwrite->toolTip().contains(QDir::toNativeSeparators(a))) << d->chk_overwrite->toolTip().toStdString();
+
+    prompts.files.push_back({b});
+    button(*d, "📂 Nạp File PDF").click();
+    ASSERT_EQ(items(*d), QStringList({"b.pdf:1", "b.pdf:2", "b.pdf:3"}));
+    EXPECT_FALSE(d->chk_overwrite->toolTip().contains(QDir::toNativeSeparators(a)));
+    EXPECT_TRUE(d->chk_overwrite->toolTip().contains("Danh sách không còn trang nào của a.pdf"))
+        << d->chk_overwrite->toolTip().toStdString();
+
+    const QByteArray before = testutil::read_file(a);
+    prompts.files.push_back({saved("new")});
+    d->btn_export_all->click();
+    EXPECT_EQ(testutil::read_file(a), before);
+    ASSERT_EQ(prompts.file_requests.size(), 2);
+    EXPECT_EQ(prompts.file_requests[1].caption, "Lưu File PDF Thành Phẩm");
+    EXPECT_EQ(page_texts(saved("new_001.pdf")), QStringList({"b1", "b2", "b3"}));
+    EXPECT_EQ(toasts(*d).last(), "🎉 Đã xuất file PDF với 3 trang (toàn bộ) thành công!");
+
+    // A page of a.pdf back in the list makes it the file written over again.
+    prompts.files.push_back({a});
+    button(*d, "➕ Chèn PDF").click();
+    EXPECT_TRUE(d->chk_overwrite->toolTip().contains(QDir::toNativeSeparators(a)));
+    d->btn_export_all->click();
+    EXPECT_EQ(prompts.file_requests.size(), 3);   // the insert's file dialog only
+    EXPECT_EQ(mu::Document::open(native(a)).page_count(), 11);
+    EXPECT_EQ(toasts(*d).last(), "🎉 Đã lưu đè file gốc với 11 trang thành công!");
 }
 
 // Pictures follow EXIF orientation; WebP goes through the picture Qt read;

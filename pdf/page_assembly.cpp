@@ -104,7 +104,8 @@ private:
         const mu::BgrxView &p = item.picture;
         if (!p.data || p.width <= 0 || p.height <= 0)
             return;
-        mu::append_picture_page(out_, p, p.width, p.height);
+        const double scale = item.points_per_pixel > 0 ? item.points_per_pixel : 1.0;
+        mu::append_picture_page(out_, p, p.width * scale, p.height * scale);
         list_.take_appended();
     }
 

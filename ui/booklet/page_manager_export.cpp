@@ -48,6 +48,7 @@ pages::AssemblyItem assembly_item(const PageItemData &r, PictureStore &pictures)
         if (!shown.isNull()) {
             pictures.push_back(opaque_rgb32(shown.toImage()));
             item.picture = bgrx_view(pictures.back());
+            item.points_per_pixel = r.points_per_pixel;
         }
         return item;
     }

@@ -1,9 +1,11 @@
 #include "pdf/mupdf_pages.h"
 #include "pdf/mupdf_text.h"
 #include "pdf/output_paths.h"
+#include "support/pdf_builder.h"
 #include "support_gui/page_manager_fixture.h"
 #include "ui/booklet/smooth_drag_list_widget.h"
 #include "widgets/image_crop_dialog.h"
+#include "widgets/interactive_crop_widget.h"
 
 #include <gtest/gtest.h>
 
@@ -262,7 +264,7 @@ TEST_F(PageManagerExport, SaveOverTheSourceOnlyWhileItIsInTheList)
 
 // Pictures follow EXIF orientation; WebP goes through the picture Qt read;
 // a page whose file went is written from its thumbnail; crops and spreads
-// are written one pixel to the point.
+// keep the size their sources have as pages.
 TEST_F(PageManagerExport, PicturesAndImagesKeepTheirLook)
 {
     const QString photo = exif_turned_jpeg(dir.filePath("photo.jpg"), 40, 20);
@@ -296,6 +298,51 @@ TEST_F(PageManagerExport, PicturesAndImagesKeepTheirLook)
     EXPECT_DOUBLE_EQ(shown_photo.height(), 2 * shown_photo.width());
     EXPECT_EQ(page_size(out, 1), QSizeF(30, 20));
     EXPECT_EQ(page_size(out, 2), QSizeF(300, 200));
-    EXPECT_EQ(page_size(out, 3), QSizeF(375, 562));
-    EXPECT_EQ(page_size(out, 4), QSizeF(600, 400));
+    // The crop frame starts at 90% of the 200 x 300 page.
+    EXPECT_NEAR(page_size(out, 3).width(), 180, 0.5);
+    EXPECT_NEAR(page_size(out, 3).height(), 270, 0.5);
+    // The 150 x 200 picture drawn as high as the 300 x 400 one, at its resolution.
+    const double left_pt = mu::Document::open(native(dir.filePath("l.png"))).page_bounds(0).width();
+    EXPECT_NEAR(page_size(out, 4).width(), 2 * left_pt, 0.01);
+    EXPECT_NEAR(page_size(out, 4).height(), 4.0 / 3 * left_pt, 0.01);
+}
+
+// A crop is the cropped part at its size on the source page; a spread is the
+// two pages side by side at their own sizes (in points of the written file).
+TEST_F(PageManagerExport, CropsAndSpreadsKeepTheSourcesScale)
+{
+    const QString a4 = dir.filePath("a4.pdf");
+    testutil::write_file(a4, make_text_pdf({"one", "two", "three", "four"}, 595, 842));
+    auto d = open({a4});
+    const auto crop = [&](int row, const QRectF &frame) {
+        select_rows(*d, {row});
+        when_modal<ImageCropDialog>([frame](ImageCropDialog *dialog) {
+            dialog->canvas->crop_norm = frame;
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->text() == "✂️ XÁC NHẬN CẮT (CROP)")
+                    b->click();
+        });
+        d->crop_selected_page();
+        ASSERT_FALSE(record(*d, row).cropped_pixmap.isNull());
+    };
+    crop(0, QRectF(0.25, 0.5, 0.5, 0.25));
+    select_rows(*d, {1, 2});
+    d->merge_selected_pages();
+    select_rows(*d, {2});
+    d->rotate_selected_pages(90);
+    crop(2, QRectF(0.05, 0.05, 0.9, 0.9));   // cropped upright, then turned
+
+    prompts.files.push_back({saved("sizes.pdf")});
+    d->export_pdf();
+    const QString out = saved("sizes_001.pdf");
+    ASSERT_EQ(mu::Document::open(native(out)).page_count(), 3);
+    struct Expected {
+        double width, height;
+    };
+    const Expected expected[] = {{595 * 0.5, 842 * 0.25}, {2 * 595, 842}, {842 * 0.9, 595 * 0.9}};
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_NEAR(page_size(out, page).width(), expected[page].width, 1.0);
+        EXPECT_NEAR(page_size(out, page).height(), expected[page].height, 1.0);
+    }
 }

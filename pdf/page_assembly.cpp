@@ -88,6 +88,10 @@ public:
 
     mu::Document finish()
     {
+        // The widgets copied from other files keep the fonts their form names.
+        for (auto &[path, source] : sources_)
+            if (!source.copiers.empty())
+                source.copiers.front()->copy_form_defaults();
         list_.finish();
         for (const auto &[page, item] : edits_)
             apply_edits(page, *item);

@@ -300,13 +300,15 @@ void PdfPageManagerDialog::_build_shortcuts()
         connect(s, &QShortcut::activated, this, slot);
         return s;
     };
-    shortcut(QKeySequence(Qt::Key_Delete), Qt::ApplicationShortcut, &PdfPageManagerDialog::delete_selected_pages);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), Qt::ApplicationShortcut, &PdfPageManagerDialog::undo_delete);
-    shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), Qt::ApplicationShortcut, &PdfPageManagerDialog::move_selected_left);
-    shortcut(QKeySequence(Qt::ALT | Qt::Key_Right), Qt::ApplicationShortcut,
-             &PdfPageManagerDialog::move_selected_right);
+    // Window shortcuts: an application shortcut also fires from one of the
+    // manager's own modal dialogs while a popup is open there (a file name's
+    // completion list), so Return in a file dialog would save pages.
+    shortcut(QKeySequence(Qt::Key_Delete), Qt::WindowShortcut, &PdfPageManagerDialog::delete_selected_pages);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), Qt::WindowShortcut, &PdfPageManagerDialog::undo_delete);
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), Qt::WindowShortcut, &PdfPageManagerDialog::move_selected_left);
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_Right), Qt::WindowShortcut, &PdfPageManagerDialog::move_selected_right);
     for (int key : {Qt::Key_Return, Qt::Key_Enter})
-        shortcut(QKeySequence(key), Qt::ApplicationShortcut, &PdfPageManagerDialog::export_selected_pages)
+        shortcut(QKeySequence(key), Qt::WindowShortcut, &PdfPageManagerDialog::export_selected_pages)
             ->setAutoRepeat(false);
     for (int key : {Qt::Key_Space, Qt::Key_Plus, Qt::Key_Equal})
         shortcut(QKeySequence(key), Qt::WindowShortcut, [this] {

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QBuffer>
@@ -146,6 +148,33 @@ TEST_F(PageManagerExport, ReturnSavesTheSelectionOnce)
     EXPECT_EQ(items(*d), QStringList({"a.pdf:2", "a.pdf:1", "a.pdf:3"}));
     press_key(d->list_widget, Qt::Key_Delete);
     EXPECT_EQ(items(*d), QStringList({"a.pdf:2", "a.pdf:3"}));
+}
+
+// The page keys belong to the page manager's window: typed into one of its own
+// dialogs while a popup is open there (a file name's completion list, a box's
+// list), Return saves nothing and Delete deletes nothing.
+TEST_F(PageManagerExport, KeysInItsOwnDialogsStayThere)
+{
+    auto d = open({make_pdf("a.pdf", {"one", "two", "three"})});
+    d->show();
+    d->activateWindow();
+    ASSERT_TRUE(wait_until([&] { return d->isActiveWindow(); }, 3000));
+    select_rows(*d, {1});
+    bool popup_seen = false;
+    when_modal<ImageCropDialog>([&](ImageCropDialog *crop) {
+        crop->cmb_ratio->showPopup();
+        popup_seen = wait_until([] { return QApplication::activePopupWidget() != nullptr; }, 3000);
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            for (int key : {Qt::Key_Return, Qt::Key_Delete, Qt::Key_Left})
+                press_key(popup, key, key == Qt::Key_Left ? Qt::AltModifier : Qt::NoModifier);
+            crop->cmb_ratio->hidePopup();
+        }
+        crop->reject();
+    });
+    d->crop_selected_page();
+    EXPECT_TRUE(popup_seen);
+    EXPECT_TRUE(prompts.file_requests.isEmpty());
+    EXPECT_EQ(items(*d), QStringList({"a.pdf:1", "a.pdf:2", "a.pdf:3"}));
 }
 
 TEST_F(PageManagerExport, SaveAndDeleteCanBeUndone)

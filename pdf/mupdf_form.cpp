@@ -5,6 +5,7 @@
 
 #include "pdf/mupdf_internal.h"
 
+#include <string>
 #include <vector>
 
 namespace mu {
@@ -164,20 +165,42 @@ void install_form(fz_context *ctx, pdf_document *doc, const FormMarks *m, pdf_ob
         pdf_dict_puts_drop(ctx, form, "CO", kept_entries(ctx, doc, m, order));
 }
 
-void rebuild(fz_context *ctx, pdf_document *doc, FormMarks *m)
+void rebuild(fz_context *ctx, pdf_document *doc)
 {
-    pdf_obj *fields = pdf_new_array(ctx, doc, 8);
+    FormMarks m;
+    char *widget = nullptr, *seen = nullptr, *kept = nullptr;
+    pdf_obj *fields = nullptr;
+    fz_var(widget);
+    fz_var(seen);
+    fz_var(kept);
+    fz_var(fields);
+    // Page lookups by number stay linear in the page count.
+    pdf_load_page_tree(ctx, doc);
     fz_try(ctx)
     {
-        collect_roots(ctx, doc, m, fields);
-        for (int i = 0; i < m->len; ++i)
-            m->seen[i] = 0;
+        make_widgets_indirect(ctx, doc);
+        const int len = pdf_xref_len(ctx, doc);
+        widget = static_cast<char *>(fz_calloc(ctx, len, 1));
+        seen = static_cast<char *>(fz_calloc(ctx, len, 1));
+        kept = static_cast<char *>(fz_calloc(ctx, len, 1));
+        m = FormMarks{widget, seen, kept, len};
+        fields = pdf_new_array(ctx, doc, 8);
+        collect_roots(ctx, doc, &m, fields);
+        for (int i = 0; i < len; ++i)
+            seen[i] = 0;
         const int n = pdf_array_len(ctx, fields);
         for (int i = 0; i < n; ++i)
-            prune_field(ctx, doc, m, pdf_array_get(ctx, fields, i), 0);
-        install_form(ctx, doc, m, fields);
+            prune_field(ctx, doc, &m, pdf_array_get(ctx, fields, i), 0);
+        install_form(ctx, doc, &m, fields);
     }
-    fz_always(ctx) pdf_drop_obj(ctx, fields);
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, fields);
+        fz_free(ctx, kept);
+        fz_free(ctx, seen);
+        fz_free(ctx, widget);
+        pdf_drop_page_tree(ctx, doc);
+    }
     fz_catch(ctx) fz_rethrow(ctx);
 }
 
@@ -241,17 +264,8 @@ struct HeldObject {
 void rebuild_form(Document &doc)
 {
     pdf_document *pdf = doc.pdf();
-    if (!pdf)
-        return;
-    int len = 0;
-    guard(doc.ctx(), [&](fz_context *c) {
-        make_widgets_indirect(c, pdf);
-        len = pdf_xref_len(c, pdf);
-    });
-    std::vector<char> widget(static_cast<std::size_t>(len), 0), seen(widget), kept(widget);
-    FormMarks marks{widget.data(), seen.data(), kept.data(), len};
-    FormMarks *m = &marks;
-    guard(doc.ctx(), [&](fz_context *c) { rebuild(c, pdf, m); });
+    if (pdf)
+        guard(doc.ctx(), [&](fz_context *c) { rebuild(c, pdf); });
 }
 
 FormSummary form_summary(const Document &doc)

@@ -2,12 +2,15 @@
 #include "pdf/mupdf_text.h"
 #include "pdf/output_paths.h"
 #include "support/pdf_builder.h"
+#include "support/render_fixtures.h"
 #include "support_gui/page_manager_fixture.h"
 #include "ui/booklet/smooth_drag_list_widget.h"
 #include "widgets/image_crop_dialog.h"
 #include "widgets/interactive_crop_widget.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -340,8 +343,17 @@ TEST_F(PageManagerExport, PicturesAndImagesKeepTheirLook)
 // two pages side by side at their own sizes (in points of the written file).
 TEST_F(PageManagerExport, CropsAndSpreadsKeepTheSourcesScale)
 {
+    // A4 pages with marks that tell places apart, one of them inside the first crop.
+    PdfBuilder pdf;
+    for (int i = 0; i < 4; ++i) {
+        const std::string shift = std::to_string(40 * i);
+        pdf.add_page(595, 842,
+                     "0 g 200 250 150 100 re f " + shift + " 600 120 60 re f 420 " + shift + " 60 180 re f " +
+                         pdf_text_content("page " + std::to_string(i + 1), 60, 760, 36),
+                     pdf_helvetica_resources());
+    }
     const QString a4 = dir.filePath("a4.pdf");
-    testutil::write_file(a4, make_text_pdf({"one", "two", "three", "four"}, 595, 842));
+    testutil::write_file(a4, pdf.build());
     auto d = open({a4});
     const auto crop = [&](int row, const QRectF &frame) {
         select_rows(*d, {row});
@@ -373,5 +385,22 @@ TEST_F(PageManagerExport, CropsAndSpreadsKeepTheSourcesScale)
         SCOPED_TRACE(page);
         EXPECT_NEAR(page_size(out, page).width(), expected[page].width, 1.0);
         EXPECT_NEAR(page_size(out, page).height(), expected[page].height, 1.0);
+    }
+
+    // Drawn at one resolution, the written pages show the source's pages at their scale.
+    const mu::Document source = mu::Document::open(native(a4));
+    const mu::Document written = mu::Document::open(native(out));
+    const testutil::GreyImage page1 = testutil::render_grey(source, 0, 36);
+    const testutil::GreyImage cropped = testutil::render_grey(written, 0, 36);
+    const int x0 = static_cast<int>(std::lround(0.25 * page1.width));
+    const int y0 = static_cast<int>(std::lround(0.5 * page1.height));
+    EXPECT_LT(testutil::mean_abs_diff(cropped, testutil::crop(page1, x0, y0, x0 + cropped.width, y0 + cropped.height)),
+              10.0);
+    const testutil::GreyImage spread = testutil::render_grey(written, 1, 36);
+    for (int side = 0; side < 2; ++side) {
+        const testutil::GreyImage half = testutil::render_grey(source, 1 + side, 36);
+        const int left = side * half.width;
+        EXPECT_LT(testutil::mean_abs_diff(testutil::crop(spread, left, 0, left + half.width, half.height), half), 5.0)
+            << "side " << side;
     }
 }

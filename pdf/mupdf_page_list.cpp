@@ -126,6 +126,20 @@ void mark_tree_nodes(fz_context *ctx, pdf_obj *page, char *dropped, int len)
     }
 }
 
+// replace_page_tree, the form going along to the new catalogue.
+void replace_page_tree_keeping_form(fz_context *ctx, pdf_document *doc, pdf_obj *const *pages, int count)
+{
+    pdf_obj *form = pdf_keep_obj(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm"));
+    fz_try(ctx)
+    {
+        replace_page_tree(ctx, doc, pages, count);
+        if (form)
+            pdf_dict_putp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm", form);
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, form);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
 }  // namespace
 
 struct PageListBuilder::State {
@@ -234,7 +248,7 @@ void PageListBuilder::finish()
     pdf_obj *const *pages = s_->list.data();
     const int count = static_cast<int>(s_->list.size());
     guard(ctx, [&](fz_context *c) {
-        replace_page_tree(c, pdf, pages, count);
+        replace_page_tree_keeping_form(c, pdf, pages, count);
         len = pdf_xref_len(c, pdf);
     });
     s_->finished = true;
@@ -244,6 +258,7 @@ void PageListBuilder::finish()
     Scrub scrub{dropped.data(), seen.data(), len, nullptr, 0, 0};
     Scrub *sp = &scrub;
     guard(ctx, [&](fz_context *c) { scrub_references(c, pdf, sp); });
+    rebuild_form(*s_->doc);
 }
 
 }  // namespace mu

@@ -511,7 +511,60 @@ void copy_parts(fz_context *ctx, CopyCtx *cc, bool all)
     drain(ctx, cc);
 }
 
+// A dictionary of owner under key that may be changed without touching
+// anything else: made when missing, copied when shared by reference.
+pdf_obj *own_dict(fz_context *ctx, pdf_obj *owner, pdf_obj *key)
+{
+    pdf_obj *stored = pdf_dict_get(ctx, owner, key);
+    if (!pdf_is_dict(ctx, stored))
+        return pdf_dict_put_dict(ctx, owner, key, 4);
+    if (!pdf_is_indirect(ctx, stored))
+        return stored;
+    pdf_obj *copy = pdf_copy_dict(ctx, stored);
+    pdf_dict_put_drop(ctx, owner, key, copy);
+    return copy;
+}
+
+void copy_form_defaults_into(fz_context *ctx, CopyCtx *cc)
+{
+    pdf_obj *src_form = pdf_dict_getp(ctx, pdf_trailer(ctx, cc->src), "Root/AcroForm");
+    pdf_obj *dst_root = pdf_dict_get(ctx, pdf_trailer(ctx, cc->dst), PDF_NAME(Root));
+    if (!pdf_is_dict(ctx, src_form) || !pdf_is_dict(ctx, dst_root))
+        return;
+    pdf_obj *form = pdf_dict_get(ctx, dst_root, PDF_NAME(AcroForm));
+    if (!pdf_is_dict(ctx, form))
+        form = pdf_dict_put_dict(ctx, dst_root, PDF_NAME(AcroForm), 4);
+    pdf_obj *src_resources = pdf_dict_get(ctx, src_form, PDF_NAME(DR));
+    if (pdf_is_dict(ctx, src_resources)) {
+        pdf_obj *resources = own_dict(ctx, form, PDF_NAME(DR));
+        for (int i = 0, n = pdf_dict_len(ctx, src_resources); i < n; ++i) {
+            pdf_obj *src_kind = pdf_dict_get_val(ctx, src_resources, i);
+            if (!pdf_is_dict(ctx, src_kind))
+                continue;
+            pdf_obj *kind = own_dict(ctx, resources, pdf_dict_get_key(ctx, src_resources, i));
+            for (int k = 0, m = pdf_dict_len(ctx, src_kind); k < m; ++k) {
+                pdf_obj *name = pdf_dict_get_key(ctx, src_kind, k);
+                if (!pdf_dict_get(ctx, kind, name))
+                    pdf_dict_put_drop(ctx, kind, name, copy_value(ctx, cc, pdf_dict_get_val(ctx, src_kind, k), 0));
+            }
+        }
+    }
+    static const char *const defaults[] = {"DA", "Q", "NeedAppearances"};
+    for (const char *key : defaults) {
+        pdf_obj *value = pdf_dict_gets(ctx, src_form, key);
+        if (value && !pdf_dict_gets(ctx, form, key))
+            pdf_dict_puts_drop(ctx, form, key, copy_value(ctx, cc, value, 0));
+    }
+    drain(ctx, cc);
+}
+
 }  // namespace
+
+void PageCopier::copy_form_defaults()
+{
+    CopyCtx cc = s_->view();
+    guard(s_->dst->ctx(), [&](fz_context *c) { copy_form_defaults_into(c, &cc); });
+}
 
 void PageCopier::copy_document_parts()
 {

@@ -53,6 +53,10 @@ public:
     // Copies the document information, and (Links::AllPages) the outline, the
     // named destinations and the form of src into dst.
     void copy_document_parts();
+    // Adds the defaults of src's form (/DR resources, /DA, /Q,
+    // /NeedAppearances) to dst's form where dst has none of that name, so
+    // that the widgets copied find the fonts their appearances name.
+    void copy_form_defaults();
 
 private:
     struct State;
@@ -63,9 +67,10 @@ private:
 // straight from the file instead of from copies in memory. The new list takes
 // pages of the document's own (each at most once) and pages appended to its
 // page tree meanwhile (by a PageCopier, append_picture_page ...). finish()
-// makes the list the document's only pages under a catalogue of their own and
-// turns every reference to a page left out into null; a save with garbage
-// collection then writes only what the chosen pages use.
+// makes the list the document's only pages under a catalogue of their own,
+// whose form keeps the fields of those pages (rebuild_form), and turns every
+// reference to a page left out into null; a save with garbage collection then
+// writes only what the chosen pages use.
 class PageListBuilder {
 public:
     explicit PageListBuilder(Document &doc);
@@ -119,6 +124,27 @@ struct AnnotInfo {
     int link_page = -1;        // 0-based page a link goes to
 };
 std::vector<AnnotInfo> list_annotations(const Document &doc, int page);
+
+// Brings the document's interactive form in line with its pages: /AcroForm
+// lists the fields that have a widget on a page, each field tree cut to the
+// branches that lead to one, with the form's defaults (/DA, /DR, /Q,
+// /NeedAppearances, /SigFlags) and its calculation order of the fields kept;
+// an XFA form goes. Without any widget the form goes.
+void rebuild_form(Document &doc);
+
+// What a document's /AcroForm lists.
+struct FormField {
+    std::string name;   // full name
+    int widgets = 0;
+};
+struct FormSummary {
+    bool present = false;
+    std::vector<FormField> fields;                // terminal fields, in tree order
+    std::vector<std::string> calculation_order;   // full names in /CO
+    std::vector<std::string> fonts;               // names in /DR /Font
+    std::string default_appearance;               // /DA
+};
+FormSummary form_summary(const Document &doc);
 
 // Raw /Rotate of a page (inherited), not rounded to a quarter turn.
 int page_rotation(const Document &doc, int page);

@@ -88,6 +88,10 @@ public:
 
     mu::Document finish()
     {
+        // The widgets copied from other files keep the fonts their form names.
+        for (auto &[path, source] : sources_)
+            if (!source.copiers.empty())
+                source.copiers.front()->copy_form_defaults();
         list_.finish();
         for (const auto &[page, item] : edits_)
             apply_edits(page, *item);
@@ -104,7 +108,8 @@ private:
         const mu::BgrxView &p = item.picture;
         if (!p.data || p.width <= 0 || p.height <= 0)
             return;
-        mu::append_picture_page(out_, p, p.width, p.height);
+        const double scale = item.points_per_pixel > 0 ? item.points_per_pixel : 1.0;
+        mu::append_picture_page(out_, p, p.width * scale, p.height * scale);
         list_.take_appended();
     }
 

@@ -2,7 +2,7 @@
 // The page manager's output: a new PDF with one or more pages per list item,
 // each a copied PDF page (turned through its rotation attribute, mirrored as
 // vector content), the PDF MuPDF makes of an image file, or a picture drawn
-// one pixel to the point.
+// at the size it stands for.
 
 #include "pdf/mupdf_core.h"
 #include "base/engine_error.h"
@@ -29,6 +29,7 @@ struct AssemblyItem {
     bool flip_h = false;
     bool flip_v = false;
     mu::BgrxView picture;
+    double points_per_pixel = 1.0;   // Picture: size of one of its pixels on the page, in points
 };
 
 // Where the items landed: first output page of item i and how many it gave.

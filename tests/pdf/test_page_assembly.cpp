@@ -190,6 +190,73 @@ TEST_F(PageAssembly, PagesLeftOutAreNotWritten)
     EXPECT_EQ(annots[1].subtype, "Widget");
 }
 
+// Written pages keep their form: the fields whose widgets are on them, in a
+// form with its defaults; the fields of pages left out go.
+TEST_F(PageAssembly, FormFieldsKeepTheirForm)
+{
+    const auto ref = [](int num) { return std::to_string(num) + " 0 R"; };
+    PdfBuilder a;
+    const int helv = a.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int record = a.reserve(), name = a.reserve(), shown = a.reserve(), hidden = a.reserve(),
+              date = a.reserve(), note = a.reserve();
+    const int p1 = a.add_page(200, 300, pdf_text_content("a1", 20, 100, 24), pdf_helvetica_resources(),
+                              "/Annots [" + ref(shown) + "]");
+    const int p2 = a.add_page(200, 300, pdf_text_content("a2", 20, 100, 24), pdf_helvetica_resources(),
+                              "/Annots [" + ref(hidden) + " " + ref(date) + "]");
+    const int p3 = a.add_page(200, 300, pdf_text_content("a3", 20, 100, 24), pdf_helvetica_resources(),
+                              "/Annots [" + ref(note) + "]");
+    a.add_page(200, 300, pdf_text_content("a4", 20, 100, 24), pdf_helvetica_resources());
+    // ho_so.ten has a widget on pages 1 and 2, ho_so.ngay on page 2, ghi_chu on page 3.
+    a.set(record, "<< /T (ho_so) /Kids [" + ref(name) + " " + ref(date) + "] >>");
+    a.set(name, "<< /T (ten) /FT /Tx /V (An) /Parent " + ref(record) + " /Kids [" + ref(shown) + " " + ref(hidden) +
+                    "] >>");
+    a.set(shown, "<< /Type /Annot /Subtype /Widget /Rect [20 20 120 40] /P " + ref(p1) + " /Parent " + ref(name) + " >>");
+    a.set(hidden, "<< /Type /Annot /Subtype /Widget /Rect [20 20 120 40] /P " + ref(p2) + " /Parent " + ref(name) + " >>");
+    a.set(date, "<< /Type /Annot /Subtype /Widget /T (ngay) /FT /Tx /Rect [20 60 120 80] /P " + ref(p2) +
+                    " /Parent " + ref(record) + " >>");
+    a.set(note, "<< /Type /Annot /Subtype /Widget /T (ghi_chu) /FT /Tx /Rect [20 60 120 80] /P " + ref(p3) + " >>");
+    const QString with_form = write(
+        "a.pdf", a.build("/AcroForm << /Fields [" + ref(record) + " " + ref(note) + "] /CO [" + ref(date) + " " +
+                         ref(note) + "] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv " + ref(helv) +
+                         " >> >> /NeedAppearances true >>"));
+
+    PdfBuilder b;
+    const int bold = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>");
+    const int sign = b.reserve();
+    const int bp = b.add_page(200, 300, pdf_text_content("b1", 20, 100, 24), pdf_helvetica_resources(),
+                              "/Annots [" + ref(sign) + "]");
+    b.set(sign, "<< /Type /Annot /Subtype /Widget /T (ky_ten) /FT /Tx /DA (/HeBo 10 Tf 0 g) /Rect [20 20 120 40] /P " +
+                    ref(bp) + " >>");
+    const QString other = write("b.pdf", b.build("/AcroForm << /Fields [" + ref(sign) + "] /DR << /Font << /HeBo " +
+                                                 ref(bold) + " >> >> >>"));
+
+    pages::write_pages_pdf({pdf_item(with_form, 0), pdf_item(other, 0), pdf_item(with_form, 2)}, out(),
+                           SaveMode::NewFile);
+    const mu::Document written = mu::Document::open(native(out()));
+    ASSERT_EQ(written.page_count(), 3);
+    const mu::FormSummary form = mu::form_summary(written);
+    ASSERT_TRUE(form.present);
+    std::vector<std::string> names;
+    for (const mu::FormField &field : form.fields)
+        names.push_back(field.name + ":" + std::to_string(field.widgets));
+    EXPECT_EQ(names, std::vector<std::string>({"ho_so.ten:1", "ky_ten:1", "ghi_chu:1"}));
+    EXPECT_EQ(form.calculation_order, std::vector<std::string>({"ghi_chu"}));
+    EXPECT_EQ(form.fonts, std::vector<std::string>({"Helv", "HeBo"}));
+    EXPECT_EQ(form.default_appearance, "/Helv 0 Tf 0 g");
+    EXPECT_EQ(mu::list_annotations(written, 0).at(0).field_name, "ho_so.ten");
+    EXPECT_EQ(mu::list_annotations(written, 0).at(0).field_value, "An");
+
+    // A field tree keeps the branches with a widget written; without any, the form goes.
+    pages::write_pages_pdf({pdf_item(with_form, 1)}, out("second.pdf"), SaveMode::NewFile);
+    const mu::FormSummary second = mu::form_summary(mu::Document::open(native(out("second.pdf"))));
+    ASSERT_EQ(second.fields.size(), 2u);
+    EXPECT_EQ(second.fields[0].name, "ho_so.ten");
+    EXPECT_EQ(second.fields[1].name, "ho_so.ngay");
+    EXPECT_EQ(second.calculation_order, std::vector<std::string>({"ho_so.ngay"}));
+    pages::write_pages_pdf({pdf_item(with_form, 3)}, out("plain.pdf"), SaveMode::NewFile);
+    EXPECT_FALSE(mu::form_summary(mu::Document::open(native(out("plain.pdf")))).present);
+}
+
 TEST_F(PageAssembly, SavesNeverLoseTheFileTheyWouldReplace)
 {
     const QString src = write("src.pdf", make_text_pdf({"one", "two"}));

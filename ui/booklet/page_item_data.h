@@ -24,6 +24,10 @@ struct PageItemData {
     bool is_merged_pixmap = false;
     int export_count = 0;         // times written by save all or save selected
     QPixmap cropped_pixmap;       // stands for the page once cropped
+    // Size in points, on the page it stands for, of one pixel of the item's
+    // picture (the crop when there is one, else orig_pixmap): a page drawn at
+    // 150 dpi is 72/150; a thumbnail, or an image as loaded, is 1.
+    double points_per_pixel = 1.0;
 };
 Q_DECLARE_METATYPE(PageItemData)
 

@@ -188,6 +188,7 @@ void PdfPageManagerDialog::update_item_labels()
         item->setText(page_item_label(i, *record));
     }
     lbl_page_count->setText(QStringLiteral("Tổng cộng: %1 trang").arg(n));
+    _update_overwrite_tip();
 }
 
 // ---- ordering ----

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidgetItem>
+#include <QSet>
 
 #include <deque>
 
@@ -47,6 +48,7 @@ pages::AssemblyItem assembly_item(const PageItemData &r, PictureStore &pictures)
         if (!shown.isNull()) {
             pictures.push_back(opaque_rgb32(shown.toImage()));
             item.picture = bgrx_view(pictures.back());
+            item.points_per_pixel = r.points_per_pixel;
         }
         return item;
     }
@@ -68,12 +70,47 @@ QString PdfPageManagerDialog::_default_base_name() const
     return QFileInfo(initial_pdf_path.first()).completeBaseName();
 }
 
-QString PdfPageManagerDialog::_overwrite_target() const
+// The first path given at opening, when it is a PDF that is still there.
+QString PdfPageManagerDialog::_first_source_pdf() const
 {
     if (initial_pdf_path.isEmpty())
         return {};
     const QString &first = initial_pdf_path.first();
     return QFileInfo::exists(first) && first.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? first : QString();
+}
+
+// A file the list no longer takes any page from is never written over: the
+// pages saved would replace pages that are not among them.
+QString PdfPageManagerDialog::_overwrite_target() const
+{
+    const QString first = _first_source_pdf();
+    if (first.isEmpty())
+        return {};
+    QSet<QString> sources;
+    for (int i = 0; i < list_widget->count(); ++i)
+        if (const std::optional<PageItemData> r = page_record(list_widget->item(i)); r && !r->is_image)
+            sources.insert(r->doc_path);
+    for (const QString &source : sources)
+        if (same_file(source, first))
+            return first;
+    return {};
+}
+
+void PdfPageManagerDialog::_update_overwrite_tip()
+{
+    QString tip = QStringLiteral("Khi tick chọn: Nút '🚀 LƯU TOÀN BỘ' sẽ tự động lưu đè trực tiếp lên tệp PDF gốc đang "
+                                 "chọn mà không mở cửa sổ Save As");
+    const QString target = _overwrite_target();
+    const QString first = _first_source_pdf();
+    if (!target.isEmpty())
+        tip += QStringLiteral("\n\n📄 Tệp sẽ bị lưu đè: %1").arg(QDir::toNativeSeparators(target));
+    else if (!first.isEmpty())
+        tip += QStringLiteral("\n\n⚠️ Danh sách không còn trang nào của %1: nút '🚀 LƯU TOÀN BỘ' sẽ mở cửa sổ Save "
+                              "As để lưu thành tệp mới.")
+                   .arg(QFileInfo(first).fileName());
+    else
+        tip += QStringLiteral("\n\n⚠️ Không có tệp PDF gốc để lưu đè: nút '🚀 LƯU TOÀN BỘ' sẽ mở cửa sổ Save As.");
+    chk_overwrite->setToolTip(tip);
 }
 
 QString PdfPageManagerDialog::_ask_save_path(const QString &title, const QString &fallback_name)

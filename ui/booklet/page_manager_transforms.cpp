@@ -32,32 +32,56 @@ private:
     QWidget *widget_;
 };
 
+// A picture and the size of one of its pixels on the page it stands for.
+struct SizedPicture {
+    QPixmap picture;
+    double points_per_pixel = 1.0;
+};
+
 // The item's picture at full resolution, before its turn and mirror: the crop,
 // the image file, the page at 150 dpi, or the stored picture.
-QPixmap full_picture(const PageItemData &r)
+SizedPicture full_picture(const PageItemData &r)
 {
     if (!r.cropped_pixmap.isNull())
-        return r.cropped_pixmap;
+        return {r.cropped_pixmap, r.points_per_pixel};
     if (!r.doc_path.isEmpty() && QFileInfo(r.doc_path).isFile()) {
-        QImage picture;
         if (r.is_image) {
-            picture = read_image_picture(r.doc_path);
+            QImage picture = read_image_picture(r.doc_path);
+            if (!picture.isNull()) {
+                const double scale = image_points_per_pixel(r.doc_path, picture.width());
+                return {QPixmap::fromImage(std::move(picture)), scale};
+            }
         } else {
             try {
-                picture = render_page_picture(r.doc_path, r.page_index, FULL_DPI);
+                return {QPixmap::fromImage(render_page_picture(r.doc_path, r.page_index, FULL_DPI)), 72.0 / FULL_DPI};
             } catch (const std::exception &) {
             }
         }
-        if (!picture.isNull())
-            return QPixmap::fromImage(std::move(picture));
     }
-    return r.orig_pixmap;
+    return {r.orig_pixmap, r.points_per_pixel};
 }
 
-// Left and right side by side on a white picture as high as the higher one.
-QPixmap spread_of(QPixmap left, QPixmap right)
+// The item's full picture with its mirror and turn.
+SizedPicture rendered_picture(const PageItemData &r)
 {
+    SizedPicture full = full_picture(r);
+    if (full.picture.isNull()) {
+        QImage white(600, 800, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        full = {QPixmap::fromImage(std::move(white)), 1.0};
+    }
+    full.picture = mirrored_and_turned(full.picture, r.flip_h, r.flip_v, r.rotation);
+    return full;
+}
+
+// Left and right side by side on a white picture as high as the higher one;
+// its pixels stand for as much of a page as those of the side that sets the
+// height.
+SizedPicture spread_of(SizedPicture l, SizedPicture r)
+{
+    QPixmap &left = l.picture, &right = r.picture;
     const int h = std::max(left.height(), right.height());
+    const double scale = left.height() >= right.height() ? l.points_per_pixel : r.points_per_pixel;
     const auto to_height = [h](QPixmap &p) {
         if (p.height() != h)
             p = p.scaled(static_cast<int>(static_cast<double>(p.width()) * h / p.height()), h, Qt::IgnoreAspectRatio,
@@ -72,7 +96,7 @@ QPixmap spread_of(QPixmap left, QPixmap right)
     painter.drawPixmap(0, 0, left);
     painter.drawPixmap(left.width(), 0, right);
     painter.end();
-    return QPixmap::fromImage(std::move(spread));
+    return {QPixmap::fromImage(std::move(spread)), scale};
 }
 
 }  // namespace
@@ -123,7 +147,8 @@ void PdfPageManagerDialog::crop_selected_page()
     std::optional<PageItemData> r = page_record(item);
     if (!r)
         return;
-    const QPixmap picture = full_picture(*r);
+    const SizedPicture full = full_picture(*r);
+    const QPixmap &picture = full.picture;
     if (picture.isNull()) {
         show_toast(this, QStringLiteral("⚠️ Không thể đọc hình ảnh trang để crop!"), {}, 2500);
         return;
@@ -134,6 +159,7 @@ void PdfPageManagerDialog::crop_selected_page()
         if (dialog.exec() != QDialog::Accepted || dialog.cropped_pixmap.isNull())
             return;
         r->cropped_pixmap = dialog.cropped_pixmap;
+        r->points_per_pixel = full.points_per_pixel;
     } catch (const std::exception &e) {
         prompts::critical(this, QStringLiteral("Lỗi Crop"),
                           QStringLiteral("Không thể mở công cụ Crop: %1").arg(QString::fromUtf8(e.what())));
@@ -148,13 +174,7 @@ void PdfPageManagerDialog::crop_selected_page()
 
 QPixmap PdfPageManagerDialog::_get_page_rendered_pixmap(const PageItemData &record)
 {
-    QPixmap picture = full_picture(record);
-    if (picture.isNull()) {
-        QImage white(600, 800, QImage::Format_RGB32);
-        white.fill(Qt::white);
-        picture = QPixmap::fromImage(std::move(white));
-    }
-    return mirrored_and_turned(picture, record.flip_h, record.flip_v, record.rotation);
+    return rendered_picture(record).picture;
 }
 
 // ---- spreads ----
@@ -188,7 +208,9 @@ void PdfPageManagerDialog::merge_selected_pages()
             const PageItemData rr = page_record(right).value_or(PageItemData{});
 
             PageItemData spread;
-            spread.orig_pixmap = spread_of(_get_page_rendered_pixmap(l), _get_page_rendered_pixmap(rr));
+            const SizedPicture joined = spread_of(rendered_picture(l), rendered_picture(rr));
+            spread.orig_pixmap = joined.picture;
+            spread.points_per_pixel = joined.points_per_pixel;
             spread.source_name = (l.source_name.isEmpty() ? QStringLiteral("P1") : l.source_name) + '+' +
                                  (rr.source_name.isEmpty() ? QStringLiteral("P2") : rr.source_name);
             spread.is_image = true;

@@ -2,6 +2,7 @@
 
 #include "pdf/pages_common.h"
 
+#include <QFileInfo>
 #include <QPainter>
 #include <QTransform>
 
@@ -38,6 +39,18 @@ QImage render_page_picture(const QString &path, int page_index, double dpi)
         return image_from_bgrx(doc.render_bgrx(page_index, dpi));
     } catch (const mu::MuError &e) {
         pages::fail(QStringLiteral("Không vẽ được trang %1").arg(page_index + 1), path, e.message());
+    }
+}
+
+double image_points_per_pixel(const QString &path, int picture_width)
+{
+    if (picture_width <= 0 || !QFileInfo(path).isFile())
+        return 1.0;
+    try {
+        const double width = mu::Document::open(pages::native_path(path)).page_bounds(0).width();
+        return width > 0 ? width / picture_width : 1.0;
+    } catch (const std::exception &) {
+        return 1.0;
     }
 }
 

@@ -22,6 +22,11 @@ mu::BgrxView bgrx_view(const QImage &rgb32);
 // A page of a document drawn at dpi. Throws EngineError.
 QImage render_page_picture(const QString &path, int page_index, double dpi);
 
+// Size in points of one pixel of an image file's picture (picture_width pixels
+// wide) on the page the PDF library makes of it, at the file's own
+// resolution; 1 when the library cannot read the file.
+double image_points_per_pixel(const QString &path, int picture_width);
+
 // The picture mirrored (left-right for flip_h, top-bottom for flip_v), then turned
 // clockwise by rotation degrees; the picture itself when nothing is set.
 QPixmap mirrored_and_turned(const QPixmap &picture, bool flip_h, bool flip_v, int rotation);

@@ -251,9 +251,7 @@ QLayout *PdfPageManagerDialog::_build_bottom_row()
     name_widget(chk_auto_open, QStringLiteral("chk_auto_open"));
     chk_overwrite = new QCheckBox(QStringLiteral("💾 Lưu đè file gốc"));
     chk_overwrite->setStyleSheet(QStringLiteral("font-weight: bold; color: #DC2626;"));
-    chk_overwrite->setToolTip(QStringLiteral(
-        "Khi tick chọn: Nút '🚀 LƯU TOÀN BỘ' sẽ tự động lưu đè trực tiếp lên tệp PDF gốc đang chọn mà không mở cửa sổ "
-        "Save As"));
+    // Its tool tip follows the list (_update_overwrite_tip).
     name_widget(chk_overwrite, QStringLiteral("chk_overwrite"));
     // One above the other, so the export buttons keep their whole texts on a 1366 px screen.
     auto *boxes_host = new QWidget;
@@ -302,13 +300,15 @@ void PdfPageManagerDialog::_build_shortcuts()
         connect(s, &QShortcut::activated, this, slot);
         return s;
     };
-    shortcut(QKeySequence(Qt::Key_Delete), Qt::ApplicationShortcut, &PdfPageManagerDialog::delete_selected_pages);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), Qt::ApplicationShortcut, &PdfPageManagerDialog::undo_delete);
-    shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), Qt::ApplicationShortcut, &PdfPageManagerDialog::move_selected_left);
-    shortcut(QKeySequence(Qt::ALT | Qt::Key_Right), Qt::ApplicationShortcut,
-             &PdfPageManagerDialog::move_selected_right);
+    // Window shortcuts: an application shortcut also fires from one of the
+    // manager's own modal dialogs while a popup is open there (a file name's
+    // completion list), so Return in a file dialog would save pages.
+    shortcut(QKeySequence(Qt::Key_Delete), Qt::WindowShortcut, &PdfPageManagerDialog::delete_selected_pages);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), Qt::WindowShortcut, &PdfPageManagerDialog::undo_delete);
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), Qt::WindowShortcut, &PdfPageManagerDialog::move_selected_left);
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_Right), Qt::WindowShortcut, &PdfPageManagerDialog::move_selected_right);
     for (int key : {Qt::Key_Return, Qt::Key_Enter})
-        shortcut(QKeySequence(key), Qt::ApplicationShortcut, &PdfPageManagerDialog::export_selected_pages)
+        shortcut(QKeySequence(key), Qt::WindowShortcut, &PdfPageManagerDialog::export_selected_pages)
             ->setAutoRepeat(false);
     for (int key : {Qt::Key_Space, Qt::Key_Plus, Qt::Key_Equal})
         shortcut(QKeySequence(key), Qt::WindowShortcut, [this] {

@@ -124,7 +124,11 @@ private:
     enum class ExportKind { All, Selected, SelectedThenDelete };
     void _export(ExportKind kind);
     QString _default_base_name() const;
+    QString _first_source_pdf() const;
+    // The first PDF given at opening, while the list still holds a page of it.
     QString _overwrite_target() const;
+    // The overwrite box's tool tip names the file save all would write over.
+    void _update_overwrite_tip();
     QString _ask_save_path(const QString &title, const QString &fallback_name);
     void _after_overwrite(const QList<QListWidgetItem *> &written, const QString &target,
                           const pages::AssemblyLayout &layout);

@@ -1,13 +1,21 @@
 #include "pdf/mupdf_pages.h"
 #include "pdf/mupdf_text.h"
 #include "pdf/output_paths.h"
+#include "support/pdf_builder.h"
+#include "support/render_fixtures.h"
 #include "support_gui/page_manager_fixture.h"
 #include "ui/booklet/smooth_drag_list_widget.h"
 #include "widgets/image_crop_dialog.h"
+#include "widgets/interactive_crop_widget.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QBuffer>
 #include <QImage>
@@ -56,6 +64,14 @@ QString exif_turned_jpeg(const QString &path, int w, int h)
     jpeg.insert(2, segment);
     testutil::write_file(path, jpeg);
     return path;
+}
+
+QPushButton &button(QWidget &window, const QString &text)
+{
+    for (QPushButton *b : window.findChildren<QPushButton *>())
+        if (b->text() == text)
+            return *b;
+    throw std::runtime_error("no button " + text.toStdString());
 }
 
 class PageManagerExport : public PageManagerTest {
@@ -137,6 +153,33 @@ TEST_F(PageManagerExport, ReturnSavesTheSelectionOnce)
     EXPECT_EQ(items(*d), QStringList({"a.pdf:2", "a.pdf:3"}));
 }
 
+// The page keys belong to the page manager's window: typed into one of its own
+// dialogs while a popup is open there (a file name's completion list, a box's
+// list), Return saves nothing and Delete deletes nothing.
+TEST_F(PageManagerExport, KeysInItsOwnDialogsStayThere)
+{
+    auto d = open({make_pdf("a.pdf", {"one", "two", "three"})});
+    d->show();
+    d->activateWindow();
+    ASSERT_TRUE(wait_until([&] { return d->isActiveWindow(); }, 3000));
+    select_rows(*d, {1});
+    bool popup_seen = false;
+    when_modal<ImageCropDialog>([&](ImageCropDialog *crop) {
+        crop->cmb_ratio->showPopup();
+        popup_seen = wait_until([] { return QApplication::activePopupWidget() != nullptr; }, 3000);
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            for (int key : {Qt::Key_Return, Qt::Key_Delete, Qt::Key_Left})
+                press_key(popup, key, key == Qt::Key_Left ? Qt::AltModifier : Qt::NoModifier);
+            crop->cmb_ratio->hidePopup();
+        }
+        crop->reject();
+    });
+    d->crop_selected_page();
+    EXPECT_TRUE(popup_seen);
+    EXPECT_TRUE(prompts.file_requests.isEmpty());
+    EXPECT_EQ(items(*d), QStringList({"a.pdf:1", "a.pdf:2", "a.pdf:3"}));
+}
+
 TEST_F(PageManagerExport, SaveAndDeleteCanBeUndone)
 {
     auto d = open({make_pdf("a.pdf", {"one", "two", "three"})});
@@ -211,9 +254,49 @@ TEST_F(PageManagerExport, AFailedSaveOverTheSourceLeavesItAsItWas)
     EXPECT_EQ(prompts.file_requests[0].directory, "./p.pdf");
 }
 
+// Save all writes over the first PDF only while the list still holds a page of
+// it; otherwise it asks where to save, and the box's tool tip says which.
+TEST_F(PageManagerExport, SaveOverTheSourceOnlyWhileItIsInTheList)
+{
+    std::vector<std::string> eight;
+    for (int i = 1; i <= 8; ++i)
+        eight.push_back(QStringLiteral("a%1").arg(i).toStdString());
+    const QString a = make_pdf("a.pdf", eight);
+    const QString b = make_pdf("b.pdf", {"b1", "b2", "b3"});
+    auto d = open({a, make_image("p.png", 20, 10)});
+    d->chk_overwrite->click();
+    ASSERT_TRUE(d->chk_overwrite->isChecked());
+    EXPECT_TRUE(d->chk_overwrite->toolTip().contains(QDir::toNativeSeparators(a))) << d->chk_overwrite->toolTip().toStdString();
+
+    prompts.files.push_back({b});
+    button(*d, "📂 Nạp File PDF").click();
+    ASSERT_EQ(items(*d), QStringList({"b.pdf:1", "b.pdf:2", "b.pdf:3"}));
+    EXPECT_FALSE(d->chk_overwrite->toolTip().contains(QDir::toNativeSeparators(a)));
+    EXPECT_TRUE(d->chk_overwrite->toolTip().contains("Danh sách không còn trang nào của a.pdf"))
+        << d->chk_overwrite->toolTip().toStdString();
+
+    const QByteArray before = testutil::read_file(a);
+    prompts.files.push_back({saved("new")});
+    d->btn_export_all->click();
+    EXPECT_EQ(testutil::read_file(a), before);
+    ASSERT_EQ(prompts.file_requests.size(), 2);
+    EXPECT_EQ(prompts.file_requests[1].caption, "Lưu File PDF Thành Phẩm");
+    EXPECT_EQ(page_texts(saved("new_001.pdf")), QStringList({"b1", "b2", "b3"}));
+    EXPECT_EQ(toasts(*d).last(), "🎉 Đã xuất file PDF với 3 trang (toàn bộ) thành công!");
+
+    // A page of a.pdf back in the list makes it the file written over again.
+    prompts.files.push_back({a});
+    button(*d, "➕ Chèn PDF").click();
+    EXPECT_TRUE(d->chk_overwrite->toolTip().contains(QDir::toNativeSeparators(a)));
+    d->btn_export_all->click();
+    EXPECT_EQ(prompts.file_requests.size(), 3);   // the insert's file dialog only
+    EXPECT_EQ(mu::Document::open(native(a)).page_count(), 11);
+    EXPECT_EQ(toasts(*d).last(), "🎉 Đã lưu đè file gốc với 11 trang thành công!");
+}
+
 // Pictures follow EXIF orientation; WebP goes through the picture Qt read;
 // a page whose file went is written from its thumbnail; crops and spreads
-// are written one pixel to the point.
+// keep the size their sources have as pages.
 TEST_F(PageManagerExport, PicturesAndImagesKeepTheirLook)
 {
     const QString photo = exif_turned_jpeg(dir.filePath("photo.jpg"), 40, 20);
@@ -247,6 +330,77 @@ TEST_F(PageManagerExport, PicturesAndImagesKeepTheirLook)
     EXPECT_DOUBLE_EQ(shown_photo.height(), 2 * shown_photo.width());
     EXPECT_EQ(page_size(out, 1), QSizeF(30, 20));
     EXPECT_EQ(page_size(out, 2), QSizeF(300, 200));
-    EXPECT_EQ(page_size(out, 3), QSizeF(375, 562));
-    EXPECT_EQ(page_size(out, 4), QSizeF(600, 400));
+    // The crop frame starts at 90% of the 200 x 300 page.
+    EXPECT_NEAR(page_size(out, 3).width(), 180, 0.5);
+    EXPECT_NEAR(page_size(out, 3).height(), 270, 0.5);
+    // The 150 x 200 picture drawn as high as the 300 x 400 one, at its resolution.
+    const double left_pt = mu::Document::open(native(dir.filePath("l.png"))).page_bounds(0).width();
+    EXPECT_NEAR(page_size(out, 4).width(), 2 * left_pt, 0.01);
+    EXPECT_NEAR(page_size(out, 4).height(), 4.0 / 3 * left_pt, 0.01);
+}
+
+// A crop is the cropped part at its size on the source page; a spread is the
+// two pages side by side at their own sizes (in points of the written file).
+TEST_F(PageManagerExport, CropsAndSpreadsKeepTheSourcesScale)
+{
+    // A4 pages with marks that tell places apart, one of them inside the first crop.
+    PdfBuilder pdf;
+    for (int i = 0; i < 4; ++i) {
+        const std::string shift = std::to_string(40 * i);
+        pdf.add_page(595, 842,
+                     "0 g 200 250 150 100 re f " + shift + " 600 120 60 re f 420 " + shift + " 60 180 re f " +
+                         pdf_text_content("page " + std::to_string(i + 1), 60, 760, 36),
+                     pdf_helvetica_resources());
+    }
+    const QString a4 = dir.filePath("a4.pdf");
+    testutil::write_file(a4, pdf.build());
+    auto d = open({a4});
+    const auto crop = [&](int row, const QRectF &frame) {
+        select_rows(*d, {row});
+        when_modal<ImageCropDialog>([frame](ImageCropDialog *dialog) {
+            dialog->canvas->crop_norm = frame;
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->text() == "✂️ XÁC NHẬN CẮT (CROP)")
+                    b->click();
+        });
+        d->crop_selected_page();
+        ASSERT_FALSE(record(*d, row).cropped_pixmap.isNull());
+    };
+    crop(0, QRectF(0.25, 0.5, 0.5, 0.25));
+    select_rows(*d, {1, 2});
+    d->merge_selected_pages();
+    select_rows(*d, {2});
+    d->rotate_selected_pages(90);
+    crop(2, QRectF(0.05, 0.05, 0.9, 0.9));   // cropped upright, then turned
+
+    prompts.files.push_back({saved("sizes.pdf")});
+    d->export_pdf();
+    const QString out = saved("sizes_001.pdf");
+    ASSERT_EQ(mu::Document::open(native(out)).page_count(), 3);
+    struct Expected {
+        double width, height;
+    };
+    const Expected expected[] = {{595 * 0.5, 842 * 0.25}, {2 * 595, 842}, {842 * 0.9, 595 * 0.9}};
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_NEAR(page_size(out, page).width(), expected[page].width, 1.0);
+        EXPECT_NEAR(page_size(out, page).height(), expected[page].height, 1.0);
+    }
+
+    // Drawn at one resolution, the written pages show the source's pages at their scale.
+    const mu::Document source = mu::Document::open(native(a4));
+    const mu::Document written = mu::Document::open(native(out));
+    const testutil::GreyImage page1 = testutil::render_grey(source, 0, 36);
+    const testutil::GreyImage cropped = testutil::render_grey(written, 0, 36);
+    const int x0 = static_cast<int>(std::lround(0.25 * page1.width));
+    const int y0 = static_cast<int>(std::lround(0.5 * page1.height));
+    EXPECT_LT(testutil::mean_abs_diff(cropped, testutil::crop(page1, x0, y0, x0 + cropped.width, y0 + cropped.height)),
+              10.0);
+    const testutil::GreyImage spread = testutil::render_grey(written, 1, 36);
+    for (int side = 0; side < 2; ++side) {
+        const testutil::GreyImage half = testutil::render_grey(source, 1 + side, 36);
+        const int left = side * half.width;
+        EXPECT_LT(testutil::mean_abs_diff(testutil::crop(spread, left, 0, left + half.width, half.height), half), 5.0)
+            << "side " << side;
+    }
 }

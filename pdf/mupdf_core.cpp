@@ -24,6 +24,11 @@ MuError::MuError(int code, const std::string &message)
 {
 }
 
+DamagedError::DamagedError(const std::string &damaged, const std::string &fault)
+    : MuError(FZ_ERROR_GENERIC, damaged + ": " + fault), fault_(fault)
+{
+}
+
 namespace {
 
 std::mutex g_sink_mutex;
@@ -466,38 +471,117 @@ bool Document::needs_password() const
 int Document::page_count() const
 {
     int count = 0;
-    guard(ctx_, [&](fz_context *c) { count = fz_count_pages(c, doc_); });
-    return count;
-}
-
-PageBox Document::page_bounds(int page) const
-{
-    fz_rect r{};
+    int objects = -1;
     guard(ctx_, [&](fz_context *c) {
-        fz_page *p = fz_load_page(c, doc_, page);
-        fz_try(c) r = fz_bound_page(c, p);
-        fz_always(c) fz_drop_page(c, p);
-        fz_catch(c) fz_rethrow(c);
+        count = fz_count_pages(c, doc_);
+        if (pdf_document *pdf = pdf_specifics(c, doc_))
+            objects = pdf_xref_len(c, pdf);
     });
-    return PageBox{r.x0, r.y0, r.x1, r.y1};
+    // Every page is an object of its own: /Count cannot pass the objects.
+    if (objects >= 0 && count > objects)
+        throw MuError(FZ_ERROR_GENERIC, "broken page tree: it counts " + std::to_string(count) +
+                                            " pages in a file of " + std::to_string(objects) + " objects");
+    return count;
 }
 
 namespace {
 
-// Loads a page and the pixel box it covers under ctm.
-void load_page_box(fz_context *c, fz_document *doc, int number, fz_matrix ctm, fz_page **page, fz_irect *box)
+using LoadedPage = std::unique_ptr<fz_page, std::function<void(fz_page *)>>;
+
+const char *const kDamagedPage = "trang bị hỏng";
+
+// What a page that met faults tells: MuPDF's first print, else the count.
+std::string fault_text(WarningCapture &warnings, int errors)
 {
-    *page = fz_load_page(c, doc, number);
-    fz_try(c) *box = fz_round_rect(fz_transform_rect(fz_bound_page(c, *page), ctm));
-    fz_catch(c)
+    if (!warnings.lines().empty())
+        return warnings.lines().front();
+    return std::to_string(errors) + " errors in its content";
+}
+
+// Loads a page. MuPDF stands a page it could not load the object of (nested
+// too deep, missing) on nothing, as an empty Letter page: that is refused with
+// what MuPDF told meanwhile. What loading a sound page warns of (its links'
+// targets) is not content and is dropped.
+LoadedPage load_page(fz_context *ctx, fz_document *doc, int number)
+{
+    WarningCapture warnings(ctx);
+    fz_page *loaded = nullptr;
+    bool stands = true;
+    guard(ctx, [&](fz_context *c) {
+        loaded = fz_load_page(c, doc, number);
+        if (pdf_page *pp = pdf_page_from_fz_page(c, loaded))
+            stands = pdf_is_dict(c, pp->obj) != 0;
+    });
+    LoadedPage page(loaded, [ctx](fz_page *p) { fz_drop_page(ctx, p); });
+    if (!stands)
+        throw DamagedError(kDamagedPage,
+                           warnings.lines().empty() ? std::string("no page object") : warnings.lines().front());
+    return page;
+}
+
+// Throws DamagedError when the drawing of a page met a fault. What it decoded
+// is dropped from the store first: a picture drawn again from there would
+// tell nothing, and the page would pass the second time. The document is the
+// calling thread's own and store keys never match across documents, so no
+// other thread holds what is dropped.
+void check_drawing(fz_context *ctx, fz_document *doc, WarningCapture &warnings, int errors)
+{
+    if (errors == 0 && warnings.lines().empty())
+        return;
+    const std::string fault = fault_text(warnings, errors);
+    guard(ctx, [&](fz_context *c) {
+        if (pdf_document *pdf = pdf_specifics(c, doc))
+            pdf_empty_store(c, pdf);
+    });
+    throw DamagedError(kDamagedPage, fault);
+}
+
+// Interprets a page's content and annotations on a device that draws nothing.
+void run_on_nothing(fz_context *c, fz_page *page, fz_cookie *cookie)
+{
+    fz_device *dev = nullptr;
+    fz_var(dev);
+    fz_try(c)
     {
-        fz_drop_page(c, *page);
-        *page = nullptr;
-        fz_rethrow(c);
+        dev = fz_new_device_of_size(c, sizeof(fz_device));
+        fz_run_page(c, page, dev, fz_identity, cookie);
+        fz_close_device(c, dev);
+    }
+    fz_always(c) fz_drop_device(c, dev);
+    fz_catch(c) fz_rethrow(c);
+}
+
+}  // namespace
+
+std::string Document::page_fault(int page) const
+{
+    try {
+        const LoadedPage loaded = load_page(ctx_, checked(), page);
+        WarningCapture warnings(ctx_);
+        fz_cookie cookie{};
+        fz_cookie *counted = &cookie;
+        fz_page *p = loaded.get();
+        guard(ctx_, [&](fz_context *c) { run_on_nothing(c, p, counted); });
+        if (cookie.errors > 0 || !warnings.lines().empty())
+            return fault_text(warnings, cookie.errors);
+        return {};
+    } catch (const DamagedError &e) {
+        return e.fault();
+    } catch (const MuError &e) {
+        return e.what();
     }
 }
 
-using LoadedPage = std::unique_ptr<fz_page, std::function<void(fz_page *)>>;
+PageBox Document::page_bounds(int page) const
+{
+    const LoadedPage loaded = load_page(ctx_, checked(), page);
+    fz_page *p = loaded.get();
+    fz_rect r{};
+    guard(ctx_, [&](fz_context *c) { r = fz_bound_page(c, p); });
+    return PageBox{r.x0, r.y0, r.x1, r.y1};
+}
+
+namespace {
 
 // The page and its pixel box under ctm; a box whose picture would not fit in
 // kMaxPagePictureBytes (a broken or absurd page size) is refused before any
@@ -505,9 +589,9 @@ using LoadedPage = std::unique_ptr<fz_page, std::function<void(fz_page *)>>;
 LoadedPage load_drawable_page(fz_context *ctx, fz_document *doc, int number, fz_matrix ctm, int channels,
                               fz_irect *box)
 {
-    fz_page *loaded = nullptr;
-    guard(ctx, [&](fz_context *c) { load_page_box(c, doc, number, ctm, &loaded, box); });
-    LoadedPage page(loaded, [ctx](fz_page *p) { fz_drop_page(ctx, p); });
+    LoadedPage page = load_page(ctx, doc, number);
+    fz_page *p = page.get();
+    guard(ctx, [&](fz_context *c) { *box = fz_round_rect(fz_transform_rect(fz_bound_page(c, p), ctm)); });
     const std::int64_t width = static_cast<std::int64_t>(box->x1) - box->x0;
     const std::int64_t height = static_cast<std::int64_t>(box->y1) - box->y0;
     if (width > 0 && height > 0 && width * height > kMaxPagePictureBytes / channels)
@@ -516,27 +600,35 @@ LoadedPage load_drawable_page(fz_context *ctx, fz_document *doc, int number, fz_
     return page;
 }
 
-}  // namespace
-
-Pixmap Document::render(int page, double dpi, bool gray) const
+// Draws page under ctm into a new pixmap of box over opaque white.
+void draw_page_pixmap(fz_context *c, fz_page *page, fz_matrix ctm, fz_colorspace *cs, fz_irect box,
+                      fz_cookie *cookie, fz_pixmap **out)
 {
-    const float scale = static_cast<float>(dpi / 72.0);
-    const fz_matrix ctm = fz_scale(scale, scale);
-    fz_irect box{};
-    const LoadedPage loaded = load_drawable_page(ctx_, doc_, page, ctm, gray ? 1 : 3, &box);
     fz_pixmap *pix = nullptr;
-    fz_page *p = loaded.get();
-    guard(ctx_, [&](fz_context *c) {
-        fz_colorspace *cs = gray ? fz_device_gray(c) : fz_device_rgb(c);
-        pix = fz_new_pixmap_from_page(c, p, ctm, cs, 0);
-    });
-    return Pixmap(ctx_, pix);
+    fz_device *dev = nullptr;
+    fz_var(pix);
+    fz_var(dev);
+    fz_try(c)
+    {
+        pix = fz_new_pixmap_with_bbox(c, cs, box, nullptr, 0);
+        fz_clear_pixmap_with_value(c, pix, 255);
+        dev = fz_new_draw_device(c, ctm, pix);
+        fz_run_page(c, page, dev, fz_identity, cookie);
+        fz_close_device(c, dev);
+        *out = pix;
+        pix = nullptr;
+    }
+    fz_always(c)
+    {
+        fz_drop_device(c, dev);
+        fz_drop_pixmap(c, pix);
+    }
+    fz_catch(c) fz_rethrow(c);
 }
 
-namespace {
-
 // Draws page into data (box-sized, four bytes a pixel) over opaque white.
-void draw_page_bgrx(fz_context *c, fz_page *page, fz_matrix ctm, fz_irect box, unsigned char *data)
+void draw_page_bgrx(fz_context *c, fz_page *page, fz_matrix ctm, fz_irect box, unsigned char *data,
+                    fz_cookie *cookie)
 {
     fz_pixmap *pix = nullptr;
     fz_device *dev = nullptr;
@@ -547,7 +639,7 @@ void draw_page_bgrx(fz_context *c, fz_page *page, fz_matrix ctm, fz_irect box, u
         pix = fz_new_pixmap_with_bbox_and_data(c, fz_device_bgr(c), box, nullptr, 1, data);
         fz_clear_pixmap_with_value(c, pix, 255);
         dev = fz_new_draw_device(c, fz_identity, pix);
-        fz_run_page(c, page, dev, ctm, nullptr);
+        fz_run_page(c, page, dev, ctm, cookie);
         fz_close_device(c, dev);
     }
     fz_always(c)
@@ -560,12 +652,31 @@ void draw_page_bgrx(fz_context *c, fz_page *page, fz_matrix ctm, fz_irect box, u
 
 }  // namespace
 
+Pixmap Document::render(int page, double dpi, bool gray) const
+{
+    const float scale = static_cast<float>(dpi / 72.0);
+    const fz_matrix ctm = fz_scale(scale, scale);
+    fz_irect box{};
+    const LoadedPage loaded = load_drawable_page(ctx_, checked(), page, ctm, gray ? 1 : 3, &box);
+    WarningCapture warnings(ctx_);
+    fz_cookie cookie{};
+    fz_cookie *counted = &cookie;
+    fz_pixmap *pix = nullptr;
+    fz_page *p = loaded.get();
+    guard(ctx_, [&](fz_context *c) {
+        draw_page_pixmap(c, p, ctm, gray ? fz_device_gray(c) : fz_device_rgb(c), box, counted, &pix);
+    });
+    Pixmap drawn(ctx_, pix);
+    check_drawing(ctx_, doc_, warnings, cookie.errors);
+    return drawn;
+}
+
 Bgrx Document::render_bgrx(int page, double dpi) const
 {
     const float scale = static_cast<float>(dpi / 72.0);
     const fz_matrix ctm = fz_scale(scale, scale);
     fz_irect box{};
-    const LoadedPage hold = load_drawable_page(ctx_, doc_, page, ctm, 4, &box);
+    const LoadedPage hold = load_drawable_page(ctx_, checked(), page, ctm, 4, &box);
     fz_page *loaded = hold.get();
 
     Bgrx out;
@@ -576,7 +687,11 @@ Bgrx Document::render_bgrx(int page, double dpi) const
     out.bytes = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(out.stride()) *
                                                                 static_cast<std::size_t>(out.height));
     unsigned char *data = out.bytes.get();
-    guard(ctx_, [&](fz_context *c) { draw_page_bgrx(c, loaded, ctm, box, data); });
+    WarningCapture warnings(ctx_);
+    fz_cookie cookie{};
+    fz_cookie *counted = &cookie;
+    guard(ctx_, [&](fz_context *c) { draw_page_bgrx(c, loaded, ctm, box, data, counted); });
+    check_drawing(ctx_, doc_, warnings, cookie.errors);
     return out;
 }
 

@@ -38,6 +38,19 @@ private:
     int code_;
 };
 
+// A page or picture that MuPDF reads only by recovering from errors or with
+// warnings (an object it cannot load, a damaged stream, pixels that are not
+// there): what it would draw is not what the file holds. what() reads
+// "{damaged}: {fault}", fault being the first thing MuPDF told of.
+class DamagedError : public MuError {
+public:
+    DamagedError(const std::string &damaged, const std::string &fault);
+    const std::string &fault() const noexcept { return fault_; }
+
+private:
+    std::string fault_;
+};
+
 enum class DiagLevel { Warning, Error };
 using DiagnosticSink = std::function<void(DiagLevel, const std::string &)>;
 
@@ -176,11 +189,22 @@ public:
     bool is_pdf() const;
 
     bool needs_password() const;
+    // Throws MuError when the page tree counts more pages than the file holds
+    // objects: such a count is a lie no page list may be sized by.
     int page_count() const;
-    // Bounds of a page as displayed (rotation applied), in points.
+    // Bounds of a page as displayed (rotation applied), in points. A page that
+    // stands on no page dictionary (one MuPDF could not load) throws DamagedError.
     PageBox page_bounds(int page) const;
+    // Why a page cannot be used as it stands, empty when it can: it does not
+    // load, stands on no page dictionary, or MuPDF recovers from an error or
+    // warns while interpreting its content and annotations (pictures are not
+    // decoded).
+    std::string page_fault(int page) const;
     // Renders a page at dpi; RGB, or grey when gray is set; no alpha.
-    // Both refuse a picture of more than kMaxPagePictureBytes.
+    // Both refuse a picture of more than kMaxPagePictureBytes, and throw
+    // DamagedError for a page that MuPDF loads or draws only with an error or
+    // a warning (a missing resource, a picture without its data): such a page
+    // is never handed out as the white it would partly be drawn as.
     Pixmap render(int page, double dpi, bool gray = false) const;
     // Renders a page at dpi over white into a picture of its own.
     Bgrx render_bgrx(int page, double dpi) const;

@@ -47,4 +47,9 @@ private:
     std::vector<std::string> *outer_;
 };
 
+// Throws DamagedError when MuPDF told of anything while warnings listened to
+// the reading or decoding of a picture: it fills in what it cannot read (white
+// for missing pixels) and only warns.
+void refuse_damaged_picture(WarningCapture &warnings);
+
 }  // namespace mu

@@ -488,14 +488,24 @@ namespace {
 
 using LoadedPage = std::unique_ptr<fz_page, std::function<void(fz_page *)>>;
 
-const char *const kDamagedPage = "trang bị hỏng";
-
-// What a page that met faults tells: MuPDF's first print, else the count.
+// What a page that met errors tells: MuPDF's first print, else the count.
 std::string fault_text(WarningCapture &warnings, int errors)
 {
     if (!warnings.lines().empty())
         return warnings.lines().front();
     return std::to_string(errors) + " errors in its content";
+}
+
+// MuPDF's first warning that data is missing or damaged (a stream cut short
+// reads as far as it goes, with a warning only), or "".
+std::string damage_told(WarningCapture &warnings)
+{
+    static const char *const stems[] = {"premature end", "truncated", "corrupt", "zlib error"};
+    for (const std::string &line : warnings.lines())
+        for (const char *stem : stems)
+            if (line.find(stem) != std::string::npos)
+                return line;
+    return {};
 }
 
 // Loads a page. MuPDF stands a page it could not load the object of (nested
@@ -519,21 +529,99 @@ LoadedPage load_page(fz_context *ctx, fz_document *doc, int number)
     return page;
 }
 
-// Throws DamagedError when the drawing of a page met a fault. What it decoded
-// is dropped from the store first: a picture drawn again from there would
-// tell nothing, and the page would pass the second time. The document is the
+// The pictures a drawing decodes, watched on the calling thread: what MuPDF
+// warns of while it decodes one (pixels missing or damaged, which it fills
+// in) marks the page; other warnings (a font it stands in for another) do not.
+class PictureWatch {
+public:
+    explicit PictureWatch(WarningCapture &warnings) : warnings_(warnings), outer_(t_watch) { t_watch = this; }
+    ~PictureWatch() { t_watch = outer_; }
+    PictureWatch(const PictureWatch &) = delete;
+    PictureWatch &operator=(const PictureWatch &) = delete;
+
+    // Puts the watch between dev and its picture calls. Called inside MuPDF
+    // frames: nothing here throws.
+    static void install(fz_device *dev)
+    {
+        PictureWatch *w = t_watch;
+        w->fill_image_ = dev->fill_image;
+        w->fill_image_mask_ = dev->fill_image_mask;
+        w->clip_image_mask_ = dev->clip_image_mask;
+        if (dev->fill_image)
+            dev->fill_image = fill_image;
+        if (dev->fill_image_mask)
+            dev->fill_image_mask = fill_image_mask;
+        if (dev->clip_image_mask)
+            dev->clip_image_mask = clip_image_mask;
+    }
+
+    // MuPDF's first warning while decoding a picture, or "".
+    std::string fault() { return fault_at_ < warnings_.lines().size() ? warnings_.lines()[fault_at_] : std::string(); }
+
+private:
+    static void fill_image(fz_context *ctx, fz_device *dev, fz_image *img, fz_matrix ctm, float alpha,
+                           fz_color_params params)
+    {
+        PictureWatch *w = t_watch;
+        const std::size_t before = w->warnings_.lines().size();
+        w->fill_image_(ctx, dev, img, ctm, alpha, params);
+        w->note(before);
+    }
+    static void fill_image_mask(fz_context *ctx, fz_device *dev, fz_image *img, fz_matrix ctm, fz_colorspace *cs,
+                                const float *color, float alpha, fz_color_params params)
+    {
+        PictureWatch *w = t_watch;
+        const std::size_t before = w->warnings_.lines().size();
+        w->fill_image_mask_(ctx, dev, img, ctm, cs, color, alpha, params);
+        w->note(before);
+    }
+    static void clip_image_mask(fz_context *ctx, fz_device *dev, fz_image *img, fz_matrix ctm, fz_rect scissor)
+    {
+        PictureWatch *w = t_watch;
+        const std::size_t before = w->warnings_.lines().size();
+        w->clip_image_mask_(ctx, dev, img, ctm, scissor);
+        w->note(before);
+    }
+    // Keeps where the first warning of a picture call stands (lines() flushes
+    // a repeated one, so it lands inside the call that gave it).
+    void note(std::size_t before)
+    {
+        if (fault_at_ == kNone && warnings_.lines().size() > before)
+            fault_at_ = before;
+    }
+
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static thread_local PictureWatch *t_watch;
+    WarningCapture &warnings_;
+    PictureWatch *outer_;
+    decltype(fz_device::fill_image) fill_image_ = nullptr;
+    decltype(fz_device::fill_image_mask) fill_image_mask_ = nullptr;
+    decltype(fz_device::clip_image_mask) clip_image_mask_ = nullptr;
+    std::size_t fault_at_ = kNone;
+};
+
+thread_local PictureWatch *PictureWatch::t_watch = nullptr;
+
+// Throws DamagedError when the drawing of a page met a fault: an error MuPDF
+// recovered from, a warning of data cut short, or a picture it decoded with a
+// warning. What it decoded is
+// dropped from the store first: a picture drawn again from there would tell
+// nothing, and the page would pass the second time. The document is the
 // calling thread's own and store keys never match across documents, so no
 // other thread holds what is dropped.
-void check_drawing(fz_context *ctx, fz_document *doc, WarningCapture &warnings, int errors)
+void check_drawing(fz_context *ctx, fz_document *doc, WarningCapture &warnings, PictureWatch &pictures, int errors)
 {
-    if (errors == 0 && warnings.lines().empty())
+    const std::string picture = pictures.fault();
+    std::string fault = picture.empty() ? damage_told(warnings) : picture;
+    if (fault.empty() && errors > 0)
+        fault = fault_text(warnings, errors);
+    if (fault.empty())
         return;
-    const std::string fault = fault_text(warnings, errors);
     guard(ctx, [&](fz_context *c) {
         if (pdf_document *pdf = pdf_specifics(c, doc))
             pdf_empty_store(c, pdf);
     });
-    throw DamagedError(kDamagedPage, fault);
+    throw DamagedError(picture.empty() ? kDamagedPage : kDamagedPicture, fault);
 }
 
 // Interprets a page's content and annotations on a device that draws nothing.
@@ -553,8 +641,9 @@ void run_on_nothing(fz_context *c, fz_page *page, fz_cookie *cookie)
 
 }  // namespace
 
-std::string Document::page_fault(int page) const
+PageReading Document::read_page(int page) const
 {
+    PageReading reading;
     try {
         const LoadedPage loaded = load_page(ctx_, checked(), page);
         WarningCapture warnings(ctx_);
@@ -562,15 +651,20 @@ std::string Document::page_fault(int page) const
         fz_cookie *counted = &cookie;
         fz_page *p = loaded.get();
         guard(ctx_, [&](fz_context *c) { run_on_nothing(c, p, counted); });
-        if (cookie.errors > 0 || !warnings.lines().empty())
-            return fault_text(warnings, cookie.errors);
-        return {};
+        reading.fault = damage_told(warnings);
+        if (reading.fault.empty() && cookie.errors > 0)
+            reading.fault = fault_text(warnings, cookie.errors);
+        if (reading.fault.empty() && !warnings.lines().empty())
+            reading.warning = warnings.lines().front();
     } catch (const DamagedError &e) {
-        return e.fault();
+        reading.fault = e.fault();
     } catch (const MuError &e) {
-        return e.what();
+        reading.fault = e.what();
     }
+    return reading;
 }
+
+std::string Document::page_fault(int page) const { return read_page(page).fault; }
 
 PageBox Document::page_bounds(int page) const
 {
@@ -613,6 +707,7 @@ void draw_page_pixmap(fz_context *c, fz_page *page, fz_matrix ctm, fz_colorspace
         pix = fz_new_pixmap_with_bbox(c, cs, box, nullptr, 0);
         fz_clear_pixmap_with_value(c, pix, 255);
         dev = fz_new_draw_device(c, ctm, pix);
+        PictureWatch::install(dev);
         fz_run_page(c, page, dev, fz_identity, cookie);
         fz_close_device(c, dev);
         *out = pix;
@@ -639,6 +734,7 @@ void draw_page_bgrx(fz_context *c, fz_page *page, fz_matrix ctm, fz_irect box, u
         pix = fz_new_pixmap_with_bbox_and_data(c, fz_device_bgr(c), box, nullptr, 1, data);
         fz_clear_pixmap_with_value(c, pix, 255);
         dev = fz_new_draw_device(c, fz_identity, pix);
+        PictureWatch::install(dev);
         fz_run_page(c, page, dev, ctm, cookie);
         fz_close_device(c, dev);
     }
@@ -659,6 +755,7 @@ Pixmap Document::render(int page, double dpi, bool gray) const
     fz_irect box{};
     const LoadedPage loaded = load_drawable_page(ctx_, checked(), page, ctm, gray ? 1 : 3, &box);
     WarningCapture warnings(ctx_);
+    PictureWatch pictures(warnings);
     fz_cookie cookie{};
     fz_cookie *counted = &cookie;
     fz_pixmap *pix = nullptr;
@@ -667,7 +764,7 @@ Pixmap Document::render(int page, double dpi, bool gray) const
         draw_page_pixmap(c, p, ctm, gray ? fz_device_gray(c) : fz_device_rgb(c), box, counted, &pix);
     });
     Pixmap drawn(ctx_, pix);
-    check_drawing(ctx_, doc_, warnings, cookie.errors);
+    check_drawing(ctx_, doc_, warnings, pictures, cookie.errors);
     return drawn;
 }
 
@@ -688,10 +785,11 @@ Bgrx Document::render_bgrx(int page, double dpi) const
                                                                 static_cast<std::size_t>(out.height));
     unsigned char *data = out.bytes.get();
     WarningCapture warnings(ctx_);
+    PictureWatch pictures(warnings);
     fz_cookie cookie{};
     fz_cookie *counted = &cookie;
     guard(ctx_, [&](fz_context *c) { draw_page_bgrx(c, loaded, ctm, box, data, counted); });
-    check_drawing(ctx_, doc_, warnings, cookie.errors);
+    check_drawing(ctx_, doc_, warnings, pictures, cookie.errors);
     return out;
 }
 

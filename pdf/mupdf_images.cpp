@@ -474,7 +474,7 @@ fz_pixmap *flatten_on_white(fz_context *ctx, fz_pixmap *pix)
 void refuse_damaged_picture(WarningCapture &warnings)
 {
     if (!warnings.lines().empty())
-        throw DamagedError("ảnh bị hỏng hoặc thiếu dữ liệu", warnings.lines().front());
+        throw DamagedError(kDamagedPicture, warnings.lines().front());
 }
 
 Pixmap decode_image(const Image &image, int min_width, int min_height)

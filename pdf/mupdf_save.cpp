@@ -40,7 +40,8 @@ void verify_pdf_file(const QString &path, int expected_pages)
         if (count != expected_pages)
             fail(QStringLiteral("có %1 trang thay vì %2").arg(count).arg(expected_pages));
         for (int page = 0; page < count; ++page) {
-            const std::string fault = doc.page_fault(page);
+            const PageReading reading = doc.read_page(page);
+            const std::string &fault = reading.fault.empty() ? reading.warning : reading.fault;
             if (!fault.empty())
                 fail(QStringLiteral("trang %1: %2").arg(page + 1).arg(from_mupdf(fault)));
         }

@@ -8,6 +8,7 @@
 #include "support/helpers.h"
 #include "support/pdf_builder.h"
 #include "support/scan_fixtures.h"
+#include "support/stdout_capture.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -312,8 +313,7 @@ TEST(CompressPdf, AProgressCallbackThatThrowsEndsTheCallCleanly)
 }
 
 // An owner password alone: the result is written decrypted, reads back whole and
-// stands for the source. An input whose content does not read cleanly is
-// refused before any candidate is written.
+// stands for the source. A result that does not read back cleanly is discarded.
 TEST(CompressPdf, WrittenResultIsDecryptedAndCheckedFirst)
 {
     Folder locked(testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}, {.comment = std::string(400000, 'x')}));
@@ -329,16 +329,19 @@ TEST(CompressPdf, WrittenResultIsDecryptedAndCheckedFirst)
     EXPECT_EQ(testutil::read_file(locked.in), locked.original);
     EXPECT_EQ(locked.files(), (QStringList{"in.pdf", "out.pdf"}));
 
-    // Its content draws text without a font: every candidate would too.
+    // Its content draws text without a font: so does every candidate.
     PdfBuilder pdf;
     pdf.add_page(595, 842, "BT (x) Tj ET\n%" + std::string(400000, 'x') + "\n");
     Folder flawed(pdf.build());
+    StdoutCapture capture;
     const CompressResult refused =
         compress_pdf_file(flawed.in, flawed.out, {.compress_under_20mb = true, .ensure_unique = false});
+    const std::string printed = capture.finish();
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.actual_output_path, flawed.out);
-    EXPECT_EQ(refused.error.toStdString(),
-              "Lỗi đọc trang: trang 1 bị hỏng (cannot draw text since font and size not set)");
+    EXPECT_NE(printed.find("Lỗi kiểm tra PDF đã nén: Tệp PDF vừa ghi không đạt kiểm tra '"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("': trang 1: cannot draw text since font and size not set\n"), std::string::npos) << printed;
     EXPECT_EQ(testutil::read_file(flawed.in), flawed.original);
     EXPECT_EQ(flawed.files(), QStringList{"in.pdf"});
 }

@@ -15,6 +15,7 @@
 #include "photo/portrait_photo_engine.h"
 #include "support/damaged_fixtures.h"
 #include "support/helpers.h"
+#include "support/pdf_builder.h"
 #include "support/scan_fixtures.h"
 
 #include <QFileInfo>
@@ -112,7 +113,8 @@ struct PageCase {
 std::vector<PageCase> damaged_pages()
 {
     return {{"deep.pdf", damaged::deep_page_pdf(4, 2), "exception stack overflow!"},
-            {"lost.pdf", damaged::picture_lost_pdf(), "object out of range (8 0 R); xref size 8"}};
+            {"lost.pdf", damaged::picture_lost_pdf(), "object out of range (8 0 R); xref size 8"},
+            {"cut.pdf", damaged::content_cut_pdf(), "premature end of data in flate filter"}};
 }
 
 class DamagedPages : public ::testing::TestWithParam<PageCase> {
@@ -206,7 +208,10 @@ TEST_P(DamagedPages, PageManagerSaveRefusesThePage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, DamagedPages, ::testing::ValuesIn(damaged_pages()),
-                         [](const auto &info) { return std::string(info.param.name).substr(0, 4); });
+                         [](const auto &info) {
+                             const std::string name = info.param.name;
+                             return name.substr(0, name.find('.'));
+                         });
 
 TEST(DamagedFirstPage, HasNoPicture)
 {
@@ -215,6 +220,28 @@ TEST(DamagedFirstPage, HasNoPicture)
     testutil::write_file(path, damaged::deep_page_pdf(2, 1));
     EXPECT_EQ(failure_of([&] { pages::render_first_page(path); }),
               "Không xem trước được trang đầu '" + s(path) + "': trang bị hỏng: exception stack overflow!");
+}
+
+// A sound page MuPDF only warns about (a font not embedded, drawn with one of
+// its own) is drawn: only errors, and warnings while a picture is decoded,
+// mark a page.
+TEST(PageWarnings, OfAFontStandInDoNotMarkThePage)
+{
+    PdfBuilder pdf;
+    const int descriptor = pdf.add("<< /Type /FontDescriptor /FontName /TimesNewRomanPSMT /Flags 34 /FontBBox [0 0 "
+                                   "1000 1000] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>");
+    const int cid = pdf.add("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /TimesNewRomanPSMT /CIDSystemInfo << "
+                            "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+                            std::to_string(descriptor) + " 0 R /DW 500 >>");
+    pdf.add_page(595, 842, "BT /F1 24 Tf 50 700 Td <002B0048004F004F0052> Tj ET",
+                 "<< /Font << /F1 << /Type /Font /Subtype /Type0 /BaseFont /TimesNewRomanPSMT /Encoding /Identity-H "
+                 "/DescendantFonts [" + std::to_string(cid) + " 0 R] >> >> >>");
+    const mu::Document doc = mu::Document::open_bytes(pdf.build());
+    const mu::PageReading reading = doc.read_page(0);
+    EXPECT_EQ(reading.fault, "");
+    EXPECT_EQ(reading.warning, "non-embedded font using identity encoding: TimesNewRomanPSMT");
+    EXPECT_NO_THROW(doc.render(0, 72));
+    EXPECT_NO_THROW(doc.render_bgrx(0, 72));
 }
 
 // A scan whose JPEG was cut: MuPDF draws its missing rows grey with a warning.
@@ -226,7 +253,7 @@ TEST(DamagedScanPicture, IsNeverDrawn)
     EXPECT_THROW(doc.render(0, 72), mu::DamagedError);
     // Drawn again, from a picture MuPDF would keep decoded; and through the
     // scan decoder of pages to images, full size and reduced.
-    EXPECT_THROW(doc.render_bgrx(0, 72), mu::DamagedError);
+    EXPECT_EQ(failure_of([&] { doc.render_bgrx(0, 72); }), "ảnh bị hỏng hoặc thiếu dữ liệu: premature end of file in jpeg");
     EXPECT_THROW(imgconv::render_page_rgb(doc, 0, 72), EngineError);
     EXPECT_THROW(imgconv::render_page_rgb(doc, 0, 20), EngineError);
 }

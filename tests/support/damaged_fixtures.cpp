@@ -112,4 +112,23 @@ std::string picture_lost_pdf()
     return whole.substr(0, whole.find("8 0 obj"));
 }
 
+std::string content_cut_pdf()
+{
+    std::string lines;
+    for (int i = 0; i < 40; ++i)
+        lines += pdf_text_content("Line " + std::to_string(i + 1) + " of the page", 50, 800 - 18 * i, 12) + "\n";
+    uLongf packed_size = compressBound(static_cast<uLong>(lines.size()));
+    std::string packed(packed_size, '\0');
+    compress(reinterpret_cast<Bytef *>(packed.data()), &packed_size, reinterpret_cast<const Bytef *>(lines.data()),
+             static_cast<uLong>(lines.size()));
+    packed.resize(packed_size / 2);
+    const auto page = [](int contents) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " + std::to_string(contents) +
+               " 0 R /Resources " + pdf_helvetica_resources() + " >>";
+    };
+    return pdf_of({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>", page(4),
+                   stream("", lines), page(6), stream("/Filter /FlateDecode", packed)},
+                  1);
+}
+
 }  // namespace damaged

@@ -1,7 +1,8 @@
 #pragma once
 // Damaged inputs made in the tests: a PNG cut after its header, a PDF with a
-// page nested too deep to load, one whose page tree lies about its count, and
-// a truncated PDF whose last page has lost its picture.
+// page nested too deep to load, one whose page tree lies about its count, a
+// truncated PDF whose last page has lost its picture, and one whose last page
+// has lost the end of its content.
 
 #include <cstddef>
 #include <string>
@@ -22,5 +23,9 @@ std::string lying_count_pdf(long long declared = 1000000000);
 // Two pages, each a JPEG over the whole page, cut before the second picture's
 // object: MuPDF repairs the file and page 2 draws a picture that is not there.
 std::string picture_lost_pdf();
+
+// Two pages of text lines whose second content stream (deflated) is cut in
+// half: MuPDF draws the lines before the cut and warns only.
+std::string content_cut_pdf();
 
 }  // namespace damaged

@@ -126,7 +126,8 @@ TEST_F(PageManager, DamagedPagesAndPicturesAreNamedNotShownWhite)
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0].title, "Lỗi nạp tệp ảnh");
     EXPECT_EQ(prompts.messages[0].text, "Không thể đọc tệp hình ảnh:\nKhông vẽ được trang 1 '" + png +
-                                            "': trang bị hỏng: missing pixel data in png image; possibly truncated");
+                                            "': ảnh bị hỏng hoặc thiếu dữ liệu: missing pixel data in png image; possibly "
+                                            "truncated");
 }
 
 TEST_F(PageManager, MovesKeepTheSelectedBlock)

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -467,16 +468,43 @@ void keep_page_range(std::vector<int> &order, const ProcessingOptions &o)
     order = std::vector<int>(order.begin() + (start - 1), order.begin() + end);
 }
 
+// Refuses the run when scans could not be read whole: a page MuPDF cannot
+// load or interpret would come out white or short of what it draws.
+void refuse_damaged_scans(const std::vector<int> &damaged, const std::string &first_fault)
+{
+    if (damaged.empty())
+        return;
+    const QString fault = QString::fromStdString(first_fault);
+    if (damaged.size() == 1)
+        throw PdfEngineError(QStringLiteral("Source page %1 is damaged: %2").arg(damaged.front() + 1).arg(fault));
+    QStringList numbers;
+    for (int page : damaged)
+        numbers << QString::number(page + 1);
+    throw PdfEngineError(QStringLiteral("Source pages %1 are damaged (page %2: %3)")
+                             .arg(numbers.join(QStringLiteral(", ")))
+                             .arg(damaged.front() + 1)
+                             .arg(fault));
+}
+
 PreparedContent _prepare_content(const mu::Document &source, const ProcessingOptions &o,
                                  const ProgressCallback &callback)
 {
     PreparedContent c;
     const int scans = source.page_count();
+    std::vector<int> damaged;
+    std::string first_fault;
     for (int i = 0; i < scans; ++i) {
-        c.scans.push_back(detail::_normalize_page(source, i));
+        if (const std::string fault = source.page_fault(i); !fault.empty()) {
+            damaged.push_back(i);
+            if (first_fault.empty())
+                first_fault = fault;
+        } else {
+            c.scans.push_back(detail::_normalize_page(source, i));
+        }
         _notify(callback, QStringLiteral("Normalizing source page %1/%2").arg(i + 1).arg(scans),
                 0.08 + 0.2 * (i + 1) / scans);
     }
+    refuse_damaged_scans(damaged, first_fault);
 
     std::vector<ResolvedSplitMode> splits;
     for (const ScanPage &scan : c.scans)

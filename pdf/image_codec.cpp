@@ -31,6 +31,15 @@ void check_pixels(std::int64_t width, std::int64_t height, const QString &name)
                        .arg(MAX_IMAGE_PIXELS / 1000000));
 }
 
+// A failure of MuPDF's loaders: a picture it reads only with a warning is
+// damaged (it fills in what is missing); any other is no picture it reads.
+[[noreturn]] void fail_reading(const QString &name, const mu::MuError &e)
+{
+    if (dynamic_cast<const mu::DamagedError *>(&e))
+        fail(name, e.message());
+    fail(name);
+}
+
 bool is_webp(const std::string &bytes)
 {
     return bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WEBP") == 0;
@@ -130,8 +139,8 @@ cv::Mat decode_with_mupdf(const std::string &bytes, const QString &name)
         cv::Mat bgr;
         cv::cvtColor(view, bgr, pix.components() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_RGB2BGR);
         return upright(bgr, file.exif_orientation());
-    } catch (const mu::MuError &) {
-        fail(name);
+    } catch (const mu::MuError &e) {
+        fail_reading(name, e);
     } catch (const cv::Exception &) {
         fail(name);
     }
@@ -160,8 +169,8 @@ int picture_count(const std::string &bytes, const QString &name)
         return 1;
     try {
         return mu::ImageFile::open(bytes).picture_count();
-    } catch (const mu::MuError &) {
-        fail(name);
+    } catch (const mu::MuError &e) {
+        fail_reading(name, e);
     }
 }
 

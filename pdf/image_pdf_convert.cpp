@@ -160,13 +160,13 @@ std::vector<mu::PageBox> pdf_page_bounds(const QString &pdf_path)
 {
     const mu::Document doc = pages::open_source(pdf_path);
     std::vector<mu::PageBox> bounds;
-    try {
-        const int n = doc.page_count();
-        bounds.reserve(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i)
+    const int n = doc.page_count();
+    for (int i = 0; i < n; ++i) {
+        try {
             bounds.push_back(doc.page_bounds(i));
-    } catch (const mu::MuError &e) {
-        pages::fail(QStringLiteral("Không đọc được trang của tệp"), pdf_path, e.message());
+        } catch (const mu::MuError &e) {
+            pages::fail(QStringLiteral("Không đọc được trang %1 của tệp").arg(i + 1), pdf_path, e.message());
+        }
     }
     return bounds;
 }

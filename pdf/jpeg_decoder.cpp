@@ -53,8 +53,9 @@ struct RowSink {
 
 // Plain C frame for libjpeg's longjmp: nothing here or in body has a destructor.
 // Runs body on a decompressor whose header is read and scale set.
-// Returns 1 on a libjpeg failure (message set), 2 for a JPEG of another kind,
-// else what body returns.
+// Returns 1 on a libjpeg failure or warning (message set: a JPEG cut short
+// decodes with a warning, its missing rows grey), 2 for a JPEG of another
+// kind, else what body returns.
 int with_prepared(const Request &r, int (*body)(jpeg_decompress_struct *, void *), void *state, char *message)
 {
     jpeg_decompress_struct cinfo;
@@ -66,7 +67,11 @@ int with_prepared(const Request &r, int (*body)(jpeg_decompress_struct *, void *
         return 1;
     }
     jpeg_create_decompress(&cinfo);
-    const int result = prepare(&cinfo, r) ? body(&cinfo, state) : 2;
+    int result = prepare(&cinfo, r) ? body(&cinfo, state) : 2;
+    if (result == 0 && err.base.num_warnings > 0) {
+        std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.warning);
+        result = 1;
+    }
     jpeg_destroy_decompress(&cinfo);
     return result;
 }

@@ -18,7 +18,8 @@ public:
 
 // A grey or colour JPEG decoded as 8-bit RGB, scaled by the smallest of 1/8,
 // 1/4, 1/2 and 1 that keeps it at least min_width x min_height. Throws
-// DecodeError (a CMYK JPEG included).
+// DecodeError (a CMYK JPEG included), also for a JPEG libjpeg decodes only
+// with a warning (cut short, corrupt data: rows it fills in).
 cv::Mat decode_rgb_at_least(const std::string &bytes, int min_width, int min_height);
 
 // A grey or colour JPEG as 8-bit RGB of exactly width x height, at most its

@@ -38,6 +38,20 @@ private:
     int code_;
 };
 
+// A page MuPDF cannot load or reads only by recovering from errors or past
+// damaged data (an object it cannot load, a stream cut short), or a picture
+// it decodes only with a warning (pixels that are not there): what it would
+// draw is not what the file holds. what() reads "{damaged}: {fault}", fault
+// being what MuPDF told of.
+class DamagedError : public MuError {
+public:
+    DamagedError(const std::string &damaged, const std::string &fault);
+    const std::string &fault() const noexcept { return fault_; }
+
+private:
+    std::string fault_;
+};
+
 enum class DiagLevel { Warning, Error };
 using DiagnosticSink = std::function<void(DiagLevel, const std::string &)>;
 
@@ -151,6 +165,18 @@ struct PageBox {
     double height() const { return y1 - y0; }
 };
 
+// What interpreting a page met.
+struct PageReading {
+    // Why the page cannot be used as it stands: it does not load, stands on no
+    // page dictionary (MuPDF could not load its object), MuPDF recovers from
+    // errors while interpreting it (a resource that is not there) or warns
+    // that data is cut short or corrupt (its content stream). Empty when it can.
+    std::string fault;
+    // Without a fault, MuPDF's first warning (a font it stands in for
+    // another, ...); empty when it warned of nothing.
+    std::string warning;
+};
+
 class Document {
 public:
     // Opens any document MuPDF reads (PDF, images, ...) from a regular file
@@ -176,11 +202,23 @@ public:
     bool is_pdf() const;
 
     bool needs_password() const;
+    // Throws MuError when the page tree counts more pages than the file holds
+    // objects: such a count is a lie no page list may be sized by.
     int page_count() const;
-    // Bounds of a page as displayed (rotation applied), in points.
+    // Bounds of a page as displayed (rotation applied), in points. A page that
+    // stands on no page dictionary (one MuPDF could not load) throws DamagedError.
     PageBox page_bounds(int page) const;
+    // What interpreting a page's content and annotations meets (pictures are
+    // not decoded).
+    PageReading read_page(int page) const;
+    // read_page(page).fault.
+    std::string page_fault(int page) const;
     // Renders a page at dpi; RGB, or grey when gray is set; no alpha.
-    // Both refuse a picture of more than kMaxPagePictureBytes.
+    // Both refuse a picture of more than kMaxPagePictureBytes, and throw
+    // DamagedError for a page that cannot be used as it stands (PageReading)
+    // or that draws a picture MuPDF decodes only with a warning (its data
+    // missing or damaged): such a page is never handed out as the white it
+    // would partly be drawn as.
     Pixmap render(int page, double dpi, bool gray = false) const;
     // Renders a page at dpi over white into a picture of its own.
     Bgrx render_bgrx(int page, double dpi) const;

@@ -20,13 +20,17 @@ ImageFile ImageFile::open(const std::string &bytes)
     const unsigned char *data = reinterpret_cast<const unsigned char *>(bytes.data());
     const std::size_t size = bytes.size();
     fz_image *image = nullptr;
+    // The header is read whole here: a PNG's chunks, a TIFF's directories.
+    WarningCapture warnings(context());
     guard(context(), [&](fz_context *c) {
         fz_buffer *buf = fz_new_buffer_from_shared_data(c, data, size);
         fz_try(c) image = fz_new_image_from_buffer(c, buf);
         fz_always(c) fz_drop_buffer(c, buf);
         fz_catch(c) fz_rethrow(c);
     });
-    return ImageFile(bytes, Image(context(), image));
+    ImageFile file(bytes, Image(context(), image));
+    refuse_damaged_picture(warnings);
+    return file;
 }
 
 int ImageFile::width() const { return image_.raw()->w; }

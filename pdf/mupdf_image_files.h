@@ -13,7 +13,8 @@ namespace mu {
 // that opened it, so its picture is loaded, decoded and dropped on one context.
 class ImageFile {
 public:
-    // Throws MuError when the bytes are no image MuPDF reads.
+    // Throws MuError when the bytes are no image MuPDF reads, DamagedError
+    // when reading its header warns (a PNG cut short).
     static ImageFile open(const std::string &bytes);
 
     int width() const;
@@ -23,7 +24,8 @@ public:
     // Pictures in the file: a TIFF's pages, else 1.
     int picture_count() const;
     // The first picture as 8-bit grey or RGB, laid over white where it is
-    // transparent; not turned by its orientation. Throws MuError.
+    // transparent; not turned by its orientation. Throws MuError; DamagedError
+    // when MuPDF warns while decoding (pixels missing or damaged).
     Pixmap decode() const;
 
 private:

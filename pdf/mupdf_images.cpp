@@ -471,12 +471,19 @@ fz_pixmap *flatten_on_white(fz_context *ctx, fz_pixmap *pix)
 
 }  // namespace
 
+void refuse_damaged_picture(WarningCapture &warnings)
+{
+    if (!warnings.lines().empty())
+        throw DamagedError(kDamagedPicture, warnings.lines().front());
+}
+
 Pixmap decode_image(const Image &image, int min_width, int min_height)
 {
     fz_context *ctx = image.ctx();
     fz_image *img = image.raw();
     if (!img)
         throw MuError(FZ_ERROR_GENERIC, "no image");
+    WarningCapture warnings(ctx);
     fz_pixmap *result = nullptr;
     guard(ctx, [&](fz_context *c) {
         fz_pixmap *pix = nullptr;
@@ -516,7 +523,9 @@ Pixmap decode_image(const Image &image, int min_width, int min_height)
         }
         fz_catch(c) fz_rethrow(c);
     });
-    return Pixmap(ctx, result);
+    Pixmap decoded(ctx, result);
+    refuse_damaged_picture(warnings);
+    return decoded;
 }
 
 // ---- writing images ----
@@ -626,6 +635,7 @@ void write_pages_as_pdf(fz_context *c, fz_document *src, fz_buffer *buf)
 
 Document image_file_to_pdf(const std::string &path)
 {
+    WarningCapture warnings(context());
     const Document image = Document::open(path);
     fz_context *ctx = image.ctx();
     fz_document *src = image.raw();
@@ -641,6 +651,7 @@ Document image_file_to_pdf(const std::string &path)
         }
     });
     const Buffer written(ctx, buf);
+    refuse_damaged_picture(warnings);
     return Document::open_bytes(written.str());
 }
 

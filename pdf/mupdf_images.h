@@ -84,7 +84,8 @@ Image load_image(const Document &doc, int num);
 // Decodes an image into 8-bit grey (for grey
 // images) or RGB, laid over white where it is transparent. min_width and
 // min_height allow a decoder to skip detail (a JPEG decoded at 1/2, 1/4 ...)
-// while staying at least that large; 0 asks for the full size.
+// while staying at least that large; 0 asks for the full size. An image MuPDF
+// decodes only with a warning (data missing or damaged) throws DamagedError.
 Pixmap decode_image(const Image &image, int min_width = 0, int min_height = 0);
 
 // Replaces an image object's stream by a baseline JPEG and rewrites its
@@ -97,6 +98,7 @@ bool recognises_image_file(const std::string &path);
 
 // The PDF MuPDF makes of an image file: one page per image (a multi-page TIFF
 // gives several), each image at its own resolution, its orientation applied.
+// An image MuPDF reads only with a warning throws DamagedError.
 Document image_file_to_pdf(const std::string &path);
 
 // Appends a page of width x height points drawn entirely by the picture,

@@ -47,4 +47,13 @@ private:
     std::vector<std::string> *outer_;
 };
 
+// What DamagedError names as damaged.
+inline constexpr const char *kDamagedPage = "trang bị hỏng";
+inline constexpr const char *kDamagedPicture = "ảnh bị hỏng hoặc thiếu dữ liệu";
+
+// Throws DamagedError when MuPDF told of anything while warnings listened to
+// the reading or decoding of a picture: it fills in what it cannot read (white
+// for missing pixels) and only warns.
+void refuse_damaged_picture(WarningCapture &warnings);
+
 }  // namespace mu

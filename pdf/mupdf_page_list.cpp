@@ -172,11 +172,13 @@ PageListBuilder::PageListBuilder(Document &doc) : s_(std::make_unique<State>())
 {
     s_->doc = &doc;
     s_->ctx = doc.ctx();
+    // Grown as the tree gives its pages, never sized by its count.
     const int n = doc.page_count();
-    s_->original.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        s_->original.push_back(s_->keep_page(i));
-    s_->taken.assign(static_cast<std::size_t>(n), 0);
+    for (int i = 0; i < n; ++i) {
+        s_->original.push_back(nullptr);
+        s_->original.back() = s_->keep_page(i);
+    }
+    s_->taken.assign(s_->original.size(), 0);
     s_->tree_seen = n;
 }
 

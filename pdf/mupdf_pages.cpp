@@ -25,24 +25,18 @@ PageTable::PageTable(const Document &doc)
 {
     pdf_document *pdf = doc.pdf();
     fz_context *ctx = doc.ctx();
-    int count = 0;
+    const int count = doc.page_count();
     int xref_len = 0;
-    guard(ctx, [&](fz_context *c) {
-        count = pdf_count_pages(c, pdf);
-        xref_len = pdf_xref_len(c, pdf);
-    });
-    page_num_.assign(static_cast<std::size_t>(count), 0);
+    guard(ctx, [&](fz_context *c) { xref_len = pdf_xref_len(c, pdf); });
+    // Grown page by page as the tree gives its pages, never sized by its count.
     page_of_num_.assign(static_cast<std::size_t>(xref_len), -1);
-    int *nums = page_num_.data();
-    int *of = page_of_num_.data();
-    guard(ctx, [&](fz_context *c) {
-        for (int i = 0; i < count; ++i) {
-            const int num = object_number(c, pdf_lookup_page_obj(c, pdf, i));
-            nums[i] = num;
-            if (num > 0 && num < xref_len && of[num] < 0)
-                of[num] = i;
-        }
-    });
+    for (int i = 0; i < count; ++i) {
+        int num = 0;
+        guard(ctx, [&](fz_context *c) { num = object_number(c, pdf_lookup_page_obj(c, pdf, i)); });
+        page_num_.push_back(num);
+        if (num > 0 && num < xref_len && page_of_num_[static_cast<std::size_t>(num)] < 0)
+            page_of_num_[static_cast<std::size_t>(num)] = i;
+    }
 }
 
 int PageTable::page_of(int num) const

@@ -21,36 +21,6 @@ const QString kFailedCheck = QStringLiteral("Tệp PDF vừa ghi không đạt k
 
 QString from_mupdf(const std::string &text) { return QString::fromUtf8(text.c_str()); }
 
-// Interprets a page's content and annotations on a device that draws nothing.
-// Returns the number of errors MuPDF recovered from on the way. What loading
-// the page warns of (its links' targets) is not content and is forgotten.
-int run_page(const Document &doc, int page, WarningCapture &warnings)
-{
-    fz_document *raw = doc.raw();
-    fz_page *p = nullptr;
-    guard(doc.ctx(), [&](fz_context *c) { p = fz_load_page(c, raw, page); });
-    warnings.forget();
-    fz_cookie cookie{};
-    fz_cookie *counted = &cookie;
-    guard(doc.ctx(), [&](fz_context *c) {
-        fz_device *dev = nullptr;
-        fz_var(dev);
-        fz_try(c)
-        {
-            dev = fz_new_device_of_size(c, sizeof(fz_device));
-            fz_run_page(c, p, dev, fz_identity, counted);
-            fz_close_device(c, dev);
-        }
-        fz_always(c)
-        {
-            fz_drop_device(c, dev);
-            fz_drop_page(c, p);
-        }
-        fz_catch(c) fz_rethrow(c);
-    });
-    return cookie.errors;
-}
-
 }  // namespace
 
 void verify_pdf_file(const QString &path, int expected_pages)
@@ -70,11 +40,10 @@ void verify_pdf_file(const QString &path, int expected_pages)
         if (count != expected_pages)
             fail(QStringLiteral("có %1 trang thay vì %2").arg(count).arg(expected_pages));
         for (int page = 0; page < count; ++page) {
-            const int errors = run_page(doc, page, warnings);
-            if (!warnings.lines().empty())
-                fail(QStringLiteral("trang %1: %2").arg(page + 1).arg(from_mupdf(warnings.lines().front())));
-            if (errors > 0)
-                fail(QStringLiteral("trang %1: %2 lỗi nội dung").arg(page + 1).arg(errors));
+            const PageReading reading = doc.read_page(page);
+            const std::string &fault = reading.fault.empty() ? reading.warning : reading.fault;
+            if (!fault.empty())
+                fail(QStringLiteral("trang %1: %2").arg(page + 1).arg(from_mupdf(fault)));
         }
     } catch (const MuError &e) {
         fail(e.why());

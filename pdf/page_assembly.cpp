@@ -132,6 +132,7 @@ private:
         if (item.path == base_path_) {
             if (item.page_index < 0 || item.page_index >= list_.original_count())
                 fail_missing_page(item.path, item.page_index);
+            refuse_damaged(out_, item);
             if (list_.take_original(item.page_index))
                 return;
         }
@@ -139,8 +140,18 @@ private:
         OpenSource &source = open(item.path);
         if (item.page_index < 0 || item.page_index >= source.table->count())
             fail_missing_page(item.path, item.page_index);
+        refuse_damaged(source.doc, item);
         source.copier_for(item.page_index, out_).append_page(item.page_index);
         list_.take_appended();
+    }
+
+    // A page MuPDF cannot read whole would be saved white, or with its broken
+    // drawing cleaned away so that the written file passes its check.
+    static void refuse_damaged(const mu::Document &doc, const AssemblyItem &item)
+    {
+        if (const std::string fault = doc.page_fault(item.page_index); !fault.empty())
+            fail(QStringLiteral("Trang %1 bị hỏng, không lưu được").arg(item.page_index + 1), item.path,
+                 QString::fromStdString(fault));
     }
 
     OpenSource &open(const QString &path)

@@ -1,6 +1,7 @@
 #include "pdf/pages_common.h"
 
 #include <QFile>
+#include <QStringList>
 
 namespace pages {
 
@@ -20,6 +21,26 @@ mu::Document open_source(const QString &path)
         fail(QStringLiteral("Không mở được tệp"), path, e.message());
     }
     return doc;
+}
+
+QString damaged_pages_text(const mu::Document &doc)
+{
+    QStringList numbers;
+    QString first;
+    for (int page = 0, n = doc.page_count(); page < n; ++page) {
+        const std::string fault = doc.page_fault(page);
+        if (fault.empty())
+            continue;
+        numbers << QString::number(page + 1);
+        if (first.isEmpty())
+            first = QString::fromStdString(fault);
+    }
+    if (numbers.isEmpty())
+        return {};
+    if (numbers.size() == 1)
+        return QStringLiteral("trang %1 bị hỏng (%2)").arg(numbers.front(), first);
+    return QStringLiteral("các trang %1 bị hỏng (trang %2: %3)")
+        .arg(numbers.join(QStringLiteral(", ")), numbers.front(), first);
 }
 
 }  // namespace pages

@@ -21,4 +21,9 @@ std::string native_path(const QString &path);
 // password fails with an EngineError naming the file.
 mu::Document open_source(const QString &path);
 
+// The pages of doc that cannot be used as they stand (mu::Document::page_fault)
+// told for a message: "trang 2 bị hỏng ({fault})", or "các trang 2, 5 bị hỏng
+// (trang 2: {fault})"; empty when every page reads whole.
+QString damaged_pages_text(const mu::Document &doc);
+
 }  // namespace pages

@@ -5,6 +5,7 @@
 #include "pdf/mupdf_pages.h"
 #include "pdf/mupdf_save.h"
 #include "pdf/output_paths.h"
+#include "pdf/pages_common.h"
 #include "pdf/pdf_compliance_internal.h"
 
 #include <QFile>
@@ -320,6 +321,19 @@ QString verify_failure(const QString &path, int pages)
     }
 }
 
+// The input's pages that cannot be read whole, for the failure line; empty
+// when every page reads whole. A damaged page is never rewritten: the passes
+// would draw it white or clean the broken drawing away, and the result would
+// pass every check.
+QString damaged_input(const QString &path)
+{
+    try {
+        return pages::damaged_pages_text(open_pdf(path));
+    } catch (const std::exception &e) {
+        return EngineError::reason_of(e);
+    }
+}
+
 CompressResult compress_once(const Request &req)
 {
     const std::int64_t input_size = file_size(req.input);
@@ -328,6 +342,8 @@ CompressResult compress_once(const Request &req)
     const PageDetails details = get_pdf_page_details(req.input, req.max_page_size_bytes);
     if (!details.valid)
         return {false, input_size, 0, req.output, details.summary_str};
+    if (const QString damaged = damaged_input(req.input); !damaged.isEmpty())
+        return {false, input_size, 0, req.output, QStringLiteral("Lỗi đọc trang: ") + damaged};
     const bool input_over = details.has_over_page;
     const bool file_over = req.enforce_20mb && input_size > MAX_20MB_BYTES;
 

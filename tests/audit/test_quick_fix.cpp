@@ -8,6 +8,7 @@
 #include "pdf/mupdf_save.h"
 #include "pdf/mupdf_text.h"
 #include "support/booklet_fixtures.h"
+#include "support/damaged_fixtures.h"
 #include "support/helpers.h"
 #include "support/member_fixtures.h"
 #include "support/photo_fixtures.h"
@@ -344,6 +345,33 @@ TEST_F(QuickFixTest, MultiPageImageKeepsItsSource)
                            "📷 Đã chuyển ảnh 'one.tiff' ➔ 'one.jpg'"}));
     EXPECT_EQ(list_dir(folder), (QStringList{"anh.jpg", "anh.tif", "one.jpg"}));
     EXPECT_TRUE(decodes(folder + "/anh.jpg"));
+}
+
+// A PNG cut after its header decodes with a warning only, as a white picture:
+// it is not converted, the source stays, and the next audit lists it again.
+TEST_F(QuickFixTest, APictureMissingItsPixelsIsNotReplaced)
+{
+    for (std::size_t bytes : {33, 40, 60}) {
+        SCOPED_TRACE(bytes);
+        const QString folder = dir_.filePath(QString("012345678901_Le Van %1").arg(bytes));
+        const std::string png = damaged::cut_png(bytes);
+        write_file(folder + "/anh.png", png);
+        options_.checked_codes = {};
+        AuditResult res = audit_folder(folder);
+        ASSERT_EQ(res.fixable_count, 1);
+
+        const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
+        EXPECT_EQ(out.fixed_count, 0);
+        ASSERT_EQ(out.log_lines.size(), 1);
+        EXPECT_TRUE(out.log_lines[0].startsWith(
+            "❌ Lỗi chuyển ảnh sang .jpg: Không đọc được ảnh 'anh.png': ảnh bị hỏng hoặc thiếu dữ liệu: "))
+            << s(out.log_lines[0]);
+        EXPECT_TRUE(out.log_lines[0].endsWith(" in png image; possibly truncated")) << s(out.log_lines[0]);
+        EXPECT_EQ(list_dir(folder), QStringList{"anh.png"});
+        EXPECT_EQ(read_file(folder + "/anh.png").toStdString(), png);
+        EXPECT_EQ(res.fixable_count, 1);
+        EXPECT_FALSE(res.has_jpg_image);
+    }
 }
 
 TEST_F(QuickFixTest, CompressionsThatAreKeptOrFailLeaveTheSourceAndNoTemporary)

@@ -1,6 +1,7 @@
 // velmoran-bench's own files: the generated samples are written as the program
 // writes its outputs, and its inputs are read as the program reads them.
 
+#include "support/damaged_fixtures.h"
 #include "support/helpers.h"
 #include "support/pdf_builder.h"
 #include "support/scan_fixtures.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
@@ -113,6 +115,64 @@ TEST(BenchOutputs, InputsThatAreNoFileOrFolderFailWithAMessage)
         EXPECT_EQ(j.value("error", std::string()).substr(0, c.error.size()), c.error) << j.dump();
     }
     EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"locked.pdf", "plain.pdf", "rules.json"}));
+}
+
+// Damaged inputs through every command that reads them: a clear failure that
+// names the damaged page or picture, exit code 1, and nothing written.
+TEST(BenchOutputs, DamagedInputsFailNamingWhatIsDamaged)
+{
+    QTemporaryDir dir;
+    const auto input = [&](const char *name, const std::string &bytes) {
+        testutil::write_file(dir.filePath(name), bytes);
+        return dir.filePath(name);
+    };
+    const QString deep = input("deep.pdf", damaged::deep_page_pdf(4, 2));
+    const QString lost = input("lost.pdf", damaged::picture_lost_pdf());
+    const QString count = input("count.pdf", damaged::lying_count_pdf());
+    const QString png = input("anh.png", damaged::cut_png(33));
+    QTemporaryDir images;   // pages to images keeps what it wrote before the damaged page
+    const QString out = dir.filePath("out.pdf");
+    const QStringList inputs = testutil::list_dir(dir.path());
+
+    const auto s = [](const QString &q) { return q.toStdString(); };
+    const std::string deep_fault = "trang bị hỏng: exception stack overflow!";
+    const std::string lost_fault = "trang bị hỏng: object out of range (8 0 R); xref size 8";
+    const std::string broken = "broken page tree: it counts 1000000000 pages in a file of 5 objects";
+    const QStringList booklet = {"booklet", "IN", out, "--set", "allow_nonstandard_page_count=true"};
+    const struct {
+        QStringList args;   // IN stands for the input
+        QString in;
+        std::string message;
+    } cases[] = {
+        {booklet, deep, "Source page 2 is damaged: exception stack overflow!"},
+        {{"pdf2img", "IN", images.path()}, deep, "Không đọc được trang 2 của tệp '" + s(deep) + "': " + deep_fault},
+        {{"blank", "IN"}, deep, "Không vẽ được trang 2 '" + s(deep) + "': " + deep_fault},
+        {{"pages", "IN", "--out", out}, deep, "Không vẽ được trang 2 '" + s(deep) + "': " + deep_fault},
+        {{"compress", "IN", out}, deep, "Lỗi đọc trang: exception stack overflow!"},
+        {{"pagesizes", "IN"}, deep, "Lỗi đọc trang: exception stack overflow!"},
+        {booklet, lost, "Source page 2 is damaged: object out of range (8 0 R); xref size 8"},
+        {{"pdf2img", "IN", images.path()}, lost, "Không vẽ được trang 2 '" + s(lost) + "': " + lost_fault},
+        {{"blank", "IN"}, lost, "Không vẽ được trang 2 '" + s(lost) + "': " + lost_fault},
+        {{"pages", "IN", "--out", out}, lost, "Không vẽ được trang 2 '" + s(lost) + "': " + lost_fault},
+        {{"compress", "IN", out}, lost, "Lỗi đọc trang: trang 2 bị hỏng (object out of range (8 0 R); xref size 8)"},
+        {booklet, count, "Cannot open the input PDF; it may be corrupt."},
+        {{"pdf2img", "IN", images.path()}, count, "Không mở được tệp '" + s(count) + "': " + broken},
+        {{"blank", "IN"}, count, "Không mở được tệp '" + s(count) + "': " + broken},
+        {{"pages", "IN", "--out", out}, count, "Không mở được tệp '" + s(count) + "': " + broken},
+        {{"compress", "IN", out}, count, "Lỗi đọc trang: " + broken},
+        {{"pagesizes", "IN"}, count, "Lỗi đọc trang: " + broken},
+        {{"img2pdf", out, "IN"}, png, "Không đọc được ảnh 'anh.png': ảnh bị hỏng hoặc thiếu dữ liệu: "},
+    };
+    for (const auto &c : cases) {
+        QStringList args = c.args;
+        args.replaceInStrings(QRegularExpression("^IN$"), c.in);
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const nlohmann::json j = run_bench(args, dir.path(), 1);
+        const std::string message = j.contains("error") ? j.value("error", std::string()) : j.value("summary", "");
+        EXPECT_EQ(message.substr(0, c.message.size()), c.message) << j.dump();
+        EXPECT_EQ(testutil::list_dir(dir.path()), inputs);
+    }
+    EXPECT_EQ(testutil::list_dir(images.path()), QStringList{"lost_Trang_001.jpg"});
 }
 
 }  // namespace

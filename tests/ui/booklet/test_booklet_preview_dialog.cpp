@@ -2,6 +2,7 @@
 // options, turns and navigation, the input and output places, the guide.
 #include "pdf/output_paths.h"
 #include "support/booklet_fixtures.h"
+#include "support/damaged_fixtures.h"
 #include "support_gui/booklet_dialog_fixture.h"
 #include "support_gui/text_clipping.h"
 #include "ui/booklet/booklet_preview_dialog.h"
@@ -366,6 +367,23 @@ TEST_F(BookletDialog, AnUnreadableInputIsToldAndCannotBeSaved)
         for (QPushButton *button : {dlg.btn_next_scan, dlg.btn_next_result, dlg.btn_execute, dlg.btn_execute_selected})
             EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     }
+}
+
+// A scan MuPDF cannot load is never previewed white: its preview says what is
+// wrong, and the result side names it (the engine refuses the run).
+TEST_F(BookletDialog, ADamagedScanIsNamedNotShownWhite)
+{
+    testutil::write_file(input, damaged::deep_page_pdf(2, 2));
+    BookletPreviewDialog dlg(input);
+    EXPECT_FALSE(dlg.lbl_scan_preview->orig_pixmap.isNull());
+    EXPECT_EQ(dlg.lbl_result_info->text(), "Lỗi xem trước");
+    EXPECT_EQ(dlg.lbl_result_detail->text(), "Lỗi engine: Source page 2 is damaged: exception stack overflow!");
+
+    dlg.btn_next_scan->click();
+    EXPECT_EQ(dlg.curr_scanned_idx, 1);
+    EXPECT_TRUE(dlg.lbl_scan_preview->orig_pixmap.isNull());
+    EXPECT_EQ(dlg.lbl_scan_info->text(), "Lỗi xem trước");
+    EXPECT_EQ(dlg.lbl_scan_detail->text(), "trang bị hỏng: exception stack overflow!");
 }
 
 TEST_F(BookletDialog, WorkingFileIsPrivateAndGoesWithTheDialog)

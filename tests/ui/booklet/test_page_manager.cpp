@@ -1,3 +1,5 @@
+#include "support/damaged_fixtures.h"
+#include "support/helpers.h"
 #include "support_gui/page_manager_fixture.h"
 #include "support_gui/text_clipping.h"
 #include "ui/services/theme.h"
@@ -90,6 +92,42 @@ TEST_F(PageManager, LoadFailuresSayWhatHappened)
     EXPECT_EQ(prompts.messages[3].title, "Lỗi nạp tệp ảnh");
     EXPECT_TRUE(prompts.messages[3].text.contains(pipe)) << prompts.messages[3].text.toStdString();
     EXPECT_TRUE(items(*d).isEmpty());
+}
+
+// A page MuPDF cannot load or draw whole is never listed as a white page: the
+// load stops there naming it, the pages before it stay; a picture missing its
+// pixels is refused the same way.
+TEST_F(PageManager, DamagedPagesAndPicturesAreNamedNotShownWhite)
+{
+    const struct {
+        const char *name;
+        std::string pdf;
+        const char *fault;
+    } cases[] = {{"deep.pdf", damaged::deep_page_pdf(3, 2), "exception stack overflow!"},
+                 {"lost.pdf", damaged::picture_lost_pdf(), "object out of range (8 0 R); xref size 8"}};
+    auto d = open({});
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(c.name);
+        testutil::write_file(path, c.pdf);
+        prompts.messages.clear();
+        d->load_pdf_file(path);
+        EXPECT_EQ(items(*d), QStringList{QString(c.name) + ":1"});
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_EQ(prompts.messages[0].title, "Lỗi nạp file PDF");
+        EXPECT_EQ(prompts.messages[0].text, "Không thể đọc file PDF:\nKhông vẽ được trang 2 '" + path +
+                                                "': trang bị hỏng: " + c.fault);
+    }
+
+    const QString png = dir.filePath("anh.png");
+    testutil::write_file(png, damaged::cut_png(33));
+    prompts.messages.clear();
+    d->load_image_file(png);
+    EXPECT_EQ(items(*d), QStringList{"lost.pdf:1"});
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].title, "Lỗi nạp tệp ảnh");
+    EXPECT_EQ(prompts.messages[0].text, "Không thể đọc tệp hình ảnh:\nKhông vẽ được trang 1 '" + png +
+                                            "': ảnh bị hỏng hoặc thiếu dữ liệu: missing pixel data in png image; possibly "
+                                            "truncated");
 }
 
 TEST_F(PageManager, MovesKeepTheSelectedBlock)

@@ -72,8 +72,7 @@ void write_jpeg_copy(const cv::Mat &picture, const QString &source, const QStrin
     // Created afresh beside the target (never through a file or link already
     // there); a failure names the target.
     try {
-        fsafe::TempFile temp = fsafe::TempFile::create(QFileInfo(target).absolutePath(),
-                                                       QStringLiteral("__tmp_img_%1.tmp.jpg").arg(::getpid()));
+        fsafe::TempFile temp = fsafe::TempFile::beside(target);
         temp.write(QByteArray::fromStdString(jpeg));
         temp.commit(target, false);
     } catch (const EngineError &e) {
@@ -208,8 +207,7 @@ void compress_pdfs(const std::vector<const FixableItem *> &items, const QHash<QS
                 not_fixed(out, QStringLiteral("⚠️ Chưa nén file '%1': tệp không còn trong thư mục").arg(name));
                 continue;
             }
-            fsafe::TempFile temp = fsafe::TempFile::create(
-                info.absolutePath(), QStringLiteral("__tmp_comp_%1_%2.tmp.pdf").arg(::getpid()).arg(i));
+            fsafe::TempFile temp = fsafe::TempFile::beside(path);
             const CompressResult r = compress_pdf_file(
                 path, temp.path(), {.compression_level = 2, .compress_under_20mb = true, .ensure_unique = false});
             if (!accepted(r, path, max_pdf_size_mb)) {

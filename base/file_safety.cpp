@@ -1,5 +1,8 @@
 #include "base/file_safety.h"
 
+#include "base/name_text.h"
+#include "base/temp_names.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -189,8 +192,7 @@ Result write_file_atomic(const QString &path, const QByteArray &data)
 {
     const QFileInfo info(path);
     try {
-        TempFile temp = TempFile::create(info.absolutePath(), QStringLiteral(".") + info.fileName() +
-                                                                  QStringLiteral(".%1.tmp").arg(::getpid()));
+        TempFile temp = TempFile::beside(path);
         temp.write(data);
         temp.commit(path, true);
         return {};
@@ -219,29 +221,68 @@ QString numbered(const QString &name, int n)
 
 }  // namespace
 
-TempFile TempFile::create(const QString &folder, const QString &name, int first_number)
+namespace {
+
+QString in_folder(const QString &folder, const QString &name)
 {
-    const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
-    for (int n = first_number - 1; n < first_number + 9998; ++n) {
-        const QString path = base + (n == first_number - 1 ? name : numbered(name, n));
-        const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return TempFile(path, fd);
-        if (errno != EEXIST)
-            throw EngineError(QStringLiteral("Không tạo được tệp tạm"), path, error_text(errno));
-    }
-    throw EngineError(QStringLiteral("Không tạo được tệp tạm"), base + name, error_text(EEXIST));
+    return (folder.endsWith(u'/') ? folder : folder + u'/') + name;
 }
 
-TempFile TempFile::beside(const QString &target, const QString &suffix)
+// Opens path as a new file; -1 with errno when it cannot be.
+int open_exclusive(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+[[noreturn]] void cannot_create(const QString &path, int err)
+{
+    throw EngineError(QStringLiteral("Không tạo được tệp tạm"), path, error_text(err));
+}
+
+}  // namespace
+
+TempFile TempFile::fresh(const QString &folder, const QString &ext)
+{
+    tempnames::remove_stale(folder);
+    QString path;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = tempnames::make(ext);
+        path = in_folder(folder, name);
+        // Held before it exists, so no sweep of another thread takes it for stale.
+        tempnames::hold(name);
+        const int fd = open_exclusive(path);
+        if (fd >= 0)
+            return TempFile(path, fd, true);
+        const int err = errno;
+        tempnames::let_go(name);
+        if (err != EEXIST)
+            cannot_create(path, err);
+    }
+    cannot_create(path, EEXIST);
+}
+
+TempFile TempFile::beside(const QString &target)
 {
     const QFileInfo info(target);
-    return create(info.absolutePath(), info.fileName() + suffix);
+    return fresh(info.absolutePath(), split_ext(info.fileName()).second);
+}
+
+TempFile TempFile::create_named(const QString &folder, const QString &name, int first_number)
+{
+    for (int n = first_number - 1; n < first_number + 9998; ++n) {
+        const QString path = in_folder(folder, n == first_number - 1 ? name : numbered(name, n));
+        const int fd = open_exclusive(path);
+        if (fd >= 0)
+            return TempFile(path, fd, false);
+        if (errno != EEXIST)
+            cannot_create(path, errno);
+    }
+    cannot_create(in_folder(folder, name), EEXIST);
 }
 
 TempFile::TempFile(TempFile &&other) noexcept
-    : path_(std::exchange(other.path_, QString())), fd_(std::exchange(other.fd_, -1))
+    : path_(std::exchange(other.path_, QString())), fd_(std::exchange(other.fd_, -1)),
+      held_(std::exchange(other.held_, false))
 {
 }
 
@@ -251,6 +292,7 @@ TempFile &TempFile::operator=(TempFile &&other) noexcept
         remove();
         path_ = std::exchange(other.path_, QString());
         fd_ = std::exchange(other.fd_, -1);
+        held_ = std::exchange(other.held_, false);
     }
     return *this;
 }
@@ -262,6 +304,14 @@ void TempFile::drop_fd() noexcept
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+}
+
+void TempFile::forget() noexcept
+{
+    if (held_)
+        tempnames::let_go(QFileInfo(path_).fileName());
+    held_ = false;
+    path_.clear();
 }
 
 void TempFile::write(const QByteArray &data)
@@ -303,13 +353,13 @@ void TempFile::commit(const QString &target, bool replace)
 {
     close();
     check(commit_file(path_, target, replace), QStringLiteral("Không ghi được tệp"), target);
-    path_.clear();
+    forget();
 }
 
 void TempFile::release()
 {
     drop_fd();
-    path_.clear();
+    forget();
 }
 
 void TempFile::remove()
@@ -317,7 +367,7 @@ void TempFile::remove()
     drop_fd();
     if (!path_.isEmpty())
         ::unlink(QFile::encodeName(path_).constData());   // gone already is fine
-    path_.clear();
+    forget();
 }
 
 FileBytes read_regular_file(const QString &path, std::int64_t max_bytes)

@@ -48,8 +48,8 @@ Result commit_file(const QString &temp, const QString &target, bool replace);
 // judged, never what it points to. A missing path passes.
 Result check_regular_or_missing(const QString &path);
 
-// prefix + 32 random lower-case hexadecimal digits + suffix: a temporary's
-// name that no other run picks.
+// prefix + 32 random lower-case hexadecimal digits + suffix: a name that no
+// other run picks.
 QString unique_name(const QString &prefix, const QString &suffix);
 
 // A new file beside its target: created exclusively (never an existing name
@@ -57,12 +57,16 @@ QString unique_name(const QString &prefix, const QString &suffix);
 // was committed or released.
 class TempFile {
 public:
-    // Creates name in folder. When the name is taken, ".2", ".3", ... (from
-    // first_number on) go before its extension ("a.pdf.lossless.tmp.2.pdf").
+    // A temporary in folder under the one temporary-name form (base/temp_names.h)
+    // ending in ext; the stale temporaries of that folder are removed first.
     // Throws EngineError.
-    static TempFile create(const QString &folder, const QString &name, int first_number = 2);
-    // In target's folder, named target's file name + suffix.
-    static TempFile beside(const QString &target, const QString &suffix);
+    static TempFile fresh(const QString &folder, const QString &ext);
+    // fresh() in target's folder, ending in target's extension.
+    static TempFile beside(const QString &target);
+    // A file meant to stay (a backup) named name in folder. When the name is
+    // taken, ".2", ".3", ... (from first_number on) go before its extension
+    // ("a.pdf.bak" -> "a.pdf.2.bak"). Throws EngineError.
+    static TempFile create_named(const QString &folder, const QString &name, int first_number = 2);
 
     TempFile() = default;
     TempFile(TempFile &&other) noexcept;
@@ -90,10 +94,12 @@ public:
     void remove();
 
 private:
-    TempFile(QString path, int fd) : path_(std::move(path)), fd_(fd) {}
+    TempFile(QString path, int fd, bool held) : path_(std::move(path)), fd_(fd), held_(held) {}
     void drop_fd() noexcept;
+    void forget() noexcept;   // lets the path go without touching the file
     QString path_;
     int fd_ = -1;
+    bool held_ = false;   // a temporary's name, held against sweeps of this process
 };
 
 struct [[nodiscard]] FileBytes {

@@ -1,5 +1,7 @@
 #include "base/folder_listing.h"
 
+#include "base/temp_names.h"
+
 #include <QFile>
 
 #include <dirent.h>
@@ -31,7 +33,7 @@ Kind kind_of(const QByteArray &folder, const struct dirent *entry)
 
 }  // namespace
 
-FolderListing list_folder(const QString &path)
+FolderListing list_folder(const QString &path, OurTemporaries temporaries)
 {
     FolderListing listing;
     const QByteArray folder = QFile::encodeName(path);
@@ -42,6 +44,8 @@ FolderListing list_folder(const QString &path)
     while (const struct dirent *entry = ::readdir(dir)) {
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        if (temporaries == OurTemporaries::Hidden && tempnames::is_ours(name))
             continue;
         switch (kind_of(folder, entry)) {
         case Kind::File: listing.files << QFile::decodeName(name); break;

@@ -1,6 +1,7 @@
 #pragma once
 // One pass over a folder: its plain files (links to files count) and its
-// subfolders (links to folders are not followed).
+// subfolders (links to folders are not followed). Temporaries of this program
+// (base/temp_names.h) are left out unless asked for.
 
 #include <QString>
 #include <QStringList>
@@ -11,7 +12,8 @@ struct FolderListing {
     QStringList folders;   // names
 };
 
-FolderListing list_folder(const QString &path);
+enum class OurTemporaries { Hidden, Listed };
+FolderListing list_folder(const QString &path, OurTemporaries temporaries = OurTemporaries::Hidden);
 
 // False for a listed name whose bytes are not valid UTF-8: its text stands in
 // (U+FFFD) for bytes it cannot show, so it no longer names the file.

@@ -31,7 +31,6 @@ RotationResult rotate_pdf_upright(const QString &pdf_path, int angle)
         for (int page = 0; page < count; ++page)
             mu::set_page_rotation(doc, page, mu::page_rotation(doc, page) + turn);
         mu::AtomicSave how;
-        how.temp_name = QFileInfo(pdf_path).fileName() + QStringLiteral(".rot_%1.tmp").arg(::getpid());
         how.expected_pages = count;
         mu::save_pdf_atomic(doc, pdf_path, how);
         return {true, angle};

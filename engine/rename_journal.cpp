@@ -42,6 +42,12 @@ QString text_of(const jsonio::Json &object, const char *key)
     return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
+bool flag_of(const jsonio::Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
 }  // namespace
 
 QString RenameJournal::path()
@@ -64,7 +70,18 @@ fsafe::Result RenameJournal::start()
 
 fsafe::Result RenameJournal::record_swaps(const std::vector<SwapEntry> &entries)
 {
+    last_recorded_ = swaps_.size();
     swaps_.insert(swaps_.end(), entries.begin(), entries.end());
+    return write();
+}
+
+fsafe::Result RenameJournal::begin_second_pass(const QStringList &parked)
+{
+    const auto first = swaps_.begin() + static_cast<std::ptrdiff_t>(last_recorded_);
+    swaps_.erase(std::remove_if(first, swaps_.end(), [&](const SwapEntry &e) { return !parked.contains(e.swap); }),
+                 swaps_.end());
+    for (auto it = swaps_.begin() + static_cast<std::ptrdiff_t>(last_recorded_); it != swaps_.end(); ++it)
+        it->second_pass = true;
     return write();
 }
 
@@ -91,9 +108,13 @@ fsafe::Result RenameJournal::write() const
     journal.emplace_back("pending_folders", std::move(folders));
     if (!swaps_.empty()) {
         jsonio::Json swaps = jsonio::Json::array();
-        for (const SwapEntry &e : swaps_)
-            swaps.push_back(jsonio::Json{
-                {"folder", text(e.folder)}, {"swap", text(e.swap)}, {"old", text(e.old_name)}, {"new", text(e.new_name)}});
+        for (const SwapEntry &e : swaps_) {
+            jsonio::Json entry{
+                {"folder", text(e.folder)}, {"swap", text(e.swap)}, {"old", text(e.old_name)}, {"new", text(e.new_name)}};
+            if (e.second_pass)
+                entry["second_pass"] = true;
+            swaps.push_back(std::move(entry));
+        }
         journal.emplace_back("swap_names", std::move(swaps));
     }
     const QString file = path();
@@ -117,7 +138,8 @@ std::vector<SwapEntry> read_journal_swaps()
         if (swaps == journal.end() || !swaps->is_array())
             return entries;
         for (const jsonio::Json &e : *swaps) {
-            SwapEntry entry{text_of(e, "folder"), text_of(e, "swap"), text_of(e, "old"), text_of(e, "new")};
+            SwapEntry entry{text_of(e, "folder"), text_of(e, "swap"), text_of(e, "old"), text_of(e, "new"),
+                            flag_of(e, "second_pass")};
             if (e.is_object() && !entry.folder.isEmpty() && !entry.swap.isEmpty() && !entry.old_name.isEmpty())
                 entries.push_back(std::move(entry));
         }

@@ -132,6 +132,13 @@ public:
             else
                 swap_error(*r->item, moved.error);
         }
+        if (parked.empty())
+            return;
+        QStringList parked_names;
+        for (const auto &[r, temp] : parked)
+            parked_names << QFileInfo(temp).fileName();
+        // A failure is ignored: the recovery then judges by the names that are free.
+        static_cast<void>(journal_.begin_second_pass(parked_names));
         for (const auto &[r, temp] : parked) {
             report(batch, *r);
             const PreviewItem &it = *r->item;

@@ -2,6 +2,7 @@
 
 #include "base/file_safety.h"
 #include "base/folder_listing.h"
+#include "base/temp_names.h"
 #include "engine/renamer_logic.h"
 #include "base/name_text.h"
 #include "engine/rename_journal.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -52,16 +54,19 @@ qint64 digit_value(const QString &digits)
     return ok ? v : std::numeric_limits<qint64>::max();
 }
 
-TempRenameRecord make_record(const QString &parent_dir, const QString &name, const QRegularExpressionMatch &m)
+QString joined(const QString &folder, const QString &name)
+{
+    return folder == u"/" ? folder + name : folder + u'/' + name;
+}
+
+// The file's place, size and time.
+TempRenameRecord file_record(const QString &parent_dir, const QString &name)
 {
     TempRenameRecord r;
-    r.file_path = parent_dir == u"/" ? parent_dir + name : parent_dir + u'/' + name;
+    r.file_path = joined(parent_dir, name);
     r.filename = name;
     r.folder = QFileInfo(parent_dir).fileName();
     r.parent_dir = parent_dir;
-    r.seq_idx = digit_value(m.captured(1));
-    r.pid = digit_value(m.captured(2));
-    r.ext = m.hasCaptured(3) ? m.captured(3) : QStringLiteral(".pdf");
     struct stat st;
     if (::stat(QFile::encodeName(r.file_path).constData(), &st) == 0) {
         r.size_bytes = static_cast<qint64>(st.st_size);
@@ -72,26 +77,93 @@ TempRenameRecord make_record(const QString &parent_dir, const QString &name, con
     return r;
 }
 
-// Old names the journal recorded, by swap file path.
-using JournalNames = QHash<QString, QString>;
+TempRenameRecord make_record(const QString &parent_dir, const QString &name, const QRegularExpressionMatch &m)
+{
+    TempRenameRecord r = file_record(parent_dir, name);
+    r.seq_idx = digit_value(m.captured(1));
+    r.pid = digit_value(m.captured(2));
+    r.ext = m.hasCaptured(3) ? m.captured(3) : QStringLiteral(".pdf");
+    return r;
+}
+
+// What the journal recorded for one swap file.
+struct JournalEntry {
+    QString old_name;
+    QString new_name;
+    // The folder's second pass had moved files on: the batch is to be finished.
+    bool finishing = false;
+};
+// By swap file path.
+using JournalNames = QHash<QString, JournalEntry>;
+
+// One batch's entries of one folder: the folder and the swap names' process id.
+QString batch_key(const SwapEntry &e)
+{
+    return QDir::cleanPath(e.folder) + u'\n' + swap_name_regex().match(e.swap).captured(2);
+}
+
+JournalNames read_journal_names()
+{
+    const std::vector<SwapEntry> entries = read_journal_swaps();
+    QSet<QString> finishing;
+    for (const SwapEntry &e : entries)
+        if (e.second_pass && !fsafe::entry_exists(joined(QDir::cleanPath(e.folder), e.swap)))
+            finishing.insert(batch_key(e));
+    JournalNames names;
+    for (const SwapEntry &e : entries)
+        names.insert(joined(QDir::cleanPath(e.folder), e.swap),
+                     {e.old_name, e.new_name, finishing.contains(batch_key(e))});
+    return names;
+}
+
+// The name a swap file is offered: its new name when its batch is to be
+// finished, else its old one; the other when that one is taken on disk or
+// offered to another file of the folder already.
+void propose_from_journal(TempRenameRecord &r, const JournalEntry &e, QSet<QString> &offered)
+{
+    const QString &first = e.finishing ? e.new_name : e.old_name;
+    const QString &second = e.finishing ? e.old_name : e.new_name;
+    const auto free = [&](const QString &name) {
+        return !name.isEmpty() && !offered.contains(name) && !fsafe::entry_exists(joined(r.parent_dir, name));
+    };
+    r.journal_name = free(first) || !free(second) ? first : second;
+    if (r.journal_name.isEmpty())
+        r.journal_name = second;
+    r.journal_finishes = !r.journal_name.isEmpty() && r.journal_name == e.new_name && r.journal_name != e.old_name;
+    offered.insert(r.journal_name);
+}
+
+TempRenameRecord leftover_record(const QString &parent_dir, const QString &name)
+{
+    TempRenameRecord r = file_record(parent_dir, name);
+    r.pid = tempnames::pid_of(name);
+    const QString ext = split_ext(name).second;
+    r.ext = ext.isEmpty() ? QStringLiteral(".pdf") : ext;
+    r.leftover = true;
+    return r;
+}
 
 void walk(const QString &folder, const JournalNames &journal, std::vector<TempRenameRecord> &out)
 {
-    const FolderListing listing = list_folder(folder);
+    const FolderListing listing = list_folder(folder, OurTemporaries::Listed);
     if (!listing.ok)
         return;
+    QSet<QString> offered;
     for (const QString &name : listing.files) {
         if (const QRegularExpressionMatch m = temp_name_regex().match(name); m.hasMatch()) {
             out.push_back(make_record(folder, name, m));
         } else if (const QRegularExpressionMatch swap = swap_name_regex().match(name); swap.hasMatch()) {
             TempRenameRecord r = make_record(folder, name, swap);
             r.swap_name = true;
-            r.journal_name = journal.value(r.file_path);
+            if (const auto it = journal.constFind(r.file_path); it != journal.constEnd())
+                propose_from_journal(r, *it, offered);
             out.push_back(std::move(r));
+        } else if (tempnames::is_ours(name)) {
+            out.push_back(leftover_record(folder, name));
         }
     }
     for (const QString &sub : listing.folders)
-        walk(folder == u"/" ? folder + sub : folder + u'/' + sub, journal, out);
+        walk(joined(folder, sub), journal, out);
 }
 
 QRegularExpression keyword_regex(const QString &pattern)
@@ -137,6 +209,16 @@ qsizetype code_point_count(const QString &s)
         if (!s[i].isLowSurrogate())
             ++n;
     return n;
+}
+
+QString leftover_text(const TempRenameRecord &item)
+{
+    switch (tempnames::owner_of(item.filename)) {
+    case tempnames::Owner::Writing:
+        return QStringLiteral("⏳ Tệp tạm đang được ghi (tiến trình %1)").arg(item.pid);
+    case tempnames::Owner::OtherHost: return QStringLiteral("🖥️ Tệp tạm của máy khác");
+    default: return QStringLiteral("🧹 Tệp tạm bỏ dở: tự xoá ở lần ghi kế tiếp vào thư mục");
+    }
 }
 
 QString with_pdf_ext(const QString &name)
@@ -225,13 +307,12 @@ std::vector<TempRenameRecord> scan_for_temp_renames(const QString &root_folder)
     std::vector<TempRenameRecord> out;
     if (root_folder.isEmpty() || !QFileInfo(root_folder).isDir())
         return out;
-    JournalNames journal;
-    for (const SwapEntry &e : read_journal_swaps())
-        journal.insert(QDir::cleanPath(e.folder) + u'/' + e.swap, e.old_name);
-    walk(QDir::cleanPath(QDir(root_folder).absolutePath()), journal, out);
+    walk(QDir::cleanPath(QDir(root_folder).absolutePath()), read_journal_names(), out);
     std::stable_sort(out.begin(), out.end(), [](const TempRenameRecord &a, const TempRenameRecord &b) {
         if (const int c = nametext::compare_code_points(a.parent_dir, b.parent_dir); c != 0)
             return c < 0;
+        if (a.leftover != b.leftover)
+            return b.leftover;
         if (a.seq_idx != b.seq_idx)
             return a.seq_idx < b.seq_idx;
         return a.mtime_epoch < b.mtime_epoch;
@@ -252,8 +333,13 @@ TempDetection analyze_and_detect_temp_file(const TempRenameRecord &item, const R
 {
     if (!QFileInfo::exists(item.file_path))
         return {item.filename, QStringLiteral("Tệp không tồn tại"), METHOD_ERROR};
+    if (item.leftover)
+        return {QString(), leftover_text(item), METHOD_LEFTOVER};
     if (!item.journal_name.isEmpty())
-        return {item.journal_name, QStringLiteral("📒 Theo nhật ký đổi tên"), METHOD_JOURNAL_MATCH};
+        return {item.journal_name,
+                item.journal_finishes ? QStringLiteral("📒 Theo nhật ký: hoàn tất đợt đổi tên")
+                                      : QStringLiteral("📒 Theo nhật ký đổi tên"),
+                METHOD_JOURNAL_MATCH};
     const TempDetection scan_order{QString(), QStringLiteral("⏱️ Theo thứ tự scan (#%1)").arg(item.seq_idx),
                                    METHOD_SCAN_ORDER};
     QString text;

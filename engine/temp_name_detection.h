@@ -3,6 +3,8 @@
 // or under the rename's swap names "__velmoran_swp_<index>_<pid><ext>": finding
 // them in a folder tree and proposing each one's name, from the rename journal
 // for a swap name it recorded, else from the text of its first two pages.
+// Temporaries of the writers (base/temp_names.h) are found too, to be shown,
+// never renamed.
 
 #include "engine/rule_map.h"
 
@@ -22,6 +24,7 @@ inline const QString METHOD_JOURNAL_MATCH = QStringLiteral("JOURNAL_MATCH");
 inline const QString METHOD_CONTENT_MATCH = QStringLiteral("CONTENT_MATCH");
 inline const QString METHOD_SCAN_ORDER = QStringLiteral("SCAN_ORDER");
 inline const QString METHOD_ERROR = QStringLiteral("ERROR");
+inline const QString METHOD_LEFTOVER = QStringLiteral("LEFTOVER");
 
 // One file stuck under a temporary name.
 struct TempRenameRecord {
@@ -40,7 +43,11 @@ struct TempRenameRecord {
     QString detection_method;
     QString method_type = METHOD_SCAN_ORDER;
     bool swap_name = false;   // a swap name of the rename, not a __temp_rename_ name
-    QString journal_name;     // the old name the journal recorded for it; may be empty
+    // The name the journal gives it: its old name, or its new one when the
+    // folder's second pass had begun (or the old name is taken); may be empty.
+    QString journal_name;
+    bool journal_finishes = false;   // journal_name is the batch's new name
+    bool leftover = false;           // a writer's temporary: listed, never renamed
 };
 
 struct RecoveryKeywordRule {
@@ -65,8 +72,9 @@ QString format_bytes_human(qint64 num_bytes);
 QString format_mtime_12h(double mtime_epoch);
 
 // Every qualifying file under root_folder (folder links not followed), sorted
-// by parent_dir, then seq_idx, then mtime_epoch. Swap names carry the old name
-// the rename journal recorded for them.
+// by parent_dir, then seq_idx, then mtime_epoch; a folder's leftover
+// temporaries come after its other records. Swap names carry the name the
+// rename journal gives them.
 std::vector<TempRenameRecord> scan_for_temp_renames(const QString &root_folder);
 
 // The keyword rules over normalised page text: the first matching rule, or null.

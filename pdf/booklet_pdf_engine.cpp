@@ -619,7 +619,6 @@ std::int64_t _write_atomic(mu::Document &document, const QString &destination, c
     // (MuPDF loads each image its filter meets inside the forms).
     mu::AtomicSave how;
     how.write = {.garbage = 4, .compress = true, .compress_images = true, .compress_fonts = true};
-    how.temp_name = fsafe::unique_name("." + split_ext(target.fileName()).first + '.', QStringLiteral(".partial.pdf"));
     fsafe::TempFile temp = mu::save_beside(document, destination, how);
     detail::_commit_output(temp.path(), destination, overwrite);
     temp.release();

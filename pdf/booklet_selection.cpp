@@ -59,10 +59,8 @@ void write_page_selection(const mu::Document &source, const std::vector<Selectio
 
     // Written beside the path, read back and checked, then put in place
     // without replacing anything.
-    const QFileInfo target(path);
     mu::AtomicSave how;
     how.write = {.compress = true, .compress_images = true, .compress_fonts = true};
-    how.temp_name = fsafe::unique_name("." + split_ext(target.fileName()).first + '.', QStringLiteral(".partial.pdf"));
     how.expected_pages = static_cast<int>(pages.size());
     mu::save_beside(out, path, how).commit(path, false);
 }

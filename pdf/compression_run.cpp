@@ -2,6 +2,7 @@
 
 #include "base/diagnostics.h"
 #include "base/name_text.h"
+#include "base/temp_names.h"
 #include "pdf/compression_scan.h"
 #include "pdf/compression_texts.h"
 #include "pdf/output_paths.h"
@@ -115,25 +116,24 @@ Result copy_link_replacing(const QString &src, const QString &target)
     if (n < 0)
         return failure(errno);
     raw.truncate(n);
-    QString temp;
-    int err = 0;
-    for (int k = 0; k < 1000; ++k) {
-        temp = target + QStringLiteral(".copy_tmp_%1_%2").arg(pid_text()).arg(k);
-        if (::symlink(raw.constData(), enc(temp).constData()) == 0)
-            break;
-        err = errno;
-        if (err != EEXIST)
+    const QString folder = folder_of(target);
+    tempnames::remove_stale(folder);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const tempnames::HeldName held({});
+        const QByteArray temp = enc(folder + QLatin1Char('/') + held.name());
+        if (::symlink(raw.constData(), temp.constData()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return failure(errno);
+        }
+        if (::rename(temp.constData(), enc(target).constData()) != 0) {
+            const int err = errno;
+            ::unlink(temp.constData());
             return failure(err);
-        temp.clear();
+        }
+        return {};
     }
-    if (temp.isEmpty())
-        return failure(err);
-    if (::rename(enc(temp).constData(), enc(target).constData()) != 0) {
-        err = errno;
-        ::unlink(enc(temp).constData());
-        return failure(err);
-    }
-    return {};
+    return failure(EEXIST);
 }
 
 // Puts a copy of src (a regular file, or a link copied as a link) at target,
@@ -143,7 +143,7 @@ Result copy_replacing(const QString &src, const QString &target)
     if (is_link(src))
         return copy_link_replacing(src, target);
     try {
-        fsafe::TempFile copy = fsafe::TempFile::beside(target, QStringLiteral(".copy_tmp_%1").arg(pid_text()));
+        fsafe::TempFile copy = fsafe::TempFile::beside(target);
         if (Result copied = copy_into(src, copy, permissions_of(src)); !copied)
             return copied;
         return commit(copy, target, true);
@@ -185,13 +185,10 @@ QString system_temp_folder()
 }
 
 // Where the engine writes a run's result for target before it is put in place:
-// target + ".compressed_tmp_{pid}_{index}.pdf" (a leftover of that name deleted
-// first), created exclusively and closed, for the engine to replace.
-fsafe::TempFile result_temp(const QString &target, int index)
+// a temporary beside target, created exclusively and closed, for the engine to replace.
+fsafe::TempFile result_temp(const QString &target)
 {
-    const QString suffix = QStringLiteral(".compressed_tmp_%1_%2.pdf").arg(pid_text()).arg(index);
-    QFile::remove(target + suffix);
-    fsafe::TempFile temp = fsafe::TempFile::beside(target, suffix);
+    fsafe::TempFile temp = fsafe::TempFile::beside(target);
     temp.close();
     return temp;
 }
@@ -416,7 +413,7 @@ CompressionRowResult BatchRun::compress_one(int i, const CompressionFileInfo &in
         }
         target_name = wanted;
     }
-    fsafe::TempFile temp = result_temp(in_place ? source : target_name, i);
+    fsafe::TempFile temp = result_temp(in_place ? source : target_name);
 
     emit_progress(events_, base, QStringLiteral("Đang nén tệp ") + counter, name,
                   QStringLiteral("Dung lượng gốc: ") + format_bytes(input_size));
@@ -707,7 +704,7 @@ CompressionRowResult BranchRun::compress_pdf(int i, const CompressionFileInfo &i
     const double b = m_ + 10.0 * i;
     const std::int64_t input_size = info.orig_size;
     const bool over = known.report.has_over_page;
-    fsafe::TempFile temp = result_temp(copy_path, i);
+    fsafe::TempFile temp = result_temp(copy_path);
     const PageProgressCallback on_page = [&](int page, int pages) {
         if (cancelled(events_))
             return;
@@ -864,7 +861,7 @@ BackupResult make_undo_backup(const QString &source, const QString &folder, int 
     if (Result ready = prepare_backup_folder(folder); !ready)
         return {ready, {}};
     try {
-        fsafe::TempFile backup = fsafe::TempFile::create(
+        fsafe::TempFile backup = fsafe::TempFile::create_named(
             folder, QStringLiteral("%1_%2_").arg(pid_text()).arg(index) + name_of(source) + QStringLiteral(".bak"), 1);
         if (Result copied = copy_into(source, backup, 0600); !copied)
             return {copied, {}};
@@ -880,8 +877,7 @@ BackupResult make_undo_backup(const QString &source, const QString &folder, int 
 Result restore_backup(const UndoBackupItem &item)
 {
     try {
-        fsafe::TempFile temp =
-            fsafe::TempFile::beside(item.original, QStringLiteral(".restore_tmp_%1.pdf").arg(pid_text()));
+        fsafe::TempFile temp = fsafe::TempFile::beside(item.original);
         if (Result copied = copy_into(item.backup, temp, permissions_of(item.original)); !copied)
             return copied;
         if (Result placed = commit(temp, item.original, true); !placed)

@@ -1,5 +1,6 @@
 #include "pdf/compression_scan.h"
 
+#include "base/temp_names.h"
 #include "base/thread_pool.h"
 #include "pdf/mupdf_pages.h"
 #include "pdf/pdf_compliance_internal.h"
@@ -45,6 +46,8 @@ bool read_folder(const QString &path, std::vector<Entry> &entries, const std::fu
     while (const struct dirent *d = ::readdir(dir)) {
         const char *name = d->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        if (tempnames::is_ours(name))
             continue;
         if (keep_going && !keep_going()) {
             complete = false;

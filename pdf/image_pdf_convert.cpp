@@ -312,7 +312,7 @@ QString write_new_file(const QString &folder, const QString &name, const std::st
 
     fsafe::TempFile temp;
     try {
-        temp = fsafe::TempFile::create(folder, fsafe::unique_name("." + stem + '.', QStringLiteral(".partial")));
+        temp = fsafe::TempFile::fresh(folder, ext);
         temp.write(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
         temp.close();
     } catch (const EngineError &e) {

@@ -71,10 +71,7 @@ void save_into(const Document &doc, fsafe::TempFile &temp, const PdfWriteOptions
 
 fsafe::TempFile save_beside(const Document &doc, const QString &target, const AtomicSave &how)
 {
-    const QFileInfo info(target);
-    fsafe::TempFile temp = fsafe::TempFile::create(
-        info.absolutePath(),
-        how.temp_name.isEmpty() ? QStringLiteral(".") + info.fileName() + QStringLiteral(".partial") : how.temp_name);
+    fsafe::TempFile temp = fsafe::TempFile::beside(target);
     write_into(doc, temp, how.write);
     if (how.expected_pages >= 0) {
         // The disk flush waits on the device; the check reads the page cache meanwhile.

@@ -14,9 +14,6 @@ namespace mu {
 
 struct AtomicSave {
     PdfWriteOptions write;
-    // The temporary's name in the target's folder (made unique when taken);
-    // empty: "." + the target's name + ".partial".
-    QString temp_name;
     // The page count the written file must show (verify_pdf_file) before it
     // may replace the target; below 0: not checked.
     int expected_pages = -1;

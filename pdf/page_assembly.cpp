@@ -215,7 +215,6 @@ void save_pages_document(const mu::Document &doc, int expected_pages, const QStr
     // The written file is read back and checked before it takes the path.
     mu::AtomicSave how;
     how.write = options;
-    how.temp_name = fsafe::unique_name("." + target.completeBaseName() + '.', QStringLiteral(".partial.pdf"));
     how.expected_pages = expected_pages;
     fsafe::TempFile temp = mu::save_beside(doc, path, how);
     const fsafe::Result moved = fsafe::commit_file(temp.path(), path, mode == SaveMode::ReplaceFile);

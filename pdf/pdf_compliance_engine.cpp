@@ -174,7 +174,7 @@ QString place_result(fsafe::TempFile &finished, const Request &req)
 // Copies the input with its times and permissions onto the output (through a temporary beside it).
 QString copy_input(const Request &req)
 {
-    fsafe::TempFile temp = fsafe::TempFile::beside(req.output, QStringLiteral(".copy.tmp.pdf"));
+    fsafe::TempFile temp = fsafe::TempFile::beside(req.output);
     QFile in(req.input);
     if (!in.open(QIODevice::ReadOnly))
         throw EngineError(QStringLiteral("Không đọc được tệp"), req.input, in.errorString());
@@ -223,9 +223,9 @@ bool meets_rules(const PageDetails &details, std::int64_t size, const Request &r
 
 // A temporary of this call beside the output, reserved (created exclusively)
 // for a pass to write.
-fsafe::TempFile candidate(const Request &req, const QString &suffix)
+fsafe::TempFile candidate(const Request &req)
 {
-    fsafe::TempFile temp = fsafe::TempFile::beside(req.output, suffix);
+    fsafe::TempFile temp = fsafe::TempFile::beside(req.output);
     temp.close();
     return temp;
 }
@@ -260,7 +260,7 @@ CompressResult compress_signed(const Request &req, std::int64_t input_size)
     if (!req.strip_signatures || same_file(req.input, req.output))
         return {false, input_size, input_size, req.output,
                 QStringLiteral("Tệp có chữ ký số: chỉ được nén thành bản cần ký lại khi cho phép gỡ chữ ký")};
-    fsafe::TempFile unsigned_copy = fsafe::TempFile::beside(req.output, QStringLiteral(".unsigned.tmp.pdf"));
+    fsafe::TempFile unsigned_copy = fsafe::TempFile::beside(req.output);
     try {
         mu::Document doc = open_pdf(req.input);
         mu::delete_signature_widgets(doc);
@@ -289,8 +289,7 @@ CompressResult compress_signed(const Request &req, std::int64_t input_size)
 bool try_image_tier(const Request &req, const ImageTier &tier, const std::optional<std::set<int>> &targets,
                     Best &best, std::size_t &best_over)
 {
-    fsafe::TempFile temp =
-        candidate(req, QStringLiteral(".xrefs_%1_%2_%3.tmp.pdf").arg(tier.dpi).arg(tier.quality).arg(tier.subsampling));
+    fsafe::TempFile temp = candidate(req);
     if (!_compress_pdf_xrefs(req.input, temp.path(), req.level, req.progress_callback, tier.dpi, tier.quality, targets,
                              tier.subsampling))
         return false;
@@ -363,7 +362,7 @@ CompressResult compress_once(const Request &req)
     // Candidates: temporaries beside the output.
     Best best(input_size);
     if (!page_over) {
-        fsafe::TempFile lossless = candidate(req, QStringLiteral(".lossless.tmp.pdf"));
+        fsafe::TempFile lossless = candidate(req);
         if (_compress_pdf_lossless(req.input, lossless.path())) {
             const std::int64_t size = file_size(lossless.path());
             if (size < input_size)
@@ -386,7 +385,7 @@ CompressResult compress_once(const Request &req)
     const QString current = best.has() ? best.path() : req.input;
     const PageDetails current_details = get_pdf_page_details(current, req.max_page_size_bytes);
     if (req.enforce_500kb_per_page && current_details.has_over_page) {
-        fsafe::TempFile temp = candidate(req, QStringLiteral(".targeted_lvl%1.tmp.pdf").arg(req.level));
+        fsafe::TempFile temp = candidate(req);
         if (_compress_pdf_pages_targeted(current, temp.path(), req.max_page_size_bytes, req.level,
                                          req.progress_callback)) {
             const std::int64_t size = file_size(temp.path());
@@ -397,7 +396,7 @@ CompressResult compress_once(const Request &req)
     // Whole-document raster for a file still too large.
     if (file_over && (best.size() > MAX_20MB_BYTES || best.size() >= input_size)) {
         const ImageTier fallback = raster_fallback(req.level);
-        fsafe::TempFile temp = candidate(req, QStringLiteral(".fb_%1_%2.tmp.pdf").arg(fallback.dpi).arg(fallback.quality));
+        fsafe::TempFile temp = candidate(req);
         if (raster_document(req.input, temp.path(), fallback, req.progress_callback, best.size())) {
             const std::int64_t size = file_size(temp.path());
             if (size < best.size())

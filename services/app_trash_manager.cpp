@@ -87,7 +87,7 @@ Result copy_then_remove(const QString &from, const QString &to)
         return io_failure(in, from);
     fsafe::TempFile out;
     try {
-        out = fsafe::TempFile::create(QFileInfo(to).absolutePath(), fsafe::unique_name(".velmoran_move_", {}));
+        out = fsafe::TempFile::beside(to);
         if (Result copied = copy_contents(in, out); !copied)
             return copied;
         out.close();
@@ -214,7 +214,7 @@ fsafe::Result AppTrashManager::write_manifest()
     const QByteArray data = jsonio::dump_pretty(array);
 
     try {
-        fsafe::TempFile temp = fsafe::TempFile::create(folder_, fsafe::unique_name("trash_manifest_", ".tmp"));
+        fsafe::TempFile temp = fsafe::TempFile::beside(file_.path());
         temp.write(data);
         temp.commit(file_.path(), true);
     } catch (const EngineError &e) {

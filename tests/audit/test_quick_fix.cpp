@@ -2,6 +2,7 @@
 // selections, fix-all with cancel, and undo afterwards.
 
 #include "audit/member_audit.h"
+#include "base/temp_names.h"
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
 #include "pdf/image_codec.h"
@@ -59,7 +60,8 @@ QStringList temporaries(const QString &root)
     QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString name = QFileInfo(it.next()).fileName();
-        if (name.contains("__tmp_") || name.contains(".tmp") || name.startsWith("__velmoran_swp_"))
+        if (tempnames::is_ours(name) || name.contains("__tmp_") || name.contains(".tmp") ||
+            name.startsWith("__velmoran_swp_"))
             found << name;
     }
     return found;

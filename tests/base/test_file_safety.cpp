@@ -94,7 +94,7 @@ TEST(TempFile, CreatedExclusivelyUnderAFreeName)
                  {"noext", "noext.2"},
                  {"free.tmp", "free.tmp"}};
     for (const auto &c : cases) {
-        fsafe::TempFile temp = fsafe::TempFile::create(dir.path(), c.name);
+        fsafe::TempFile temp = fsafe::TempFile::create_named(dir.path(), c.name);
         EXPECT_EQ(temp.path(), dir.filePath(c.created));
         EXPECT_TRUE(QFileInfo(temp.path()).isFile());
     }
@@ -104,7 +104,7 @@ TEST(TempFile, CreatedExclusivelyUnderAFreeName)
     EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{".store.json.tmp", "a.pdf.lossless.tmp.pdf", "noext"}));
 
     try {
-        fsafe::TempFile::create(dir.filePath("missing"), "x.tmp");
+        fsafe::TempFile::create_named(dir.filePath("missing"), "x.tmp");
         ADD_FAILURE();
     } catch (const EngineError &e) {
         EXPECT_EQ(e.what_failed(), "Không tạo được tệp tạm");
@@ -118,14 +118,14 @@ TEST(TempFile, RemovedUnlessCommittedOrReleased)
     QTemporaryDir dir;
     QString dropped, kept;
     {
-        fsafe::TempFile a = fsafe::TempFile::beside(dir.filePath("out.pdf"), ".a.tmp");
+        fsafe::TempFile a = fsafe::TempFile::beside(dir.filePath("out.pdf"));
         a.write("finished");
         a.commit(dir.filePath("out.pdf"), false);
-        fsafe::TempFile b = fsafe::TempFile::beside(dir.filePath("out.pdf"), ".b.tmp");
+        fsafe::TempFile b = fsafe::TempFile::beside(dir.filePath("out.pdf"));
         b.write("second");
         EXPECT_THROW(b.commit(dir.filePath("out.pdf"), false), EngineError);   // taken: stays for the guard
         dropped = b.path();
-        fsafe::TempFile c = fsafe::TempFile::beside(dir.filePath("out.pdf"), ".c.tmp");
+        fsafe::TempFile c = fsafe::TempFile::beside(dir.filePath("out.pdf"));
         kept = c.path();
         c.release();
         fsafe::TempFile moved = std::move(b);
@@ -135,7 +135,7 @@ TEST(TempFile, RemovedUnlessCommittedOrReleased)
     EXPECT_EQ(read_file(dir.filePath("out.pdf")), "finished");
     EXPECT_FALSE(QFile::exists(dropped));
     EXPECT_TRUE(QFile::exists(kept));
-    EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"out.pdf", "out.pdf.c.tmp"}));
+    EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{QFileInfo(kept).fileName(), "out.pdf"}));
 }
 
 TEST(WriteFileAtomic, NeverReplacesALink)

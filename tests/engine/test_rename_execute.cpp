@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <utility>
 
 #include <cerrno>
@@ -236,14 +237,16 @@ TEST_F(RenameTest, SwapNamesLeftByAKilledBatchAreRecordedAndRecovered)
     const QStringList names = {"02 a.pdf", "02 b.pdf", "02.Ly_lich_dang_vien.1.pdf"};
     const QString d = folder_with(names);
     struct Killed {};
-    // The process ends as the second pass begins: every file is under its swap name.
+    // The process ends as the second pass begins: every file is under its swap name,
+    // and the journal marks them as the second pass's.
     EXPECT_THROW(engine_.execute_rename(scan(d), [](int, int, const QString &) { throw Killed{}; }), Killed);
     for (const QString &name : list_dir(d))
         EXPECT_TRUE(is_swap_name(name)) << s(name);
     const std::string text = read_file(journal()).toStdString();
     const std::string first = "\"swap_names\": [\n    {\n      \"folder\": \"" + s(d) + "\",\n      \"swap\": \"__velmoran_swp_0_" +
                               std::to_string(::getpid()) +
-                              ".pdf\",\n      \"old\": \"02 a.pdf\",\n      \"new\": \"02.Ly_lich_dang_vien.1.pdf\"\n    },";
+                              ".pdf\",\n      \"old\": \"02 a.pdf\",\n      \"new\": \"02.Ly_lich_dang_vien.1.pdf\",\n"
+                              "      \"second_pass\": true\n    },";
     EXPECT_NE(text.find("\n  ],\n  " + first), std::string::npos) << text;
 
     // A later batch elsewhere keeps the entries while their files stay parked.
@@ -263,6 +266,59 @@ TEST_F(RenameTest, SwapNamesLeftByAKilledBatchAreRecordedAndRecovered)
         expect_content(d, name, name);
     EXPECT_EQ(engine_.execute_rename(scan(folder_with({"05 y.pdf"}, "third"))).success, 1);
     EXPECT_FALSE(QFile::exists(journal()));
+}
+
+// A kill inside the second pass: the files already moved keep their new names,
+// so the recovery finishes the batch; without the journal's marks, a recorded
+// old name that is taken gives way to the recorded new name. Either way every
+// parked file gets a free name.
+TEST_F(RenameTest, KillInTheSecondPassIsRecoveredWithoutAFileLeftParked)
+{
+    const QString a = "02 a.pdf", b = "02 b.pdf", one = "02.Ly_lich_dang_vien.1.pdf";
+    const QString two = "02.Ly_lich_dang_vien.2.pdf", three = "02.Ly_lich_dang_vien.3.pdf";
+    const struct {
+        int killed_at;   // the second pass's report that ends the process (before that move)
+        bool marks;      // the journal keeps its second-pass marks
+        std::map<QString, QString> names;   // name after the recovery -> the file's first name
+        const char *method;
+    } cases[] = {
+        {1, true, {{a, a}, {b, b}, {one, one}}, "📒 Theo nhật ký đổi tên"},
+        {2, true, {{one, a}, {two, b}, {three, one}}, "📒 Theo nhật ký: hoàn tất đợt đổi tên"},
+        {3, true, {{one, a}, {two, b}, {three, one}}, "📒 Theo nhật ký: hoàn tất đợt đổi tên"},
+        {2, false, {{one, a}, {b, b}, {three, one}}, nullptr},
+        {3, false, {{one, a}, {two, b}, {three, one}}, "📒 Theo nhật ký: hoàn tất đợt đổi tên"},
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "killed at " << c.killed_at << (c.marks ? "" : ", no marks"));
+        const QString d = folder_with({a, b, one}, QStringLiteral("d%1").arg(++run));
+        struct Killed {};
+        auto kill_at = [&](int step, int, const QString &) {
+            if (step == c.killed_at)
+                throw Killed{};
+        };
+        EXPECT_THROW(engine_.execute_rename(scan(d), kill_at), Killed);
+        if (!c.marks)
+            write_file(journal(), read_file(journal()).replace(",\n      \"second_pass\": true", ""));
+
+        const std::vector<TempRenameRecord> records = scan_for_temp_renames(d);
+        ASSERT_EQ(records.size(), static_cast<size_t>(4 - c.killed_at));
+        for (const TempRenameRecord &r : records) {
+            const TempDetection found = analyze_and_detect_temp_file(r);
+            EXPECT_EQ(found.method_type, METHOD_JOURNAL_MATCH);
+            if (c.method)
+                EXPECT_EQ(s(found.detection_method), c.method);
+            EXPECT_EQ(recover_temp_file(r.file_path, r.parent_dir, found.suggested_name).outcome,
+                      RecoverOutcome::Renamed)
+                << s(r.filename) << " -> " << s(found.suggested_name);
+        }
+        QStringList expected;
+        for (const auto &[name, first] : c.names) {
+            expected << name;
+            expect_content(d, name, first);
+        }
+        EXPECT_EQ(list_dir(d), expected);
+    }
 }
 
 TEST_F(RenameTest, FileLeftUnderItsSwapNameKeepsItsJournalEntry)

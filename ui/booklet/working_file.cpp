@@ -8,6 +8,9 @@
 
 #include <stdexcept>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 WorkingFile::WorkingFile(const QString &folder, const QString &prefix)
     : file_(std::make_unique<QTemporaryFile>(QDir(folder).filePath(prefix + QStringLiteral("XXXXXX.pdf"))))
 {
@@ -19,13 +22,19 @@ WorkingFile::WorkingFile(const QString &folder, const QString &prefix)
     file_->close();
 }
 
+WorkingFile::WorkingFile(const QString &target) : temp_(fsafe::TempFile::beside(target))
+{
+    if (::fchmod(temp_.fd(), 0600) != 0)
+        throw EngineError(QStringLiteral("Không tạo được tệp tạm"), temp_.path(), fsafe::error_text(errno));
+    temp_.close();
+    path_ = temp_.path();
+}
+
 WorkingFile::~WorkingFile() = default;
 
 std::unique_ptr<WorkingFile> make_overwrite_build(const QString &source)
 {
-    const QFileInfo info(source);
-    return std::make_unique<WorkingFile>(info.absolutePath(),
-                                         QStringLiteral(".") + info.completeBaseName() + QStringLiteral("._overwrite_temp_"));
+    return std::make_unique<WorkingFile>(source);
 }
 
 QString replace_source(const QString &build, const QString &source)

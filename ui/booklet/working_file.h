@@ -2,6 +2,8 @@
 // A private working file: created exclusively under a unique name (owner-only
 // access) and removed when the object goes.
 
+#include "base/file_safety.h"
+
 #include <QString>
 
 #include <memory>
@@ -12,6 +14,8 @@ class WorkingFile {
 public:
     // In folder, named prefix + a unique part + ".pdf". Throws std::runtime_error.
     WorkingFile(const QString &folder, const QString &prefix);
+    // A temporary beside target (base/temp_names.h). Throws EngineError.
+    explicit WorkingFile(const QString &target);
     ~WorkingFile();
     WorkingFile(const WorkingFile &) = delete;
     WorkingFile &operator=(const WorkingFile &) = delete;
@@ -20,10 +24,11 @@ public:
 
 private:
     std::unique_ptr<QTemporaryFile> file_;
+    fsafe::TempFile temp_;
     QString path_;
 };
 
-// The build file of a save over source: a private working file in the source's own folder.
+// The build file of a save over source: a private temporary in the source's own folder.
 std::unique_ptr<WorkingFile> make_overwrite_build(const QString &source);
 
 // Puts the finished build file in place of source by an atomic rename, keeping

@@ -21,6 +21,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 
@@ -311,7 +312,20 @@ void TempRenameRecoveryDialog::scan_folder()
 
     items = scan_for_temp_renames(folder);
     table->setRowCount(0);
-    const int n = static_cast<int>(items.size());
+    const int leftovers = static_cast<int>(
+        std::count_if(items.begin(), items.end(), [](const TempRenameRecord &r) { return r.leftover; }));
+    const int n = static_cast<int>(items.size()) - leftovers;
+    const QString leftover_info =
+        leftovers > 0 ? QStringLiteral(" | 🧹 Tệp tạm của lần ghi bị dừng: %1 file").arg(leftovers) : QString();
+    if (n == 0 && leftovers > 0) {
+        for (TempRenameRecord &record : items)
+            static_cast<void>(_detect(record));
+        _fill_table();
+        _set_info(QStringLiteral("✅ Không phát hiện file nào bị kẹt ở tên tạm (__temp_rename...)") + leftover_info,
+                  "#B45309");
+        _set_scan_busy(false);
+        return;
+    }
     if (n == 0) {
         _set_info(QStringLiteral("✅ Tuyệt vời! Không phát hiện file nào bị kẹt ở tên tạm (__temp_rename...) trong "
                                  "thư mục này."),
@@ -325,13 +339,10 @@ void TempRenameRecoveryDialog::scan_folder()
 
     int matched = 0, journaled = 0;
     for (TempRenameRecord &record : items) {
-        const TempDetection d = analyze_and_detect_temp_file(record, rules_dict_.get());
-        record.suggested_name = d.suggested_name;
-        record.detection_method = d.detection_method;
-        record.method_type = d.method_type;
-        if (d.method_type == METHOD_CONTENT_MATCH)
+        const QString type = _detect(record);
+        if (type == METHOD_CONTENT_MATCH)
             ++matched;
-        else if (d.method_type == METHOD_JOURNAL_MATCH)
+        else if (type == METHOD_JOURNAL_MATCH)
             ++journaled;
     }
     _fill_table();
@@ -339,8 +350,17 @@ void TempRenameRecoveryDialog::scan_folder()
     if (journaled > 0)
         info += QStringLiteral(" | 📒 Theo nhật ký đổi tên: %1 file").arg(journaled);
     info += QStringLiteral(" | ⏱️ Theo thứ tự scan: %1 file").arg(n - matched - journaled);
-    _set_info(info, "#DC2626");
+    _set_info(info + leftover_info, "#DC2626");
     _set_scan_busy(false);
+}
+
+QString TempRenameRecoveryDialog::_detect(TempRenameRecord &record)
+{
+    const TempDetection d = analyze_and_detect_temp_file(record, rules_dict_.get());
+    record.suggested_name = d.suggested_name;
+    record.detection_method = d.detection_method;
+    record.method_type = d.method_type;
+    return d.method_type;
 }
 
 void TempRenameRecoveryDialog::_fill_table()
@@ -356,9 +376,13 @@ void TempRenameRecoveryDialog::_fill_table()
         table->setItem(row, COL_FILENAME, temp_name);
         table->setItem(row, COL_SIZE, read_only_item(r.size_str + u'\n' + r.mtime_str, true));
         auto *name = new QTableWidgetItem(r.suggested_name);
-        if (r.suggested_name.isEmpty())
+        if (r.leftover) {
+            name->setFlags(name->flags() & ~Qt::ItemIsEditable);
+            name->setToolTip(QStringLiteral("Tệp tạm của một lần ghi bị dừng giữa chừng: không khôi phục tên"));
+        } else if (r.suggested_name.isEmpty()) {
             name->setToolTip(
                 QStringLiteral("Nhấp đúp chuột để nhập tên hoặc bấm nút 'Gợi ý theo thứ tự scan'"));
+        }
         table->setItem(row, COL_NAME, name);
         if (!r.suggested_name.isEmpty())
             _set_name_cell(row, r.suggested_name, kName);
@@ -448,6 +472,8 @@ void TempRenameRecoveryDialog::_auto_fill_sequence_order()
     std::map<QString, int> positions;
     for (int row = 0; row < table->rowCount() && row < static_cast<int>(items.size()); ++row) {
         TempRenameRecord &record = items[static_cast<size_t>(row)];
+        if (record.leftover)
+            continue;
         const int position = ++positions[record.parent_dir];
         if (!table->item(row, COL_NAME)->text().trimmed().isEmpty())
             continue;
@@ -470,9 +496,9 @@ void TempRenameRecoveryDialog::_start_recovery()
     std::vector<Pair> pairs;
     for (int row = 0; row < table->rowCount() && row < static_cast<int>(items.size()); ++row) {
         const QString text = table->item(row, COL_NAME)->text().trimmed();
-        if (text.isEmpty())
-            continue;
         const TempRenameRecord &record = items[static_cast<size_t>(row)];
+        if (text.isEmpty() || record.leftover)
+            continue;
         const QString name = with_ext(text, record);
         const bool was_blocked = table->blockSignals(true);
         table->item(row, COL_NAME)->setText(name);

@@ -1,6 +1,7 @@
 #pragma once
 // The recovery tool for files stuck under "__temp_rename_" names: scan a
-// folder tree, propose names, preview page 1, rename all named files.
+// folder tree, propose names, preview page 1, rename all named files. The
+// temporaries of interrupted writes are listed beside them, never renamed.
 
 #include "engine/rule_map.h"
 #include "engine/temp_name_detection.h"
@@ -55,6 +56,8 @@ private:
     void _browse_folder();
     void _set_info(const QString &text, const QString &color);
     void _set_scan_busy(bool busy);
+    // Fills the record's proposal; returns its detection type.
+    QString _detect(TempRenameRecord &record);
     void _fill_table();
     void _set_name_cell(int row, const QString &name, const QString &color);
     void _on_selection_changed();

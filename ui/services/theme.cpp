@@ -1,11 +1,13 @@
 #include "ui/services/theme.h"
 
+#include "base/file_safety.h"
 #include "base/resource_paths.h"
 #include "engine/ruleset_manager.h"
 #include "widgets/mark_room.h"
 #include "widgets/widget_style.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
-#include <QSaveFile>
 
 #include <functional>
 #include <vector>
@@ -95,9 +96,10 @@ void paint_icon(const QString &path, const std::function<void(QPainter &)> &draw
         painter.setRenderHint(QPainter::Antialiasing);
         draw(painter);
     }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG"))
-        file.commit();
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"))
+        static_cast<void>(fsafe::write_file_atomic(path, png));
 }
 
 bool make_folder(const QString &dir)

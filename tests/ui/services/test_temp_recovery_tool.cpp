@@ -1,5 +1,8 @@
 #include "ui/services/temp_recovery_tool.h"
+#include "base/temp_names.h"
 #include "engine/rename_journal.h"
+#include "engine/renamer_logic.h"
+#include "engine/ruleset_manager.h"
 #include "support/pdf_builder.h"
 #include "support/stdout_capture.h"
 #include "support_gui/gui_helpers.h"
@@ -14,6 +17,8 @@
 #include <QTableWidget>
 
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using guitest::ScriptedPrompts;
 using guitest::TempHome;
@@ -206,6 +211,81 @@ TEST_F(RecoveryDialogTest, SwapNamesComeBackUnderTheOldNamesTheJournalRecorded)
     EXPECT_EQ(list_dir(member), QStringList({"01 anh moi.jpg", "02 ly lich.pdf", "__temp_rename_3_4242.pdf"}));
     EXPECT_EQ(read_file(member + "/01 anh moi.jpg"), QByteArray("photo"));
     EXPECT_EQ(read_file(member + "/02 ly lich.pdf"), QByteArray("scan"));
+}
+
+// A batch ended by the process inside a folder's second pass: the files the
+// pass had moved keep their new names, and the tool offers the others theirs,
+// so one recovery finishes the batch.
+TEST_F(RecoveryDialogTest, KillInTheSecondPassIsFinishedWithOneRecovery)
+{
+    for (const char *name : {"02 a.pdf", "02 b.pdf", "02.Ly_lich_dang_vien.1.pdf"})
+        write_file(member + "/" + name, QByteArray(name));
+    RenamerEngine engine(RulesetManager::get_builtin_rules());
+    struct Killed {};
+    EXPECT_THROW(engine.execute_rename(engine.scan_directory(member, {".pdf"}, false, false),
+                                       [](int step, int, const QString &) {
+                                           if (step == 2)
+                                               throw Killed{};
+                                       }),
+                 Killed);
+    TempRenameRecoveryDialog dlg(root);
+    EXPECT_EQ(column(dlg.table, COL_NAME), QStringList({"02.Ly_lich_dang_vien.2.pdf", "02.Ly_lich_dang_vien.3.pdf"}));
+    EXPECT_EQ(column(dlg.table, COL_METHOD), QStringList({"📒 Theo nhật ký: hoàn tất đợt đổi tên",
+                                                          "📒 Theo nhật ký: hoàn tất đợt đổi tên"}));
+    prompts.answer_standard(QMessageBox::Yes);
+    dlg.btn_recover->click();
+    EXPECT_EQ(prompts.messages.last().text,
+              "🎉 Đã hoàn tất cứu hộ & khôi phục!\n- Khôi phục thành công: 2 file\n- Lỗi/Bỏ qua: 0 file");
+    EXPECT_EQ(list_dir(member), QStringList({"02.Ly_lich_dang_vien.1.pdf", "02.Ly_lich_dang_vien.2.pdf",
+                                             "02.Ly_lich_dang_vien.3.pdf"}));
+    EXPECT_EQ(read_file(member + "/02.Ly_lich_dang_vien.2.pdf"), QByteArray("02 b.pdf"));
+    EXPECT_EQ(read_file(member + "/02.Ly_lich_dang_vien.3.pdf"), QByteArray("02.Ly_lich_dang_vien.1.pdf"));
+    EXPECT_EQ(dlg.table->rowCount(), 0);
+}
+
+// The temporaries of writes cut off (a compression, a booklet, ...) are listed
+// after the stuck files of their folder, with whose they are; they are given
+// no name, neither by the fill nor by the recovery.
+TEST_F(RecoveryDialogTest, LeftoverTemporariesAreListedButNeverRenamed)
+{
+    const QString host = tempnames::make({}).left(QStringLiteral(".velmoran_tmp_").size() + 9);
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const QString stale = host + QString::number(gone) + "_0123456789abcdef0123456789abcdef.pdf";
+    const QString writing = host + QString::number(::getppid()) + "_0123456789abcdef0123456789abcdef.jpg";
+    write_file(member + "/" + stale, QByteArray("%PDF-1.7 cut off"));
+    write_file(member + "/" + writing, QByteArray("jpeg being written"));
+
+    {
+        TempRenameRecoveryDialog only_leftovers(root);
+        EXPECT_EQ(only_leftovers.table->rowCount(), 2);
+        EXPECT_EQ(only_leftovers.lbl_info->text(),
+                  "✅ Không phát hiện file nào bị kẹt ở tên tạm (__temp_rename...) | 🧹 Tệp tạm của lần ghi bị dừng: 2 file");
+    }
+
+    stuck(member, 1);
+    TempRenameRecoveryDialog dlg(root);
+    ASSERT_EQ(dlg.table->rowCount(), 3);
+    EXPECT_EQ(column(dlg.table, 2).first(), "__temp_rename_1_4242.pdf");
+    EXPECT_EQ(column(dlg.table, COL_NAME), QStringList({"", "", ""}));
+    const QStringList methods = column(dlg.table, COL_METHOD).mid(1);
+    EXPECT_TRUE(methods.contains("🧹 Tệp tạm bỏ dở: tự xoá ở lần ghi kế tiếp vào thư mục")) << methods.join('|').toStdString();
+    EXPECT_TRUE(methods.contains(QStringLiteral("⏳ Tệp tạm đang được ghi (tiến trình %1)").arg(::getppid())));
+    for (int row = 1; row < 3; ++row)
+        EXPECT_FALSE(dlg.table->item(row, COL_NAME)->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(dlg.lbl_info->text(), "⚠️ Tìm thấy 1 file cần khôi phục | 🎯 Tự động nhận diện nội dung: 0 file | "
+                                    "⏱️ Theo thứ tự scan: 1 file | 🧹 Tệp tạm của lần ghi bị dừng: 2 file");
+
+    dlg.btn_auto_fill->click();
+    EXPECT_EQ(column(dlg.table, COL_NAME), QStringList({"01.Ly_lich_nguoi_xin_vao_Dang.pdf", "", ""}));
+    prompts.answer_standard(QMessageBox::Yes);
+    dlg.btn_recover->click();
+    EXPECT_EQ(prompts.messages[1].text, "Bạn có chắc chắn muốn khôi phục 1 file tên tạm này không?");
+    QStringList expected{stale, writing, "01.Ly_lich_nguoi_xin_vao_Dang.pdf"};
+    expected.sort();
+    EXPECT_EQ(list_dir(member), expected);
 }
 
 TEST_F(RecoveryDialogTest, AnsweringNoOrNamingNothingRenamesNothing)

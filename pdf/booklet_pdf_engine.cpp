@@ -5,6 +5,7 @@
 #include "base/file_safety.h"
 #include "pdf/booklet_pdf_engine_detail.h"
 #include "pdf/mupdf_compose.h"
+#include "pdf/mupdf_pages.h"
 #include "pdf/mupdf_save.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
 namespace booklet {
 
@@ -380,11 +382,14 @@ PdfInfo read_pdf_info(const QString &path)
         auto [doc, input] = detail::_open_document(path);
         PdfInfo info;
         info.scan_pages = doc.page_count();
-        for (int i = 0; i < info.scan_pages; ++i) {
-            const mu::PageGeometry g = mu::page_geometry(doc, i);
-            info.page_rotations.push_back(static_cast<int>(rotation_mod_360(g.rotation)));
-            info.page_split_modes.push_back(
-                detail::_recommend_split_mode(g.displayed.width(), g.displayed.height()));
+        {
+            const mu::PageIndex index(doc);
+            for (int i = 0; i < info.scan_pages; ++i) {
+                const mu::PageGeometry g = mu::page_geometry(doc, i);
+                info.page_rotations.push_back(static_cast<int>(rotation_mod_360(g.rotation)));
+                info.page_split_modes.push_back(
+                    detail::_recommend_split_mode(g.displayed.width(), g.displayed.height()));
+            }
         }
         doc = mu::Document();
         const QFileInfo file(input);
@@ -608,6 +613,8 @@ ProcessingResult run(const QString &input_path, const QString &output_path, cons
     if (content_pages % 4 != 0 && !o.allow_nonstandard_page_count)
         fail("Booklet content page count must be a multiple of four.");
 
+    // The source's pages are found by number until its page tree gives way.
+    auto index = std::make_unique<mu::PageIndex>(source);
     const PreparedContent content = _prepare_content(source, o, callback);
 
     // The output is the source document rebuilt: its pages give way to the
@@ -615,6 +622,7 @@ ProcessingResult run(const QString &input_path, const QString &output_path, cons
     {
         mu::PageComposer composer(source);
         _build_output(composer, source, content, o, callback);
+        index.reset();
         composer.finish();
     }
     mu::Document &output = source;

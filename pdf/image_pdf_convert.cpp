@@ -6,6 +6,7 @@
 #include "pdf/jpeg_encoder.h"
 #include "pdf/mupdf_image_files.h"
 #include "pdf/mupdf_images.h"
+#include "pdf/mupdf_pages.h"
 #include "pdf/page_assembly.h"
 #include "pdf/scan_page.h"
 #include "pdf/pages_common.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -158,6 +160,7 @@ bool format_from_extension(const QString &extension, ImageFormat *format)
 std::vector<mu::PageBox> pdf_page_bounds(const QString &pdf_path)
 {
     const mu::Document doc = pages::open_source(pdf_path);
+    const mu::PageIndex index(doc);
     std::vector<mu::PageBox> bounds;
     try {
         const int n = doc.page_count();
@@ -280,8 +283,13 @@ std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries
         pages::fail(QStringLiteral("Thư mục xuất không tồn tại"), folder);
     std::vector<QString> written;
     written.reserve(entries.size());
-    // Each thread opens a PDF once and keeps it for the entries it renders.
-    using Opened = std::map<QString, mu::Document>;
+    // Each thread opens a PDF once and keeps it, with its pages found by number,
+    // for the entries it renders.
+    struct OpenPdf {
+        mu::Document doc;
+        std::unique_ptr<mu::PageIndex> index;
+    };
+    using Opened = std::map<QString, OpenPdf>;
     in_list_order<std::string>(
         entries.size(), progress,
         [&] {
@@ -290,10 +298,12 @@ std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries
                 if (!e.picture.empty())
                     return encode_picture(turn_clockwise(e.picture, e.angle), format);
                 auto at = opened.find(e.pdf_path);
-                if (at == opened.end())
-                    at = opened.emplace(e.pdf_path, pages::open_source(e.pdf_path)).first;
-                return encode_picture(turn_clockwise(render_named(at->second, e.pdf_path, e.page_idx, dpi), e.angle),
-                                      format);
+                if (at == opened.end()) {
+                    at = opened.emplace(e.pdf_path, OpenPdf{pages::open_source(e.pdf_path), nullptr}).first;
+                    at->second.index = std::make_unique<mu::PageIndex>(at->second.doc);
+                }
+                return encode_picture(
+                    turn_clockwise(render_named(at->second.doc, e.pdf_path, e.page_idx, dpi), e.angle), format);
             };
         },
         [&](std::size_t i, std::string &&bytes) {

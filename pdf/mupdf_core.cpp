@@ -598,9 +598,11 @@ pdf_write_options to_mupdf_options(const PdfWriteOptions &o)
 
 void write_into(fz_context *ctx, pdf_document *doc, fz_output *out, const pdf_write_options *opts)
 {
+    pdf_write_options how = *opts;
     fz_try(ctx)
     {
-        pdf_write_document(ctx, doc, out, opts);
+        merge_duplicates_for_write(ctx, doc, &how);
+        pdf_write_document(ctx, doc, out, &how);
         fz_close_output(ctx, out);
     }
     fz_always(ctx) fz_drop_output(ctx, out);
@@ -613,16 +615,8 @@ Buffer Document::write(const PdfWriteOptions &options) const
     pdf_write_options opts = to_mupdf_options(options);
     fz_buffer *buf = nullptr;
     guard(ctx_, [&](fz_context *c) {
-        fz_output *out = nullptr;
-        fz_var(out);
         buf = fz_new_buffer(c, 64 * 1024);
-        fz_try(c)
-        {
-            out = fz_new_output_with_buffer(c, buf);
-            pdf_write_document(c, pdoc, out, &opts);
-            fz_close_output(c, out);
-        }
-        fz_always(c) fz_drop_output(c, out);
+        fz_try(c) write_into(c, pdoc, fz_new_output_with_buffer(c, buf), &opts);
         fz_catch(c)
         {
             fz_drop_buffer(c, buf);

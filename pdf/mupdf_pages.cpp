@@ -25,6 +25,7 @@ PageTable::PageTable(const Document &doc)
 {
     pdf_document *pdf = doc.pdf();
     fz_context *ctx = doc.ctx();
+    const PageIndex index(doc);
     int count = 0;
     int xref_len = 0;
     guard(ctx, [&](fz_context *c) {

@@ -6,6 +6,7 @@
 #include "base/thread_pool.h"
 
 #include "pdf/mupdf_internal.h"
+#include "pdf/mupdf_pages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -69,6 +70,7 @@ void verify_pdf_file(const QString &path, int expected_pages)
             fail(QStringLiteral("phải sửa khi mở (%1)").arg(from_mupdf(warnings.lines().front())));
         if (count != expected_pages)
             fail(QStringLiteral("có %1 trang thay vì %2").arg(count).arg(expected_pages));
+        const PageIndex index(doc);
         for (int page = 0; page < count; ++page) {
             const int errors = run_page(doc, page, warnings);
             if (!warnings.lines().empty())

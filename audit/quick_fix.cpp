@@ -2,11 +2,11 @@
 // names, compression of oversized PDFs, then a fresh audit.
 
 #include "base/file_safety.h"
+#include "base/native_names.h"
 #include "audit/member_audit_internal.h"
 #include "engine/renamer_logic.h"
 #include "pdf/image_codec.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -71,29 +71,30 @@ void convert_images(const std::vector<const FixableItem *> &items, QuickFixOutco
     try {
         for (const FixableItem *it : items) {
             const QString source = it->file_path;
-            const QFileInfo info(source);
-            const QString name = info.fileName();
-            if (info.isSymLink()) {   // judged by the link itself: its target may be another member's
-                out.log_lines << QStringLiteral("⚠️ Bỏ qua '%1': là liên kết tượng trưng, không chuyển ảnh").arg(name);
+            const QString name = QFileInfo(source).fileName();   // its bytes, for the new name
+            const QString shown = native::shown(name);
+            const native::Kind kind = native::kind_of(source, false);
+            if (kind == native::Kind::Link) {   // judged by the link itself: its target may be another member's
+                out.log_lines << QStringLiteral("⚠️ Bỏ qua '%1': là liên kết tượng trưng, không chuyển ảnh").arg(shown);
                 continue;
             }
-            if (!info.exists())
+            if (kind == native::Kind::Missing)
                 continue;
             const QString target_name = split_ext(name).first + QStringLiteral(".jpg");
             const QString target = sibling(source, target_name);
             if (fsafe::entry_exists(target))   // a broken link takes the name too
                 continue;
             const std::string bytes = image_codec::read_image_file(source);
-            const int pictures = image_codec::picture_count(bytes, name);
-            write_jpeg_copy(image_codec::decode_bgr(bytes, name), source, target);
-            out.log_lines << QStringLiteral("📷 Đã chuyển ảnh '%1' ➔ '%2'").arg(name, target_name);
+            const int pictures = image_codec::picture_count(bytes, shown);
+            write_jpeg_copy(image_codec::decode_bgr(bytes, shown), source, target);
+            out.log_lines << QStringLiteral("📷 Đã chuyển ảnh '%1' ➔ '%2'").arg(shown, native::shown(target_name));
             ++out.fixed_count;
             if (pictures == 1)
-                QFile::remove(source);   // a failure leaves both files
+                ::unlink(native::encode(source).constData());   // a failure leaves both files
             else
                 out.log_lines << QStringLiteral("⚠️ Giữ lại ảnh gốc '%1': tệp có nhiều trang, chỉ trang đầu được "
                                                 "chuyển sang .jpg")
-                                     .arg(name);
+                                     .arg(shown);
         }
     } catch (const std::exception &e) {
         out.log_lines << QStringLiteral("❌ Lỗi chuyển ảnh sang .jpg: ") + EngineError::text_of(e);
@@ -106,7 +107,7 @@ void convert_images(const std::vector<const FixableItem *> &items, QuickFixOutco
 bool accepted(const CompressResult &r, const QString &input, double max_pdf_size_mb)
 {
     return r.ok && static_cast<double>(r.new_size) <= max_pdf_size_mb * 1048576.0 &&
-           QFileInfo::exists(r.actual_output_path) && r.actual_output_path != input;
+           fsafe::entry_exists(r.actual_output_path) && r.actual_output_path != input;
 }
 
 // renamed: where step three moved a file, so a compression follows its new name.
@@ -117,12 +118,13 @@ void compress_pdfs(const std::vector<const FixableItem *> &items, const QHash<QS
         for (std::size_t i = 0; i < items.size(); ++i) {
             const QString path = renamed.value(items[i]->file_path, items[i]->file_path);
             const QFileInfo info(path);
-            const QString name = info.fileName();
-            if (info.isSymLink()) {
+            const QString name = native::shown(info.fileName());
+            const native::Kind kind = native::kind_of(path, false);
+            if (kind == native::Kind::Link) {
                 out.log_lines << QStringLiteral("⚠️ Bỏ qua '%1': là liên kết tượng trưng, không nén").arg(name);
                 continue;
             }
-            if (!info.isFile())
+            if (kind != native::Kind::File)
                 continue;
             fsafe::TempFile temp = fsafe::TempFile::create(
                 info.absolutePath(), QStringLiteral("__tmp_comp_%1_%2.tmp.pdf").arg(::getpid()).arg(i));

@@ -1,7 +1,8 @@
 #include "base/file_safety.h"
 
+#include "base/native_names.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -90,13 +91,13 @@ Result link_then_unlink(const QByteArray &from, const QByteArray &to)
 bool entry_exists(const QString &path)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(native::encode(path).constData(), &st) == 0;
 }
 
 Result move_no_replace(const QString &from, const QString &to)
 {
-    const QByteArray src = QFile::encodeName(from);
-    const QByteArray dst = QFile::encodeName(to);
+    const QByteArray src = native::encode(from);
+    const QByteArray dst = native::encode(to);
     if (from != to && from.compare(to, Qt::CaseInsensitive) == 0 && same_file(src, dst)) {
         // Case-only change on a case-insensitive file system.
         if (::rename(src.constData(), dst.constData()) != 0)
@@ -121,7 +122,7 @@ Result move_no_replace(const QString &from, const QString &to)
 
 Result sync_file(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(native::encode(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return failure(errno);
     const int rc = ::fsync(fd);
@@ -134,7 +135,7 @@ namespace {
 
 void sync_folder_of(const QString &path)
 {
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray dir = native::encode(QFileInfo(path).absolutePath());
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -145,8 +146,8 @@ void sync_folder_of(const QString &path)
 void copy_permissions(const QString &from, const QString &to)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(from).constData(), &st) == 0)
-        ::chmod(QFile::encodeName(to).constData(), st.st_mode & 07777);
+    if (::stat(native::encode(from).constData(), &st) == 0)
+        ::chmod(native::encode(to).constData(), st.st_mode & 07777);
 }
 
 }  // namespace
@@ -154,16 +155,11 @@ void copy_permissions(const QString &from, const QString &to)
 Result check_regular_or_missing(const QString &path)
 {
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(native::encode(path).constData(), &st) != 0)
         return errno == ENOENT ? Result{} : failure(errno);
     if (S_ISREG(st.st_mode))
         return {};
-    const char *kind = S_ISLNK(st.st_mode)    ? "một liên kết tượng trưng"
-                       : S_ISDIR(st.st_mode)  ? "một thư mục"
-                       : S_ISFIFO(st.st_mode) ? "một FIFO"
-                       : S_ISSOCK(st.st_mode) ? "một socket"
-                                              : "một thiết bị";
-    return Result{false, QStringLiteral("là %1, không phải tệp thường").arg(QString::fromUtf8(kind))};
+    return Result{false, native::not_a_file(native::kind_of(path, false))};
 }
 
 Result commit_file(const QString &temp, const QString &target, bool replace)
@@ -175,7 +171,7 @@ Result commit_file(const QString &temp, const QString &target, bool replace)
         if (Result regular = check_regular_or_missing(target); !regular)
             return regular;
         copy_permissions(target, temp);
-        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+        if (::rename(native::encode(temp).constData(), native::encode(target).constData()) != 0)
             moved = failure(errno);
     } else {
         moved = move_no_replace(temp, target);
@@ -224,7 +220,7 @@ TempFile TempFile::create(const QString &folder, const QString &name, int first_
     const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
     for (int n = first_number - 1; n < first_number + 9998; ++n) {
         const QString path = base + (n == first_number - 1 ? name : numbered(name, n));
-        const int fd = ::open(QFile::encodeName(path).constData(),
+        const int fd = ::open(native::encode(path).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0)
             return TempFile(path, fd);
@@ -316,14 +312,14 @@ void TempFile::remove()
 {
     drop_fd();
     if (!path_.isEmpty())
-        ::unlink(QFile::encodeName(path_).constData());   // gone already is fine
+        ::unlink(native::encode(path_).constData());   // gone already is fine
     path_.clear();
 }
 
 FileBytes read_regular_file(const QString &path, std::int64_t max_bytes)
 {
     const auto failed = [](QString why) { return FileBytes{false, std::move(why), {}}; };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(native::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return failed(error_text(errno));
     struct Closer {

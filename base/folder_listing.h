@@ -1,6 +1,7 @@
 #pragma once
 // One pass over a folder: its plain files (links to files count) and its
-// subfolders (links to folders are not followed).
+// subfolders (links to folders are not followed). Names keep their bytes
+// (base/native_names.h).
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,3 @@ struct FolderListing {
 
 FolderListing list_folder(const QString &path);
 
-// False for a listed name whose bytes are not valid UTF-8: its text stands in
-// (U+FFFD) for bytes it cannot show, so it no longer names the file.
-bool names_listed_file(const QString &path);

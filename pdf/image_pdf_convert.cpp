@@ -1,6 +1,7 @@
 #include "pdf/image_pdf_convert.h"
 
 #include "base/file_safety.h"
+#include "base/native_names.h"
 #include "base/thread_pool.h"
 #include "pdf/image_codec.h"
 #include "pdf/jpeg_encoder.h"
@@ -12,7 +13,6 @@
 #include "pdf/pages_common.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <opencv2/imgproc.hpp>
@@ -127,9 +127,8 @@ void write_images_pdf(const std::vector<ImageEntry> &entries, PageLayout layout,
                 pages::fail(QStringLiteral("Không thêm được trang ảnh"), entries[i].path, err.message());
             }
         });
-    const QFileInfo target(path);
-    const pages::SaveMode mode = target.exists() || target.isSymLink() ? pages::SaveMode::ReplaceFile
-                                                                       : pages::SaveMode::NewFile;
+    const pages::SaveMode mode = native::kind_of(path, false) != native::Kind::Missing ? pages::SaveMode::ReplaceFile
+                                                                                        : pages::SaveMode::NewFile;
     pages::save_pages_document(doc, static_cast<int>(entries.size()), path, mode, images_pdf_options());
 }
 
@@ -162,13 +161,14 @@ std::vector<mu::PageBox> pdf_page_bounds(const QString &pdf_path)
     const mu::Document doc = pages::open_source(pdf_path);
     const mu::PageIndex index(doc);
     std::vector<mu::PageBox> bounds;
-    try {
-        const int n = doc.page_count();
-        bounds.reserve(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i)
+    const int n = doc.page_count();
+    bounds.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        try {
             bounds.push_back(doc.page_bounds(i));
-    } catch (const mu::MuError &e) {
-        pages::fail(QStringLiteral("Không đọc được trang của tệp"), pdf_path, e.message());
+        } catch (const mu::MuError &e) {
+            pages::fail(QStringLiteral("Không đọc được trang %1 của tệp").arg(i + 1), pdf_path, e.message());
+        }
     }
     return bounds;
 }
@@ -279,7 +279,7 @@ QString write_new_file(const QString &folder, const QString &name, const std::st
 std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries, ImageFormat format, int dpi,
                                            const QString &folder, const Progress &progress)
 {
-    if (!QFileInfo(folder).isDir())
+    if (native::kind_of(folder) != native::Kind::Folder)
         pages::fail(QStringLiteral("Thư mục xuất không tồn tại"), folder);
     std::vector<QString> written;
     written.reserve(entries.size());

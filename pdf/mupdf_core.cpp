@@ -1,6 +1,7 @@
 #include "pdf/mupdf_core.h"
 
 #include "base/diagnostics.h"
+#include "base/native_names.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,11 +19,26 @@
 
 namespace mu {
 
-MuError::MuError(int code, const std::string &message)
-    : EngineError(QString(), QString(), QString::fromUtf8(message.empty() ? "MuPDF error" : message.c_str())),
-      code_(code)
+namespace {
+
+QString worded_failure(int code, const std::string &message)
+{
+    const QString what = code == FZ_ERROR_MEMORY ? QStringLiteral("không đủ bộ nhớ")
+                                                 : QStringLiteral("dữ liệu hỏng hoặc không đọc được");
+    const QString detail = QString::fromUtf8(message.empty() ? "MuPDF error" : message.c_str());
+    return QStringLiteral("%1 (chi tiết: %2)").arg(what, detail);
+}
+
+}  // namespace
+
+MuError::MuError(int code, const std::string &message) : MuError(code, worded_failure(code, message), message) {}
+
+MuError::MuError(int code, const QString &why, std::string detail)
+    : EngineError(QString(), QString(), why), code_(code), detail_(std::move(detail))
 {
 }
+
+MuError MuError::worded(int code, const QString &why) { return MuError(code, why, why.toStdString()); }
 
 namespace {
 
@@ -367,12 +383,17 @@ Document Document::open(const std::string &path)
     // A device or FIFO would be read without end or block the open: the file
     // opened is checked, never the name.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        throw MuError(FZ_ERROR_GENERIC, "cannot open file '" + path + "': " + std::strerror(errno));
+    if (fd < 0) {
+        const int err = errno;
+        throw MuError::worded(FZ_ERROR_GENERIC, err == ENOENT   ? QStringLiteral("không tìm thấy tệp")
+                                                : err == EACCES ? QStringLiteral("không có quyền đọc tệp")
+                                                                : QStringLiteral("không mở được tệp (chi tiết: %1)")
+                                                                      .arg(QString::fromLocal8Bit(std::strerror(err))));
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw MuError(FZ_ERROR_GENERIC, "not a regular file: " + path);
+        throw MuError::worded(FZ_ERROR_GENERIC, native::not_a_file(native::kind_of_mode(st.st_mode)));
     }
     fz_context *ctx = context();
     fz_document *doc = nullptr;

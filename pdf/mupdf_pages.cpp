@@ -571,14 +571,5 @@ std::size_t measure_page(const Document &doc, int page, const std::shared_ptr<co
     return written_size(one, page_measure_options());
 }
 
-std::vector<std::size_t> measure_pages(const Document &doc)
-{
-    auto table = std::make_shared<const PageTable>(doc);
-    std::vector<std::size_t> sizes;
-    sizes.reserve(static_cast<std::size_t>(table->count()));
-    for (int i = 0; i < table->count(); ++i)
-        sizes.push_back(measure_page(doc, i, table));
-    return sizes;
-}
 
 }  // namespace mu

@@ -113,8 +113,6 @@ PdfWriteOptions page_measure_options();
 // A new document that holds one page of doc alone (annotations included).
 Document extract_page(const Document &doc, int page, const std::shared_ptr<const PageTable> &table = {});
 
-// Size of the one-page document of every page, in page order.
-std::vector<std::size_t> measure_pages(const Document &doc);
 // Size of the one-page document of one page.
 std::size_t measure_page(const Document &doc, int page, const std::shared_ptr<const PageTable> &table = {});
 

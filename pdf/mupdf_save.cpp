@@ -3,12 +3,12 @@
 
 #include "pdf/mupdf_save.h"
 
+#include "base/native_names.h"
 #include "base/thread_pool.h"
 
 #include "pdf/mupdf_internal.h"
 #include "pdf/mupdf_pages.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <string>
@@ -60,7 +60,7 @@ void verify_pdf_file(const QString &path, int expected_pages)
     const auto fail = [&](const QString &why) { throw EngineError(kFailedCheck, path, why); };
     Document doc;
     try {
-        doc = Document::open(QFile::encodeName(path).toStdString());
+        doc = Document::open(native::path(path));
         if (!doc.is_pdf())
             fail(QStringLiteral("không phải tệp PDF"));
         if (doc.needs_password())

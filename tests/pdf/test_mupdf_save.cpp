@@ -139,7 +139,7 @@ TEST(VerifyPdfFile, NamesTheFirstFault)
         {"mixed encryption", testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}, {.comment = "", .plain_page = 1}), 2,
          "trang 2: syntax error in content stream"},
         {"needs repair", good.substr(0, good.size() / 2), 2, "phải sửa khi mở (cannot find startxref)"},
-        {"no pdf", "hello", 1, "no objects found"},
+        {"no pdf", "hello", 1, "dữ liệu hỏng hoặc không đọc được (chi tiết: no objects found)"},
     };
     for (const auto &c : cases) {
         const QString path = dir.filePath(c.name);

@@ -66,6 +66,33 @@ void append_utf8(QByteArray &out, char32_t cp)
     }
 }
 
+// True when the bytes are UTF-8 throughout and hold no character that stands for a byte.
+bool plain_utf8(const unsigned char *s, qsizetype size)
+{
+    for (qsizetype i = 0; i < size;) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const int len = sequence(s + i, size - i, &cp);
+        if (len == 0 || (cp >= kFirstRaw && cp <= kLastRaw))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+void append_code_point(QString &text, char32_t cp)
+{
+    if (QChar::requiresSurrogates(cp)) {
+        text += QChar(QChar::highSurrogate(cp));
+        text += QChar(QChar::lowSurrogate(cp));
+    } else {
+        text += QChar(static_cast<char16_t>(cp));
+    }
+}
+
 }  // namespace
 
 QString decode(const char *bytes, qsizetype size)
@@ -75,22 +102,15 @@ QString decode(const char *bytes, qsizetype size)
     if (size < 0)
         size = static_cast<qsizetype>(std::strlen(bytes));
     const auto *s = reinterpret_cast<const unsigned char *>(bytes);
-    qsizetype ascii = 0;
-    while (ascii < size && s[ascii] < 0x80)
-        ++ascii;
-    if (ascii == size)
-        return QString::fromLatin1(bytes, size);
-    QString text = QString::fromLatin1(bytes, ascii);
+    if (plain_utf8(s, size))
+        return QString::fromUtf8(bytes, size);
+    QString text;
     text.reserve(size);
-    for (qsizetype i = ascii; i < size;) {
-        if (s[i] < 0x80) {
-            text += QChar(s[i++]);
-            continue;
-        }
-        char32_t cp = 0;
-        const int len = sequence(s + i, size - i, &cp);
+    for (qsizetype i = 0; i < size;) {
+        char32_t cp = s[i];
+        const int len = cp < 0x80 ? 1 : sequence(s + i, size - i, &cp);
         if (len > 0 && !(cp >= kFirstRaw && cp <= kLastRaw)) {
-            text += QString::fromUcs4(&cp, 1);
+            append_code_point(text, cp);
             i += len;
         } else {
             // Not UTF-8, or a character that stands for a byte itself: kept byte by byte.
@@ -103,6 +123,8 @@ QString decode(const char *bytes, qsizetype size)
 
 QByteArray encode(QStringView text)
 {
+    if (!has_raw_bytes(text))
+        return text.toUtf8();   // as QFile::encodeName gives it
     QByteArray out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

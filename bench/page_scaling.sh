@@ -2,9 +2,9 @@
 # Long booklets: times `velmoran-bench booklet` and `velmoran-bench pdf2img`
 # (72 dpi) on generated flat booklets of 1,000 to 8,000 scans, and prints each
 # time beside 8 x the time of 1,000 scans scaled to the count (a linear run
-# stays near 1.0 in the last column). Uses mutool draw as a peer when present.
+# stays near 1.0 in the last column). PEER=1 adds `mutool draw` (PNG) as a peer.
 #
-#   bench/page_scaling.sh [BUILD_DIR]   (SCANS="1000 2000 4000 8000" RUNS=1 OUT=folder by default)
+#   bench/page_scaling.sh [BUILD_DIR]   (SCANS="1000 2000 4000 8000" RUNS=1 by default)
 #
 # OUT is where the images are written (a temporary folder by default; give a
 # folder on the disk the users work on to include its flushes).
@@ -65,7 +65,7 @@ for scans in $scan_counts; do
     row "velmoran-bench pdf2img" "$scans" "$s"
     rm -rf "$images"
 
-    if command -v mutool >/dev/null; then
+    if [ -n "${PEER:-}" ] && command -v mutool >/dev/null; then
         s=$(best_of "rm -rf '$images'; mkdir -p '$images'" mutool draw -q -r 72 -o "$images/p%d.png" "$in")
         row "mutool draw" "$scans" "$s"
         rm -rf "$images"

@@ -1,6 +1,7 @@
 #include "app/cli_mode.h"
 
 #include "app/console.h"
+#include "base/native_names.h"
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
 
@@ -164,7 +165,7 @@ int run_cli_one_shot(const CliOptions &args, RenamerEngine &engine)
     if (args.folder.isEmpty())
         return one_shot_undo(engine);
     const QString folder = QDir::cleanPath(QFileInfo(args.folder).absoluteFilePath());
-    if (!QFileInfo(folder).isDir()) {
+    if (native::kind_of(folder) != native::Kind::Folder) {
         out_line();
         out_line(paint(CLR_RED, QStringLiteral("[✖ LỖI] Thư mục '%1' không tồn tại hoặc không hợp lệ.").arg(folder)));
         return 1;

@@ -1,5 +1,7 @@
 #include "app/console.h"
 
+#include "base/native_names.h"
+
 #include <QByteArray>
 
 #include <cerrno>
@@ -35,7 +37,7 @@ void on_interrupt(int) { g_interrupted = 1; }
 
 void write_bytes(FILE *stream, const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = (native::has_raw_bytes(text) ? native::shown(text) : text).toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
 }
 

@@ -2,6 +2,7 @@
 #include "app/cli_mode.h"
 #include "app/console.h"
 #include "app/gui_start.h"
+#include "base/native_names.h"
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
 
@@ -19,7 +20,7 @@ QStringList program_arguments(int argc, char **argv)
 {
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+        args << native::decode(argv[i]);   // a path keeps its bytes
     return args;
 }
 

@@ -4,6 +4,7 @@
 #include "audit/member_audit.h"
 
 #include "base/folder_listing.h"
+#include "base/native_names.h"
 #include "audit/member_audit_internal.h"
 #include "base/thread_pool.h"
 #include "engine/renamer_logic.h"
@@ -37,6 +38,9 @@ QString number_text(qsizetype n) { return QString::number(n); }
 
 FolderNameVerdict validate_member_folder_syntax(const QString &folder_name)
 {
+    if (native::has_raw_bytes(folder_name))
+        return {false, QStringLiteral("Tên thư mục không đọc được (%1): '%2'")
+                           .arg(QStringView(native::NOT_UTF8), native::shown(folder_name.trimmed()))};
     const QString name = folder_name.trimmed();
     const qsizetype underscore = name.indexOf(u'_');
     if (underscore < 0)
@@ -181,20 +185,21 @@ QString last_component(const QString &path)
     return QFileInfo(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).fileName();
 }
 
-// DANGVIEN: the cell is the parent folder's name.
+// DANGVIEN: the cell is the parent folder's name, as it can be shown.
 QString parent_folder_name(const QString &path)
 {
     const QString parent = QFileInfo(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).absolutePath();
     const QString name = QFileInfo(parent).fileName();
-    return name.isEmpty() ? QStringLiteral("Hồ sơ Đảng viên") : name;
+    return name.isEmpty() ? QStringLiteral("Hồ sơ Đảng viên") : native::shown(name);
 }
 
+// name: as listed (its bytes kept in path); the record shows it as it can be read.
 void add_member(MemberFolderDiscovery &d, const QString &name, const QString &path, const QString &cell)
 {
     MemberFolderInfo info;
-    info.folder_name = name;
+    info.folder_name = native::shown(name);
     info.folder_path = path;
-    info.chibo_name = cell;
+    info.chibo_name = native::shown(cell);
     const FolderNameVerdict verdict = validate_member_folder_syntax(name);
     info.is_valid_syntax = verdict.valid;
     info.syntax_error = verdict.message;
@@ -217,7 +222,7 @@ MemberFolderDiscovery MemberAuditEngine::discover_member_folders_hierarchy(const
     MemberFolderDiscovery d;
     d.unit_type = unit_type;
     d.root_folder = root_folder;
-    if (root_folder.isEmpty() || !QFileInfo(root_folder).isDir())
+    if (root_folder.isEmpty() || native::kind_of(root_folder) != native::Kind::Folder)
         return d;
     if (unit_type == DANGBO || unit_type == CHIBO) {
         const FolderListing root = list_folder(root_folder);
@@ -290,7 +295,7 @@ public:
         : engine_(engine), options_(options), folder_(QDir::cleanPath(QFileInfo(folder_path).absoluteFilePath()))
     {
         res_.folder_path = folder_path;
-        res_.folder_name = QFileInfo(QDir::cleanPath(folder_path)).fileName();
+        res_.folder_name = native::shown(QFileInfo(QDir::cleanPath(folder_path)).fileName());
         if (res_.folder_name.isEmpty())
             res_.folder_name = folder_path;
         const FolderListing listing = list_folder(folder_);
@@ -323,7 +328,7 @@ private:
         it.folder_name = res_.folder_name;
         it.folder_path = res_.folder_path;
         it.type = type;
-        it.file_name = name;
+        it.file_name = native::shown(name);
         it.file_path = join_path(folder_, name);
         return it;
     }
@@ -353,8 +358,8 @@ private:
                 continue;
             FixableItem it = item(FixableType::IMAGE_CONVERT, name);
             res_.non_jpg_convertible << it.file_path;
-            it.new_name = split_ext(name).first + QStringLiteral(".jpg");
-            it.description = QStringLiteral("📷 Chuyển đổi định dạng ảnh '%1' ➔ '%2'").arg(name, it.new_name);
+            it.new_name = native::shown(split_ext(name).first) + QStringLiteral(".jpg");
+            it.description = QStringLiteral("📷 Chuyển đổi định dạng ảnh '%1' ➔ '%2'").arg(it.file_name, it.new_name);
             res_.fixable_items.push_back(std::move(it));
         }
         if (res_.has_jpg_image)
@@ -365,7 +370,7 @@ private:
         else
             missing(JPG_IMAGE, QStringLiteral("⚠️ Cảnh báo: Chưa có file ảnh .jpg (Phát hiện ảnh '%1' sai định dạng "
                                               ".jpg, có thể đổi sang .jpg)")
-                                   .arg(QFileInfo(res_.non_jpg_convertible.front()).fileName()));
+                                   .arg(native::shown(QFileInfo(res_.non_jpg_convertible.front()).fileName())));
     }
 
     void check_required_codes()
@@ -440,28 +445,43 @@ private:
             for (const QString &c : options_.excluded_naming_codes)
                 excluded.insert(code_key(*engine_.rules(), c));
             std::vector<PreviewItem> findings;
-            for (PreviewItem &p : engine_.scan_directory(folder_, {QStringLiteral(".pdf")}, false, false))
-                if (p.status == PreviewStatus::READY && !excluded.contains(code_key(*engine_.rules(), p.code)))
+            QStringList unreadable;
+            for (PreviewItem &p : engine_.scan_directory(folder_, {QStringLiteral(".pdf")}, false, false)) {
+                if (p.status == PreviewStatus::UNREADABLE_NAME)
+                    unreadable << p.display_orig;
+                else if (p.status == PreviewStatus::READY && !excluded.contains(code_key(*engine_.rules(), p.code)))
                     findings.push_back(std::move(p));
-            if (findings.empty())
-                return;
-            const QString message =
-                QStringLiteral("🏷️ Cảnh báo: Có %1 tệp PDF chưa đổi tên chuẩn 7402 (Ví dụ: '%2' ➔ '%3')")
-                    .arg(number_text(static_cast<qsizetype>(findings.size())), findings.front().original_name,
-                         findings.front().new_name);
-            for (const PreviewItem &p : findings) {
-                FixableItem it = item(FixableType::PDF_RENAME, p.original_name);
-                it.new_name = p.new_name;
-                it.item_data = p;
-                it.description =
-                    QStringLiteral("🏷️ Đổi tên PDF chuẩn 7402: '%1' ➔ '%2'").arg(p.original_name, p.new_name);
-                res_.fixable_items.push_back(std::move(it));
             }
-            res_.missing_details << message;
-            res_.unformatted_pdfs = std::move(findings);
+            add_rename_findings(std::move(findings));
+            // A name that cannot be read is no standard name, and no rule gives it one.
+            if (!unreadable.isEmpty())
+                res_.missing_details << QStringLiteral("🏷️ Cảnh báo: Có %1 tệp PDF có tên không đọc được (%2), cần "
+                                                       "đặt lại tên bằng tay (Ví dụ: '%3')")
+                                            .arg(number_text(unreadable.size()), QStringView(native::NOT_UTF8),
+                                                 unreadable.front());
+            res_.unreadable_pdf_names = std::move(unreadable);
         } catch (const std::exception &) {
             // The name test is left out for this folder.
         }
+    }
+
+    void add_rename_findings(std::vector<PreviewItem> findings)
+    {
+        if (findings.empty())
+            return;
+        const QString message =
+            QStringLiteral("🏷️ Cảnh báo: Có %1 tệp PDF chưa đổi tên chuẩn 7402 (Ví dụ: '%2' ➔ '%3')")
+                .arg(number_text(static_cast<qsizetype>(findings.size())), findings.front().original_name,
+                     findings.front().new_name);
+        for (const PreviewItem &p : findings) {
+            FixableItem it = item(FixableType::PDF_RENAME, p.original_name);
+            it.new_name = p.new_name;
+            it.item_data = p;
+            it.description = QStringLiteral("🏷️ Đổi tên PDF chuẩn 7402: '%1' ➔ '%2'").arg(p.original_name, p.new_name);
+            res_.fixable_items.push_back(std::move(it));
+        }
+        res_.missing_details << message;
+        res_.unformatted_pdfs = std::move(findings);
     }
 
     void check_sizes()
@@ -470,9 +490,9 @@ private:
         for (const QString &name : files_) {
             if (!is_pdf_name(name))
                 continue;
-            const QFileInfo info(join_path(folder_, name));
-            if (info.exists())
-                pdfs.push_back({name, info.filePath(), static_cast<double>(info.size()) / 1048576.0, {}});
+            const QString path = join_path(folder_, name);
+            if (const std::optional<std::int64_t> size = native::file_size(path))
+                pdfs.push_back({native::shown(name), path, static_cast<double>(*size) / 1048576.0, {}});
         }
         // Each PDF is measured on a thread of its own (documents stay on their thread).
         pool::for_each_index(pdfs.size(), [&](size_t i) {
@@ -484,7 +504,7 @@ private:
         for (OversizedPdf &p : pdfs) {
             if (p.size_mb <= limit && !p.page_details.has_over_page)
                 continue;
-            FixableItem it = item(FixableType::PDF_COMPRESS, p.filename);
+            FixableItem it = item(FixableType::PDF_COMPRESS, QFileInfo(p.filepath).fileName());   // its bytes
             it.size_mb = p.size_mb;
             it.description =
                 pages_only(p)

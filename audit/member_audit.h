@@ -74,6 +74,7 @@ struct AuditResult {
     bool has_jpg_image = true;
     QStringList non_jpg_convertible;
     std::vector<PreviewItem> unformatted_pdfs;
+    QStringList unreadable_pdf_names;   // PDFs whose names are not UTF-8, as shown
     std::vector<OversizedPdf> oversized_pdfs;
     std::vector<FixableItem> fixable_items;
     int fixable_count = 0;

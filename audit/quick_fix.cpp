@@ -2,11 +2,11 @@
 // names, compression of oversized PDFs, then a fresh audit.
 
 #include "base/file_safety.h"
+#include "base/native_names.h"
 #include "audit/member_audit_internal.h"
 #include "engine/renamer_logic.h"
 #include "pdf/image_codec.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -87,34 +87,35 @@ void convert_images(const std::vector<const FixableItem *> &items, QuickFixOutco
         for (; at < items.size(); ++at) {
             const FixableItem *it = items[at];
             const QString source = it->file_path;
-            const QFileInfo info(source);
-            const QString name = info.fileName();
-            if (info.isSymLink()) {   // judged by the link itself: its target may be another member's
-                not_fixed(out, QStringLiteral("⚠️ Bỏ qua '%1': là liên kết tượng trưng, không chuyển ảnh").arg(name));
+            const QString name = QFileInfo(source).fileName();   // its bytes, for the new name
+            const QString shown = native::shown(name);
+            const native::Kind kind = native::kind_of(source, false);
+            if (kind == native::Kind::Link) {   // judged by the link itself: its target may be another member's
+                not_fixed(out, QStringLiteral("⚠️ Bỏ qua '%1': là liên kết tượng trưng, không chuyển ảnh").arg(shown));
                 continue;
             }
-            if (!info.exists()) {
-                not_fixed(out, QStringLiteral("⚠️ Chưa chuyển ảnh '%1': tệp không còn trong thư mục").arg(name));
+            if (kind == native::Kind::Missing) {
+                not_fixed(out, QStringLiteral("⚠️ Chưa chuyển ảnh '%1': tệp không còn trong thư mục").arg(shown));
                 continue;
             }
             const QString target_name = split_ext(name).first + QStringLiteral(".jpg");
             const QString target = sibling(source, target_name);
             if (fsafe::entry_exists(target)) {   // a broken link takes the name too
                 not_fixed(out, QStringLiteral("⚠️ Chưa chuyển ảnh '%1': thư mục đã có '%2', giữ nguyên cả hai tệp")
-                                   .arg(name, target_name));
+                                   .arg(shown, native::shown(target_name)));
                 continue;
             }
             const std::string bytes = image_codec::read_image_file(source);
-            const int pictures = image_codec::picture_count(bytes, name);
-            write_jpeg_copy(image_codec::decode_bgr(bytes, name), source, target);
-            out.log_lines << QStringLiteral("📷 Đã chuyển ảnh '%1' ➔ '%2'").arg(name, target_name);
+            const int pictures = image_codec::picture_count(bytes, shown);
+            write_jpeg_copy(image_codec::decode_bgr(bytes, shown), source, target);
+            out.log_lines << QStringLiteral("📷 Đã chuyển ảnh '%1' ➔ '%2'").arg(shown, native::shown(target_name));
             ++out.fixed_count;
             if (pictures == 1)
-                QFile::remove(source);   // a failure leaves both files
+                ::unlink(native::encode(source).constData());   // a failure leaves both files
             else
                 out.log_lines << QStringLiteral("⚠️ Giữ lại ảnh gốc '%1': tệp có nhiều trang, chỉ trang đầu được "
                                                 "chuyển sang .jpg")
-                                     .arg(name);
+                                     .arg(shown);
         }
     } catch (const std::exception &e) {
         not_fixed(out, QStringLiteral("❌ Lỗi chuyển ảnh sang .jpg: ") + EngineError::text_of(e));
@@ -186,7 +187,7 @@ QHash<QString, QString> rename_pdfs(RenamerEngine &engine, const std::vector<con
 bool accepted(const CompressResult &r, const QString &input, double max_pdf_size_mb)
 {
     return r.ok && static_cast<double>(r.new_size) <= max_pdf_size_mb * 1048576.0 &&
-           QFileInfo::exists(r.actual_output_path) && r.actual_output_path != input;
+           fsafe::entry_exists(r.actual_output_path) && r.actual_output_path != input;
 }
 
 // renamed: where step three moved a file, so a compression follows its new name.
@@ -198,12 +199,13 @@ void compress_pdfs(const std::vector<const FixableItem *> &items, const QHash<QS
         for (; i < items.size(); ++i) {
             const QString path = renamed.value(items[i]->file_path, items[i]->file_path);
             const QFileInfo info(path);
-            const QString name = info.fileName();
-            if (info.isSymLink()) {
+            const QString name = native::shown(info.fileName());
+            const native::Kind kind = native::kind_of(path, false);
+            if (kind == native::Kind::Link) {
                 not_fixed(out, QStringLiteral("⚠️ Bỏ qua '%1': là liên kết tượng trưng, không nén").arg(name));
                 continue;
             }
-            if (!info.isFile()) {
+            if (kind != native::Kind::File) {
                 not_fixed(out, QStringLiteral("⚠️ Chưa nén file '%1': tệp không còn trong thư mục").arg(name));
                 continue;
             }

@@ -1,5 +1,7 @@
 #include "base/diagnostics.h"
 
+#include "base/native_names.h"
+
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -18,8 +20,10 @@ void to_console(const QString &line)
 
 }  // namespace
 
-void print_diagnostic(const QString &line)
+void print_diagnostic(const QString &text)
 {
+    // A path in the line is shown as it can be read.
+    const QString line = native::has_raw_bytes(text) ? native::shown(text) : text;
     std::lock_guard<std::mutex> hold(g_mutex);
     if (g_sink)
         g_sink(line);

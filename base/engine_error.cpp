@@ -1,12 +1,16 @@
 #include "base/engine_error.h"
 
+#include "base/native_names.h"
+
+#include <new>
+
 namespace {
 
 QString compose(const QString &what, const QString &path, const QString &why)
 {
     QString text = what;
     if (!path.isEmpty())
-        text += (text.isEmpty() ? QStringLiteral("'") : QStringLiteral(" '")) + path + u'\'';
+        text += (text.isEmpty() ? QStringLiteral("'") : QStringLiteral(" '")) + native::shown(path) + u'\'';
     if (!why.isEmpty())
         text += (text.isEmpty() ? QString() : QStringLiteral(": ")) + why;
     return text;
@@ -24,4 +28,14 @@ QString EngineError::reason_of(const std::exception &e)
     if (const auto *engine = dynamic_cast<const EngineError *>(&e))
         return compose(engine->what_failed(), QString(), engine->why());
     return text_of(e);
+}
+
+QString EngineError::text_of(const std::exception &e)
+{
+    const QString text = QString::fromUtf8(e.what());
+    if (dynamic_cast<const std::bad_alloc *>(&e))
+        return QStringLiteral("không đủ bộ nhớ để xử lý (chi tiết: %1)").arg(text);
+    if (dynamic_cast<const std::length_error *>(&e))
+        return QStringLiteral("dữ liệu quá lớn để xử lý (chi tiết: %1)").arg(text);
+    return text;
 }

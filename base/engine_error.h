@@ -10,7 +10,8 @@
 
 class EngineError : public std::runtime_error {
 public:
-    // what() reads "{what} '{path}': {why}"; an empty part is left out.
+    // what() reads "{what} '{path}': {why}"; an empty part is left out. The
+    // path is shown as it can be read (base/native_names.h); path() keeps it.
     explicit EngineError(const QString &what, const QString &path = {}, const QString &why = {});
 
     const QString &what_failed() const noexcept { return what_; }
@@ -22,8 +23,9 @@ public:
     // Any failure told without its path, for a line that names the path
     // itself: "{what}: {why}" of an EngineError, else what().
     static QString reason_of(const std::exception &e);
-    // The whole text of any failure.
-    static QString text_of(const std::exception &e) { return QString::fromUtf8(e.what()); }
+    // The whole text of any failure; the library's text of a failed allocation
+    // (std::bad_alloc, std::length_error) told in the program's words.
+    static QString text_of(const std::exception &e);
 
 private:
     QString what_;

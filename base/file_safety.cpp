@@ -1,10 +1,10 @@
 #include "base/file_safety.h"
 
 #include "base/name_text.h"
+#include "base/native_names.h"
 #include "base/temp_names.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -93,13 +93,13 @@ Result link_then_unlink(const QByteArray &from, const QByteArray &to)
 bool entry_exists(const QString &path)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(native::encode(path).constData(), &st) == 0;
 }
 
 Result move_no_replace(const QString &from, const QString &to)
 {
-    const QByteArray src = QFile::encodeName(from);
-    const QByteArray dst = QFile::encodeName(to);
+    const QByteArray src = native::encode(from);
+    const QByteArray dst = native::encode(to);
     if (from != to && from.compare(to, Qt::CaseInsensitive) == 0 && same_file(src, dst)) {
         // Case-only change on a case-insensitive file system.
         if (::rename(src.constData(), dst.constData()) != 0)
@@ -124,7 +124,7 @@ Result move_no_replace(const QString &from, const QString &to)
 
 Result sync_file(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(native::encode(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return failure(errno);
     const int rc = ::fsync(fd);
@@ -137,7 +137,7 @@ namespace {
 
 void sync_folder_of(const QString &path)
 {
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray dir = native::encode(QFileInfo(path).absolutePath());
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -148,8 +148,8 @@ void sync_folder_of(const QString &path)
 void copy_permissions(const QString &from, const QString &to)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(from).constData(), &st) == 0)
-        ::chmod(QFile::encodeName(to).constData(), st.st_mode & 07777);
+    if (::stat(native::encode(from).constData(), &st) == 0)
+        ::chmod(native::encode(to).constData(), st.st_mode & 07777);
 }
 
 }  // namespace
@@ -157,16 +157,11 @@ void copy_permissions(const QString &from, const QString &to)
 Result check_regular_or_missing(const QString &path)
 {
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(native::encode(path).constData(), &st) != 0)
         return errno == ENOENT ? Result{} : failure(errno);
     if (S_ISREG(st.st_mode))
         return {};
-    const char *kind = S_ISLNK(st.st_mode)    ? "một liên kết tượng trưng"
-                       : S_ISDIR(st.st_mode)  ? "một thư mục"
-                       : S_ISFIFO(st.st_mode) ? "một FIFO"
-                       : S_ISSOCK(st.st_mode) ? "một socket"
-                                              : "một thiết bị";
-    return Result{false, QStringLiteral("là %1, không phải tệp thường").arg(QString::fromUtf8(kind))};
+    return Result{false, native::not_a_file(native::kind_of(path, false))};
 }
 
 Result commit_file(const QString &temp, const QString &target, bool replace)
@@ -178,7 +173,7 @@ Result commit_file(const QString &temp, const QString &target, bool replace)
         if (Result regular = check_regular_or_missing(target); !regular)
             return regular;
         copy_permissions(target, temp);
-        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+        if (::rename(native::encode(temp).constData(), native::encode(target).constData()) != 0)
             moved = failure(errno);
     } else {
         moved = move_no_replace(temp, target);
@@ -231,7 +226,7 @@ QString in_folder(const QString &folder, const QString &name)
 // Opens path as a new file; -1 with errno when it cannot be.
 int open_exclusive(const QString &path)
 {
-    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return ::open(native::encode(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
 [[noreturn]] void cannot_create(const QString &path, int err)
@@ -366,14 +361,14 @@ void TempFile::remove()
 {
     drop_fd();
     if (!path_.isEmpty())
-        ::unlink(QFile::encodeName(path_).constData());   // gone already is fine
+        ::unlink(native::encode(path_).constData());   // gone already is fine
     forget();
 }
 
 FileBytes read_regular_file(const QString &path, std::int64_t max_bytes)
 {
     const auto failed = [](QString why) { return FileBytes{false, std::move(why), {}}; };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(native::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return failed(error_text(errno));
     struct Closer {

@@ -1,8 +1,7 @@
 #include "base/folder_listing.h"
 
+#include "base/native_names.h"
 #include "base/temp_names.h"
-
-#include <QFile>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -36,7 +35,7 @@ Kind kind_of(const QByteArray &folder, const struct dirent *entry)
 FolderListing list_folder(const QString &path, OurTemporaries temporaries)
 {
     FolderListing listing;
-    const QByteArray folder = QFile::encodeName(path);
+    const QByteArray folder = native::encode(path);
     DIR *dir = ::opendir(folder.constData());
     if (!dir)
         return listing;
@@ -48,19 +47,11 @@ FolderListing list_folder(const QString &path, OurTemporaries temporaries)
         if (temporaries == OurTemporaries::Hidden && tempnames::is_ours(name))
             continue;
         switch (kind_of(folder, entry)) {
-        case Kind::File: listing.files << QFile::decodeName(name); break;
-        case Kind::Folder: listing.folders << QFile::decodeName(name); break;
+        case Kind::File: listing.files << native::decode(name); break;
+        case Kind::Folder: listing.folders << native::decode(name); break;
         case Kind::Other: break;
         }
     }
     ::closedir(dir);
     return listing;
-}
-
-bool names_listed_file(const QString &path)
-{
-    if (!path.contains(QChar::ReplacementCharacter))
-        return true;
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }

@@ -1,6 +1,7 @@
 #include "base/temp_names.h"
 
 #include "base/file_safety.h"
+#include "base/native_names.h"
 
 #include <QFile>
 #include <QSet>
@@ -71,7 +72,7 @@ Parsed parse(const char *s, std::size_t n)
 
 Parsed parse(const QString &name)
 {
-    const QByteArray bytes = QFile::encodeName(name);
+    const QByteArray bytes = native::encode(name);
     return parse(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
@@ -145,7 +146,7 @@ std::int64_t pid_of(const QString &name) { return parse(name).pid; }
 
 int remove_stale(const QString &folder)
 {
-    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray path = native::encode(folder);
     DIR *dir = ::opendir(path.constData());
     if (!dir)
         return 0;

@@ -5,13 +5,13 @@
 // audit centre's text report of the final results.
 
 #include "bench/bench_command.h"
+#include "base/native_names.h"
 #include "audit/audit_report.h"
 #include "audit/member_audit.h"
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 
 namespace {
 
@@ -68,7 +68,7 @@ int run_audit(const QStringList &argv)
     QString error;
     if (!parse(argv, args, error))
         return bench_fail(error);
-    if (!QFileInfo(args.root).isDir())
+    if (native::kind_of(args.root) != native::Kind::Folder)
         return bench_fail(QStringLiteral("not a folder: ") + args.root);
 
     RenamerEngine renamer(RulesetManager::get_builtin_rules());

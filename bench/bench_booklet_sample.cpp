@@ -8,7 +8,6 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <QFile>
 
 #include <string>
 #include <vector>
@@ -88,7 +87,7 @@ int run_sample(const QStringList &args)
     pdf.finish(root);
     if (const fsafe::Result written = bench_write_output(args[0], pdf.bytes()); !written)
         return bench_fail("cannot write " + args[0] + ": " + written.error);
-    bench_print({{"output_path", QFile::encodeName(args[0]).toStdString()},
+    bench_print({{"output_path", args[0].toStdString()},
                  {"scans", scans},
                  {"dpi", dpi},
                  {"seconds", clock.seconds()}});

@@ -4,9 +4,9 @@
 // PDF, and every page of a PDF into image files that never replace a file.
 
 #include "bench/bench_command.h"
+#include "base/native_names.h"
 #include "pdf/image_pdf_convert.h"
 
-#include <QFileInfo>
 
 #include <vector>
 
@@ -54,7 +54,9 @@ int run_img2pdf(const QStringList &given)
     } catch (const EngineError &e) {
         return bench_fail(e.message());
     }
-    bench_print({{"pages", entries.size()}, {"bytes", QFileInfo(args[0]).size()}, {"seconds", clock.seconds()}});
+    bench_print({{"pages", entries.size()},
+                 {"bytes", native::file_size(args[0]).value_or(0)},
+                 {"seconds", clock.seconds()}});
     return 0;
 }
 
@@ -83,7 +85,7 @@ int run_pdf2img(const QStringList &given)
         const std::vector<QString> written = imgconv::write_pages_as_images(entries, format, dpi, args[1]);
         qint64 bytes = 0;
         for (const QString &path : written)
-            bytes += QFileInfo(path).size();
+            bytes += native::file_size(path).value_or(0);
         bench_print({{"images", written.size()}, {"bytes", bytes}, {"seconds", clock.seconds()}});
     } catch (const EngineError &e) {
         return bench_fail(e.message());

@@ -6,12 +6,12 @@
 //   blank IN.pdf: the blank-page verdict of every page, pictures drawn as at loading.
 
 #include "bench/bench_command.h"
+#include "base/native_names.h"
 #include "pdf/blank_page.h"
 #include "pdf/output_paths.h"
 #include "pdf/page_assembly.h"
 #include "pdf/page_thumbnails.h"
 
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -88,7 +88,7 @@ int run_pages(const QStringList &args)
     result["save_seconds"] = save_clock.seconds();
     result["output"] = out.isEmpty() ? nlohmann::ordered_json() : nlohmann::ordered_json(target.toStdString());
     result["output_pages"] = layout.page_count;
-    result["output_bytes"] = QFileInfo(target).size();
+    result["output_bytes"] = native::file_size(target).value_or(0);
     result["seconds"] = clock.seconds();
     bench_print(result);
     return 0;

@@ -1,10 +1,10 @@
 // velmoran-bench scan ROOT [--recursive] [--ext LIST]: the rename preview, timed.
 
 #include "bench/bench_command.h"
+#include "base/native_names.h"
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
 
-#include <QFileInfo>
 
 #include <atomic>
 #include <stdexcept>
@@ -30,7 +30,7 @@ int run_scan(const QStringList &args)
             return bench_fail(QStringLiteral("unknown argument: ") + args[i]);
         }
     }
-    if (!QFileInfo(root).isDir())
+    if (native::kind_of(root) != native::Kind::Folder)
         return bench_fail(QStringLiteral("not a folder: ") + root);
     RenamerEngine engine(RulesetManager::get_builtin_rules());
     // As the rename tab's scan worker calls it: a progress callback that looks

@@ -3,9 +3,9 @@
 // every PDF measured and its signature field tested, reported in list order.
 
 #include "bench/bench_command.h"
+#include "base/native_names.h"
 #include "pdf/compression_scan.h"
 
-#include <QFileInfo>
 
 namespace {
 
@@ -26,7 +26,7 @@ int run_sizescan(const QStringList &args)
         else
             return bench_fail(QStringLiteral("unknown argument: ") + args[i]);
     }
-    if (!QFileInfo(root).isDir())
+    if (native::kind_of(root) != native::Kind::Folder)
         return bench_fail(QStringLiteral("not a folder: ") + root);
 
     const BenchClock clock;

@@ -3,9 +3,9 @@
 
 #include "base/thread_pool.h"
 #include "bench/bench_command.h"
+#include "base/native_names.h"
 #include "pdf/mupdf_core.h"
 
-#include <QFile>
 
 #include <opencv2/imgproc.hpp>
 
@@ -61,8 +61,8 @@ int ssim_command(const QStringList &args)
     if (paths.size() != 2 || dpi <= 0)
         return bench_fail(QStringLiteral("usage: ssim A.pdf B.pdf [--dpi D]"));
     BenchClock clock;
-    const std::string a_path = QFile::encodeName(paths[0]).toStdString();
-    const std::string b_path = QFile::encodeName(paths[1]).toStdString();
+    const std::string a_path = native::path(paths[0]);
+    const std::string b_path = native::path(paths[1]);
     int pages = 0;
     try {
         mu::Document a = mu::Document::open(a_path);

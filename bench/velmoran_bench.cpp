@@ -1,4 +1,5 @@
 #include "bench/bench_command.h"
+#include "base/native_names.h"
 
 #include <cstdio>
 #include <exception>
@@ -33,9 +34,28 @@ BenchCommand::BenchCommand(const char *name, const char *usage, BenchFn fn)
     registry()[name] = Entry{usage, fn};
 }
 
+namespace {
+
+// Texts as they can be shown: the bytes of a name that are not UTF-8 as U+FFFD.
+nlohmann::ordered_json shown(const nlohmann::ordered_json &value)
+{
+    if (value.is_string()) {
+        const QString text = QString::fromStdString(value.get<std::string>());
+        return native::has_raw_bytes(text) ? nlohmann::ordered_json(native::shown(text).toStdString()) : value;
+    }
+    if (!value.is_structured())
+        return value;
+    nlohmann::ordered_json out = value;
+    for (auto &item : out.items())
+        item.value() = shown(item.value());
+    return out;
+}
+
+}  // namespace
+
 void bench_print(const nlohmann::ordered_json &value)
 {
-    std::printf("%s\n", value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+    std::printf("%s\n", shown(value).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
     std::fflush(stdout);
 }
 
@@ -59,7 +79,7 @@ int main(int argc, char **argv)
         return usage();
     QStringList args;
     for (int i = 2; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+        args << native::decode(argv[i]);   // a path keeps its bytes
     // Whatever a command lets through ends as its error line, never as an abort.
     try {
         return it->second.fn(args);

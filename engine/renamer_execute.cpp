@@ -2,6 +2,7 @@
 // crash journal and the undo of the last batch.
 
 #include "base/file_safety.h"
+#include "base/native_names.h"
 #include "engine/rename_journal.h"
 #include "engine/renamer_logic.h"
 
@@ -154,7 +155,7 @@ public:
     }
 
 private:
-    static QString folder_name(const FolderBatch &batch) { return QFileInfo(batch.folder).fileName(); }
+    static QString folder_name(const FolderBatch &batch) { return native::shown(QFileInfo(batch.folder).fileName()); }
 
     void report(const FolderBatch &batch, const Record &r)
     {

@@ -3,6 +3,7 @@
 #include "engine/renamer_logic.h"
 
 #include "base/folder_listing.h"
+#include "base/native_names.h"
 #include "base/thread_pool.h"
 #include "base/name_text.h"
 
@@ -301,7 +302,6 @@ QString join_path(const QString &folder, const QString &name)
 struct FolderFiles {
     QString path;
     QStringList names;   // candidates, in natural order
-    QString prefix;      // "path/"
 };
 
 // Keeps the candidates among a folder's files, in natural order.
@@ -337,7 +337,7 @@ std::vector<FolderFiles> folders_to_scan(const QString &root, bool recursive, co
             if (!listings[i].ok)
                 continue;   // a folder that cannot be listed is skipped
             const QString &path = level[static_cast<qsizetype>(i)];
-            folders.push_back({path, std::move(listings[i].files), join_path(path, QString())});
+            folders.push_back({path, std::move(listings[i].files)});
             if (recursive)
                 for (const QString &sub : listings[i].folders)
                     below << join_path(path, sub);
@@ -355,7 +355,7 @@ using TemplateInfo = RenamerEngine::TemplateInfo;
 // What one file's name gives on its own: its code, its rule and the base of
 // its proposed name. Its views point into the name and into the rules.
 struct FileAnalysis {
-    bool unreadable = false;   // a listed name that no longer names the file (not UTF-8)
+    bool unreadable = false;   // a name that is not UTF-8: it is given no new name
     CodeMatch code;
     const RuleMap::Entry *rule = nullptr;
     const TemplateInfo *templ = nullptr;   // the rule's template, when it is not empty
@@ -383,12 +383,10 @@ QString own_detail_base(const RenamerEngine &engine, QStringView base, const Fil
     return collapse_whitespace_runs(concat({main_code, u".", underscore_words(*detail, true)}));
 }
 
-FileAnalysis analyse_file(const RenamerEngine &engine, const QString &folder_prefix, const QString &name)
+FileAnalysis analyse_file(const RenamerEngine &engine, const QString &name)
 {
     FileAnalysis f;
-    // Only a name with a replacement character can have lost its bytes.
-    f.unreadable = (name.contains(QChar::ReplacementCharacter) || folder_prefix.contains(QChar::ReplacementCharacter)) &&
-                   !names_listed_file(folder_prefix + name);
+    f.unreadable = native::has_raw_bytes(name);
     if (f.unreadable)
         return f;
     const QStringView base = split_ext_view(name).first;
@@ -471,12 +469,14 @@ struct FolderPlace {
     QString rel_dir;
     QString rel_prefix;      // "rel_dir/" or ""
     bool rel_prefix_ends_path = false;
+    bool rel_dir_raw = false;   // a folder name that is not UTF-8 on the way
 
     FolderPlace(const QString &root, const QString &folder)
         : folder_prefix(join_path(folder, QString())),
           rel_dir(folder == root ? QString() : QDir(root).relativeFilePath(folder)),
           rel_prefix(rel_dir.isEmpty() ? QString() : rel_dir + u'/'),
-          rel_prefix_ends_path(folder_prefix.endsWith(rel_prefix))
+          rel_prefix_ends_path(folder_prefix.endsWith(rel_prefix)),
+          rel_dir_raw(native::has_raw_bytes(rel_dir))
     {
     }
 
@@ -530,6 +530,15 @@ QString proposed_name(const FileAnalysis &f, const FileNaming &naming, const QSt
     return concat({f.base(), u".", QString::number(naming.suffix), ext});
 }
 
+// Bytes of a name that are not UTF-8 are shown as U+FFFD; the paths keep them.
+void shown_readable(const FolderPlace &place, const FileAnalysis &f, PreviewItem &item)
+{
+    if (!f.unreadable && !place.rel_dir_raw)
+        return;
+    item.display_orig = native::shown(item.display_orig);
+    item.display_new = native::shown(item.display_new);
+}
+
 PreviewItem make_item(const FolderPlace &place, const QString &name, const FileAnalysis &f, const FileNaming &naming,
                       QString &last_ext)
 {
@@ -541,6 +550,7 @@ PreviewItem make_item(const FolderPlace &place, const QString &name, const FileA
         place.keep(item);
         item.status = f.unreadable ? PreviewStatus::UNREADABLE_NAME : PreviewStatus::NO_CODE;
         item.status_text = status_text_for(item.status);
+        shown_readable(place, f, item);
         return item;
     }
     item.code = f.code.key ? *f.code.key : name.left(f.code.digits);
@@ -555,12 +565,14 @@ PreviewItem make_item(const FolderPlace &place, const QString &name, const FileA
         item.status = is_same_name(name, item.new_name) ? PreviewStatus::SAME_NAME : PreviewStatus::READY;
     }
     item.status_text = status_text_for(item.status, item.code);
+    shown_readable(place, f, item);
     return item;
 }
 
 QString progress_message(int current, int total, const QString &name)
 {
-    return concat({u"🔍 Đang phân tích file (", QString::number(current), u"/", QString::number(total), u"): ", name});
+    return concat({u"🔍 Đang phân tích file (", QString::number(current), u"/", QString::number(total), u"): ",
+                   native::has_raw_bytes(name) ? native::shown(name) : name});
 }
 
 // The scan's files in one row: folder after folder, each in its natural order.
@@ -617,10 +629,9 @@ std::vector<PreviewItem> RenamerEngine::scan_directory(const QString &folder_pat
                                                        bool always_suffix, bool recursive,
                                                        const StepProgressCallback &progress_callback) const
 {
-    const QFileInfo root_info(folder_path);
-    if (folder_path.isEmpty() || !root_info.isDir())
+    if (folder_path.isEmpty() || native::kind_of(folder_path) != native::Kind::Folder)
         return {};
-    const QString root = QDir::cleanPath(root_info.absoluteFilePath());
+    const QString root = QDir::cleanPath(QFileInfo(folder_path).absoluteFilePath());
     rule_index();   // built before the threads read it
     const FileTable table(folders_to_scan(root, recursive, extensions));
     const size_t total = table.size();
@@ -638,7 +649,7 @@ std::vector<PreviewItem> RenamerEngine::scan_directory(const QString &folder_pat
                         ++folder;
                     const size_t index = i - table.first[folder];
                     const FolderFiles &files = table.folders[folder];
-                    analysed[i] = analyse_file(*this, files.prefix, files.names[static_cast<qsizetype>(index)]);
+                    analysed[i] = analyse_file(*this, files.names[static_cast<qsizetype>(index)]);
                 }
                 return chunk;
             };

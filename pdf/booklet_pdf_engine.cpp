@@ -3,8 +3,10 @@
 #include "base/name_text.h"
 
 #include "base/file_safety.h"
+#include "base/native_names.h"
 #include "pdf/booklet_pdf_engine_detail.h"
 #include "pdf/mupdf_compose.h"
+#include "pdf/mupdf_pages.h"
 #include "pdf/mupdf_save.h"
 
 #include <QDir>
@@ -13,7 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
+#include <memory>
 
 namespace booklet {
 
@@ -86,26 +88,32 @@ QString expand_home(const QString &path)
     return path;
 }
 
+bool exists(const QString &path) { return native::kind_of(path) != native::Kind::Missing; }
+
 // Absolute, with links resolved as far as the path exists.
 QString resolved(const QString &path)
 {
     const QFileInfo info(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
-    if (info.exists())
-        return info.canonicalFilePath();
-    const QFileInfo folder(info.absolutePath());
-    if (folder.exists())
-        return folder.canonicalFilePath() + QLatin1Char('/') + info.fileName();
+    if (exists(info.filePath()))
+        return native::canonical_path(info.filePath());
+    const QString folder = info.absolutePath();
+    if (exists(folder))
+        return native::canonical_path(folder) + QLatin1Char('/') + info.fileName();
     return info.absoluteFilePath();
 }
 
-std::filesystem::path fs_path(const QString &path) { return std::filesystem::path(path.toStdU16String()); }
+bool same_file(const QString &a, const QString &b) { return a == b || native::same_file(a, b); }
 
-bool same_file(const QString &a, const QString &b)
+// What the input is when it is no regular file, in the engine's words.
+const char *input_kind(native::Kind kind)
 {
-    if (a == b)
-        return true;
-    std::error_code ec;
-    return std::filesystem::equivalent(fs_path(a), fs_path(b), ec) && !ec;
+    switch (kind) {
+    case native::Kind::Folder: return "Input PDF is a folder, not a file.";
+    case native::Kind::Fifo: return "Input PDF is a FIFO, not a regular file.";
+    case native::Kind::Socket: return "Input PDF is a socket, not a regular file.";
+    case native::Kind::Device: return "Input PDF is a device, not a regular file.";
+    default: return "Input PDF does not exist.";
+    }
 }
 
 // Top-left coordinates of rect (given in a w x h page) after turning the page
@@ -194,10 +202,9 @@ QString _validate_input_path(const QString &path)
     const QString expanded = expand_home(path);
     if (!is_pdf_name(expanded))
         fail("Input must have a .pdf extension.");
-    const QFileInfo info(expanded);
-    if (!info.exists() || !info.isFile())
-        fail("Input PDF does not exist.");
-    return info.canonicalFilePath();
+    if (const native::Kind kind = native::kind_of(expanded); kind != native::Kind::File)
+        fail(input_kind(kind));
+    return native::canonical_path(expanded);
 }
 
 std::pair<mu::Document, QString> _open_document(const QString &path)
@@ -205,7 +212,7 @@ std::pair<mu::Document, QString> _open_document(const QString &path)
     const QString input = _validate_input_path(path);
     mu::Document doc;
     try {
-        doc = mu::Document::open(QFile::encodeName(input).toStdString());
+        doc = mu::Document::open(native::path(input));
     } catch (const mu::MuError &) {
         fail("Cannot open the input PDF; it may be corrupt.");
     }
@@ -321,7 +328,7 @@ QString _default_output_path(const QString &source)
     const QDir folder = info.absoluteDir();
     const QString stem = split_ext(info.fileName()).first;
     QString candidate = folder.filePath(stem + "_DaXuLy.pdf");
-    for (int counter = 1; QFileInfo::exists(candidate); ++counter)
+    for (int counter = 1; exists(candidate); ++counter)
         candidate = folder.filePath(stem + QStringLiteral("_DaXuLy_%1.pdf").arg(counter, 2, 10, QLatin1Char('0')));
     return candidate;
 }
@@ -334,20 +341,20 @@ QString _normalize_output_path(const QString &path)
     // The folder's links are resolved; a link at the output itself is kept, so
     // the write refuses it instead of replacing whatever it points to.
     const QFileInfo info(QDir::cleanPath(QDir::current().absoluteFilePath(out)));
-    if (info.isSymLink())
+    if (native::kind_of(info.filePath(), false) == native::Kind::Link)
         return resolved(info.absolutePath()) + QLatin1Char('/') + info.fileName();
     return resolved(out);
 }
 
 void _commit_output(const QString &temp, const QString &destination, bool overwrite)
 {
-    if (!overwrite && QFileInfo::exists(destination))
+    if (!overwrite && exists(destination))
         fail("Output was created by another process.");
     // Without overwrite the move itself refuses a taken name, so a file made
     // after the test above is not replaced either.
     const fsafe::Result moved = fsafe::commit_file(temp, destination, overwrite);
     if (!moved) {
-        if (!overwrite && QFileInfo::exists(destination))
+        if (!overwrite && exists(destination))
             fail("Output was created by another process.");
         throw EngineError(QStringLiteral("cannot move the finished file into place"), {}, moved.error);
     }
@@ -381,18 +388,21 @@ PdfInfo read_pdf_info(const QString &path)
         auto [doc, input] = detail::_open_document(path);
         PdfInfo info;
         info.scan_pages = doc.page_count();
-        for (int i = 0; i < info.scan_pages; ++i) {
-            const mu::PageGeometry g = mu::page_geometry(doc, i);
-            info.page_rotations.push_back(static_cast<int>(rotation_mod_360(g.rotation)));
-            info.page_split_modes.push_back(
-                detail::_recommend_split_mode(g.displayed.width(), g.displayed.height()));
+        {
+            const mu::PageIndex index(doc);
+            for (int i = 0; i < info.scan_pages; ++i) {
+                const mu::PageGeometry g = mu::page_geometry(doc, i);
+                info.page_rotations.push_back(static_cast<int>(rotation_mod_360(g.rotation)));
+                info.page_split_modes.push_back(
+                    detail::_recommend_split_mode(g.displayed.width(), g.displayed.height()));
+            }
         }
         doc = mu::Document();
         const QFileInfo file(input);
         info.path = input;
         info.file_name = file.fileName();
         info.folder = file.absolutePath();
-        info.size_bytes = file.size();
+        info.size_bytes = native::file_size(input).value_or(0);
         info.source_content_pages = 2 * info.scan_pages;
         info.is_standard_booklet = info.source_content_pages % 4 == 0;
         info.suggested_split_mode = info.page_split_modes.front();
@@ -605,12 +615,12 @@ std::int64_t _write_atomic(mu::Document &document, const QString &destination, c
     if (same_file(destination, source))
         fail("The source PDF cannot be overwritten.");
     const QFileInfo target(destination);
-    if (!QFileInfo(target.absolutePath()).isDir())
+    if (native::kind_of(target.absolutePath()) != native::Kind::Folder)
         fail("Output directory does not exist.");
     // A link, a folder or a special file there is never written through or replaced.
     if (!fsafe::check_regular_or_missing(destination))
         fail("Output exists and is not a regular file.");
-    if (target.exists() && !overwrite)
+    if (exists(destination) && !overwrite)
         fail("Output already exists; pass overwrite=True to replace it.");
 
     mu::set_document_info(document, PDF_METADATA_STAMP);
@@ -622,7 +632,7 @@ std::int64_t _write_atomic(mu::Document &document, const QString &destination, c
     fsafe::TempFile temp = mu::save_beside(document, destination, how);
     detail::_commit_output(temp.path(), destination, overwrite);
     temp.release();
-    return QFileInfo(destination).size();
+    return native::file_size(destination).value_or(0);
 }
 
 ProcessingResult run(const QString &input_path, const QString &output_path, const ProcessingOptions &o,
@@ -635,6 +645,8 @@ ProcessingResult run(const QString &input_path, const QString &output_path, cons
     if (content_pages % 4 != 0 && !o.allow_nonstandard_page_count)
         fail("Booklet content page count must be a multiple of four.");
 
+    // The source's pages are found by number until its page tree gives way.
+    auto index = std::make_unique<mu::PageIndex>(source);
     const PreparedContent content = _prepare_content(source, o, callback);
 
     // The output is the source document rebuilt: its pages give way to the
@@ -642,6 +654,7 @@ ProcessingResult run(const QString &input_path, const QString &output_path, cons
     {
         mu::PageComposer composer(source);
         _build_output(composer, source, content, o, callback);
+        index.reset();
         composer.finish();
     }
     mu::Document &output = source;

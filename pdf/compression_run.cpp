@@ -2,13 +2,13 @@
 
 #include "base/diagnostics.h"
 #include "base/name_text.h"
+#include "base/native_names.h"
 #include "base/temp_names.h"
 #include "pdf/compression_scan.h"
 #include "pdf/compression_texts.h"
 #include "pdf/output_paths.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -25,7 +25,7 @@ using fsafe::Result;
 Result failure(int err) { return {false, fsafe::error_text(err)}; }
 Result failure(const QString &text) { return {false, text}; }
 
-QByteArray enc(const QString &path) { return QFile::encodeName(path); }
+QByteArray enc(const QString &path) { return native::encode(path); }
 
 QString pid_text() { return QString::number(::getpid()); }
 
@@ -224,7 +224,7 @@ void emit_progress(const CompressionEvents &events, double pct, const QString &s
                    const QString &detail)
 {
     if (events.progress)
-        events.progress(pct, status, file, detail);
+        events.progress(pct, status, native::shown(file), detail);
 }
 
 void emit_stats(const CompressionEvents &events, int copied, int done, int total, std::int64_t saved)
@@ -484,7 +484,7 @@ void BatchRun::write_in_place(int i, const QString &source, fsafe::TempFile &tem
     }
     if (Result placed = commit(temp, source, true); !placed) {
         print_diagnostic(QStringLiteral("Lỗi lưu đè: ") + placed.error);
-        QFile::remove(backup.path);
+        ::unlink(enc(backup.path).constData());
         out = failed_result({}, input_size, placed.error, status_text::NOT_SAVED);
         return;
     }
@@ -885,6 +885,6 @@ Result restore_backup(const UndoBackupItem &item)
     } catch (const EngineError &e) {
         return failure(e);
     }
-    QFile::remove(item.backup);
+    ::unlink(enc(item.backup).constData());
     return {};
 }

@@ -1,11 +1,10 @@
 #include "pdf/compression_scan.h"
 
+#include "base/native_names.h"
 #include "base/temp_names.h"
 #include "base/thread_pool.h"
 #include "pdf/mupdf_pages.h"
 #include "pdf/pdf_compliance_internal.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <vector>
@@ -38,7 +37,7 @@ Kind kind_of_mode(mode_t mode)
 // Calls keep_going() before each entry and stops when it is false.
 bool read_folder(const QString &path, std::vector<Entry> &entries, const std::function<bool()> &keep_going = {})
 {
-    const QByteArray folder = QFile::encodeName(path);
+    const QByteArray folder = native::encode(path);
     DIR *dir = ::opendir(folder.constData());
     if (!dir)
         return true;
@@ -57,7 +56,7 @@ bool read_folder(const QString &path, std::vector<Entry> &entries, const std::fu
         const QByteArray full = folder + '/' + name;
         if (::lstat(full.constData(), &st) != 0)
             continue;
-        entries.push_back({QFile::decodeName(name), kind_of_mode(st.st_mode), static_cast<std::int64_t>(st.st_size)});
+        entries.push_back({native::decode(name), kind_of_mode(st.st_mode), static_cast<std::int64_t>(st.st_size)});
     }
     ::closedir(dir);
     return complete;
@@ -116,7 +115,7 @@ CompressionFileInfo file_record(const QString &path, const QString &rel_path)
     info.rel_path = rel_path;
     info.filename = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+    if (::lstat(native::encode(path).constData(), &st) == 0)
         info.orig_size = static_cast<std::int64_t>(st.st_size);
     return info;
 }
@@ -161,9 +160,8 @@ std::optional<CompressionFileList> list_pdf_files(const QString &folder, bool re
 PdfScanReport scan_pdf_file(const QString &path)
 {
     PdfScanReport report;
-    struct stat st;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        report.page_details = compliance::unreadable_details(QStringLiteral("Tệp không tồn tại"));
+    if (std::optional<PageDetails> none = compliance::details_of_no_file(path)) {
+        report.page_details = std::move(*none);
         return report;
     }
     try {

@@ -1,5 +1,6 @@
 #include "pdf/compression_view.h"
 
+#include "base/native_names.h"
 #include "pdf/compression_run.h"
 #include "pdf/compression_texts.h"
 
@@ -311,8 +312,8 @@ RuleCell _file_rule_cell(std::int64_t size)
 RowCells row_cells(const CompressionFileInfo &info, const CompressionRules &rules, CompressorMode mode)
 {
     RowCells cells;
-    cells[COL_NAME] = {info.rel_path.isEmpty() ? info.filename : info.rel_path, {}, CellAlign::Left, false,
-                       info.file_path};
+    cells[COL_NAME] = {native::shown(info.rel_path.isEmpty() ? info.filename : info.rel_path), {}, CellAlign::Left,
+                       false, native::shown(info.file_path)};
 
     const PageDetails *scan = info.page_details ? &*info.page_details : nullptr;
     CellSpec &pages = cells[COL_PAGES];
@@ -425,7 +426,7 @@ InspectorView inspector_view(const CompressionFileInfo *info)
         report = &*info->result->page_details;
         suffix = QStringLiteral(" (sau khi nén)");
     }
-    const QString name = QStringLiteral("<b>%1</b>").arg(esc(info->filename));
+    const QString name = QStringLiteral("<b>%1</b>").arg(esc(native::shown(info->filename)));
     if (!report)
         return {{}, name + QStringLiteral("<br>⏳ Đang kiểm tra…")};
     if (!report->valid)

@@ -1,8 +1,8 @@
 #include "pdf/first_page_picture.h"
 
+#include "base/native_names.h"
 #include "pdf/scan_page.h"
 
-#include <QFile>
 
 #include <opencv2/imgproc.hpp>
 
@@ -40,7 +40,7 @@ double bounded_dpi(const mu::PageBox &bounds, double dpi, int max_side)
 mu::Bgrx render_first_page(const QString &path, double dpi, int max_side)
 {
     try {
-        const mu::Document doc = mu::Document::open(QFile::encodeName(path).toStdString());
+        const mu::Document doc = mu::Document::open(native::path(path));
         if (doc.needs_password())
             throw EngineError(kCannotShow, path, QStringLiteral("tệp PDF được bảo vệ bằng mật khẩu"));
         if (doc.page_count() == 0)

@@ -1,17 +1,18 @@
 #include "pdf/image_pdf_convert.h"
 
 #include "base/file_safety.h"
+#include "base/native_names.h"
 #include "base/thread_pool.h"
 #include "pdf/image_codec.h"
 #include "pdf/jpeg_encoder.h"
 #include "pdf/mupdf_image_files.h"
 #include "pdf/mupdf_images.h"
+#include "pdf/mupdf_pages.h"
 #include "pdf/page_assembly.h"
 #include "pdf/scan_page.h"
 #include "pdf/pages_common.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <opencv2/imgproc.hpp>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -126,9 +128,8 @@ void write_images_pdf(const std::vector<ImageEntry> &entries, PageLayout layout,
                 pages::fail(QStringLiteral("Không thêm được trang ảnh"), entries[i].path, err.message());
             }
         });
-    const QFileInfo target(path);
-    const pages::SaveMode mode = target.exists() || target.isSymLink() ? pages::SaveMode::ReplaceFile
-                                                                       : pages::SaveMode::NewFile;
+    const pages::SaveMode mode = native::kind_of(path, false) != native::Kind::Missing ? pages::SaveMode::ReplaceFile
+                                                                                        : pages::SaveMode::NewFile;
     pages::save_pages_document(doc, static_cast<int>(entries.size()), path, mode, images_pdf_options());
 }
 
@@ -159,6 +160,7 @@ bool format_from_extension(const QString &extension, ImageFormat *format)
 std::vector<mu::PageBox> pdf_page_bounds(const QString &pdf_path)
 {
     const mu::Document doc = pages::open_source(pdf_path);
+    const mu::PageIndex index(doc);
     std::vector<mu::PageBox> bounds;
     const int n = doc.page_count();
     for (int i = 0; i < n; ++i) {
@@ -337,12 +339,17 @@ QString write_new_file(const QString &folder, const QString &name, const std::st
 std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries, ImageFormat format, int dpi,
                                            const QString &folder, const Progress &progress)
 {
-    if (!QFileInfo(folder).isDir())
+    if (native::kind_of(folder) != native::Kind::Folder)
         pages::fail(QStringLiteral("Thư mục xuất không tồn tại"), folder);
     std::vector<QString> written;
     written.reserve(entries.size());
-    // Each thread opens a PDF once and keeps it for the entries it renders.
-    using Opened = std::map<QString, mu::Document>;
+    // Each thread opens a PDF once and keeps it, with its pages found by number,
+    // for the entries it renders.
+    struct OpenPdf {
+        mu::Document doc;
+        std::unique_ptr<mu::PageIndex> index;
+    };
+    using Opened = std::map<QString, OpenPdf>;
     in_list_order<std::string>(
         entries.size(), progress,
         [&] {
@@ -352,10 +359,12 @@ std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries
                     return encode_picture(turn_clockwise(e.picture, e.angle), format,
                                           e.picture_dpi > 0 ? e.picture_dpi : dpi);
                 auto at = opened.find(e.pdf_path);
-                if (at == opened.end())
-                    at = opened.emplace(e.pdf_path, pages::open_source(e.pdf_path)).first;
-                return encode_picture(turn_clockwise(render_named(at->second, e.pdf_path, e.page_idx, dpi), e.angle),
-                                      format, dpi);
+                if (at == opened.end()) {
+                    at = opened.emplace(e.pdf_path, OpenPdf{pages::open_source(e.pdf_path), nullptr}).first;
+                    at->second.index = std::make_unique<mu::PageIndex>(at->second.doc);
+                }
+                return encode_picture(
+                    turn_clockwise(render_named(at->second.doc, e.pdf_path, e.page_idx, dpi), e.angle), format, dpi);
             };
         },
         [&](std::size_t i, std::string &&bytes) {

@@ -1,6 +1,7 @@
 #include "pdf/mupdf_core.h"
 
 #include "base/diagnostics.h"
+#include "base/native_names.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,14 +19,29 @@
 
 namespace mu {
 
-MuError::MuError(int code, const std::string &message)
-    : EngineError(QString(), QString(), QString::fromUtf8(message.empty() ? "MuPDF error" : message.c_str())),
-      code_(code)
+namespace {
+
+QString worded_failure(int code, const std::string &message)
+{
+    const QString what = code == FZ_ERROR_MEMORY ? QStringLiteral("không đủ bộ nhớ")
+                                                 : QStringLiteral("dữ liệu hỏng hoặc không đọc được");
+    const QString detail = QString::fromUtf8(message.empty() ? "MuPDF error" : message.c_str());
+    return QStringLiteral("%1 (chi tiết: %2)").arg(what, detail);
+}
+
+}  // namespace
+
+MuError::MuError(int code, const std::string &message) : MuError(code, worded_failure(code, message), message) {}
+
+MuError::MuError(int code, const QString &why, std::string detail)
+    : EngineError(QString(), QString(), why), code_(code), detail_(std::move(detail))
 {
 }
 
+MuError MuError::worded(int code, const QString &why) { return MuError(code, why, why.toStdString()); }
+
 DamagedError::DamagedError(const std::string &damaged, const std::string &fault)
-    : MuError(FZ_ERROR_GENERIC, damaged + ": " + fault), fault_(fault)
+    : MuError(FZ_ERROR_GENERIC, QString::fromStdString(damaged + ": " + fault), fault), fault_(fault)
 {
 }
 
@@ -372,12 +388,17 @@ Document Document::open(const std::string &path)
     // A device or FIFO would be read without end or block the open: the file
     // opened is checked, never the name.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        throw MuError(FZ_ERROR_GENERIC, "cannot open file '" + path + "': " + std::strerror(errno));
+    if (fd < 0) {
+        const int err = errno;
+        throw MuError::worded(FZ_ERROR_GENERIC, err == ENOENT   ? QStringLiteral("không tìm thấy tệp")
+                                                : err == EACCES ? QStringLiteral("không có quyền đọc tệp")
+                                                                : QStringLiteral("không mở được tệp (chi tiết: %1)")
+                                                                      .arg(QString::fromLocal8Bit(std::strerror(err))));
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw MuError(FZ_ERROR_GENERIC, "not a regular file: " + path);
+        throw MuError::worded(FZ_ERROR_GENERIC, native::not_a_file(native::kind_of_mode(st.st_mode)));
     }
     fz_context *ctx = context();
     fz_document *doc = nullptr;
@@ -811,9 +832,11 @@ pdf_write_options to_mupdf_options(const PdfWriteOptions &o)
 
 void write_into(fz_context *ctx, pdf_document *doc, fz_output *out, const pdf_write_options *opts)
 {
+    pdf_write_options how = *opts;
     fz_try(ctx)
     {
-        pdf_write_document(ctx, doc, out, opts);
+        merge_duplicates_for_write(ctx, doc, &how);
+        pdf_write_document(ctx, doc, out, &how);
         fz_close_output(ctx, out);
     }
     fz_always(ctx) fz_drop_output(ctx, out);
@@ -826,16 +849,8 @@ Buffer Document::write(const PdfWriteOptions &options) const
     pdf_write_options opts = to_mupdf_options(options);
     fz_buffer *buf = nullptr;
     guard(ctx_, [&](fz_context *c) {
-        fz_output *out = nullptr;
-        fz_var(out);
         buf = fz_new_buffer(c, 64 * 1024);
-        fz_try(c)
-        {
-            out = fz_new_output_with_buffer(c, buf);
-            pdf_write_document(c, pdoc, out, &opts);
-            fz_close_output(c, out);
-        }
-        fz_always(c) fz_drop_output(c, out);
+        fz_try(c) write_into(c, pdoc, fz_new_output_with_buffer(c, buf), &opts);
         fz_catch(c)
         {
             fz_drop_buffer(c, buf);

@@ -28,14 +28,23 @@ namespace mu {
 // taken for a fault in the file, not drawn.
 inline constexpr std::int64_t kMaxPagePictureBytes = std::int64_t{1} << 31;
 
-// A MuPDF failure turned into a C++ exception; what() is MuPDF's message.
+// A MuPDF failure turned into a C++ exception. what() says in the program's
+// words what is wrong ("dữ liệu hỏng hoặc không đọc được", "không đủ bộ nhớ")
+// with MuPDF's own message (or this layer's) as the detail; detail() is that message.
 class MuError : public EngineError {
 public:
     MuError(int code, const std::string &message);
+    // A failure already told in the program's words (a file that cannot be opened).
+    static MuError worded(int code, const QString &why);
     int code() const noexcept { return code_; }
+    const std::string &detail() const noexcept { return detail_; }
+
+protected:
+    MuError(int code, const QString &why, std::string detail);
 
 private:
     int code_;
+    std::string detail_;
 };
 
 // A page MuPDF cannot load or reads only by recovering from errors or past

@@ -17,7 +17,13 @@ inline fz_buffer *raw(const Buffer &b) { return static_cast<fz_buffer *>(b.handl
 
 pdf_write_options to_mupdf_options(const PdfWriteOptions &options);
 
+// Garbage level 3 and 4 merge equal objects by comparing every pair; this
+// merges them in one pass (mupdf_dedupe.cpp) and lowers opts to level 2,
+// which drops the merged copies.
+void merge_duplicates_for_write(fz_context *ctx, pdf_document *doc, pdf_write_options *opts);
+
 // Writes doc into out, closes out and drops it, also when writing fails.
+// Equal objects are merged first (merge_duplicates_for_write).
 void write_into(fz_context *ctx, pdf_document *doc, fz_output *out, const pdf_write_options *opts);
 
 // Puts pages under a new page tree and catalogue of dst; drops /Info and /ID.

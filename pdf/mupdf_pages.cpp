@@ -26,6 +26,7 @@ PageTable::PageTable(const Document &doc)
     pdf_document *pdf = doc.pdf();
     fz_context *ctx = doc.ctx();
     const int count = doc.page_count();
+    const PageIndex index(doc);
     int xref_len = 0;
     guard(ctx, [&](fz_context *c) { xref_len = pdf_xref_len(c, pdf); });
     // Grown page by page as the tree gives its pages, never sized by its count.
@@ -617,14 +618,5 @@ std::size_t measure_page(const Document &doc, int page, const std::shared_ptr<co
     return written_size(one, page_measure_options());
 }
 
-std::vector<std::size_t> measure_pages(const Document &doc)
-{
-    auto table = std::make_shared<const PageTable>(doc);
-    std::vector<std::size_t> sizes;
-    sizes.reserve(static_cast<std::size_t>(table->count()));
-    for (int i = 0; i < table->count(); ++i)
-        sizes.push_back(measure_page(doc, i, table));
-    return sizes;
-}
 
 }  // namespace mu

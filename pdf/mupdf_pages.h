@@ -12,6 +12,22 @@
 
 namespace mu {
 
+// While it lives, pages of doc are found by number at once instead of by a
+// walk of its page tree. Nothing may add, move or remove a page of doc
+// meanwhile. A tree whose /Count values do not agree with its pages, or that
+// MuPDF cannot map, is walked as before. Dropped before doc, on doc's thread.
+class PageIndex {
+public:
+    explicit PageIndex(const Document &doc);
+    ~PageIndex();
+    PageIndex(const PageIndex &) = delete;
+    PageIndex &operator=(const PageIndex &) = delete;
+
+private:
+    fz_context *ctx_ = nullptr;
+    pdf_document *doc_ = nullptr;   // null when nothing was loaded
+};
+
 // Object numbers of a document's pages, looked up once and shared by copiers.
 class PageTable {
 public:
@@ -102,8 +118,6 @@ PdfWriteOptions page_measure_options();
 // A new document that holds one page of doc alone (annotations included).
 Document extract_page(const Document &doc, int page, const std::shared_ptr<const PageTable> &table = {});
 
-// Size of the one-page document of every page, in page order.
-std::vector<std::size_t> measure_pages(const Document &doc);
 // Size of the one-page document of one page.
 std::size_t measure_page(const Document &doc, int page, const std::shared_ptr<const PageTable> &table = {});
 

@@ -3,11 +3,12 @@
 
 #include "pdf/mupdf_save.h"
 
+#include "base/native_names.h"
 #include "base/thread_pool.h"
 
 #include "pdf/mupdf_internal.h"
+#include "pdf/mupdf_pages.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <string>
@@ -29,7 +30,7 @@ void verify_pdf_file(const QString &path, int expected_pages)
     const auto fail = [&](const QString &why) { throw EngineError(kFailedCheck, path, why); };
     Document doc;
     try {
-        doc = Document::open(QFile::encodeName(path).toStdString());
+        doc = Document::open(native::path(path));
         if (!doc.is_pdf())
             fail(QStringLiteral("không phải tệp PDF"));
         if (doc.needs_password())
@@ -39,6 +40,7 @@ void verify_pdf_file(const QString &path, int expected_pages)
             fail(QStringLiteral("phải sửa khi mở (%1)").arg(from_mupdf(warnings.lines().front())));
         if (count != expected_pages)
             fail(QStringLiteral("có %1 trang thay vì %2").arg(count).arg(expected_pages));
+        const PageIndex index(doc);
         for (int page = 0; page < count; ++page) {
             const PageReading reading = doc.read_page(page);
             const std::string &fault = reading.fault.empty() ? reading.warning : reading.fault;

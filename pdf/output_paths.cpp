@@ -1,6 +1,7 @@
 #include "pdf/output_paths.h"
 
 #include "base/name_text.h"
+#include "base/native_names.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -32,11 +33,7 @@ QString join_path(const QString &folder, const QString &name)
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
-bool name_taken(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
+bool name_taken(const QString &path) { return native::kind_of(path, false) != native::Kind::Missing; }
 
 }  // namespace
 

@@ -1,13 +1,14 @@
 #include "pdf/pages_common.h"
 
-#include <QFile>
+#include "base/native_names.h"
+
 #include <QStringList>
 
 namespace pages {
 
 void fail(const QString &what, const QString &path, const QString &why) { throw EngineError(what, path, why); }
 
-std::string native_path(const QString &path) { return QFile::encodeName(path).toStdString(); }
+std::string native_path(const QString &path) { return native::path(path); }
 
 mu::Document open_source(const QString &path)
 {

@@ -2,6 +2,7 @@
 
 #include "base/diagnostics.h"
 #include "base/file_safety.h"
+#include "base/native_names.h"
 #include "pdf/mupdf_pages.h"
 #include "pdf/mupdf_save.h"
 #include "pdf/output_paths.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace compliance;
@@ -55,7 +57,15 @@ PageDetails compliance::page_details_of(const mu::Document &doc, const QString &
 {
     if (doc.page_count() == 0)
         throw EngineError(QString(), pdf_path, QStringLiteral("PDF không có trang"));
-    const std::vector<std::size_t> sizes = mu::measure_pages(doc);
+    const auto table = std::make_shared<const mu::PageTable>(doc);
+    std::vector<std::size_t> sizes;
+    for (int page = 0; page < table->count(); ++page) {
+        try {
+            sizes.push_back(mu::measure_page(doc, page, table));
+        } catch (const std::exception &e) {   // which page could not be read
+            throw EngineError(QStringLiteral("trang %1").arg(page + 1), QString(), EngineError::reason_of(e));
+        }
+    }
     PageDetails details;
     details.total_pages = static_cast<int>(sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -80,10 +90,20 @@ PageDetails compliance::unreadable_details(const QString &summary)
     return details;
 }
 
+std::optional<PageDetails> compliance::details_of_no_file(const QString &pdf_path)
+{
+    const native::Kind kind = pdf_path.isEmpty() ? native::Kind::Missing : native::kind_of(pdf_path);
+    if (kind == native::Kind::File)
+        return std::nullopt;
+    if (kind == native::Kind::Missing)
+        return unreadable_details(QStringLiteral("Tệp không tồn tại"));
+    return unreadable_details(QStringLiteral("Lỗi đọc trang: ") + native::not_a_file(kind));
+}
+
 PageDetails get_pdf_page_details(const QString &pdf_path, std::int64_t max_page_size_bytes)
 {
-    if (pdf_path.isEmpty() || !QFileInfo(pdf_path).isFile())
-        return unreadable_details(QStringLiteral("Tệp không tồn tại"));
+    if (std::optional<PageDetails> none = details_of_no_file(pdf_path))
+        return std::move(*none);
     try {
         return page_details_of(open_pdf(pdf_path), pdf_path, max_page_size_bytes);
     } catch (const std::exception &e) {
@@ -130,16 +150,7 @@ int _parse_compression_level(const CompressionLevel &level)
 
 namespace {
 
-std::int64_t file_size(const QString &path) { return QFileInfo(path).size(); }
-
-bool same_file(const QString &a, const QString &b)
-{
-    const QFileInfo ia(a);
-    const QFileInfo ib(b);
-    if (ia.exists() && ib.exists())
-        return ia.canonicalFilePath() == ib.canonicalFilePath();
-    return ia.absoluteFilePath() == ib.absoluteFilePath();
-}
+std::int64_t file_size(const QString &path) { return native::file_size(path).value_or(0); }
 
 // One call's work: the options with the level it runs at and where it writes.
 struct Request : CompressOptions {
@@ -155,7 +166,7 @@ struct Request : CompressOptions {
 QString place_result(fsafe::TempFile &finished, const Request &req)
 {
     finished.close();
-    const bool onto_input = same_file(req.input, req.output);
+    const bool onto_input = native::same_file(req.input, req.output);
     const bool fresh = req.fresh_name || onto_input;
     QString target = onto_input ? ensure_unique_output_path(req.output) : req.output;
     for (int attempt = 0;; ++attempt) {
@@ -164,8 +175,7 @@ QString place_result(fsafe::TempFile &finished, const Request &req)
             finished.release();
             return target;
         }
-        if (!fresh || !QFileInfo::exists(finished.path()) || attempt >= 20 ||
-            (!QFileInfo(target).isSymLink() && !QFileInfo::exists(target)))
+        if (!fresh || !fsafe::entry_exists(finished.path()) || attempt >= 20 || !fsafe::entry_exists(target))
             throw EngineError(QStringLiteral("Không ghi được tệp"), target, moved.error);
         target = ensure_unique_output_path(req.output);
     }
@@ -175,9 +185,10 @@ QString place_result(fsafe::TempFile &finished, const Request &req)
 QString copy_input(const Request &req)
 {
     fsafe::TempFile temp = fsafe::TempFile::beside(req.output);
-    QFile in(req.input);
-    if (!in.open(QIODevice::ReadOnly))
-        throw EngineError(QStringLiteral("Không đọc được tệp"), req.input, in.errorString());
+    const int fd = ::open(native::encode(req.input).constData(), O_RDONLY | O_CLOEXEC);
+    QFile in;
+    if (fd < 0 || !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        throw EngineError(QStringLiteral("Không đọc được tệp"), req.input, fsafe::error_text(errno));
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
@@ -195,7 +206,7 @@ QString copy_input(const Request &req)
 
 CompressResult unchanged_result(const Request &req, std::int64_t input_size)
 {
-    if (same_file(req.input, req.output))
+    if (native::same_file(req.input, req.output))
         return {true, input_size, input_size, req.input, {}};
     return {true, input_size, input_size, copy_input(req), {}};
 }
@@ -257,7 +268,7 @@ CompressResult compress_once(const Request &req);
 
 CompressResult compress_signed(const Request &req, std::int64_t input_size)
 {
-    if (!req.strip_signatures || same_file(req.input, req.output))
+    if (!req.strip_signatures || native::same_file(req.input, req.output))
         return {false, input_size, input_size, req.output,
                 QStringLiteral("Tệp có chữ ký số: chỉ được nén thành bản cần ký lại khi cho phép gỡ chữ ký")};
     fsafe::TempFile unsigned_copy = fsafe::TempFile::beside(req.output);
@@ -429,10 +440,13 @@ CompressResult compress_once(const Request &req)
 
 CompressResult compress_pdf_file(const QString &input_path, const QString &output_path, const CompressOptions &options)
 {
-    if (const QFileInfo in(input_path); input_path.isEmpty() || !in.isFile())
+    if (const native::Kind in = input_path.isEmpty() ? native::Kind::Missing : native::kind_of(input_path);
+        in != native::Kind::File)
         return {false, 0, 0, output_path,
-                in.exists() ? QStringLiteral("Không đọc được tệp '%1': không phải tệp thường").arg(input_path)
-                            : QStringLiteral("Không tìm thấy tệp '%1'").arg(input_path)};
+                in == native::Kind::Missing
+                    ? QStringLiteral("Không tìm thấy tệp '%1'").arg(native::shown(input_path))
+                    : QStringLiteral("Không đọc được tệp '%1': %2")
+                          .arg(native::shown(input_path), native::not_a_file(in))};
     Request req;
     static_cast<CompressOptions &>(req) = options;
     req.input = input_path;

@@ -1,3 +1,4 @@
+#include "base/native_names.h"
 #include "pdf/jpeg_encoder.h"
 #include "pdf/pdf_compliance_internal.h"
 
@@ -77,7 +78,7 @@ void report(const PageProgressCallback &callback, int current, int total)
 
 mu::Document open_pdf(const QString &path)
 {
-    mu::Document doc = mu::Document::open(QFile::encodeName(path).toStdString());
+    mu::Document doc = mu::Document::open(native::path(path));
     if (!doc.is_pdf())
         throw EngineError(QString(), path, QStringLiteral("không phải tệp PDF"));
     if (doc.needs_password())

@@ -52,6 +52,9 @@ mu::Document open_pdf(const QString &path);
 PageDetails page_details_of(const mu::Document &doc, const QString &pdf_path, std::int64_t max_page_size_bytes);
 // The not-valid report with this summary.
 PageDetails unreadable_details(const QString &summary);
+// The not-valid report of a path that names no regular file ("Tệp không tồn
+// tại" when nothing is there, the kind of entry otherwise); absent for a file.
+std::optional<PageDetails> details_of_no_file(const QString &pdf_path);
 
 // Size after a downscale by one factor for both axes: the shorter side stays at
 // least 100 px where it was, and nothing grows.

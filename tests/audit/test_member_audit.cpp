@@ -2,6 +2,7 @@
 // and of a unit, duplicate citizen numbers.
 
 #include "audit/member_audit.h"
+#include "base/native_names.h"
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
 #include "support/helpers.h"
@@ -575,3 +576,64 @@ TEST_F(UnitAuditTest, GivenListCancelAndEmptyUnit)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- names that are not UTF-8
+
+// A member folder and files named with bytes that are not UTF-8 are found,
+// counted, measured and offered for fixing by those bytes; their names are
+// shown with U+FFFD and said to be unreadable, never taken for missing.
+TEST_F(AuditTest, NamesThatAreNotUtf8AreAuditedByTheirBytes)
+{
+    const testutil::RemoveTreeOnExit remove(dir_.path());
+    const QString cell = dir_.filePath("Chi bo 1");
+    const QString folder = write_member_with_raw_names(cell);
+    const QString shown_member = QString::fromUtf16(u"12345678901\uFFFD_Nguyen Van B");
+    const QString unreadable_folder =
+        "Tên thư mục không đọc được (tên không phải UTF-8): '" + shown_member + "'";
+
+    const MemberFolderDiscovery d = engine_.discover_member_folders_hierarchy(cell, CHIBO);
+    ASSERT_EQ(d.member_folders.size(), 1u);
+    const MemberFolderInfo &m = d.member_folders.front();
+    EXPECT_EQ(m.folder_name, shown_member);
+    EXPECT_EQ(native::encode(m.folder_path), native::encode(folder));
+    EXPECT_FALSE(m.is_valid_syntax);
+    EXPECT_EQ(m.syntax_error, unreadable_folder);
+
+    AuditOptions o;
+    o.checked_codes = {"01", "03"};
+    const std::vector<AuditResult> results = engine_.audit_all_party_members(cell, o, CHIBO, {}, d.member_folders);
+    ASSERT_EQ(results.size(), 1u);
+    const AuditResult &r = results.front();
+    EXPECT_EQ(r.folder_name, shown_member);
+    EXPECT_EQ(r.total_files, 3);
+    EXPECT_EQ(r.code_counts.value("01"), 1);
+    EXPECT_EQ(r.code_counts.value("03"), 1);
+    const QString pdf = QString::fromUtf16(u"03 caf\uFFFD.pdf");
+    EXPECT_EQ(r.missing_details,
+              (QStringList{"⚠️ Lỗi cú pháp tên thư mục: " + unreadable_folder,
+                           QString::fromUtf16(u"⚠️ Cảnh báo: Chưa có file ảnh .jpg (Phát hiện ảnh 'anh \uFFFD.png' sai "
+                                              u"định dạng .jpg, có thể đổi sang .jpg)"),
+                           "🏷️ Cảnh báo: Có 1 tệp PDF chưa đổi tên chuẩn 7402 (Ví dụ: '01.pdf' ➔ '" +
+                               standard_pdf_name("01") + "')",
+                           "🏷️ Cảnh báo: Có 1 tệp PDF có tên không đọc được (tên không phải UTF-8), cần đặt lại tên "
+                           "bằng tay (Ví dụ: '" + pdf + "')",
+                           "⚡ Cảnh báo chuẩn CSDL 4.0: Có 1 tệp PDF có trang vượt 1MB (Ví dụ: '" + pdf + "' - Trang 1)"}));
+    EXPECT_EQ(r.unreadable_pdf_names, QStringList{pdf});
+
+    ASSERT_EQ(r.fixable_items.size(), 3u);
+    const struct {
+        FixableType type;
+        QString shown;
+        QByteArray file;
+    } items[] = {{FixableType::IMAGE_CONVERT, QString::fromUtf16(u"anh \uFFFD.png"), "anh \xff.png"},
+                 {FixableType::PDF_RENAME, "01.pdf", "01.pdf"},
+                 {FixableType::PDF_COMPRESS, pdf, "03 caf\xe9.pdf"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r.fixable_items[i].type, items[i].type);
+        EXPECT_EQ(r.fixable_items[i].file_name, items[i].shown);
+        EXPECT_EQ(native::encode(r.fixable_items[i].file_path), native::encode(folder) + '/' + items[i].file);
+    }
+    EXPECT_EQ(r.fixable_items[0].description,
+              QString::fromUtf16(u"📷 Chuyển đổi định dạng ảnh 'anh \uFFFD.png' ➔ 'anh \uFFFD.jpg'"));
+}

@@ -2,6 +2,7 @@
 // selections, fix-all with cancel, and undo afterwards.
 
 #include "audit/member_audit.h"
+#include "base/native_names.h"
 #include "base/temp_names.h"
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
@@ -541,3 +542,34 @@ TEST_F(QuickFixTest, FixAllStopsBetweenFolders)
 }
 
 }  // namespace
+
+// In a member folder named with bytes that are not UTF-8, the image is
+// converted, the PDF renamed and the heavy PDF compressed, every file by its
+// own bytes; the log shows the names with U+FFFD.
+TEST_F(QuickFixTest, NamesThatAreNotUtf8AreFixedByTheirBytes)
+{
+    const testutil::RemoveTreeOnExit remove(dir_.path());
+    const QString folder = write_member_with_raw_names(dir_.filePath("Chi bo 1"));
+    options_.checked_codes = {"01", "03"};
+    AuditResult res = audit_folder(folder);
+    ASSERT_EQ(res.fixable_count, 3) << s(res.missing_details.join('\n'));
+
+    const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
+    EXPECT_EQ(out.fixed_count, 3) << s(out.log_lines.join('\n'));
+    ASSERT_EQ(out.log_lines.size(), 3);
+    EXPECT_EQ(out.log_lines[0], QString::fromUtf16(u"📷 Đã chuyển ảnh 'anh \uFFFD.png' ➔ 'anh \uFFFD.jpg'"));
+    EXPECT_EQ(out.log_lines[1], QString::fromUtf16(u"🏷️ THÀNH CÔNG: [12345678901\uFFFD_Nguyen Van B] '01.pdf' -> '") +
+                                    standard_pdf_name("01") + "'");
+    EXPECT_TRUE(out.log_lines[2].startsWith(QString::fromUtf16(u"⚡ Đã nén file '03 caf\uFFFD.pdf' ("))) << s(out.log_lines[2]);
+
+    EXPECT_EQ(testutil::native_names_in(folder),
+              (QList<QByteArray>{QFile::encodeName(standard_pdf_name("01")), "03 caf\xe9.pdf", "anh \xff.jpg"}));
+    const QString pdf = folder + u'/' + native::decode(QByteArray("03 caf\xe9.pdf"));
+    const PageDetails d = get_pdf_page_details(pdf);
+    EXPECT_TRUE(d.valid);
+    EXPECT_FALSE(d.has_over_page) << s(d.summary_str);
+    EXPECT_EQ(image_codec::read_bgr(folder + u'/' + native::decode(QByteArray("anh \xff.jpg"))).size(), cv::Size(48, 64));
+    // What is left: the folder's name, and the name nobody can read.
+    EXPECT_EQ(res.fixable_count, 0);
+    EXPECT_EQ(res.unreadable_pdf_names, QStringList{QString::fromUtf16(u"03 caf\uFFFD.pdf")});
+}

@@ -2,6 +2,7 @@
 
 #include "base/diagnostics.h"
 #include "base/engine_error.h"
+#include "base/native_names.h"
 #include "support/stdout_capture.h"
 
 #include <QStringList>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -41,6 +44,17 @@ TEST(EngineError, TextsFromItsParts)
     const std::runtime_error other("plain failure");
     EXPECT_EQ(EngineError::reason_of(other), "plain failure");
     EXPECT_EQ(EngineError::text_of(other), "plain failure");
+    // The library's words for a failed allocation are the detail of the program's.
+    const std::bad_alloc memory;
+    EXPECT_EQ(EngineError::text_of(memory), "không đủ bộ nhớ để xử lý (chi tiết: std::bad_alloc)");
+    EXPECT_EQ(EngineError::reason_of(memory), EngineError::text_of(memory));
+    const std::length_error size("vector::_M_default_append");
+    EXPECT_EQ(EngineError::text_of(size), "dữ liệu quá lớn để xử lý (chi tiết: vector::_M_default_append)");
+    // A path whose name is not UTF-8 is shown with U+FFFD; path() keeps its bytes.
+    const QString raw = native::decode(QByteArray("/a/caf\xe9.pdf"));
+    const EngineError named(QStringLiteral("Không đọc được tệp"), raw, QStringLiteral("hỏng"));
+    EXPECT_EQ(named.message(), QStringLiteral("Không đọc được tệp '/a/caf\uFFFD.pdf': hỏng"));
+    EXPECT_EQ(named.path(), raw);
 }
 
 TEST(Diagnostics, OneSinkForEveryThreadThenTheConsoleAgain)

@@ -1,6 +1,7 @@
 // velmoran-bench's own files: the generated samples are written as the program
 // writes its outputs, and its inputs are read as the program reads them.
 
+#include "base/native_names.h"
 #include "support/damaged_fixtures.h"
 #include "support/helpers.h"
 #include "support/pdf_builder.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,8 +138,10 @@ TEST(BenchOutputs, DamagedInputsFailNamingWhatIsDamaged)
 
     const auto s = [](const QString &q) { return q.toStdString(); };
     const std::string deep_fault = "trang bị hỏng: exception stack overflow!";
+    const std::string deep_detail = "dữ liệu hỏng hoặc không đọc được (chi tiết: exception stack overflow!)";
     const std::string lost_fault = "trang bị hỏng: object out of range (8 0 R); xref size 8";
-    const std::string broken = "broken page tree: it counts 1000000000 pages in a file of 5 objects";
+    const std::string broken =
+        "dữ liệu hỏng hoặc không đọc được (chi tiết: broken page tree: it counts 1000000000 pages in a file of 5 objects)";
     const QStringList booklet = {"booklet", "IN", out, "--set", "allow_nonstandard_page_count=true"};
     const struct {
         QStringList args;   // IN stands for the input
@@ -148,8 +152,8 @@ TEST(BenchOutputs, DamagedInputsFailNamingWhatIsDamaged)
         {{"pdf2img", "IN", images.path()}, deep, "Không đọc được trang 2 của tệp '" + s(deep) + "': " + deep_fault},
         {{"blank", "IN"}, deep, "Không vẽ được trang 2 '" + s(deep) + "': " + deep_fault},
         {{"pages", "IN", "--out", out}, deep, "Không vẽ được trang 2 '" + s(deep) + "': " + deep_fault},
-        {{"compress", "IN", out}, deep, "Lỗi đọc trang: exception stack overflow!"},
-        {{"pagesizes", "IN"}, deep, "Lỗi đọc trang: exception stack overflow!"},
+        {{"compress", "IN", out}, deep, "Lỗi đọc trang: trang 2: " + deep_detail},
+        {{"pagesizes", "IN"}, deep, "Lỗi đọc trang: trang 2: " + deep_detail},
         {booklet, lost, "Source page 2 is damaged: object out of range (8 0 R); xref size 8"},
         {{"pdf2img", "IN", images.path()}, lost, "Không vẽ được trang 2 '" + s(lost) + "': " + lost_fault},
         {{"blank", "IN"}, lost, "Không vẽ được trang 2 '" + s(lost) + "': " + lost_fault},
@@ -173,6 +177,96 @@ TEST(BenchOutputs, DamagedInputsFailNamingWhatIsDamaged)
         EXPECT_EQ(testutil::list_dir(dir.path()), inputs);
     }
     EXPECT_EQ(testutil::list_dir(images.path()), QStringList{"lost_Trang_001.jpg"});
+}
+
+// What the bench says of a folder, a FIFO, a device and damaged PDFs given as
+// its input: what is wrong with which file (and page), MuPDF's text as the detail.
+TEST(BenchOutputs, SpecialAndDamagedInputsAreNamedForWhatTheyAre)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("folder.pdf");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.pdf"));
+    const QString fifo = dir.filePath("pipe.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = dir.filePath("device.pdf");
+    ASSERT_TRUE(QFile::link("/dev/null", device));
+    const QString garbage = dir.filePath("garbage.pdf");
+    testutil::write_file(garbage, std::string("%PDF-1.7\nno objects here\n"));
+    PdfBuilder b;
+    const int tree = b.reserve();
+    const int page = b.add("<< /Type /Page /Parent " + std::to_string(tree) + " 0 R /MediaBox [0 0 200 200] >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R 99 0 R] /Count 2 >>");
+    const QString null_kid = dir.filePath("null_kid.pdf");
+    testutil::write_file(null_kid, b.build_as_is(b.add("<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>")));
+    const QString damaged = "dữ liệu hỏng hoặc không đọc được (chi tiết: no objects found)";
+    const QString out = dir.filePath("out");
+    const struct {
+        QStringList args;
+        const char *key;
+        QString text;
+    } cases[] = {
+        {{"pagesizes", folder}, "summary", "Lỗi đọc trang: là một thư mục, không phải tệp thường"},
+        {{"pagesizes", fifo}, "summary", "Lỗi đọc trang: là một FIFO, không phải tệp thường"},
+        {{"pagesizes", device}, "summary", "Lỗi đọc trang: là một thiết bị, không phải tệp thường"},
+        {{"booklet", folder, out + ".pdf"}, "error", "Input PDF is a folder, not a file."},
+        {{"booklet", fifo, out + ".pdf"}, "error", "Input PDF is a FIFO, not a regular file."},
+        {{"blank", fifo}, "error", "Không mở được tệp '" + fifo + "': là một FIFO, không phải tệp thường"},
+        {{"pagesizes", garbage}, "summary", "Lỗi đọc trang: " + damaged},
+        {{"blank", garbage}, "error", "Không mở được tệp '" + garbage + "': " + damaged},
+        {{"pdf2img", garbage, dir.path()}, "error", "Không mở được tệp '" + garbage + "': " + damaged},
+        {{"compress", garbage, out + ".pdf"}, "error", "Lỗi đọc trang: " + damaged},
+        {{"pagesizes", null_kid}, "summary",
+         "Lỗi đọc trang: trang 2: dữ liệu hỏng hoặc không đọc được (chi tiết: page object missing)"},
+    };
+    for (const auto &c : cases) {
+        const testutil::RunResult r = testutil::run(testutil::bench_bin(), c.args, dir.path());
+        const nlohmann::json j = nlohmann::json::parse(r.out.toStdString(), nullptr, false);
+        EXPECT_EQ(QString::fromStdString(j.value(c.key, std::string())), c.text) << c.args.join(' ').toStdString();
+    }
+    EXPECT_EQ(testutil::list_dir(dir.path()),
+              (QStringList{"device.pdf", "folder.pdf", "garbage.pdf", "null_kid.pdf", "pipe.pdf"}));
+}
+
+// Runs the bench with arguments given as bytes (QProcess would turn a name that
+// is not UTF-8 into other bytes); its JSON line.
+nlohmann::json run_bench_bytes(const QList<QByteArray> &args)
+{
+    QByteArray command = "'" + QFile::encodeName(testutil::bench_bin()) + "'";
+    for (const QByteArray &a : args)
+        command += " '" + a + "'";
+    FILE *pipe = ::popen(command.constData(), "r");
+    std::string out;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe))
+        out.append(buf, n);
+    ::pclose(pipe);
+    return nlohmann::json::parse(out, nullptr, false);
+}
+
+// A path whose names are not UTF-8 reaches the file by its bytes; what the
+// bench prints shows those bytes as U+FFFD.
+TEST(BenchOutputs, PathsThatAreNotUtf8AreTakenByTheirBytes)
+{
+    QTemporaryDir dir;
+    const testutil::RemoveTreeOnExit remove(dir.path());
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/12345678901\xff_B";
+    const QByteArray pdf = folder + "/03 caf\xe9.pdf";
+    testutil::write_native_file(native::decode(pdf), make_text_pdf({"PAGE 1", "PAGE 2"}));
+
+    EXPECT_EQ(run_bench_bytes({"pagesizes", pdf}).value("total_pages", 0), 2);
+    EXPECT_EQ(run_bench_bytes({"firstpage", pdf}).value("width", 0), 1240);
+    EXPECT_EQ(run_bench_bytes({"sizescan", folder}).value("valid", 0), 1);
+    EXPECT_EQ(run_bench_bytes({"pdf2img", pdf, folder, "--dpi", "20"}).value("images", 0), 2);
+    const nlohmann::json compressed = run_bench_bytes({"compress", pdf, folder + "/n\xe9n.pdf"});
+    EXPECT_TRUE(compressed.value("ok", false)) << compressed.dump();
+    EXPECT_EQ(QString::fromStdString(compressed.value("output", std::string())),
+              native::shown(native::decode(folder + "/n\xe9n.pdf")));
+    EXPECT_EQ(testutil::native_names_in(native::decode(folder)),
+              (QList<QByteArray>{"03 caf\xe9.pdf", "03 caf\xe9_Trang_001.jpg", "03 caf\xe9_Trang_002.jpg", "n\xe9n.pdf"}));
+
+    const QByteArray missing = folder + "/m\xe9t.pdf";
+    EXPECT_EQ(QString::fromStdString(run_bench_bytes({"blank", missing}).value("error", std::string())),
+              "Không mở được tệp '" + native::shown(native::decode(missing)) + "': không tìm thấy tệp");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <functional>
@@ -280,6 +281,8 @@ TEST_F(BookletInput, RefusedInputs)
 {
     write("scan.pdf.bak", make_text_pdf({"A", "B"}));
     QDir(dir.path()).mkdir("folder.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.pdf")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/null", path("device.pdf")));
     write("encrypted.pdf", testutil::make_encrypted_pdf());
     write("junk.pdf", std::string("this is not a PDF file at all, only words\n"));
     write("empty.pdf", std::string());
@@ -291,7 +294,10 @@ TEST_F(BookletInput, RefusedInputs)
     } cases[] = {
         {"scan.pdf.bak", "Input must have a .pdf extension."},
         {"scan", "Input must have a .pdf extension."},
-        {"folder.pdf", "Input PDF does not exist."},
+        // What stands under the name, never "does not exist" when something does.
+        {"folder.pdf", "Input PDF is a folder, not a file."},
+        {"pipe.pdf", "Input PDF is a FIFO, not a regular file."},
+        {"device.pdf", "Input PDF is a device, not a regular file."},
         {"missing.pdf", "Input PDF does not exist."},
         {"encrypted.pdf", "Password-protected PDFs must be unlocked first."},
         {"junk.pdf", "Cannot open the input PDF; it may be corrupt."},

@@ -236,10 +236,12 @@ TEST(CompressPdf, BadInputWritesNothing)
     // A folder or a FIFO under a PDF's name is there, but is no file to read (a FIFO is never opened).
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.pdf"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.pdf")).constData(), 0600), 0);
-    for (const QString &special : {dir.filePath("folder.pdf"), dir.filePath("pipe.pdf")}) {
+    const std::pair<QString, const char *> specials[] = {{dir.filePath("folder.pdf"), "một thư mục"},
+                                                         {dir.filePath("pipe.pdf"), "một FIFO"}};
+    for (const auto &[special, kind] : specials) {
         const CompressResult r = compress_pdf_file(special, dir.filePath("out.pdf"));
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, "Không đọc được tệp '" + special + "': không phải tệp thường");
+        EXPECT_EQ(r.error, "Không đọc được tệp '" + special + "': là " + kind + ", không phải tệp thường");
     }
     EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"folder.pdf", "pipe.pdf"}));
 }

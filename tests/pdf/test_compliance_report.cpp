@@ -6,7 +6,10 @@
 #include "support/pdf_builder.h"
 #include "support/scan_fixtures.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <random>
 
@@ -143,6 +146,16 @@ TEST(PageDetailsReport, AnnotationsAreMeasuredWithTheirPage)
     EXPECT_GT(d.page_sizes[1], d.page_sizes[0] + 100);
 }
 
+// Two pages of which the second is a reference to nothing.
+std::string null_kid_pdf()
+{
+    PdfBuilder b;
+    const int tree = b.reserve();
+    const int page = b.add("<< /Type /Page /Parent " + std::to_string(tree) + " 0 R /MediaBox [0 0 200 200] >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R 99 0 R] /Count 2 >>");
+    return b.build_as_is(b.add("<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>"));
+}
+
 TEST(PageDetailsReport, BadInputGivesItsSummaryNeverACrash)
 {
     QTemporaryDir dir;
@@ -152,6 +165,8 @@ TEST(PageDetailsReport, BadInputGivesItsSummaryNeverACrash)
         return p;
     };
     const std::string good = make_text_pdf({"A", "B"});
+    const QString fifo = dir.filePath("pipe.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     struct Case {
         QString path;
         const char *summary_start;
@@ -159,7 +174,13 @@ TEST(PageDetailsReport, BadInputGivesItsSummaryNeverACrash)
     const std::vector<Case> cases = {
         {QString(), "Tệp không tồn tại"},
         {dir.filePath("missing.pdf"), "Tệp không tồn tại"},
-        {dir.path(), "Tệp không tồn tại"},
+        // Something that is there but no file says what it is.
+        {dir.path(), "Lỗi đọc trang: là một thư mục, không phải tệp thường"},
+        {fifo, "Lỗi đọc trang: là một FIFO, không phải tệp thường"},
+        {"/dev/null", "Lỗi đọc trang: là một thiết bị, không phải tệp thường"},
+        // MuPDF's own text is the detail of what is wrong, and the page is named.
+        {write("garbage.pdf", "%PDF-1.7\nnot a pdf\n"), "Lỗi đọc trang: dữ liệu hỏng hoặc không đọc được (chi tiết: "},
+        {write("null_kid.pdf", null_kid_pdf()), "Lỗi đọc trang: trang 2: dữ liệu hỏng hoặc không đọc được (chi tiết: "},
         {write("zero.pdf", zero_page_pdf()), "Lỗi đọc trang: PDF không có trang"},
         {write("junk.pdf", "GIF89a not a pdf at all"), "Lỗi đọc trang: "},
         {write("empty.pdf", ""), "Lỗi đọc trang: "},

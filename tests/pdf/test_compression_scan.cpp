@@ -2,6 +2,7 @@
 // report, and measuring several at a time while reporting in list order.
 
 #include "pdf/compression_scan.h"
+#include "base/native_names.h"
 #include "support/compressor_fixtures.h"
 #include "support/helpers.h"
 
@@ -60,6 +61,37 @@ TEST(CompressionScan, ListsBranchesAndFolders)
     EXPECT_FALSE(list_branch_files(root, [] { return true; }));
     EXPECT_FALSE(list_pdf_files(root, true, [] { return true; }));
     EXPECT_FALSE(list_pdf_files(root, false, [] { return true; }));
+}
+
+// Folders and PDFs named with bytes that are not UTF-8 are listed and measured
+// by those bytes, in every listing mode; a branch copy keeps them.
+TEST(CompressionScan, NamesThatAreNotUtf8AreListedAndMeasured)
+{
+    QTemporaryDir dir;
+    const testutil::RemoveTreeOnExit remove(dir.path());
+    const QString member = dir.path() + u'/' + native::decode(QByteArray("12345678901\xff_B"));
+    const QString pdf = member + u'/' + native::decode(QByteArray("03 caf\xe9.pdf"));
+    testutil::write_native_file(pdf, compressor_fixture::bytes(Kind::PageOver).toStdString());
+    testutil::write_native_file(member + u'/' + native::decode(QByteArray("anh \xff.jpg")), "jpg");
+
+    const auto branch = list_branch_files(dir.path(), {});
+    ASSERT_TRUE(branch);
+    ASSERT_EQ(branch->pdfs.size(), 1u);
+    ASSERT_EQ(branch->others.size(), 1u);
+    const auto deep = list_pdf_files(dir.path(), true, {});
+    const auto one_level = list_pdf_files(member, false, {});
+    for (const CompressionFileList *list : {&branch->pdfs, &*deep, &*one_level}) {
+        ASSERT_EQ(list->size(), 1u);
+        const CompressionFileInfo &info = list->front();
+        EXPECT_EQ(native::encode(info.file_path), native::encode(pdf));
+        EXPECT_EQ(info.orig_size, compressor_fixture::bytes(Kind::PageOver).size());
+        EXPECT_EQ(native::shown(info.filename), QString::fromUtf16(u"03 caf\uFFFD.pdf"));
+    }
+    EXPECT_EQ(native::encode(branch->pdfs.front().rel_path), QByteArray("12345678901\xff_B/03 caf\xe9.pdf"));
+
+    const PdfScanReport report = scan_pdf_file(pdf);
+    EXPECT_TRUE(report.page_details.valid) << report.page_details.summary_str.toStdString();
+    EXPECT_EQ(report.page_details.over_pages, (std::vector<int>{1, 2}));
 }
 
 TEST(CompressionScan, ReportsOfOnePdf)

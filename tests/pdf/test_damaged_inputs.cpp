@@ -189,7 +189,8 @@ TEST_P(DamagedPages, CompressionRefusesTheFile)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(s(r.error), std::string("Lỗi đọc trang: ") +
                               (std::string(GetParam().name) == "deep.pdf"
-                                   ? GetParam().fault   // the page report already cannot measure it
+                                   ? std::string("trang 2: dữ liệu hỏng hoặc không đọc được (chi tiết: ") + GetParam().fault +
+                                         ")"   // the page report already cannot measure it
                                    : std::string("trang 2 bị hỏng (") + GetParam().fault + ")"));
     EXPECT_EQ(testutil::read_file(path).toStdString(), GetParam().pdf);
     EXPECT_EQ(testutil::list_dir(dir.path()), QStringList{GetParam().name});
@@ -267,7 +268,8 @@ TEST(LyingPageCount, IsReportedAsABrokenTree)
     QTemporaryDir dir;
     const QString path = dir.filePath("count.pdf");
     testutil::write_file(path, damaged::lying_count_pdf());
-    const std::string broken = "broken page tree: it counts 1000000000 pages in a file of 5 objects";
+    const std::string broken =
+        "dữ liệu hỏng hoặc không đọc được (chi tiết: broken page tree: it counts 1000000000 pages in a file of 5 objects)";
 
     const mu::Document doc = mu::Document::open(path.toStdString());
     EXPECT_EQ(failure_of([&] { doc.page_count(); }), broken);
@@ -284,7 +286,7 @@ TEST(LyingPageCount, IsReportedAsABrokenTree)
     // A count within the objects but past the pages is refused at the first missing page.
     testutil::write_file(path, damaged::lying_count_pdf(3));
     EXPECT_EQ(failure_of([&] { imgconv::pdf_page_bounds(path); }),
-              "Không đọc được trang 2 của tệp '" + s(path) + "': cannot find page 2 in page tree");
+              "Không đọc được trang 2 của tệp '" + s(path) + "': dữ liệu hỏng hoặc không đọc được (chi tiết: cannot find page 2 in page tree)");
 }
 
 }  // namespace

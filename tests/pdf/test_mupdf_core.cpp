@@ -85,6 +85,39 @@ TEST(MupdfCore, BadInputGivesErrorsNotCrashes)
         EXPECT_THROW(mu::Document::open(special.toStdString()), mu::MuError) << special.toStdString();
 }
 
+// What MuPDF reports is told as what is wrong, its own text kept as the detail;
+// a file that cannot be opened says why in the program's words.
+TEST(MupdfCore, FailuresAreToldInTheProgramsWords)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString path;
+        const char *why;
+    } cases[] = {
+        {dir.filePath("missing.pdf"), "không tìm thấy tệp"},
+        {dir.path(), "là một thư mục, không phải tệp thường"},
+        {fifo, "là một FIFO, không phải tệp thường"},
+        {"/dev/zero", "là một thiết bị, không phải tệp thường"},
+    };
+    for (const auto &c : cases) {
+        try {
+            mu::Document::open(c.path.toStdString());
+            ADD_FAILURE() << c.path.toStdString();
+        } catch (const mu::MuError &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.why));
+        }
+    }
+    try {
+        mu::Document::open_bytes("%PDF-1.7\nnothing here\n");
+        ADD_FAILURE() << "opened";
+    } catch (const mu::MuError &e) {
+        EXPECT_EQ(e.message(), "dữ liệu hỏng hoặc không đọc được (chi tiết: " + QString::fromStdString(e.detail()) + ")");
+        EXPECT_EQ(e.detail(), "no objects found");
+    }
+}
+
 // A page box of nearly 14,000 inches a side: its picture at 72 dpi would take
 // terabytes, so every way of drawing it is refused before memory is asked for.
 TEST(MupdfCore, APageTooLargeToDrawIsRefused)

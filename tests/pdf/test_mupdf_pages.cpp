@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <variant>
+#include <vector>
+
 namespace {
 
 // Page 1: text, a note, a link to page 3 and a field in a tree; page 2: a scan;
@@ -113,3 +117,89 @@ TEST(Rotation, RawValuesAreKept)
 }
 
 }  // namespace
+
+namespace {
+
+// A page tree of Pages nodes: each node is its kids (a number is a page of
+// that width, a node nests) and the /Count it claims (-1: the true count).
+struct TreeNode {
+    std::vector<std::variant<int, TreeNode>> kids;
+    int claimed = -1;
+};
+
+int leaves_of(const TreeNode &node)
+{
+    int n = 0;
+    for (const auto &kid : node.kids)
+        n += std::holds_alternative<int>(kid) ? 1 : leaves_of(std::get<TreeNode>(kid));
+    return n;
+}
+
+int add_node(PdfBuilder &b, const TreeNode &node, int parent)
+{
+    const int num = b.reserve();
+    std::string kids;
+    for (const auto &kid : node.kids) {
+        int k = 0;
+        if (const int *width = std::get_if<int>(&kid))
+            k = b.add("<< /Type /Page /Parent " + std::to_string(num) + " 0 R /MediaBox [0 0 " +
+                      std::to_string(*width) + " 300] >>");
+        else
+            k = add_node(b, std::get<TreeNode>(kid), num);
+        kids += std::to_string(k) + " 0 R ";
+    }
+    const int count = node.claimed >= 0 ? node.claimed : leaves_of(node);
+    b.set(num, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) +
+                   (parent > 0 ? " /Parent " + std::to_string(parent) + " 0 R" : "") + " >>");
+    return num;
+}
+
+std::string pdf_with_tree(const TreeNode &root)
+{
+    PdfBuilder b;
+    const int tree = add_node(b, root, 0);
+    return b.build_as_is(b.add("<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>"));
+}
+
+// What looking up each page by number gives: its width, or the failure.
+std::vector<std::string> lookups(const mu::Document &doc)
+{
+    std::vector<std::string> found;
+    for (int page = 0; page < doc.page_count(); ++page) {
+        try {
+            found.push_back(std::to_string(static_cast<int>(doc.page_bounds(page).width())));
+        } catch (const mu::MuError &e) {
+            found.push_back(e.what());
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+// An index changes how fast a page is found, never which page or which failure.
+TEST(PageIndex, FindsWhatTheTreeWalkFinds)
+{
+    const struct {
+        const char *name;
+        TreeNode root;
+    } cases[] = {
+        {"flat", {{101, 102, 103, 104, 105}}},
+        {"nested", {{TreeNode{{101, 102}}, 103, TreeNode{{TreeNode{{104}}, 105}}}}},
+        {"an inner /Count too small", {{TreeNode{{101, 102}, 1}, 103, 104}}},
+        {"an inner /Count too large", {{TreeNode{{101}, 2}, 103, 104}}},
+        {"the root /Count too large", {{101, 102}, 4}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = pdf_with_tree(c.root);
+        const std::vector<std::string> walked = lookups(mu::Document::open_bytes(pdf));
+        const mu::Document doc = mu::Document::open_bytes(pdf);
+        const mu::PageIndex index(doc);
+        EXPECT_EQ(lookups(doc), walked);
+    }
+    // The pages of a sound tree in order.
+    const mu::Document doc = mu::Document::open_bytes(pdf_with_tree(cases[1].root));
+    const mu::PageIndex index(doc);
+    EXPECT_EQ(lookups(doc), (std::vector<std::string>{"101", "102", "103", "104", "105"}));
+}

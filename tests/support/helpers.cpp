@@ -1,5 +1,7 @@
 #include "support/helpers.h"
 
+#include "base/native_names.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QSettings>
@@ -8,6 +10,10 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace testutil {
 
@@ -64,6 +70,31 @@ RunResult run(const QString &program, const QStringList &args, const QString &ho
 
 QString velmoran_bin() { return qEnvironmentVariable("VELMORAN_BIN"); }
 QString bench_bin() { return qEnvironmentVariable("VELMORAN_BENCH_BIN"); }
+
+void write_native_file(const QString &path, const std::string &data)
+{
+    const std::filesystem::path file(native::path(path));
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out << data;
+    ASSERT_TRUE(out.good()) << file;
+}
+
+QList<QByteArray> native_names_in(const QString &folder)
+{
+    QList<QByteArray> names;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::path(native::path(folder)), ec))
+        names << QByteArray::fromStdString(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+RemoveTreeOnExit::~RemoveTreeOnExit()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(root_).toStdString()), ec);
+}
 
 TempHome::TempHome() : old_home_(qgetenv("HOME"))
 {

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 namespace testutil {
 
@@ -22,6 +23,11 @@ inline void write_file(const QString &path, const std::string &data)
 }
 // Creates an empty file (and its folders).
 void touch(const QString &path);
+// Writes a file (and its folders) whose path may hold names that are not
+// UTF-8 (base/native_names.h), which QFile cannot open.
+void write_native_file(const QString &path, const std::string &data);
+// Names in a folder as the file system spells them, sorted (no "." or "..").
+QList<QByteArray> native_names_in(const QString &folder);
 // Sorted names in a folder (dot files included).
 QStringList list_dir(const QString &path);
 
@@ -37,6 +43,20 @@ RunResult run(const QString &program, const QStringList &args, const QString &ho
 // Paths of the built programs (from the test environment).
 QString velmoran_bin();
 QString bench_bin();
+
+// Removes root with everything under it when it goes out of scope, also
+// names that are not UTF-8 (which QDir cannot list). Declare it after the
+// QTemporaryDir whose folder it removes.
+class RemoveTreeOnExit {
+public:
+    explicit RemoveTreeOnExit(QString root) : root_(std::move(root)) {}
+    ~RemoveTreeOnExit();
+    RemoveTreeOnExit(const RemoveTreeOnExit &) = delete;
+    RemoveTreeOnExit &operator=(const RemoveTreeOnExit &) = delete;
+
+private:
+    QString root_;
+};
 
 // A fresh HOME for one test: QDir::homePath(), QSettings and the stores follow it.
 class TempHome {

@@ -1,5 +1,6 @@
 #include "support/member_fixtures.h"
 
+#include "base/native_names.h"
 #include "engine/ruleset_manager.h"
 #include "support/helpers.h"
 #include "support/image_fixtures.h"
@@ -110,6 +111,16 @@ void write_unit(const QString &root)
 
     testutil::write_file(b + "/anh.bmp", encoded_image(".bmp"));
     testutil::write_file(b + "/" + standard_pdf_name("45"), small);
+}
+
+QString write_member_with_raw_names(const QString &cell)
+{
+    const QString member = cell + u'/' + native::decode(QByteArray(MEMBER_RAW));
+    testutil::write_native_file(member + u'/' + native::decode(QByteArray("01.pdf")), pdf_with_pages({20000}));
+    testutil::write_native_file(member + u'/' + native::decode(QByteArray("03 caf\xe9.pdf")),
+                                pdf_with_pages({1300000}));
+    testutil::write_native_file(member + u'/' + native::decode(QByteArray("anh \xff.png")), encoded_image(".png"));
+    return member;
 }
 
 }  // namespace memberfix

@@ -38,6 +38,11 @@ QStringList unit_codes();
 //   cell 2 / MEMBER_A2: "anh.jpg" and the three documents under their standard names
 //   cell 2 / MEMBER_B: "anh.bmp" and "45.<standard name>.pdf"
 void write_unit(const QString &root);
+// A member folder whose names are not UTF-8, made in cell: MEMBER_RAW holding
+// "01.pdf", "03 caf\xe9.pdf" (its one page over 1 MiB) and "anh \xff.png".
+// Returns its path (base/native_names.h: it keeps the bytes).
+inline constexpr const char *MEMBER_RAW = "12345678901\xff_Nguyen Van B";
+QString write_member_with_raw_names(const QString &cell);
 // The standard name of a code in the built-in catalogue, with ".pdf".
 QString standard_pdf_name(const QString &code);
 

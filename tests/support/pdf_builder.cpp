@@ -54,7 +54,11 @@ std::string PdfBuilder::build(const std::string &catalog_extra, const std::strin
         kids += std::to_string(p) + " 0 R ";
     set(pages_num(), "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages_.size()) + " >>");
     const int root = add("<< /Type /Catalog /Pages " + std::to_string(pages_num()) + " 0 R " + catalog_extra + " >>");
+    return build_as_is(root, trailer_extra);
+}
 
+std::string PdfBuilder::build_as_is(int root, const std::string &trailer_extra) const
+{
     std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
     std::vector<size_t> offsets;
     for (size_t i = 0; i < objects_.size(); ++i) {

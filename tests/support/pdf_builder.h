@@ -18,6 +18,8 @@ public:
                  const std::string &resources = "", const std::string &extra = "");
     // Finishes: Pages tree over every page added, Catalog (with catalog_extra), xref.
     std::string build(const std::string &catalog_extra = "", const std::string &trailer_extra = "");
+    // Finishes with the objects as they were set (no page tree made) and root as the Catalog.
+    std::string build_as_is(int root, const std::string &trailer_extra = "") const;
 
     const std::vector<int> &pages() const { return pages_; }
     int pages_object() { return pages_num(); }

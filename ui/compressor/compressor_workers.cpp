@@ -1,6 +1,7 @@
 #include "ui/compressor/compressor_workers.h"
 
 #include "pdf/compression_scan.h"
+#include "base/native_names.h"
 #include "pdf/compression_texts.h"
 #include "ui/services/exception_hook.h"
 
@@ -64,7 +65,7 @@ void CompressorScanWorker::measure(const CompressionFileList &pdfs)
         [&](int i) {
             emit progress_signal(i + 1, n,
                                  QStringLiteral("Đang phân tích trang (%1/%2): ").arg(i + 1).arg(n) +
-                                     pdfs[static_cast<std::size_t>(i)].rel_path);
+                                     native::shown(pdfs[static_cast<std::size_t>(i)].rel_path));
         },
         [this](int i, const PdfScanReport &report) { emit page_detail_signal(i, report); });
     if (complete && !is_cancelled())

@@ -1,5 +1,6 @@
 #include "ui/main/audit_dialogs.h"
 
+#include "base/native_names.h"
 #include "ui/services/prompts.h"
 #include "ui/services/theme.h"
 #include "widgets/heading_label.h"
@@ -154,7 +155,7 @@ void QuickFixConfirmDialog::fill_table()
         table_->setItem(row, COL_STT, text_item(QString::number(row + 1), true));
         table_->setItem(row, COL_FOLDER,
                         emphasise(text_item(QStringLiteral("[%1] %2").arg(item.chibo_name, item.folder_name)), true));
-        table_->setItem(row, COL_FILE, text_item(item.file_name, false, item.file_path));
+        table_->setItem(row, COL_FILE, text_item(item.file_name, false, native::shown(item.file_path)));
         table_->setItem(row, COL_DETAIL,
                         emphasise(text_item(item.description), true, QLatin1String(item_colour(item.type))));
     }
@@ -197,7 +198,7 @@ QString duplicate_groups_text(const std::vector<DuplicateGroup> &groups)
         lines << QStringLiteral("📌 NHÓM %1: [Trùng theo 12 Số CCCD: %2]").arg(++index).arg(group.cccd);
         for (const MemberFolderInfo &folder : group.folders)
             lines << QStringLiteral("   • Chi bộ: %1 | Thư mục: %2 (%3)")
-                         .arg(folder.chibo_name, folder.folder_name, folder.folder_path);
+                         .arg(folder.chibo_name, folder.folder_name, native::shown(folder.folder_path));
         lines << QString();
     }
     return lines.join(u'\n');

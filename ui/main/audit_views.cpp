@@ -88,7 +88,8 @@ QString audit_status_text(const AuditResult &result)
 QString audit_badges_text(const AuditResult &result)
 {
     const int missing = missing_documents(result);
-    const auto unformatted = result.unformatted_pdfs.size();
+    // A name that is not UTF-8 is to be renamed too, by hand.
+    const auto unformatted = static_cast<qsizetype>(result.unformatted_pdfs.size()) + result.unreadable_pdf_names.size();
     const auto oversized = result.oversized_pdfs.size();
     return QStringList{missing > 0 ? QStringLiteral("📄 Thiếu %1 mã").arg(missing) : QStringLiteral("📄 Đủ PDF"),
                        portrait_badge(result),

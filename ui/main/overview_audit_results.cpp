@@ -4,6 +4,7 @@
 #include "ui/main/overview_audit_dialog.h"
 
 #include "audit/audit_report.h"
+#include "base/native_names.h"
 #include "ui/main/audit_workers.h"
 #include "ui/main/work_progress.h"
 #include "ui/services/prompts.h"
@@ -384,7 +385,8 @@ void OverviewAuditDialog::fill_member_row(int row, const AuditResult &r)
     const QString verdict_colour = r.is_compliant ? kGreen : kAmber;
     table_results->setItem(row, M_STT, text_item(QString::number(row + 1), true));
     table_results->setItem(row, M_CELL, text_item(r.chibo_name));
-    table_results->setItem(row, M_FOLDER, emphasise(text_item(r.folder_name, false, r.folder_path), true));
+    table_results->setItem(row, M_FOLDER,
+                           emphasise(text_item(r.folder_name, false, native::shown(r.folder_path)), true));
     table_results->setItem(row, M_STATUS,
                            emphasise(text_item(audit_status_text(r), true), true, r.is_compliant ? kGreen : kRed));
     table_results->setItem(row, M_BADGES, emphasise(text_item(audit_badges_text(r), true), false, verdict_colour));
@@ -401,7 +403,7 @@ QWidget *OverviewAuditDialog::member_actions(const AuditResult &r)
     QPushButton *open = row_button(QStringLiteral("btn_open_folder"), QStringLiteral("📂 Mở"),
                                    QStringLiteral("Mở thư mục cá nhân trên Explorer"));
     connect(open, &QPushButton::clicked, this, [path = r.folder_path] {
-        if (QFileInfo(path).isDir())
+        if (native::kind_of(path) == native::Kind::Folder)
             prompts::open_path(path);
     });
     buttons << open;

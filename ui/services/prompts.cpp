@@ -1,6 +1,7 @@
 #include "ui/services/prompts.h"
 
 #include "base/file_safety.h"
+#include "base/native_names.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -173,6 +174,8 @@ bool open_path(const QString &path)
 {
     if (g_handler && g_handler->open_path)
         return g_handler->open_path(path);
+    if (native::has_raw_bytes(path))   // a name that is not UTF-8 goes as its own bytes
+        return QDesktopServices::openUrl(QUrl::fromEncoded("file://" + native::encode(path).toPercentEncoding("/")));
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 

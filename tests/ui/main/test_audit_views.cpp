@@ -13,6 +13,7 @@ struct Shape {
     bool has_jpg = true;
     int convertible = 0;
     int unformatted = 0;
+    int unreadable = 0;   // PDF names that are not UTF-8
     int oversized = 0;
     int fixable = 0;
 };
@@ -29,6 +30,8 @@ AuditResult make(const QString &cell, const QString &folder, const Shape &s)
     for (int i = 0; i < s.convertible; ++i)
         r.non_jpg_convertible << QStringLiteral("/x/anh%1.png").arg(i);
     r.unformatted_pdfs.resize(static_cast<std::size_t>(s.unformatted));
+    for (int i = 0; i < s.unreadable; ++i)
+        r.unreadable_pdf_names << QString::fromUtf16(u"03 caf\uFFFD.pdf");
     r.oversized_pdfs.resize(static_cast<std::size_t>(s.oversized));
     r.fixable_count = s.fixable;
     return r;
@@ -57,6 +60,9 @@ TEST(AuditViews, RowTexts)
         {"no portrait at all", {.messages = {"a"}, .missing_codes = {"JPG_IMAGE"}, .has_jpg = false}, "⚠️ THIẾU/LỖI (1)",
          "📄 Đủ PDF | ❌ Thiếu ảnh | 🏷️ Tên OK | ⚡ Size OK"},
         {"compliant", {.compliant = true}, "✅ ĐỦ HỒ SƠ", "📄 Đủ PDF | 📷 .jpg OK | 🏷️ Tên OK | ⚡ Size OK"},
+        // A name nobody can read is a name to change too, by hand.
+        {"a PDF name that is not UTF-8", {.messages = {"🏷️ x"}, .unformatted = 1, .unreadable = 1},
+         "⚠️ THIẾU/LỖI (1)", "📄 Đủ PDF | 📷 .jpg OK | 🏷️ Đổi 2 tên | ⚡ Size OK"},
     };
     for (const auto &c : cases) {
         const AuditResult r = make("Chi bộ 1", "A", c.shape);

@@ -3,7 +3,7 @@
 // their audit, duplicate citizen numbers, and the repairs, on a naming engine.
 
 #include "engine/renamer_logic.h"
-#include "pdf/pdf_compliance_engine.h"
+#include "pdf/sizing/size_engine.h"
 
 #include <QMap>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "base/native_names.h"
 #include "audit/member_audit_internal.h"
 #include "engine/renamer_logic.h"
-#include "pdf/image_codec.h"
+#include "codec/image_codec.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,6 +1,6 @@
 // velmoran-bench booklet IN.pdf OUT.pdf [--set NAME=VALUE ...] [--overwrite]
 #include "bench/bench_command.h"
-#include "pdf/booklet_pdf_engine.h"
+#include "pdf/booklet/booklet_pdf_engine.h"
 
 #include <cmath>
 #include <functional>

@@ -3,7 +3,7 @@
 // holding two A5 pages ("PAGE n") in the order a nested booklet is scanned.
 #include "bench/bench_command.h"
 #include "bench/pdf_object_writer.h"
-#include "pdf/image_codec.h"
+#include "codec/image_codec.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>

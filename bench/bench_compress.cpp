@@ -1,7 +1,7 @@
 // velmoran-bench pagesizes / compress: the size-compliance engine on real files.
 
 #include "bench/bench_command.h"
-#include "pdf/pdf_compliance_engine.h"
+#include "pdf/sizing/size_engine.h"
 
 #include <QFileInfo>
 

@@ -2,7 +2,7 @@
 // drawn exactly as the tab draws it (page 1 at 150 dpi, bounded in size).
 
 #include "bench/bench_command.h"
-#include "pdf/first_page_picture.h"
+#include "pdf/pages/first_page_picture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "base/thread_pool.h"
 #include "bench/bench_command.h"
 #include "bench/pdf_object_writer.h"
-#include "pdf/jpeg_encoder.h"
+#include "codec/jpeg_encoder.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -5,7 +5,7 @@
 
 #include "bench/bench_command.h"
 #include "base/native_names.h"
-#include "pdf/image_pdf_convert.h"
+#include "pdf/convert/image_pdf_convert.h"
 
 
 #include <vector>

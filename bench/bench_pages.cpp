@@ -7,10 +7,10 @@
 
 #include "bench/bench_command.h"
 #include "base/native_names.h"
-#include "pdf/blank_page.h"
+#include "pdf/pages/blank_page.h"
 #include "pdf/output_paths.h"
-#include "pdf/page_assembly.h"
-#include "pdf/page_thumbnails.h"
+#include "pdf/pages/page_assembly.h"
+#include "pdf/pages/page_thumbnails.h"
 
 #include <QTemporaryDir>
 

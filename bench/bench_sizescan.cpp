@@ -4,7 +4,7 @@
 
 #include "bench/bench_command.h"
 #include "base/native_names.h"
-#include "pdf/compression_scan.h"
+#include "pdf/sizing/size_scan.h"
 
 
 namespace {

@@ -4,7 +4,7 @@
 #include "base/thread_pool.h"
 #include "bench/bench_command.h"
 #include "base/native_names.h"
-#include "pdf/mupdf_core.h"
+#include "mupdf/mupdf_core.h"
 
 
 #include <opencv2/imgproc.hpp>

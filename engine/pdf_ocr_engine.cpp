@@ -2,8 +2,8 @@
 
 #include "base/diagnostics.h"
 #include "base/file_safety.h"
-#include "pdf/mupdf_pages.h"
-#include "pdf/mupdf_save.h"
+#include "mupdf/mupdf_pages.h"
+#include "mupdf/mupdf_save.h"
 
 #include <QFile>
 #include <QFileInfo>

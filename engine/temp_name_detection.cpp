@@ -6,8 +6,8 @@
 #include "engine/renamer_logic.h"
 #include "base/name_text.h"
 #include "engine/rename_journal.h"
-#include "pdf/mupdf_text.h"
-#include "pdf/pdf_compliance_engine.h"
+#include "mupdf/mupdf_text.h"
+#include "pdf/sizing/size_engine.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "base/diagnostics.h"
 #include "base/resource_paths.h"
-#include "pdf/image_codec.h"
+#include "codec/image_codec.h"
 #include "photo/face_cascade_module.h"
 
 #include <QFile>

@@ -79,5 +79,5 @@ const std::vector<FaceDetector> &portrait_face_cascades();
 // A photo file decoded as an 8-bit BGR image, upright by its EXIF orientation
 // (any characters in the path); empty when it cannot be read or decoded, with
 // the reason in *error when given. Only regular files of bounded size and
-// pixel count are read (see pdf/image_codec.h).
+// pixel count are read (see codec/image_codec.h).
 cv::Mat read_image_bgr(const QString &path, QString *error = nullptr);

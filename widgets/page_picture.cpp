@@ -1,6 +1,6 @@
 #include "widgets/page_picture.h"
 
-#include "pdf/image_codec.h"
+#include "codec/image_codec.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,7 +1,7 @@
 #pragma once
 // Pages rendered by MuPDF as Qt pictures, and image files read by Qt.
 
-#include "pdf/mupdf_core.h"
+#include "mupdf/mupdf_core.h"
 
 #include <QImage>
 #include <QString>

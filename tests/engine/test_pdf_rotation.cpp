@@ -1,6 +1,6 @@
 #include "engine/pdf_ocr_engine.h"
-#include "pdf/mupdf_pages.h"
-#include "pdf/mupdf_text.h"
+#include "mupdf/mupdf_pages.h"
+#include "mupdf/mupdf_text.h"
 #include "support/booklet_fixtures.h"
 #include "support/helpers.h"
 #include "support/pdf_builder.h"

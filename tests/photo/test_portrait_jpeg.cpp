@@ -1,4 +1,4 @@
-#include "pdf/image_codec.h"
+#include "codec/image_codec.h"
 #include "photo/portrait_photo_engine.h"
 #include "support/helpers.h"
 #include "support/photo_fixtures.h"

@@ -1,7 +1,7 @@
 #include "support/booklet_fixtures.h"
 
-#include "pdf/image_codec.h"
-#include "pdf/mupdf_text.h"
+#include "codec/image_codec.h"
+#include "mupdf/mupdf_text.h"
 #include "support/pdf_builder.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "support/image_fixtures.h"
 
-#include "pdf/jpeg_encoder.h"
+#include "codec/jpeg_encoder.h"
 
 #include <opencv2/core.hpp>
 

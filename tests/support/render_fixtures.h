@@ -1,7 +1,7 @@
 #pragma once
 // Grey pictures of rendered pages, for comparing what pages look like.
 
-#include "pdf/mupdf_core.h"
+#include "mupdf/mupdf_core.h"
 
 #include <cstdint>
 #include <vector>

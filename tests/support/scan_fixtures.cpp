@@ -1,6 +1,6 @@
 #include "support/scan_fixtures.h"
 
-#include "pdf/jpeg_encoder.h"
+#include "codec/jpeg_encoder.h"
 #include "support/pdf_builder.h"
 
 #include <opencv2/core.hpp>

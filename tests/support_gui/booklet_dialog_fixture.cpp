@@ -1,6 +1,6 @@
 #include "support_gui/booklet_dialog_fixture.h"
 
-#include "pdf/booklet_pdf_engine.h"
+#include "pdf/booklet/booklet_pdf_engine.h"
 #include "support/booklet_fixtures.h"
 #include "ui/booklet/booklet_preview_dialog.h"
 #include "ui/booklet/scanner_setup_guide_dialog.h"

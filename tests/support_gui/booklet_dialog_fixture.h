@@ -2,7 +2,7 @@
 // The booklet tools on a temporary HOME and TEMP, with scripted prompts and a
 // labelled scan booklet made in the test.
 
-#include "pdf/booklet_options.h"
+#include "pdf/booklet/booklet_options.h"
 #include "support_gui/gui_helpers.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 // engine's options, the marking of the scan preview, the page the result
 // preview shows and the texts around them.
 
-#include "pdf/booklet_pdf_engine.h"
+#include "pdf/booklet/booklet_pdf_engine.h"
 
 #include <QString>
 

@@ -4,8 +4,8 @@
 // beside a page of the engine's real output, the full save and the hand-off
 // to the page picker.
 
-#include "pdf/booklet_pdf_engine.h"
-#include "pdf/mupdf_core.h"
+#include "pdf/booklet/booklet_pdf_engine.h"
+#include "mupdf/mupdf_core.h"
 #include "ui/booklet/booklet_choices.h"
 
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "ui/booklet/pdf_page_manager_dialog.h"
 
 #include "base/diagnostics.h"
-#include "pdf/blank_page.h"
+#include "pdf/pages/blank_page.h"
 #include "ui/booklet/blank_pages_preview_dialog.h"
 #include "ui/booklet/page_pictures.h"
 #include "ui/booklet/smooth_drag_list_widget.h"

@@ -2,7 +2,7 @@
 
 #include "ui/booklet/pdf_page_manager_dialog.h"
 
-#include "pdf/page_thumbnails.h"
+#include "pdf/pages/page_thumbnails.h"
 #include "ui/booklet/page_pictures.h"
 #include "ui/booklet/smooth_drag_list_widget.h"
 #include "ui/services/prompts.h"

@@ -3,9 +3,9 @@
 
 #include "ui/booklet/pdf_page_manager_dialog.h"
 
-#include "pdf/mupdf_images.h"
+#include "mupdf/mupdf_images.h"
 #include "pdf/output_paths.h"
-#include "pdf/page_assembly.h"
+#include "pdf/pages/page_assembly.h"
 #include "ui/booklet/page_pictures.h"
 #include "ui/booklet/smooth_drag_list_widget.h"
 #include "ui/services/prompts.h"

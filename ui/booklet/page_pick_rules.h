@@ -2,8 +2,8 @@
 // The page picker's rules without widgets: selecting cards, numbering them,
 // and which selected cards are joined again into a spread on export.
 
-#include "pdf/booklet_options.h"
-#include "pdf/booklet_selection.h"
+#include "pdf/booklet/booklet_options.h"
+#include "pdf/booklet/booklet_selection.h"
 
 #include <QString>
 

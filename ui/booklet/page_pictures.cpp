@@ -1,6 +1,6 @@
 #include "ui/booklet/page_pictures.h"
 
-#include "pdf/pages_common.h"
+#include "pdf/pages/pages_common.h"
 
 #include <QFileInfo>
 #include <QPainter>

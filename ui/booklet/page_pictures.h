@@ -3,7 +3,7 @@
 // the mirror-then-turn that every view of an item applies; image files are
 // read by read_image_picture.
 
-#include "pdf/mupdf_core.h"
+#include "mupdf/mupdf_core.h"
 #include "widgets/page_picture.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "ui/booklet/page_selection_dialog.h"
 
-#include "pdf/booklet_pdf_engine.h"
-#include "pdf/booklet_selection.h"
+#include "pdf/booklet/booklet_pdf_engine.h"
+#include "pdf/booklet/booklet_selection.h"
 #include "pdf/output_paths.h"
 #include "ui/booklet/booklet_choices.h"
 #include "ui/booklet/booklet_preview_dialog.h"

@@ -4,7 +4,7 @@
 // card, enlarges one, and saves the selection to a new PDF, facing halves
 // joined again into spreads.
 
-#include "pdf/mupdf_core.h"
+#include "mupdf/mupdf_core.h"
 #include "ui/booklet/page_pick_rules.h"
 
 #include <QDialog>

@@ -2,7 +2,7 @@
 // One booklet split on a worker thread: the engine writes the whole result,
 // polling a cancel flag at each of its progress steps until it starts writing.
 
-#include "pdf/booklet_pdf_engine.h"
+#include "pdf/booklet/booklet_pdf_engine.h"
 
 #include <QString>
 #include <QThread>

@@ -2,7 +2,7 @@
 
 #include "ui/compressor/compressor_dialog.h"
 
-#include "pdf/pdf_compliance_engine.h"
+#include "pdf/sizing/size_engine.h"
 #include "ui/compressor/compressor_style.h"
 #include "ui/compressor/page_size_chart.h"
 #include "widgets/flow_layout.h"

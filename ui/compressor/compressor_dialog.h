@@ -3,8 +3,8 @@
 // a whole party cell, read each file's verdict and its per-page chart, compress
 // what needs it, undo an in-place run before closing.
 
-#include "pdf/compression_records.h"
-#include "pdf/compression_view.h"
+#include "pdf/sizing/size_records.h"
+#include "pdf/sizing/size_view.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,8 +1,8 @@
 // The compressor dialog's runs, undo and closing.
 
 #include "base/diagnostics.h"
-#include "pdf/compression_run.h"
-#include "pdf/compression_texts.h"
+#include "pdf/sizing/size_run.h"
+#include "pdf/sizing/size_texts.h"
 #include "services/user_prefs_activity.h"
 #include "ui/compressor/compressor_dialog.h"
 #include "ui/compressor/compressor_workers.h"

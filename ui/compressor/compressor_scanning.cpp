@@ -1,6 +1,6 @@
 // The compressor dialog's modes, scans and drag and drop.
 
-#include "pdf/compression_scan.h"
+#include "pdf/sizing/size_scan.h"
 #include "ui/compressor/compressor_dialog.h"
 #include "ui/compressor/compressor_workers.h"
 #include "ui/compressor/page_size_chart.h"

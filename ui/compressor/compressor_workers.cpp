@@ -1,8 +1,8 @@
 #include "ui/compressor/compressor_workers.h"
 
-#include "pdf/compression_scan.h"
+#include "pdf/sizing/size_scan.h"
 #include "base/native_names.h"
-#include "pdf/compression_texts.h"
+#include "pdf/sizing/size_texts.h"
 #include "ui/services/exception_hook.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // The size-reduction tool's workers: the two scans and the two compression
 // runs, each on its own thread with copies of everything it uses.
 
-#include "pdf/compression_records.h"
-#include "pdf/compression_run.h"
+#include "pdf/sizing/size_records.h"
+#include "pdf/sizing/size_run.h"
 
 #include <QMetaType>
 #include <QString>

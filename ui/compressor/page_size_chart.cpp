@@ -1,7 +1,7 @@
 #include "ui/compressor/page_size_chart.h"
 
-#include "pdf/compression_texts.h"
-#include "pdf/pdf_compliance_engine.h"
+#include "pdf/sizing/size_texts.h"
+#include "pdf/sizing/size_engine.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "ui/compressor/progress_window.h"
 
-#include "pdf/compression_texts.h"
-#include "pdf/pdf_compliance_engine.h"
+#include "pdf/sizing/size_texts.h"
+#include "pdf/sizing/size_engine.h"
 #include "ui/compressor/compressor_workers.h"
 #include "ui/services/prompts.h"
 #include "widgets/widget_style.h"

@@ -4,7 +4,7 @@
 // and buttons to stop, open the result folder and close. It closes only once
 // the worker's thread has ended.
 
-#include "pdf/compression_records.h"
+#include "pdf/sizing/size_records.h"
 
 #include <QColor>
 #include <QDialog>

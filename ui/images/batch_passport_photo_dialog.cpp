@@ -3,7 +3,7 @@
 #include "base/engine_error.h"
 #include "base/folder_listing.h"
 #include "base/name_text.h"
-#include "pdf/image_pdf_convert.h"
+#include "pdf/convert/image_pdf_convert.h"
 #include "photo/portrait_photo_engine.h"
 #include "services/user_prefs_activity.h"
 #include "ui/images/portrait_dialog_parts.h"

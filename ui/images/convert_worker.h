@@ -3,7 +3,7 @@
 // a worker thread. The job reports after every item; a cancel is taken at the
 // next report, which ends the job by raising.
 
-#include "pdf/image_pdf_convert.h"
+#include "pdf/convert/image_pdf_convert.h"
 
 #include <QString>
 #include <QThread>

@@ -2,8 +2,8 @@
 
 #include "ui/images/image_to_pdf_dialog.h"
 
-#include "pdf/image_codec.h"
-#include "pdf/image_pdf_convert.h"
+#include "codec/image_codec.h"
+#include "pdf/convert/image_pdf_convert.h"
 #include "services/app_trash_manager.h"
 #include "ui/images/convert_lists.h"
 #include "ui/images/scaled_image_thumb_label.h"

@@ -2,7 +2,7 @@
 
 #include "ui/images/image_to_pdf_dialog.h"
 
-#include "pdf/image_pdf_convert.h"
+#include "pdf/convert/image_pdf_convert.h"
 #include "ui/images/convert_lists.h"
 #include "ui/images/scaled_image_thumb_label.h"
 #include "ui/services/prompts.h"

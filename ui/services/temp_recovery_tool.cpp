@@ -1,7 +1,7 @@
 #include "ui/services/temp_recovery_tool.h"
 
 #include "base/diagnostics.h"
-#include "pdf/mupdf_core.h"
+#include "mupdf/mupdf_core.h"
 #include "ui/services/prompts.h"
 #include "widgets/page_picture.h"
 #include "widgets/widget_style.h"

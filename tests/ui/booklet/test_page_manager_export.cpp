@@ -1,5 +1,5 @@
-#include "pdf/mupdf_pages.h"
-#include "pdf/mupdf_text.h"
+#include "mupdf/mupdf_pages.h"
+#include "mupdf/mupdf_text.h"
 #include "pdf/output_paths.h"
 #include "support/pdf_builder.h"
 #include "support/render_fixtures.h"

@@ -2,7 +2,7 @@
 // folder run in place with undo, new files, signed files, the branch copy,
 // closing, stale scans and drag and drop.
 
-#include "pdf/compression_texts.h"
+#include "pdf/sizing/size_texts.h"
 #include "services/user_prefs_activity.h"
 #include "support/compressor_fixtures.h"
 #include "support_gui/gui_helpers.h"

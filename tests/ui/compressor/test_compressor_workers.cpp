@@ -1,7 +1,7 @@
 // The scan and compression workers as the dialog sees them: their signals in
 // order, queued to the GUI thread.
 
-#include "pdf/compression_scan.h"
+#include "pdf/sizing/size_scan.h"
 #include "support/compressor_fixtures.h"
 #include "support_gui/gui_helpers.h"
 #include "ui/compressor/compressor_workers.h"

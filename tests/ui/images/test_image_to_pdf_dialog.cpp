@@ -4,9 +4,9 @@
 // at each resolution under their names (taken names never replaced), and runs
 // stopped from their progress dialog.
 
-#include "pdf/image_codec.h"
-#include "pdf/image_pdf_convert.h"
-#include "pdf/mupdf_core.h"
+#include "codec/image_codec.h"
+#include "pdf/convert/image_pdf_convert.h"
+#include "mupdf/mupdf_core.h"
 #include "services/app_trash_manager.h"
 #include "support/helpers.h"
 #include "support/image_fixtures.h"

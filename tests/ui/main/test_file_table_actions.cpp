@@ -3,7 +3,7 @@
 // picture, the trash road, opening files, the selection queries and the launchers.
 
 #include "base/diagnostics.h"
-#include "pdf/mupdf_pages.h"
+#include "mupdf/mupdf_pages.h"
 #include "services/app_trash_manager.h"
 #include "support/pdf_builder.h"
 #include "support_gui/window_fixture.h"

@@ -1,0 +1,192 @@
+#include "codec/image_codec.h"
+
+#include "base/file_safety.h"
+#include "codec/jpeg_encoder.h"
+#include "mupdf/mupdf_image_files.h"
+
+#include <QFileInfo>
+
+#include <opencv2/imgproc.hpp>
+
+#include <webp/decode.h>
+
+
+namespace image_codec {
+
+namespace {
+
+[[noreturn]] void fail(const QString &name, const QString &why = {})
+{
+    throw EngineError(QStringLiteral("Không đọc được ảnh"), name, why);
+}
+
+void check_pixels(std::int64_t width, std::int64_t height, const QString &name)
+{
+    if (width <= 0 || height <= 0)
+        fail(name);
+    if (width * height > MAX_IMAGE_PIXELS)
+        fail(name, QStringLiteral("ảnh quá lớn (%1 x %2 điểm ảnh, tối đa %3 triệu điểm ảnh)")
+                       .arg(width)
+                       .arg(height)
+                       .arg(MAX_IMAGE_PIXELS / 1000000));
+}
+
+// A failure of MuPDF's loaders: a picture it reads only with a warning is
+// damaged (it fills in what is missing); any other is no picture it reads.
+[[noreturn]] void fail_reading(const QString &name, const mu::MuError &e)
+{
+    if (dynamic_cast<const mu::DamagedError *>(&e))
+        fail(name, e.message());
+    fail(name);
+}
+
+bool is_webp(const std::string &bytes)
+{
+    return bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WEBP") == 0;
+}
+
+// A GIF cut after its first picture (MuPDF paints every frame in turn onto one
+// canvas); anything it cannot follow comes back whole, for MuPDF to judge.
+std::string first_gif_frame(const std::string &gif)
+{
+    const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(gif[i]); };
+    const auto skip_sub_blocks = [&](std::size_t pos) {
+        while (pos < gif.size() && at(pos) != 0)
+            pos += 1 + at(pos);
+        return pos + 1;
+    };
+    const auto colour_table = [&](std::uint8_t flags) { return flags & 0x80 ? 3 * (2u << (flags & 7)) : 0u; };
+    if (gif.size() < 13)
+        return gif;
+    std::size_t pos = 13 + colour_table(at(10));
+    while (pos < gif.size()) {
+        if (at(pos) == 0x21 && pos + 2 < gif.size()) {   // extension
+            pos = skip_sub_blocks(pos + 2);
+        } else if (at(pos) == 0x2C && pos + 10 < gif.size()) {   // picture
+            pos = skip_sub_blocks(pos + 10 + colour_table(at(pos + 9)) + 1);
+            return pos <= gif.size() ? gif.substr(0, pos) + ';' : gif;
+        } else {
+            break;
+        }
+    }
+    return gif;
+}
+
+bool is_gif(const std::string &bytes) { return bytes.compare(0, 4, "GIF8") == 0; }
+
+// Colour over white, alpha dropped: c * a + 255 * (1 - a), in place of the four-channel pixels.
+cv::Mat over_white(const cv::Mat &bgra)
+{
+    cv::Mat out(bgra.rows, bgra.cols, CV_8UC3);
+    for (int y = 0; y < bgra.rows; ++y) {
+        const auto *s = bgra.ptr<std::uint8_t>(y);
+        auto *d = out.ptr<std::uint8_t>(y);
+        for (int x = 0; x < bgra.cols; ++x, s += 4, d += 3) {
+            const int a = s[3];
+            for (int k = 0; k < 3; ++k)
+                d[k] = static_cast<std::uint8_t>((s[k] * a + 255 * (255 - a) + 127) / 255);
+        }
+    }
+    return out;
+}
+
+cv::Mat decode_webp(const std::string &bytes, const QString &name)
+{
+    const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data());
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK || features.has_animation)
+        fail(name);
+    check_pixels(features.width, features.height, name);
+    cv::Mat decoded(features.height, features.width, features.has_alpha ? CV_8UC4 : CV_8UC3);
+    const std::size_t size = decoded.total() * decoded.elemSize();
+    const int stride = static_cast<int>(decoded.step);
+    const bool ok = features.has_alpha ? WebPDecodeBGRAInto(data, bytes.size(), decoded.data, size, stride) != nullptr
+                                       : WebPDecodeBGRInto(data, bytes.size(), decoded.data, size, stride) != nullptr;
+    if (!ok)
+        fail(name);
+    return features.has_alpha ? over_white(decoded) : decoded;
+}
+
+// The picture as it is meant to be seen, by its EXIF orientation.
+cv::Mat upright(const cv::Mat &img, int exif_orientation)
+{
+    cv::Mat out;
+    switch (exif_orientation) {
+    case 2: cv::flip(img, out, 1); break;                        // mirrored left to right
+    case 3: cv::rotate(img, out, cv::ROTATE_180); break;
+    case 4: cv::flip(img, out, 0); break;                        // mirrored top to bottom
+    case 5: cv::transpose(img, out); break;
+    case 6: cv::rotate(img, out, cv::ROTATE_90_CLOCKWISE); break;
+    case 7:
+        cv::transpose(img, out);
+        cv::rotate(out, out, cv::ROTATE_180);
+        break;
+    case 8: cv::rotate(img, out, cv::ROTATE_90_COUNTERCLOCKWISE); break;
+    default: return img;
+    }
+    return out;
+}
+
+cv::Mat decode_with_mupdf(const std::string &bytes, const QString &name)
+{
+    try {
+        const std::string first_frame = is_gif(bytes) ? first_gif_frame(bytes) : std::string();
+        const mu::ImageFile file = mu::ImageFile::open(first_frame.empty() ? bytes : first_frame);
+        check_pixels(file.width(), file.height(), name);
+        const mu::Pixmap pix = file.decode();
+        const cv::Mat view(pix.height(), pix.width(), CV_8UC(pix.components()),
+                           const_cast<unsigned char *>(pix.samples()), static_cast<std::size_t>(pix.stride()));
+        cv::Mat bgr;
+        cv::cvtColor(view, bgr, pix.components() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_RGB2BGR);
+        return upright(bgr, file.exif_orientation());
+    } catch (const mu::MuError &e) {
+        fail_reading(name, e);
+    } catch (const cv::Exception &) {
+        fail(name);
+    }
+}
+
+}  // namespace
+
+std::string read_image_file(const QString &path)
+{
+    fsafe::FileBytes read = fsafe::read_regular_file(path, MAX_IMAGE_FILE_BYTES);
+    if (!read)
+        fail(QFileInfo(path).fileName(), read.error);
+    return std::move(read.data);
+}
+
+cv::Mat decode_bgr(const std::string &bytes, const QString &name)
+{
+    if (bytes.empty())
+        fail(name);
+    return is_webp(bytes) ? decode_webp(bytes, name) : decode_with_mupdf(bytes, name);
+}
+
+int picture_count(const std::string &bytes, const QString &name)
+{
+    if (is_webp(bytes))
+        return 1;
+    try {
+        return mu::ImageFile::open(bytes).picture_count();
+    } catch (const mu::MuError &e) {
+        fail_reading(name, e);
+    }
+}
+
+cv::Mat read_bgr(const QString &path) { return decode_bgr(read_image_file(path), QFileInfo(path).fileName()); }
+
+std::string encode_jpeg(const cv::Mat &image, int quality)
+{
+    const QString what = QStringLiteral("Không mã hóa được ảnh sang JPEG");
+    if (image.empty() || image.depth() != CV_8U || (image.channels() != 1 && image.channels() != 3))
+        throw EngineError(what, {}, QStringLiteral("ảnh không phải 8 bit xám hoặc màu"));
+    try {
+        return jpeg::encode(image.data, image.cols, image.rows, image.channels(), static_cast<std::ptrdiff_t>(image.step),
+                            {.quality = quality, .subsampling = 2, .optimize = false, .bgr = image.channels() == 3});
+    } catch (const jpeg::EncodeError &e) {
+        throw EngineError(what, {}, e.why());
+    }
+}
+
+}  // namespace image_codec

@@ -1,0 +1,65 @@
+#pragma once
+// For pdf/mupdf_*.cpp only: the MuPDF headers and raw handles of the wrappers.
+
+#include "mupdf/mupdf_core.h"
+
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+namespace mu {
+
+inline fz_buffer *raw(const Buffer &b) { return static_cast<fz_buffer *>(b.handle()); }
+
+pdf_write_options to_mupdf_options(const PdfWriteOptions &options);
+
+// Garbage level 3 and 4 merge equal objects by comparing every pair; this
+// merges them in one pass (mupdf_dedupe.cpp) and lowers opts to level 2,
+// which drops the merged copies.
+void merge_duplicates_for_write(fz_context *ctx, pdf_document *doc, pdf_write_options *opts);
+
+// Writes doc into out, closes out and drops it, also when writing fails.
+// Equal objects are merged first (merge_duplicates_for_write).
+void write_into(fz_context *ctx, pdf_document *doc, fz_output *out, const pdf_write_options *opts);
+
+// Puts pages under a new page tree and catalogue of dst; drops /Info and /ID.
+void replace_page_tree(fz_context *ctx, pdf_document *dst, pdf_obj *const *pages, int count);
+
+namespace detail {
+// Links mupdf_store.cpp, whose store keys replace the library's own.
+void use_document_store_keys();
+}
+
+// Takes MuPDF's warnings and error prints of the calling thread while it lives,
+// instead of the diagnostic sink.
+class WarningCapture {
+public:
+    explicit WarningCapture(fz_context *ctx);
+    ~WarningCapture();
+    WarningCapture(const WarningCapture &) = delete;
+    WarningCapture &operator=(const WarningCapture &) = delete;
+    // What was printed so far, repeats counted in.
+    const std::vector<std::string> &lines();
+    // Drops what was printed so far.
+    void forget();
+
+private:
+    fz_context *ctx_;
+    std::vector<std::string> lines_;
+    std::vector<std::string> *outer_;
+};
+
+// What DamagedError names as damaged.
+inline constexpr const char *kDamagedPage = "trang bị hỏng";
+inline constexpr const char *kDamagedPicture = "ảnh bị hỏng hoặc thiếu dữ liệu";
+
+// Throws DamagedError when MuPDF told of anything while warnings listened to
+// the reading or decoding of a picture: it fills in what it cannot read (white
+// for missing pixels) and only warns.
+void refuse_damaged_picture(WarningCapture &warnings);
+
+}  // namespace mu

@@ -1,0 +1,101 @@
+// Page lookups by number in constant time: MuPDF finds page n by walking the
+// page tree from its first kid, so a flat tree of thousands of pages costs a
+// walk of thousands of kids for every page loaded.
+
+#include "mupdf/mupdf_internal.h"
+#include "mupdf/mupdf_pages.h"
+
+namespace mu {
+
+namespace {
+
+// Leaves under a /Pages node, or -1 when a /Count there differs from them (a
+// lookup by number, which trusts /Count, would then find other pages than a
+// walk). Only what MuPDF's own map walk accepts gets this far: typed nodes, no cycle.
+int checked_leaves(fz_context *ctx, pdf_obj *node, int depth)
+{
+    if (depth > 64)
+        return -1;
+    pdf_obj *kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    const int n = pdf_array_len(ctx, kids);
+    int leaves = 0;
+    for (int i = 0; i < n; ++i) {
+        pdf_obj *kid = pdf_array_get(ctx, kids, i);
+        if (!pdf_name_eq(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Type)), PDF_NAME(Pages))) {
+            ++leaves;
+            continue;
+        }
+        const int below = checked_leaves(ctx, kid, depth + 1);
+        if (below < 0 || pdf_dict_get_int(ctx, kid, PDF_NAME(Count)) != below)
+            return -1;
+        leaves += below;
+    }
+    return leaves;
+}
+
+// True when the loaded map holds an object for every page the tree counts.
+bool map_is_whole(fz_context *ctx, pdf_document *doc)
+{
+    const int count = pdf_count_pages(ctx, doc);
+    if (doc->map_page_count != count || !doc->fwd_page_map)
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (doc->fwd_page_map[i] <= 0)
+            return false;
+    pdf_obj *root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+    return checked_leaves(ctx, root, 0) == count;
+}
+
+void load_index(fz_context *ctx, pdf_document *doc, bool *loaded)
+{
+    fz_try(ctx)
+    {
+        // A /Count beyond the objects of the file is a broken tree, never a size to allocate.
+        if (pdf_count_pages(ctx, doc) <= pdf_xref_len(ctx, doc)) {
+            pdf_load_page_tree(ctx, doc);
+            *loaded = true;
+        }
+        if (*loaded && !map_is_whole(ctx, doc)) {
+            pdf_drop_page_tree(ctx, doc);
+            *loaded = false;
+        }
+    }
+    fz_catch(ctx)
+    {
+        if (*loaded)
+            pdf_drop_page_tree(ctx, doc);
+        *loaded = false;   // a tree the map cannot hold is walked as before
+    }
+}
+
+}  // namespace
+
+PageIndex::PageIndex(const Document &doc) : ctx_(doc.ctx())
+{
+    pdf_document *pdf = doc.pdf();
+    if (!pdf)
+        return;
+    detail::assert_own_context(ctx_);
+    bool loaded = false;
+    bool *flag = &loaded;
+    try {
+        guard(ctx_, [&](fz_context *c) { load_index(c, pdf, flag); });
+    } catch (const MuError &) {
+        loaded = false;
+    }
+    if (loaded)
+        doc_ = pdf;
+}
+
+PageIndex::~PageIndex()
+{
+    if (!doc_)
+        return;
+    try {
+        guard(ctx_, [&](fz_context *c) { pdf_drop_page_tree(c, doc_); });
+    } catch (const MuError &) {
+        // dropping two arrays does not fail
+    }
+}
+
+}  // namespace mu

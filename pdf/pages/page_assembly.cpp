@@ -1,0 +1,256 @@
+#include "pdf/pages/page_assembly.h"
+#include "pdf/pages/pages_common.h"
+
+#include "base/file_safety.h"
+#include "pdf/booklet/booklet_pdf_engine.h"
+#include "mupdf/mupdf_compose.h"
+#include "mupdf/mupdf_images.h"
+#include "mupdf/mupdf_pages.h"
+#include "mupdf/mupdf_save.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace pages {
+
+int shown_quarter_turn(int rotate)
+{
+    const int quarter = static_cast<int>(std::lround(rotate / 90.0)) * 90;
+    return ((quarter % 360) + 360) % 360;
+}
+
+namespace {
+
+// A source PDF opened for the whole output, with the copiers that took its
+// pages (a page asked for twice needs a second copier).
+struct OpenSource {
+    mu::Document doc;
+    std::shared_ptr<const mu::PageTable> table;
+    std::vector<std::unique_ptr<mu::PageCopier>> copiers;
+
+    mu::PageCopier &copier_for(int page, mu::Document &out)
+    {
+        for (auto &copier : copiers)
+            if (!copier->has_placed(page))
+                return *copier;
+        copiers.push_back(std::make_unique<mu::PageCopier>(doc, out, mu::PageCopier::Links::Detached, table));
+        return *copiers.back();
+    }
+};
+
+// The source most items come from: the output is that document rebuilt, so
+// its pages are written straight from its file.
+QString base_source(const std::vector<AssemblyItem> &items)
+{
+    std::map<QString, int> uses;
+    QString best;
+    for (const AssemblyItem &item : items)
+        if (item.kind == AssemblyItem::Kind::PdfPage && ++uses[item.path] > uses[best])
+            best = item.path;
+    return best;
+}
+
+[[noreturn]] void fail_missing_page(const QString &path, int page)
+{
+    fail(QStringLiteral("Tệp không còn trang %1").arg(page + 1), path);
+}
+
+class Assembler {
+public:
+    explicit Assembler(const QString &base)
+        : base_path_(base), out_(base.isEmpty() ? mu::Document::new_pdf() : open_source(base)), list_(out_)
+    {
+    }
+
+    void append(const AssemblyItem &item, AssemblyLayout::Span &span)
+    {
+        span.first = list_.count();
+        switch (item.kind) {
+        case AssemblyItem::Kind::Picture:
+            append_picture(item);
+            break;
+        case AssemblyItem::Kind::ImageFile:
+            append_image_file(item);
+            break;
+        case AssemblyItem::Kind::PdfPage:
+            append_pdf_page(item);
+            break;
+        }
+        span.count = list_.count() - span.first;
+        if (span.count > 0 && item.kind != AssemblyItem::Kind::Picture)
+            edits_.push_back({span.first + span.count - 1, &item});
+    }
+
+    mu::Document finish()
+    {
+        // The widgets copied from other files keep the fonts their form names.
+        for (auto &[path, source] : sources_)
+            if (!source.copiers.empty())
+                source.copiers.front()->copy_form_defaults();
+        list_.finish();
+        for (const auto &[page, item] : edits_)
+            apply_edits(page, *item);
+        mu::set_document_info(out_, booklet::PDF_METADATA_STAMP);
+        sources_.clear();
+        return std::move(out_);
+    }
+
+    int page_count() const { return list_.count(); }
+
+private:
+    void append_picture(const AssemblyItem &item)
+    {
+        const mu::BgrxView &p = item.picture;
+        if (!p.data || p.width <= 0 || p.height <= 0)
+            return;
+        const double scale = item.points_per_pixel > 0 ? item.points_per_pixel : 1.0;
+        mu::append_picture_page(out_, p, p.width * scale, p.height * scale);
+        list_.take_appended();
+    }
+
+    void append_image_file(const AssemblyItem &item)
+    {
+        mu::Document image;
+        try {
+            image = mu::image_file_to_pdf(native_path(item.path));
+        } catch (const mu::MuError &e) {
+            fail(QStringLiteral("Không chuyển được ảnh sang PDF"), item.path, e.message());
+        }
+        mu::PageCopier copier(image, out_, mu::PageCopier::Links::Detached);
+        for (int i = 0, n = image.page_count(); i < n; ++i)
+            copier.append_page(i);
+        list_.take_appended();
+    }
+
+    void append_pdf_page(const AssemblyItem &item)
+    {
+        if (item.path == base_path_) {
+            if (item.page_index < 0 || item.page_index >= list_.original_count())
+                fail_missing_page(item.path, item.page_index);
+            refuse_damaged(out_, item);
+            if (list_.take_original(item.page_index))
+                return;
+        }
+        // Another file's page, or a second use of a page of the base.
+        OpenSource &source = open(item.path);
+        if (item.page_index < 0 || item.page_index >= source.table->count())
+            fail_missing_page(item.path, item.page_index);
+        refuse_damaged(source.doc, item);
+        source.copier_for(item.page_index, out_).append_page(item.page_index);
+        list_.take_appended();
+    }
+
+    // A page MuPDF cannot read whole would be saved white, or with its broken
+    // drawing cleaned away so that the written file passes its check.
+    static void refuse_damaged(const mu::Document &doc, const AssemblyItem &item)
+    {
+        if (const std::string fault = doc.page_fault(item.page_index); !fault.empty())
+            fail(QStringLiteral("Trang %1 bị hỏng, không lưu được").arg(item.page_index + 1), item.path,
+                 QString::fromStdString(fault));
+    }
+
+    OpenSource &open(const QString &path)
+    {
+        if (auto it = sources_.find(path); it != sources_.end())
+            return it->second;
+        OpenSource source;
+        source.doc = open_source(path);
+        source.table = std::make_shared<const mu::PageTable>(source.doc);
+        return sources_.emplace(path, std::move(source)).first->second;
+    }
+
+    // Mirror about the page as shown (its own rotation taken into account),
+    // then the item's turn on top of that rotation.
+    void apply_edits(int page, const AssemblyItem &item)
+    {
+        const int shown = shown_quarter_turn(mu::page_rotation(out_, page));
+        const bool sideways = shown == 90 || shown == 270;
+        const bool left_right = sideways ? item.flip_v : item.flip_h;
+        const bool top_bottom = sideways ? item.flip_h : item.flip_v;
+        mu::mirror_page_content(out_, page, left_right, top_bottom);
+        if (shown_quarter_turn(item.rotation) != 0)
+            mu::set_page_rotation(out_, page, (shown + shown_quarter_turn(item.rotation)) % 360);
+    }
+
+    QString base_path_;
+    mu::Document out_;
+    mu::PageListBuilder list_;
+    std::map<QString, OpenSource> sources_;
+    std::vector<std::pair<int, const AssemblyItem *>> edits_;
+};
+
+// Only what the pages use is written; streams not compressed yet are deflated,
+// pictures and fonts stay as they are.
+mu::PdfWriteOptions output_options()
+{
+    mu::PdfWriteOptions o;
+    o.garbage = 1;
+    o.compress = true;
+    return o;
+}
+
+}  // namespace
+
+void save_pages_document(const mu::Document &doc, int expected_pages, const QString &path, SaveMode mode)
+{
+    save_pages_document(doc, expected_pages, path, mode, output_options());
+}
+
+void save_pages_document(const mu::Document &doc, int expected_pages, const QString &path, SaveMode mode,
+                         const mu::PdfWriteOptions &options)
+{
+    const QFileInfo target(path);
+    if (!QFileInfo(target.absolutePath()).isDir())
+        fail(QStringLiteral("Thư mục lưu không tồn tại"), target.absolutePath());
+    if (mode == SaveMode::ReplaceFile && (target.isSymLink() || !target.isFile()))
+        fail(QStringLiteral("Không lưu đè được: không phải tệp thường"), path);
+    if (mode == SaveMode::NewFile && (target.exists() || target.isSymLink()))
+        fail(QStringLiteral("Tệp đã tồn tại"), path);
+
+    // The written file is read back and checked before it takes the path.
+    mu::AtomicSave how;
+    how.write = options;
+    how.expected_pages = expected_pages;
+    fsafe::TempFile temp = mu::save_beside(doc, path, how);
+    const fsafe::Result moved = fsafe::commit_file(temp.path(), path, mode == SaveMode::ReplaceFile);
+    if (!moved && mode == SaveMode::ReplaceFile)
+        throw ReplaceError(QStringLiteral("Không thay được tệp"), path, moved.error);
+    if (!moved)
+        fail(QStringLiteral("Không đưa được tệp vào chỗ"), path, moved.error);
+    temp.release();
+}
+
+mu::Document assemble_pages(const std::vector<AssemblyItem> &items, AssemblyLayout *layout)
+{
+    AssemblyLayout local;
+    AssemblyLayout &l = layout ? *layout : local;
+    l.items.assign(items.size(), {});
+    try {
+        Assembler assembler(base_source(items));
+        for (std::size_t i = 0; i < items.size(); ++i)
+            assembler.append(items[i], l.items[i]);
+        l.page_count = assembler.page_count();
+        return assembler.finish();
+    } catch (const EngineError &) {
+        throw;
+    } catch (const std::exception &e) {
+        fail(QStringLiteral("Không dựng được tệp PDF"), {}, QString::fromUtf8(e.what()));
+    }
+}
+
+AssemblyLayout write_pages_pdf(const std::vector<AssemblyItem> &items, const QString &path, SaveMode mode)
+{
+    AssemblyLayout layout;
+    const mu::Document doc = assemble_pages(items, &layout);
+    if (layout.page_count == 0)
+        fail(QStringLiteral("Không có trang nào để ghi"), path);
+    save_pages_document(doc, layout.page_count, path, mode);
+    return layout;
+}
+
+}  // namespace pages

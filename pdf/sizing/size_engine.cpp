@@ -1,0 +1,469 @@
+#include "pdf/sizing/size_engine.h"
+
+#include "base/diagnostics.h"
+#include "base/file_safety.h"
+#include "base/native_names.h"
+#include "mupdf/mupdf_pages.h"
+#include "mupdf/mupdf_save.h"
+#include "pdf/output_paths.h"
+#include "pdf/pages/pages_common.h"
+#include "pdf/sizing/size_internal.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace compliance;
+
+// ---- texts ----
+
+QString format_bytes(std::int64_t size_in_bytes)
+{
+    char text[64];
+    if (size_in_bytes < 1024)
+        std::snprintf(text, sizeof text, "%lld B", static_cast<long long>(size_in_bytes));
+    else if (size_in_bytes < 1048576)
+        std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(size_in_bytes) / 1024.0);
+    else
+        std::snprintf(text, sizeof text, "%.2f MB", static_cast<double>(size_in_bytes) / 1048576.0);
+    return QString::fromLatin1(text);
+}
+
+namespace {
+
+QString over_summary(const std::vector<int> &over, int total)
+{
+    QStringList shown;
+    for (std::size_t i = 0; i < over.size() && i < 5; ++i)
+        shown << QString::number(over[i]);
+    QString list = shown.join(QStringLiteral(", "));
+    if (over.size() > 5)
+        list += QStringLiteral("... (+%1)").arg(over.size() - 5);
+    return QStringLiteral("❌ %1/%2 trang (>1MB: Trang %3)").arg(over.size()).arg(total).arg(list);
+}
+
+}  // namespace
+
+// ---- page report ----
+
+PageDetails compliance::page_details_of(const mu::Document &doc, const QString &pdf_path,
+                                        std::int64_t max_page_size_bytes)
+{
+    if (doc.page_count() == 0)
+        throw EngineError(QString(), pdf_path, QStringLiteral("PDF không có trang"));
+    const auto table = std::make_shared<const mu::PageTable>(doc);
+    std::vector<std::size_t> sizes;
+    for (int page = 0; page < table->count(); ++page) {
+        try {
+            sizes.push_back(mu::measure_page(doc, page, table));
+        } catch (const std::exception &e) {   // which page could not be read
+            throw EngineError(QStringLiteral("trang %1").arg(page + 1), QString(), EngineError::reason_of(e));
+        }
+    }
+    PageDetails details;
+    details.total_pages = static_cast<int>(sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const auto size = static_cast<std::int64_t>(sizes[i]);
+        details.page_sizes.push_back(size);
+        if (size > max_page_size_bytes)
+            details.over_pages.push_back(static_cast<int>(i) + 1);
+        details.max_page_size = std::max(details.max_page_size, size);
+    }
+    details.has_over_page = !details.over_pages.empty();
+    details.valid = true;
+    details.summary_str = details.has_over_page
+                              ? over_summary(details.over_pages, details.total_pages)
+                              : QStringLiteral("✅ Đạt (Max: %1)").arg(format_bytes(details.max_page_size));
+    return details;
+}
+
+PageDetails compliance::unreadable_details(const QString &summary)
+{
+    PageDetails details;
+    details.summary_str = summary;
+    return details;
+}
+
+std::optional<PageDetails> compliance::details_of_no_file(const QString &pdf_path)
+{
+    const native::Kind kind = pdf_path.isEmpty() ? native::Kind::Missing : native::kind_of(pdf_path);
+    if (kind == native::Kind::File)
+        return std::nullopt;
+    if (kind == native::Kind::Missing)
+        return unreadable_details(QStringLiteral("Tệp không tồn tại"));
+    return unreadable_details(QStringLiteral("Lỗi đọc trang: ") + native::not_a_file(kind));
+}
+
+PageDetails get_pdf_page_details(const QString &pdf_path, std::int64_t max_page_size_bytes)
+{
+    if (std::optional<PageDetails> none = details_of_no_file(pdf_path))
+        return std::move(*none);
+    try {
+        return page_details_of(open_pdf(pdf_path), pdf_path, max_page_size_bytes);
+    } catch (const std::exception &e) {
+        return unreadable_details(QStringLiteral("Lỗi đọc trang: ") + EngineError::reason_of(e));
+    }
+}
+
+bool _has_signature_field(const QString &pdf_path)
+{
+    mu::Document doc = open_pdf(pdf_path);
+    return mu::has_signature_widget(doc);
+}
+
+// ---- levels ----
+
+bool CompressionLevel::is_auto() const
+{
+    if (has_int_)
+        return int_ == 0;
+    if (has_text_)
+        return text_ == QLatin1String("auto");
+    return true;
+}
+
+int _parse_compression_level(const CompressionLevel &level)
+{
+    if (level.has_int())
+        return level.int_value() >= 1 && level.int_value() <= 3 ? level.int_value() : 2;
+    if (!level.has_text())
+        return 2;
+    const QString text = level.text().trimmed().toLower();
+    static const QStringList light = {QStringLiteral("1"), QStringLiteral("level_1"), QStringLiteral("light"),
+                                      QStringLiteral("25"), QStringLiteral("25%")};
+    static const QStringList strong = {QStringLiteral("3"), QStringLiteral("level_3"), QStringLiteral("strong"),
+                                       QStringLiteral("75"), QStringLiteral("75%")};
+    if (light.contains(text))
+        return 1;
+    if (strong.contains(text))
+        return 3;
+    return 2;
+}
+
+// ---- compress_pdf_file ----
+
+namespace {
+
+std::int64_t file_size(const QString &path) { return native::file_size(path).value_or(0); }
+
+// One call's work: the options with the level it runs at and where it writes.
+struct Request : CompressOptions {
+    QString input;
+    QString output;
+    int level = 2;
+    bool fresh_name = false;           // output is a free name chosen here: never replace a file there
+};
+
+// Moves a finished file onto the request's output. The input is never replaced:
+// when the output names it, the result takes the first free numbered name beside
+// it. A free name taken in the meantime moves on to the next one. Returns the path written.
+QString place_result(fsafe::TempFile &finished, const Request &req)
+{
+    finished.close();
+    const bool onto_input = native::same_file(req.input, req.output);
+    const bool fresh = req.fresh_name || onto_input;
+    QString target = onto_input ? ensure_unique_output_path(req.output) : req.output;
+    for (int attempt = 0;; ++attempt) {
+        const fsafe::Result moved = fsafe::commit_file(finished.path(), target, !fresh);
+        if (moved) {
+            finished.release();
+            return target;
+        }
+        if (!fresh || !fsafe::entry_exists(finished.path()) || attempt >= 20 || !fsafe::entry_exists(target))
+            throw EngineError(QStringLiteral("Không ghi được tệp"), target, moved.error);
+        target = ensure_unique_output_path(req.output);
+    }
+}
+
+// Copies the input with its times and permissions onto the output (through a temporary beside it).
+QString copy_input(const Request &req)
+{
+    fsafe::TempFile temp = fsafe::TempFile::beside(req.output);
+    const int fd = ::open(native::encode(req.input).constData(), O_RDONLY | O_CLOEXEC);
+    QFile in;
+    if (fd < 0 || !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        throw EngineError(QStringLiteral("Không đọc được tệp"), req.input, fsafe::error_text(errno));
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            throw EngineError(QStringLiteral("Không đọc được tệp"), req.input, in.errorString());
+        temp.write(chunk);
+    }
+    struct stat st;
+    if (::fstat(in.handle(), &st) == 0) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::futimens(temp.fd(), times) != 0 || ::fchmod(temp.fd(), st.st_mode & 07777) != 0)
+            throw EngineError(QStringLiteral("Không ghi được tệp"), temp.path(), fsafe::error_text(errno));
+    }
+    return place_result(temp, req);
+}
+
+CompressResult unchanged_result(const Request &req, std::int64_t input_size)
+{
+    if (native::same_file(req.input, req.output))
+        return {true, input_size, input_size, req.input, {}};
+    return {true, input_size, input_size, copy_input(req), {}};
+}
+
+// Why a file does not meet the rules asked for (valid, within the file limit,
+// no page over with the page rule on); empty when it does.
+QString unmet_rules(const PageDetails &details, std::int64_t size, const Request &req)
+{
+    if (!details.valid)
+        return details.summary_str;
+    QStringList why;
+    if (req.enforce_20mb && size > MAX_20MB_BYTES)
+        why << QStringLiteral("nặng %1, trên giới hạn %2 của tệp").arg(format_bytes(size), FILE_LIMIT_TEXT);
+    if (req.enforce_500kb_per_page && details.has_over_page)
+        why << QStringLiteral("có %1 trang trên giới hạn %2 của trang")
+                   .arg(details.over_pages.size())
+                   .arg(format_bytes(req.max_page_size_bytes));
+    return why.join(QStringLiteral("; "));
+}
+
+bool meets_rules(const PageDetails &details, std::int64_t size, const Request &req)
+{
+    return unmet_rules(details, size, req).isEmpty();
+}
+
+// A temporary of this call beside the output, reserved (created exclusively)
+// for a pass to write.
+fsafe::TempFile candidate(const Request &req)
+{
+    fsafe::TempFile temp = fsafe::TempFile::beside(req.output);
+    temp.close();
+    return temp;
+}
+
+// The best candidate so far: a temporary file of this call, or none (then the
+// input stands for it). The input itself is never held here, so it is never deleted.
+class Best {
+public:
+    explicit Best(std::int64_t input_size) : size_(input_size) {}
+    bool has() const { return !file_.empty(); }
+    const QString &path() const { return file_.path(); }
+    std::int64_t size() const { return size_; }
+    fsafe::TempFile &file() { return file_; }
+
+    // Takes over a finished temporary; the previous best file is deleted.
+    void take(fsafe::TempFile &&candidate, std::int64_t size)
+    {
+        file_ = std::move(candidate);
+        size_ = size;
+    }
+    void drop() { file_.remove(); }
+
+private:
+    fsafe::TempFile file_;
+    std::int64_t size_;
+};
+
+CompressResult compress_once(const Request &req);
+
+CompressResult compress_signed(const Request &req, std::int64_t input_size)
+{
+    if (!req.strip_signatures || native::same_file(req.input, req.output))
+        return {false, input_size, input_size, req.output,
+                QStringLiteral("Tệp có chữ ký số: chỉ được nén thành bản cần ký lại khi cho phép gỡ chữ ký")};
+    fsafe::TempFile unsigned_copy = fsafe::TempFile::beside(req.output);
+    try {
+        mu::Document doc = open_pdf(req.input);
+        mu::delete_signature_widgets(doc);
+        mu::save_into(doc, unsigned_copy, {.garbage = 4, .compress = true, .clean = true});
+    } catch (const std::exception &e) {
+        const QString error = QStringLiteral("Lỗi tạo bản PDF cần ký lại: ") + EngineError::text_of(e);
+        print_diagnostic(error);
+        return {false, input_size, 0, req.output, error};
+    }
+    const std::int64_t limit = req.max_page_size_bytes;
+    const std::int64_t strict =
+        std::min<std::int64_t>(limit, static_cast<std::int64_t>(std::floor(static_cast<double>(limit) * 0.7)));
+    Request inner = req;
+    inner.input = unsigned_copy.path();
+    inner.strip_signatures = false;
+    inner.max_page_size_bytes = strict;
+    CompressResult result = compress_once(inner);
+    if (!result.ok && strict < limit) {
+        inner.max_page_size_bytes = limit;
+        result = compress_once(inner);
+    }
+    return {result.ok, input_size, result.new_size, result.actual_output_path, result.error};
+}
+
+// Runs one image tier on the input into its temporary; true when the result meets the rules.
+bool try_image_tier(const Request &req, const ImageTier &tier, const std::optional<std::set<int>> &targets,
+                    Best &best, std::size_t &best_over)
+{
+    fsafe::TempFile temp = candidate(req);
+    if (!_compress_pdf_xrefs(req.input, temp.path(), req.level, req.progress_callback, tier.dpi, tier.quality, targets,
+                             tier.subsampling))
+        return false;
+    const std::int64_t size = file_size(temp.path());
+    bool compliant = true;
+    std::size_t over = 0;
+    if (size > req.max_page_size_bytes) {
+        const PageDetails details = get_pdf_page_details(temp.path(), req.max_page_size_bytes);
+        compliant = meets_rules(details, size, req);
+        over = details.valid ? details.over_pages.size() : std::numeric_limits<std::size_t>::max();
+    }
+    if (compliant || over < best_over || (over == best_over && size < best.size())) {
+        best.take(std::move(temp), size);
+        best_over = over;
+    }
+    return compliant;
+}
+
+// Why the written result may not stand for the input (empty when it may); also printed.
+QString verify_failure(const QString &path, int pages)
+{
+    try {
+        mu::verify_pdf_file(path, pages);
+        return {};
+    } catch (const EngineError &e) {
+        print_diagnostic(QStringLiteral("Lỗi kiểm tra PDF đã nén: ") + e.message());
+        return e.message();
+    }
+}
+
+// The input's pages that cannot be read whole, for the failure line; empty
+// when every page reads whole. A damaged page is never rewritten: the passes
+// would draw it white or clean the broken drawing away, and the result would
+// pass every check.
+QString damaged_input(const QString &path)
+{
+    try {
+        return pages::damaged_pages_text(open_pdf(path));
+    } catch (const std::exception &e) {
+        return EngineError::reason_of(e);
+    }
+}
+
+CompressResult compress_once(const Request &req)
+{
+    const std::int64_t input_size = file_size(req.input);
+
+    // Measure; refuse what cannot be read.
+    const PageDetails details = get_pdf_page_details(req.input, req.max_page_size_bytes);
+    if (!details.valid)
+        return {false, input_size, 0, req.output, details.summary_str};
+    if (const QString damaged = damaged_input(req.input); !damaged.isEmpty())
+        return {false, input_size, 0, req.output, QStringLiteral("Lỗi đọc trang: ") + damaged};
+    const bool input_over = details.has_over_page;
+    const bool file_over = req.enforce_20mb && input_size > MAX_20MB_BYTES;
+
+    bool is_signed = false;
+    try {
+        is_signed = _has_signature_field(req.input);
+    } catch (const std::exception &) {
+        is_signed = false;
+    }
+    if (is_signed)
+        return compress_signed(req, input_size);
+
+    const bool page_over = req.enforce_500kb_per_page && input_over;
+    if (!req.compress_under_20mb && !file_over && !page_over)
+        return unchanged_result(req, input_size);
+
+    // Candidates: temporaries beside the output.
+    Best best(input_size);
+    if (!page_over) {
+        fsafe::TempFile lossless = candidate(req);
+        if (_compress_pdf_lossless(req.input, lossless.path())) {
+            const std::int64_t size = file_size(lossless.path());
+            if (size < input_size)
+                best.take(std::move(lossless), size);
+        }
+    }
+
+    std::optional<std::set<int>> targets;
+    if (page_over) {
+        targets.emplace();
+        for (int page : details.over_pages)
+            targets->insert(page - 1);
+    }
+    std::size_t best_over = details.over_pages.size();
+    for (const ImageTier &tier : whole_file_tiers(req.level, page_over))
+        if (try_image_tier(req, tier, targets, best, best_over))
+            break;
+
+    // Rebuild the pages still over.
+    const QString current = best.has() ? best.path() : req.input;
+    const PageDetails current_details = get_pdf_page_details(current, req.max_page_size_bytes);
+    if (req.enforce_500kb_per_page && current_details.has_over_page) {
+        fsafe::TempFile temp = candidate(req);
+        if (_compress_pdf_pages_targeted(current, temp.path(), req.max_page_size_bytes, req.level,
+                                         req.progress_callback)) {
+            const std::int64_t size = file_size(temp.path());
+            best.take(std::move(temp), size);
+        }
+    }
+
+    // Whole-document raster for a file still too large.
+    if (file_over && (best.size() > MAX_20MB_BYTES || best.size() >= input_size)) {
+        const ImageTier fallback = raster_fallback(req.level);
+        fsafe::TempFile temp = candidate(req);
+        if (raster_document(req.input, temp.path(), fallback, req.progress_callback, best.size())) {
+            const std::int64_t size = file_size(temp.path());
+            if (size < best.size())
+                best.take(std::move(temp), size);
+        }
+    }
+
+    // Final check of what would be written.
+    const QString final_path = best.has() ? best.path() : req.input;
+    const std::int64_t final_size = best.has() ? best.size() : input_size;
+    const QString unmet = unmet_rules(get_pdf_page_details(final_path, req.max_page_size_bytes), final_size, req);
+    if (!unmet.isEmpty()) {
+        best.drop();
+        return {false, input_size, final_size, req.output,
+                QStringLiteral("Không nén đạt chuẩn ở mức %1: bản tốt nhất %2").arg(req.level).arg(unmet)};
+    }
+    if (best.has() && (best.size() < input_size || input_over || file_over)) {
+        // The result stands for the input: it must read back whole first.
+        if (const QString failed = verify_failure(best.path(), details.total_pages); !failed.isEmpty()) {
+            best.drop();
+            return {false, input_size, final_size, req.output, failed};
+        }
+        return {true, input_size, final_size, place_result(best.file(), req), {}};
+    }
+    best.drop();
+    return unchanged_result(req, input_size);
+}
+
+}  // namespace
+
+CompressResult compress_pdf_file(const QString &input_path, const QString &output_path, const CompressOptions &options)
+{
+    if (const native::Kind in = input_path.isEmpty() ? native::Kind::Missing : native::kind_of(input_path);
+        in != native::Kind::File)
+        return {false, 0, 0, output_path,
+                in == native::Kind::Missing
+                    ? QStringLiteral("Không tìm thấy tệp '%1'").arg(native::shown(input_path))
+                    : QStringLiteral("Không đọc được tệp '%1': %2")
+                          .arg(native::shown(input_path), native::not_a_file(in))};
+    Request req;
+    static_cast<CompressOptions &>(req) = options;
+    req.input = input_path;
+    req.output = options.ensure_unique ? ensure_unique_output_path(output_path) : output_path;
+    // A link, a device or a FIFO at the output is never written through or replaced.
+    fsafe::check(fsafe::check_regular_or_missing(req.output), QStringLiteral("Không ghi được tệp"), req.output);
+    req.fresh_name = options.ensure_unique;
+    if (!options.compression_level.is_auto()) {
+        req.level = _parse_compression_level(options.compression_level);
+        return compress_once(req);
+    }
+    CompressResult result;
+    for (int level = 1; level <= 3; ++level) {
+        req.level = level;
+        result = compress_once(req);
+        if (result.ok)
+            break;
+    }
+    return result;
+}

@@ -1,0 +1,282 @@
+#include "base/native_names.h"
+#include "codec/jpeg_encoder.h"
+#include "pdf/sizing/size_internal.h"
+
+#include <QFile>
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace compliance {
+
+// ---- tables ----
+
+ImageTier level_tier(int level)
+{
+    switch (level) {
+    case 1:
+        return {180, 78, 0};
+    case 3:
+        return {95, 58, 0};
+    default:
+        return {140, 70, 0};
+    }
+}
+
+const std::vector<ImageTier> &raster_steps(int level)
+{
+    static const std::vector<ImageTier> light = {{145, 75, 0}, {125, 70, 0}, {105, 62, 0}, {90, 56, 2},
+                                                 {80, 50, 2},  {72, 46, 2},  {60, 40, 2}};
+    static const std::vector<ImageTier> balanced = {{125, 72, 0}, {105, 65, 0}, {90, 56, 2}, {80, 50, 2},
+                                                    {72, 46, 2},  {65, 42, 2},  {55, 38, 2}};
+    static const std::vector<ImageTier> strong = {{105, 65, 0}, {90, 56, 2}, {75, 50, 2},
+                                                  {68, 45, 2},  {60, 40, 2}, {52, 36, 2}};
+    return level == 1 ? light : level == 3 ? strong : balanced;
+}
+
+const std::vector<ImageTier> &content_tiers()
+{
+    static const std::vector<ImageTier> tiers = {{110, 68, 0}, {95, 62, 0}, {90, 58, 2}, {80, 52, 2},
+                                                 {72, 48, 2},  {65, 44, 2}, {55, 40, 2}};
+    return tiers;
+}
+
+std::vector<ImageTier> whole_file_tiers(int level, bool page_over)
+{
+    if (!page_over)
+        return {level_tier(level)};
+    const auto &steps = raster_steps(level);
+    return {steps[0], steps[1], steps[2]};
+}
+
+ImageTier raster_fallback(int level)
+{
+    switch (level) {
+    case 1:
+        return {200, 80, 0};
+    case 3:
+        return {120, 65, 0};
+    default:
+        return {160, 75, 0};
+    }
+}
+
+// ---- small helpers ----
+
+void report(const PageProgressCallback &callback, int current, int total)
+{
+    if (!callback)
+        return;
+    try {
+        callback(current, total);
+    } catch (...) {
+        throw ProgressAbort{std::current_exception()};
+    }
+}
+
+mu::Document open_pdf(const QString &path)
+{
+    mu::Document doc = mu::Document::open(native::path(path));
+    if (!doc.is_pdf())
+        throw EngineError(QString(), path, QStringLiteral("không phải tệp PDF"));
+    if (doc.needs_password())
+        throw EngineError(QString(), path, QStringLiteral("PDF được bảo vệ bằng mật khẩu"));
+    return doc;
+}
+
+ScaledSize scaled_size(int width, int height, double scale)
+{
+    ScaledSize size{width, height, false};
+    if (width <= 0 || height <= 0 || !(scale < 1.0))
+        return size;
+    const int shorter = std::min(width, height);
+    if (shorter * scale < 100.0)
+        scale = 100.0 / shorter;
+    if (!(scale < 1.0))
+        return size;
+    size.width = std::max(1, static_cast<int>(std::floor(width * scale + 1e-9)));
+    size.height = std::max(1, static_cast<int>(std::floor(height * scale + 1e-9)));
+    size.resized = size.width < width || size.height < height;
+    return size;
+}
+
+std::string encode_jpeg(const unsigned char *pixels, int width, int height, int components, std::ptrdiff_t stride,
+                        const ImageTier &tier, bool optimize)
+{
+    return jpeg::encode(pixels, width, height, components, stride,
+                        {.quality = tier.quality, .subsampling = tier.subsampling, .optimize = optimize});
+}
+
+// ---- image recompression ----
+
+namespace {
+
+constexpr std::size_t kSmallTransparentBytes = 358400;
+constexpr int kSmallTransparentPixels = 600;
+
+// Dots per inch of an image as drawn (an A4 page when it is not found drawn).
+double effective_resolution(const mu::PageImage &image, const std::optional<mu::ImagePlacement> &placement)
+{
+    if (!placement)
+        return std::max(image.width / 595.0 * 72.0, image.height / 842.0 * 72.0);
+    return std::max(image.width / std::max(1.0, placement->width()) * 72.0,
+                    image.height / std::max(1.0, placement->height()) * 72.0);
+}
+
+double image_scale(double resolution, const RecompressRules &rules)
+{
+    double scale = resolution > 0 ? std::min(1.0, rules.tier.dpi / resolution) : 1.0;
+    if (rules.shrink_low_resolution && rules.tier.dpi < 80 && scale >= 1.0)
+        scale = rules.tier.dpi / 90.0;
+    return scale;
+}
+
+bool left_alone(const mu::PageImage &image)
+{
+    if (image.is_stencil || image.width <= 0 || image.height <= 0)
+        return true;
+    return image.has_smask && image.stored_size < kSmallTransparentBytes && image.width < kSmallTransparentPixels &&
+           image.height < kSmallTransparentPixels;
+}
+
+std::optional<EncodedImage> encode_job(const mu::Document &doc, const ImageJob &job,
+                                       const RecompressRules &rules) noexcept
+{
+    try {
+        const mu::Image image = mu::load_image(doc, job.num);
+        mu::Pixmap pix = job.target.resized ? mu::decode_image(image, job.target.width, job.target.height)
+                                            : mu::decode_image(image);
+        const int channels = pix.components();
+        if (channels != 1 && channels != 3)
+            return std::nullopt;
+        cv::Mat decoded(pix.height(), pix.width(), CV_8UC(channels), const_cast<unsigned char *>(pix.samples()),
+                        static_cast<std::size_t>(pix.stride()));
+        cv::Mat picture = decoded;
+        if (job.target.resized && (decoded.cols != job.target.width || decoded.rows != job.target.height))
+            cv::resize(decoded, picture, cv::Size(job.target.width, job.target.height), 0, 0, cv::INTER_CUBIC);
+        EncodedImage out;
+        out.width = picture.cols;
+        out.height = picture.rows;
+        out.components = channels;
+        try {
+            out.jpeg = encode_jpeg(picture.data, picture.cols, picture.rows, channels,
+                                   static_cast<std::ptrdiff_t>(picture.step), rules.tier, true);
+        } catch (const jpeg::EncodeError &) {
+            if (!rules.retry_without_optimize)
+                return std::nullopt;
+            out.jpeg = encode_jpeg(picture.data, picture.cols, picture.rows, channels,
+                                   static_cast<std::ptrdiff_t>(picture.step), rules.tier, false);
+        }
+        return out;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::vector<mu::PageImage> unhandled_images(const mu::Document &doc, int page, std::set<int> &handled)
+{
+    std::vector<mu::PageImage> wanted;
+    for (const mu::PageImage &image : mu::list_page_images(doc, page)) {
+        if (!handled.insert(image.num).second || left_alone(image))
+            continue;
+        wanted.push_back(image);
+    }
+    return wanted;
+}
+
+std::vector<ImageJob> plan_jobs(const mu::Document &doc, int page, const std::vector<mu::PageImage> &images,
+                                const RecompressRules &rules)
+{
+    if (images.empty())
+        return {};
+    std::vector<std::optional<mu::ImagePlacement>> placements(images.size());
+    try {
+        placements = mu::find_image_placements(doc, page, images);
+    } catch (const mu::MuError &) {
+        // Not found drawn: the A4 assumption serves.
+    }
+    std::vector<ImageJob> jobs;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const mu::PageImage &image = images[i];
+        ImageJob job;
+        job.num = image.num;
+        job.stored_size = image.stored_size;
+        job.target = scaled_size(image.width, image.height,
+                                 image_scale(effective_resolution(image, placements[i]), rules));
+        jobs.push_back(job);
+    }
+    return jobs;
+}
+
+std::vector<std::optional<EncodedImage>> encode_jobs(const mu::Document &doc, const std::vector<ImageJob> &jobs,
+                                                     const RecompressRules &rules)
+{
+    std::vector<std::optional<EncodedImage>> encoded;
+    encoded.reserve(jobs.size());
+    for (const ImageJob &job : jobs)
+        encoded.push_back(encode_job(doc, job, rules));
+    return encoded;
+}
+
+int apply_encoded(mu::Document &doc, const EncodedPage &page)
+{
+    int replaced = 0;
+    for (std::size_t i = 0; i < page.jobs.size(); ++i) {
+        const ImageJob &job = page.jobs[i];
+        const auto &result = page.encoded[i];
+        if (!result)
+            continue;
+        const std::size_t size = result->jpeg.size();
+        const bool worth = size < job.stored_size || (job.target.resized && size <= job.stored_size);
+        if (!worth)
+            continue;
+        try {
+            mu::replace_image_stream(doc, job.num, result->jpeg, result->width, result->height, result->components);
+            ++replaced;
+        } catch (const mu::MuError &) {
+            // That image stays as it was.
+        }
+    }
+    return replaced;
+}
+
+namespace {
+
+// Memory the threads of one page stream may hold at once for their pages.
+constexpr double kPageWorkBudget = 192.0 * 1024 * 1024;
+// Per rendered pixel: the page's picture, an image scaled onto it and the JPEG
+// encoder's coefficients; per image pixel: the decoded image.
+constexpr double kBytesPerRenderedPixel = 12;
+constexpr double kBytesPerImagePixel = 4;
+
+}  // namespace
+
+std::size_t page_threads(const mu::Document &doc, double dpi)
+{
+    double largest = 1;
+    for (int page = 0, count = doc.page_count(); page < count; ++page) {
+        double bytes = 0;
+        if (dpi > 0) {
+            const mu::PageBox box = doc.page_bounds(page);
+            bytes += box.width() / 72 * dpi * box.height() / 72 * dpi * kBytesPerRenderedPixel;
+        }
+        try {
+            for (const mu::PageImage &image : mu::list_page_images(doc, page))
+                bytes += static_cast<double>(image.width) * image.height * kBytesPerImagePixel;
+        } catch (const mu::MuError &) {
+            // An unreadable page counts with its picture alone.
+        }
+        largest = std::max(largest, bytes);
+    }
+    return static_cast<std::size_t>(std::clamp(kPageWorkBudget / largest, 1.0, static_cast<double>(pool::concurrency())));
+}
+
+ThreadInput::ThreadInput(const QString &path) : doc(open_pdf(path)), table(std::make_shared<const mu::PageTable>(doc))
+{
+}
+
+}  // namespace compliance

@@ -1,0 +1,151 @@
+#pragma once
+// Shared parts of the size-compliance engine's passes (not for other modules).
+
+#include "base/thread_pool.h"
+#include "mupdf/mupdf_core.h"
+#include "mupdf/mupdf_images.h"
+#include "mupdf/mupdf_pages.h"
+#include "pdf/sizing/size_engine.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace compliance {
+
+// Highest resolution (dpi), JPEG quality, chroma subsampling (0 = 4:4:4, 2 = 4:2:0).
+struct ImageTier {
+    int dpi = 0;
+    int quality = 0;
+    int subsampling = 0;
+};
+
+// The image pass's own row for a level (1: 180/78, 2: 140/70, 3: 95/58; others as 2).
+ImageTier level_tier(int level);
+// Raster steps of the targeted pass for a level (others as 2).
+const std::vector<ImageTier> &raster_steps(int level);
+// Image tiers of the targeted pass for pages with content to preserve.
+const std::vector<ImageTier> &content_tiers();
+// Whole-file image tiers of compress_pdf_file.
+std::vector<ImageTier> whole_file_tiers(int level, bool page_over);
+// Resolution and quality of the whole-document raster fallback.
+ImageTier raster_fallback(int level);
+
+// A progress callback that threw: carried past the passes' own error handling.
+struct ProgressAbort {
+    std::exception_ptr original;
+};
+void report(const PageProgressCallback &callback, int current, int total);
+
+// Opens a PDF file; throws EngineError with a readable reason.
+mu::Document open_pdf(const QString &path);
+
+// The page report of an open document (throws on a document without pages).
+PageDetails page_details_of(const mu::Document &doc, const QString &pdf_path, std::int64_t max_page_size_bytes);
+// The not-valid report with this summary.
+PageDetails unreadable_details(const QString &summary);
+// The not-valid report of a path that names no regular file ("Tệp không tồn
+// tại" when nothing is there, the kind of entry otherwise); absent for a file.
+std::optional<PageDetails> details_of_no_file(const QString &pdf_path);
+
+// Size after a downscale by one factor for both axes: the shorter side stays at
+// least 100 px where it was, and nothing grows.
+struct ScaledSize {
+    int width = 0;
+    int height = 0;
+    bool resized = false;
+};
+ScaledSize scaled_size(int width, int height, double scale);
+
+// ---- image recompression ----
+
+struct ImageJob {
+    int num = 0;
+    ScaledSize target;        // pixel size to encode at
+    std::size_t stored_size = 0;
+};
+
+struct EncodedImage {
+    std::string jpeg;
+    int width = 0;
+    int height = 0;
+    int components = 0;
+};
+
+struct RecompressRules {
+    ImageTier tier;
+    // Targeted pass: a tier under 80 dpi shrinks images already at or below it.
+    bool shrink_low_resolution = false;
+    // Image pass: a failed optimised encoding is tried once without optimisation.
+    bool retry_without_optimize = true;
+};
+
+// The images of one page that are not in handled (and adds them to it), small
+// transparent images and stencil masks left out. Throws MuError when the page
+// cannot be read.
+std::vector<mu::PageImage> unhandled_images(const mu::Document &doc, int page, std::set<int> &handled);
+// The jobs for images of a page: the pixel size each is encoded at.
+std::vector<ImageJob> plan_jobs(const mu::Document &doc, int page, const std::vector<mu::PageImage> &images,
+                                const RecompressRules &rules);
+// Decodes, resizes, flattens and encodes each job's image of doc, on the
+// calling thread; a job that fails comes back empty.
+std::vector<std::optional<EncodedImage>> encode_jobs(const mu::Document &doc, const std::vector<ImageJob> &jobs,
+                                                     const RecompressRules &rules);
+
+// The jobs of one page and what they gave.
+struct EncodedPage {
+    std::vector<ImageJob> jobs;
+    std::vector<std::optional<EncodedImage>> encoded;
+};
+// Writes the encoded images that are worth it into doc. Returns how many.
+int apply_encoded(mu::Document &doc, const EncodedPage &page);
+
+// JPEG of an 8-bit grey or RGB picture.
+std::string encode_jpeg(const unsigned char *pixels, int width, int height, int components, std::ptrdiff_t stride,
+                        const ImageTier &tier, bool optimize = true);
+
+// ---- pages on the pool ----
+
+// The input as one thread reads it: a document of its own and its page table.
+struct ThreadInput {
+    explicit ThreadInput(const QString &path);
+    mu::Document doc;
+    std::shared_ptr<const mu::PageTable> table;
+};
+
+// Threads that may work on pages of doc at once within one memory budget,
+// when each renders its page at dpi (0: no rendering) and decodes its images.
+std::size_t page_threads(const mu::Document &doc, double dpi);
+
+// Makes an item for every page of the PDF at path on the thread pool, at most
+// threads at once, each thread reading a document of its own (make(input,
+// page)), and hands the items to consume(page, item) on the calling thread in
+// page order; consume may return false to stop. Only a few pages per thread
+// are in hand at a time.
+template <typename T, typename Make, typename Consume>
+void stream_pages(const QString &path, int count, std::size_t threads, Make &&make, Consume &&consume)
+{
+    pool::StreamOptions options;
+    options.max_threads = threads;
+    pool::stream_in_order<T>(
+        static_cast<std::size_t>(count),
+        [&] {
+            return [input = ThreadInput(path), &make](std::size_t page) { return make(input, static_cast<int>(page)); };
+        },
+        [&](std::size_t page, T &&item) { return consume(static_cast<int>(page), std::move(item)); }, options);
+}
+
+// The whole-document raster; it gives up (false, nothing written) as soon as
+// its pictures alone come to smaller_than bytes, when the file could not be smaller.
+bool raster_document(const QString &input_path, const QString &output_path, const ImageTier &tier,
+                     const PageProgressCallback &progress_callback, std::int64_t smaller_than);
+
+}  // namespace compliance

@@ -1,0 +1,340 @@
+// The four passes of the size-compliance engine: lossless rewrite, image
+// recompression, per-page rebuild and whole-document raster.
+
+#include "base/diagnostics.h"
+#include "mupdf/mupdf_images.h"
+#include "mupdf/mupdf_pages.h"
+#include "mupdf/mupdf_save.h"
+#include "pdf/sizing/size_internal.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <memory>
+
+using namespace compliance;
+
+namespace {
+
+void fail_line(const char *what, const std::exception &e)
+{
+    print_diagnostic(QString::fromUtf8(what) + EngineError::text_of(e));
+}
+
+// Saves a pass's result onto output_path in one atomic step.
+void save(const mu::Document &doc, const QString &output_path, const mu::PdfWriteOptions &options)
+{
+    mu::AtomicSave how;
+    how.write = options;
+    mu::save_pdf_atomic(doc, output_path, how);
+}
+
+// Runs a pass that writes output_path (which a failure leaves as it was):
+// a failure prints its line; a stop asked for by the progress callback passes on.
+template <typename Body>
+bool run_pass(const char *failure_line, Body &&body)
+{
+    try {
+        return body();
+    } catch (const ProgressAbort &abort) {
+        std::rethrow_exception(abort.original);
+    } catch (const std::exception &e) {
+        fail_line(failure_line, e);
+        return false;
+    }
+}
+
+}  // namespace
+
+bool _page_has_content_to_preserve(const mu::Document &doc, int page)
+{
+    return mu::page_has_content_to_preserve(doc, page);
+}
+
+// ---- lossless ----
+
+bool _compress_pdf_lossless(const QString &input_path, const QString &output_path)
+{
+    try {
+        mu::Document doc = open_pdf(input_path);
+        save(doc, output_path, {.garbage = 4, .compress = true, .compress_images = true, .compress_fonts = true,
+                                .clean = true});
+        return true;
+    } catch (const std::exception &) {
+        // Once more, plainer.
+    }
+    try {
+        mu::Document doc = open_pdf(input_path);
+        save(doc, output_path, {.garbage = 3, .compress = true});
+        return true;
+    } catch (const std::exception &e) {
+        fail_line("Lỗi nén PDF lossless: ", e);
+        return false;
+    }
+}
+
+// ---- image recompression ----
+
+bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, int compression_level,
+                         const PageProgressCallback &progress_callback, std::optional<int> max_dpi_override,
+                         std::optional<int> jpeg_quality_override, const std::optional<std::set<int>> &target_pages,
+                         std::optional<int> subsampling_override)
+{
+    const ImageTier level = level_tier(compression_level);
+    RecompressRules rules;
+    rules.tier.dpi = max_dpi_override.value_or(level.dpi);
+    rules.tier.quality = jpeg_quality_override.value_or(level.quality);
+    rules.tier.subsampling = subsampling_override.value_or(0);
+    rules.retry_without_optimize = true;
+    return run_pass("Lỗi nén ảnh xref PDF: ", [&] {
+        mu::Document doc = open_pdf(input_path);
+        const int count = doc.page_count();
+        // An image is handled on the first page in order that uses it.
+        std::vector<std::vector<mu::PageImage>> owned(static_cast<std::size_t>(count));
+        std::set<int> handled;
+        for (int page = 0; page < count; ++page) {
+            if (target_pages && !target_pages->count(page))
+                continue;
+            try {
+                owned[static_cast<std::size_t>(page)] = unhandled_images(doc, page, handled);
+            } catch (const mu::MuError &) {
+                // A page whose images cannot be listed keeps them.
+            }
+        }
+        stream_pages<EncodedPage>(
+            input_path, count, page_threads(doc, 0),
+            [&](const ThreadInput &input, int page) {
+                EncodedPage out;
+                out.jobs = plan_jobs(input.doc, page, owned[static_cast<std::size_t>(page)], rules);
+                out.encoded = encode_jobs(input.doc, out.jobs, rules);
+                return out;
+            },
+            [&](int page, EncodedPage &&encoded) {
+                report(progress_callback, page + 1, count);
+                apply_encoded(doc, encoded);
+                return true;
+            });
+        save(doc, output_path, {.garbage = 4, .compress = true, .compress_fonts = true, .clean = true});
+        return true;
+    });
+}
+
+// ---- per-page rebuild ----
+
+namespace {
+
+// A page drawn entirely by one JPEG, as plain data any thread can hand on.
+struct PagePicture {
+    std::string jpeg;
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    mu::PageBox box;
+};
+
+// One page drawn entirely by the picture, in a document of its own.
+mu::Document picture_document(const PagePicture &picture)
+{
+    mu::Document one = mu::Document::new_pdf();
+    mu::append_jpeg_page(one, picture.jpeg, picture.width, picture.height, picture.components, picture.box.width(),
+                         picture.box.height());
+    return one;
+}
+
+PagePicture page_picture(const cv::Mat &picture, const ImageTier &tier, const mu::PageBox &box)
+{
+    return PagePicture{encode_jpeg(picture.data, picture.cols, picture.rows, picture.channels(),
+                                   static_cast<std::ptrdiff_t>(picture.step), tier, true),
+                       picture.cols, picture.rows, picture.channels(), box};
+}
+
+cv::Mat to_mat(const mu::Pixmap &pix)
+{
+    cv::Mat view(pix.height(), pix.width(), CV_8UC(pix.components()), const_cast<unsigned char *>(pix.samples()),
+                 static_cast<std::size_t>(pix.stride()));
+    return view.clone();
+}
+
+// The page's one-page copy with its images recompressed tier by tier: the
+// encoded images of the smallest copy, when it beats the page's own size.
+struct SmallerPage {
+    EncodedPage images;
+    std::size_t size = 0;
+};
+
+std::optional<SmallerPage> page_with_smaller_images(const ThreadInput &input, int page, std::size_t own_size,
+                                                    std::size_t safety)
+{
+    std::optional<SmallerPage> best;
+    for (const ImageTier &tier : content_tiers()) {
+        mu::Document copy = mu::extract_page(input.doc, page, input.table);
+        if (mu::list_page_images(copy, 0).empty())
+            break;
+        RecompressRules rules;
+        rules.tier = tier;
+        rules.shrink_low_resolution = true;
+        rules.retry_without_optimize = false;
+        std::set<int> handled;
+        EncodedPage images;
+        images.jobs = plan_jobs(copy, 0, unhandled_images(copy, 0, handled), rules);
+        images.encoded = encode_jobs(copy, images.jobs, rules);
+        apply_encoded(copy, images);
+        const std::size_t size = mu::written_size(copy, mu::page_measure_options());
+        if (size < (best ? best->size : own_size))
+            best = SmallerPage{std::move(images), size};
+        if (size <= safety)
+            break;
+    }
+    return best;
+}
+
+PagePicture rasterise_page(const mu::Document &doc, int page, int level, std::size_t limit, std::size_t safety)
+{
+    const mu::PageBox box = doc.page_bounds(page);
+    const double larger = std::max(box.width(), box.height());
+    const double dim_scale = larger > 842.0 ? 842.0 / larger : 1.0;
+    PagePicture best;
+    cv::Mat best_picture;
+    std::size_t best_size = 0;
+    bool have = false;
+    for (const ImageTier &step : raster_steps(level)) {
+        const int dpi =
+            dim_scale < 1.0 ? std::max(45, static_cast<int>(std::floor(step.dpi * std::sqrt(dim_scale)))) : step.dpi;
+        cv::Mat picture = to_mat(doc.render(page, dpi));
+        PagePicture candidate = page_picture(picture, step, box);
+        const std::size_t size = mu::written_size(picture_document(candidate), mu::page_measure_options());
+        if (!have || size < best_size) {
+            best = std::move(candidate);
+            best_picture = std::move(picture);
+            best_size = size;
+            have = true;
+        }
+        if (size <= safety)
+            break;
+    }
+    if (best_size > limit) {
+        const double ratio = std::max(0.35, std::sqrt(static_cast<double>(safety) / best_size) * 0.92);
+        const ScaledSize small = scaled_size(best_picture.cols, best_picture.rows, ratio);
+        cv::Mat shrunk = best_picture;
+        if (small.resized)
+            cv::resize(best_picture, shrunk, cv::Size(small.width, small.height), 0, 0, cv::INTER_CUBIC);
+        best = page_picture(shrunk, ImageTier{.dpi = 0, .quality = 45, .subsampling = 2}, box);
+    }
+    return best;
+}
+
+// What the targeted pass puts in place of one page.
+struct RebuiltPage {
+    enum class Kind { Unchanged, SmallerImages, Picture } kind = Kind::Unchanged;
+    EncodedPage images;
+    PagePicture picture;
+};
+
+RebuiltPage rebuild_page(const ThreadInput &input, int page, int level, std::size_t limit, std::size_t safety)
+{
+    RebuiltPage out;
+    const std::size_t size = mu::measure_page(input.doc, page, input.table);
+    if (size <= limit)
+        return out;
+    if (mu::page_has_content_to_preserve(input.doc, page)) {
+        std::optional<SmallerPage> smaller = page_with_smaller_images(input, page, size, safety);
+        if (smaller && smaller->size <= limit) {
+            out.kind = RebuiltPage::Kind::SmallerImages;
+            out.images = std::move(smaller->images);
+            return out;
+        }
+    }
+    out.kind = RebuiltPage::Kind::Picture;
+    out.picture = rasterise_page(input.doc, page, level, limit, safety);
+    return out;
+}
+
+}  // namespace
+
+bool _compress_pdf_pages_targeted(const QString &input_path, const QString &output_path,
+                                  std::int64_t max_page_size_bytes, int compression_level,
+                                  const PageProgressCallback &progress_callback)
+{
+    return run_pass("Lỗi nén targeted PDF: ", [&] {
+        mu::Document doc = open_pdf(input_path);
+        auto table = std::make_shared<const mu::PageTable>(doc);
+        mu::Document out = mu::Document::new_pdf();
+        mu::PageCopier copier(doc, out, mu::PageCopier::Links::AllPages, table);
+        const std::size_t limit = static_cast<std::size_t>(std::max<std::int64_t>(0, max_page_size_bytes));
+        const std::size_t safety = static_cast<std::size_t>(std::floor(limit * 0.94));
+        const int count = table->count();
+        stream_pages<RebuiltPage>(
+            input_path, count, page_threads(doc, raster_steps(compression_level).front().dpi),
+            [&](const ThreadInput &input, int page) {
+                return rebuild_page(input, page, compression_level, limit, safety);
+            },
+            [&](int page, RebuiltPage &&rebuilt) {
+                report(progress_callback, page + 1, count);
+                switch (rebuilt.kind) {
+                case RebuiltPage::Kind::Unchanged:
+                    copier.append_page(page);
+                    break;
+                case RebuiltPage::Kind::SmallerImages: {
+                    // The same one-page copy the images were planned on, so their objects match.
+                    mu::Document copy = mu::extract_page(doc, page, table);
+                    apply_encoded(copy, rebuilt.images);
+                    copier.append_page_from(copy, 0, page);
+                    break;
+                }
+                case RebuiltPage::Kind::Picture:
+                    copier.append_page_from(picture_document(rebuilt.picture), 0, page);
+                    break;
+                }
+                return true;
+            });
+        copier.copy_document_parts();
+        save(out, output_path, {.garbage = 4, .compress = true, .clean = true});
+        return true;
+    });
+}
+
+// ---- whole-document raster ----
+
+bool compliance::raster_document(const QString &input_path, const QString &output_path, const ImageTier &tier,
+                                 const PageProgressCallback &progress_callback, std::int64_t smaller_than)
+{
+    return run_pass("Lỗi nén PDF single pass: ", [&] {
+        mu::Document doc = open_pdf(input_path);
+        const int count = doc.page_count();
+        for (int page = 0; page < count; ++page)
+            if (mu::page_has_content_to_preserve(doc, page))
+                return false;
+        mu::Document out = mu::Document::new_pdf();
+        std::int64_t pictures = 0;
+        stream_pages<PagePicture>(
+            input_path, count, page_threads(doc, tier.dpi),
+            [&](const ThreadInput &input, int page) {
+                const mu::Pixmap pix = input.doc.render(page, tier.dpi);
+                return PagePicture{encode_jpeg(pix.samples(), pix.width(), pix.height(), pix.components(),
+                                               pix.stride(), tier, true),
+                                   pix.width(), pix.height(), pix.components(), input.doc.page_bounds(page)};
+            },
+            [&](int page, PagePicture &&picture) {
+                report(progress_callback, page + 1, count);
+                pictures += static_cast<std::int64_t>(picture.jpeg.size());
+                if (pictures >= smaller_than)
+                    return false;
+                mu::append_jpeg_page(out, picture.jpeg, picture.width, picture.height, picture.components,
+                                     picture.box.width(), picture.box.height());
+                return true;
+            });
+        if (pictures >= smaller_than)
+            return false;
+        save(out, output_path, {.garbage = 4, .compress = true, .compress_images = true, .clean = true});
+        return true;
+    });
+}
+
+bool _compress_pdf_single_pass(const QString &input_path, const QString &output_path, int target_dpi,
+                               int jpeg_quality, const PageProgressCallback &progress_callback)
+{
+    const ImageTier tier{.dpi = target_dpi, .quality = jpeg_quality, .subsampling = 0};
+    return raster_document(input_path, output_path, tier, progress_callback, std::numeric_limits<std::int64_t>::max());
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The size-reduction runs without threads of their own: a folder run (in
+// place with undo backups, or new "_DaNen" / "_CanKyLai" files) and a branch
+// run (the whole tree copied to its "_1MB" sibling, PDFs compressed on the
+// way), the undo backups and the branch target.
+
+#include "base/file_safety.h"
+#include "pdf/sizing/size_records.h"
+#include "pdf/sizing/size_engine.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// What a run reports as it goes; every member may be empty.
+struct CompressionEvents {
+    // (percent 0 ... 100, status, current file, detail)
+    std::function<void(double, const QString &, const QString &, const QString &)> progress;
+    // (index into the run's PDF list, result)
+    std::function<void(int, const CompressionRowResult &)> file_completed;
+    // (other files copied, PDFs done, PDFs in all, bytes saved so far)
+    std::function<void(int, int, int, std::int64_t)> stats;
+    // Looked at between files (and by the branch run's page callback).
+    std::function<bool()> cancelled;
+};
+
+struct BatchCompressJob {
+    QString folder;
+    QString out_folder;
+    CompressionFileList files;
+    bool is_overwrite = true;
+    CompressionLevel selected_level = 2;
+    bool compress_under_20mb = false;
+    bool enforce_500kb = true;
+    bool allow_signature_removal = false;
+    bool enforce_20mb = true;
+    QString backup_folder;          // empty: backup_folder_path()
+};
+
+// Compresses the job's files one by one. A file whose undo backup cannot be
+// made, whose result cannot be written, or whose handling throws, fails alone
+// and keeps its source as it was.
+CompressionRunSummary run_batch_compression(const BatchCompressJob &job, const CompressionEvents &events);
+
+struct BranchCompressJob {
+    QString branch_folder;
+    QString target_root;
+    CompressionFileList pdf_items;
+    CompressionFileList non_pdf_items;
+    CompressionLevel selected_level = 2;
+    bool compress_under_20mb = true;
+    bool enforce_500kb = true;
+    bool allow_signature_removal = false;
+    bool enforce_20mb = true;
+};
+
+struct BranchRunOutcome {
+    std::optional<CompressionRunSummary> summary;
+    QString error;                  // when the target folder could not be made
+};
+
+// Copies the tree into target_root, every other file first, then every PDF,
+// compressing those that need it. The source tree is never written; a copy
+// that fails is a failure, never a kept or compressed file.
+BranchRunOutcome run_branch_copy_compression(const BranchCompressJob &job, const CompressionEvents &events);
+
+// The "_1MB" sibling of a branch folder, from its canonical path; a target
+// that is the branch itself, lies inside it, is the file system root or a
+// link is refused with a message.
+struct BranchTarget {
+    QString target;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+BranchTarget derive_branch_target(const QString &branch_path);
+// The copy folder as the save hint names it: the name of derive_branch_target's
+// folder, or its whole path where that does not stand beside the typed folder
+// (the path went through a link); empty where the branch is refused.
+QString shown_branch_target(const QString &branch_path);
+// Why target cannot take the copy of the branch (empty when it can): the
+// branch itself, inside it, the root, a link or not a folder.
+QString copy_target_error(const QString &branch_path, const QString &target);
+
+// "Velmoran_Backups" in the system temporary folder.
+QString backup_folder_path();
+// Creates the backup folder (mode 0700) or checks the one there: a real
+// folder of this user, made private when it was not.
+fsafe::Result prepare_backup_folder(const QString &folder);
+// Copies source into a new file of folder named "{pid}_{index}_{file name}.bak"
+// (a numbered variant when taken), created exclusively, with the source's times.
+struct BackupResult {
+    fsafe::Result result;
+    QString path;
+};
+BackupResult make_undo_backup(const QString &source, const QString &folder, int index);
+// Puts the backup's bytes back over the original through a temporary and an
+// atomic rename, then deletes the backup.
+fsafe::Result restore_backup(const UndoBackupItem &item);

@@ -1,0 +1,207 @@
+// Saving a PDF through a temporary beside its target, and the check of a written PDF.
+
+#include "mupdf/mupdf_save.h"
+#include "mupdf/mupdf_compose.h"
+#include "mupdf/mupdf_text.h"
+#include "support/booklet_fixtures.h"
+#include "support/helpers.h"
+#include "support/pdf_builder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <regex>
+
+namespace {
+
+std::string page_with(const std::string &content)
+{
+    PdfBuilder pdf;
+    pdf.add_page(200, 200, content, pdf_helvetica_resources());
+    return pdf.build();
+}
+
+// The cause verify_pdf_file gives, "" when the file passes.
+std::string fault_of(const QString &path, int pages)
+{
+    try {
+        mu::verify_pdf_file(path, pages);
+        return "";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.what_failed(), "Tệp PDF vừa ghi không đạt kiểm tra");
+        EXPECT_EQ(e.path(), path);
+        return e.why().toStdString();
+    }
+}
+
+// Objects of a PDF written without compression: number to body.
+std::map<int, std::string> written_objects(const std::string &pdf)
+{
+    std::map<int, std::string> objects;
+    static const std::regex object(R"((\d+) 0 obj\s([\s\S]*?)endobj)");
+    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), object); it != std::sregex_iterator(); ++it)
+        objects[std::stoi((*it)[1])] = (*it)[2];
+    return objects;
+}
+
+int count_matching(const std::map<int, std::string> &objects, const std::string &pattern)
+{
+    const std::regex re(pattern);
+    int n = 0;
+    for (const auto &entry : objects)
+        n += std::regex_search(entry.second, re) ? 1 : 0;
+    return n;
+}
+
+// The stream each page draws, in the order the pages were written.
+std::vector<int> page_contents(const std::map<int, std::string> &objects)
+{
+    static const std::regex page(R"(/Type\s*/Page(?![a-z]))");
+    static const std::regex contents(R"(/Contents\s*(\d+) 0 R)");
+    std::vector<int> refs;
+    for (const auto &entry : objects) {
+        std::smatch m;
+        if (std::regex_search(entry.second, page) && std::regex_search(entry.second, m, contents))
+            refs.push_back(std::stoi(m[1]));
+    }
+    return refs;
+}
+
+// Equal objects are merged on saving at garbage level 3 (streams too at 4), as
+// the library's own pass merges them: into the first of them, in one pass.
+TEST(SaveMergesEqualObjects, AsTheLibraryDoes)
+{
+    PdfBuilder b;
+    const int parent = b.pages_object();
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const int font_a = b.add(font);
+    const int font_b = b.add(font);
+    const std::string text_a = pdf_text_content("Giong", 50, 100, 24);
+    const struct {
+        std::string content;
+        int font;
+    } pages[] = {{text_a, font_a}, {text_a, font_b}, {pdf_text_content("Khac", 50, 100, 24), font_a}, {text_a, font_a}};
+    std::string kids;
+    for (const auto &p : pages) {
+        const int contents = b.add_stream("", p.content);
+        kids += std::to_string(b.add("<< /Type /Page /Parent " + std::to_string(parent) +
+                                     " 0 R /MediaBox [0 0 200 200] /Contents " + std::to_string(contents) +
+                                     " 0 R /Resources << /Font << /F1 " + std::to_string(p.font) + " 0 R >> >> >>")) +
+                " 0 R ";
+    }
+    b.set(parent, "<< /Type /Pages /Kids [" + kids + "] /Count 4 >>");
+    const std::string pdf = b.build_as_is(b.add("<< /Type /Catalog /Pages " + std::to_string(parent) + " 0 R >>"));
+
+    for (const int level : {3, 4}) {
+        SCOPED_TRACE(level);
+        const mu::Document doc = mu::Document::open_bytes(pdf);
+        const std::string written = doc.write({.garbage = level}).str();
+        const auto objects = written_objects(written);
+        EXPECT_EQ(count_matching(objects, R"(/BaseFont\s*/Helvetica)"), 1);
+        const std::vector<int> contents = page_contents(objects);
+        ASSERT_EQ(contents.size(), 4u);
+        // Pages 1, 2 and 4 draw the same stream; only level 4 merges streams.
+        EXPECT_EQ(contents[0] == contents[1] && contents[0] == contents[3], level == 4);
+        EXPECT_NE(contents[0], contents[2]);
+        // Pages 1 and 2 differed before the merge (other fonts, other streams): both stay.
+        // Left: the page tree, one font, four pages, their streams, the catalogue.
+        EXPECT_EQ(static_cast<int>(objects.size()), 1 + 1 + 4 + (level == 4 ? 2 : 4) + 1);
+
+        const mu::Document reread = mu::Document::open_bytes(written);
+        ASSERT_EQ(reread.page_count(), 4);
+        for (int page = 0; page < 4; ++page)
+            EXPECT_NE(mu::page_text(reread, page).find(page == 2 ? "Khac" : "Giong"), std::string::npos);
+    }
+}
+
+TEST(VerifyPdfFile, NamesTheFirstFault)
+{
+    QTemporaryDir dir;
+    const std::string good = make_text_pdf({"A", "B"});
+    const struct {
+        const char *name;
+        std::string bytes;
+        int pages;
+        const char *fault;
+    } cases[] = {
+        {"good", good, 2, ""},
+        {"page count", good, 3, "có 2 trang thay vì 3"},
+        {"missing picture", page_with("/Im9 Do"), 1, "trang 1: cannot find XObject resource 'Im9'"},
+        {"no font set", page_with("BT (x) Tj ET"), 1, "trang 1: cannot draw text since font and size not set"},
+        {"unknown operator", page_with("q 1 2 3 foo Q"), 1, "trang 1: unknown keyword: 'foo'"},
+        {"broken string", page_with("BT /F1 12 Tf (open Tj ET"), 1, "trang 1: syntax error in content stream"},
+        // What a save that kept the encryption of an owner-password file gives.
+        {"mixed encryption", testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}, {.comment = "", .plain_page = 1}), 2,
+         "trang 2: syntax error in content stream"},
+        {"needs repair", good.substr(0, good.size() / 2), 2, "phải sửa khi mở (cannot find startxref)"},
+        {"no pdf", "hello", 1, "dữ liệu hỏng hoặc không đọc được (chi tiết: no objects found)"},
+    };
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(c.name);
+        testutil::write_file(path, c.bytes);
+        EXPECT_EQ(fault_of(path, c.pages), c.fault) << c.name;
+    }
+}
+
+TEST(SavePdfAtomic, OwnerPasswordFileIsWrittenDecryptedAndChecked)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("out.pdf");
+    testutil::write_file(target, std::string("older"));
+    const mu::Document source = mu::Document::open_bytes(testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}));
+    ASSERT_NE(mu::metadata(source, "encryption"), "None");
+    mu::AtomicSave how;
+    how.expected_pages = 2;
+    const std::int64_t written = mu::save_pdf_atomic(source, target, how);
+    EXPECT_EQ(written, QFileInfo(target).size());
+    EXPECT_EQ(testutil::read_file(target).indexOf("/Encrypt"), -1);
+    const mu::Document out = mu::Document::open(target.toStdString());
+    EXPECT_EQ(mu::metadata(out, "encryption"), "None");
+    EXPECT_EQ(testutil::page_labels(mu::page_text(out, 1)), std::vector<int>{2});
+    EXPECT_EQ(testutil::list_dir(dir.path()), QStringList{"out.pdf"});
+
+    // A file that fails its check never reaches the target.
+    how.expected_pages = 3;
+    EXPECT_THROW(mu::save_pdf_atomic(source, dir.filePath("three.pdf"), how), EngineError);
+    EXPECT_EQ(testutil::list_dir(dir.path()), QStringList{"out.pdf"});
+}
+
+TEST(SavePdfAtomic, NeverWritesThroughALinkOrASpecialFile)
+{
+    QTemporaryDir dir;
+    testutil::write_file(dir.filePath("real.pdf"), std::string("kept"));
+    ASSERT_TRUE(QFile::link(dir.filePath("real.pdf"), dir.filePath("link.pdf")));
+    ASSERT_TRUE(QFile::link(dir.filePath("gone.pdf"), dir.filePath("dangling.pdf")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.pdf")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.pdf"));
+    const mu::Document doc = mu::Document::open_bytes(make_text_pdf({"A"}));
+    const struct {
+        QString target;
+        const char *why;
+    } cases[] = {
+        {dir.filePath("link.pdf"), "là một liên kết tượng trưng, không phải tệp thường"},
+        {dir.filePath("dangling.pdf"), "là một liên kết tượng trưng, không phải tệp thường"},
+        {dir.filePath("pipe.pdf"), "là một FIFO, không phải tệp thường"},
+        {dir.filePath("folder.pdf"), "là một thư mục, không phải tệp thường"},
+        {"/dev/null", "là một thiết bị, không phải tệp thường"},
+    };
+    for (const auto &c : cases) {
+        try {
+            mu::save_pdf_atomic(doc, c.target);
+            ADD_FAILURE() << c.target.toStdString();
+        } catch (const EngineError &e) {
+            EXPECT_EQ(e.message(), "Không ghi được tệp PDF '" + c.target + "': " + c.why);
+        }
+    }
+    EXPECT_EQ(testutil::read_file(dir.filePath("real.pdf")), "kept");
+    EXPECT_TRUE(QFileInfo(dir.filePath("link.pdf")).isSymLink());
+    EXPECT_EQ(testutil::list_dir(dir.path()),
+              (QStringList{"dangling.pdf", "folder.pdf", "link.pdf", "pipe.pdf", "real.pdf"}));
+}
+
+}  // namespace

@@ -1,0 +1,301 @@
+// Output of the booklet engine: paths, the atomic write, the stamp, progress,
+// failures that leave nothing behind, and the bench command.
+#include "pdf/booklet/booklet_pdf_engine.h"
+#include "pdf/booklet/booklet_pdf_engine_detail.h"
+#include "mupdf/mupdf_compose.h"
+#include "mupdf/mupdf_text.h"
+#include "support/booklet_fixtures.h"
+#include "support/helpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <regex>
+
+#include <sys/stat.h>
+
+namespace {
+
+using booklet::PdfEngineError;
+using booklet::ProcessingOptions;
+using booklet::OutputMode;
+namespace detail = booklet::detail;
+
+class BookletOutput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        input = dir.filePath("scan.pdf");
+        testutil::write_file(input, testutil::make_scans_pdf(testutil::booklet_scans(2, true)));
+        input_bytes = testutil::read_file(input);
+    }
+    QString path(const QString &name) const { return dir.filePath(name); }
+    // The message of the PdfEngineError fn throws, "" when none.
+    static std::string error_of(const std::function<void()> &fn)
+    {
+        try {
+            fn();
+        } catch (const PdfEngineError &e) {
+            return e.what();
+        }
+        return "";
+    }
+    // Nothing in the folder but the source and the names given.
+    void expect_folder(QStringList names) const
+    {
+        names << "scan.pdf";
+        names.sort();
+        EXPECT_EQ(testutil::list_dir(dir.path()), names);
+        EXPECT_EQ(testutil::read_file(input), input_bytes) << "source changed";
+    }
+    QTemporaryDir dir;
+    QString input;
+    QByteArray input_bytes;
+};
+
+TEST_F(BookletOutput, DefaultAndGivenPaths)
+{
+    const booklet::ProcessingResult first = booklet::process_pdf(input);
+    EXPECT_EQ(first.output_path, QFileInfo(path("scan_DaXuLy.pdf")).canonicalFilePath());
+    EXPECT_EQ(first.size_bytes, QFileInfo(first.output_path).size());
+    const booklet::ProcessingResult second = booklet::process_pdf(input);
+    EXPECT_EQ(QFileInfo(second.output_path).fileName(), "scan_DaXuLy_01.pdf");
+    testutil::touch(path("scan_DaXuLy_02.pdf"));
+    EXPECT_EQ(QFileInfo(detail::_default_output_path(input)).fileName(), "scan_DaXuLy_03.pdf");
+    EXPECT_EQ(QFileInfo(detail::_default_output_path(path("a.b.PDF"))).fileName(), "a.b_DaXuLy.pdf");
+    const QString vietnamese = path("Sổ lý lịch Đảng viên.pdf");
+    QFile::copy(input, vietnamese);
+    EXPECT_EQ(QFileInfo(booklet::process_pdf(vietnamese).output_path).fileName(), "Sổ lý lịch Đảng viên_DaXuLy.pdf");
+
+    // Missing extensions are added to the whole name; relative paths and links resolved.
+    EXPECT_EQ(QFileInfo(booklet::process_pdf(input, path("plain")).output_path).fileName(), "plain.pdf");
+    EXPECT_EQ(QFileInfo(booklet::process_pdf(input, path("notes.txt")).output_path).fileName(), "notes.txt.pdf");
+    EXPECT_EQ(QFileInfo(booklet::process_pdf(input, path("UPPER.PDF")).output_path).fileName(), "UPPER.PDF");
+    QDir(dir.path()).mkdir("real");
+    QFile::link(path("real"), path("linked"));
+    EXPECT_EQ(detail::_normalize_output_path(path("linked/x")), QFileInfo(path("real")).canonicalFilePath() + "/x.pdf");
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(path("real"));
+    EXPECT_EQ(detail::_normalize_output_path("rel"), QFileInfo(path("real")).canonicalFilePath() + "/rel.pdf");
+    QDir::setCurrent(cwd);
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", path("real").toUtf8());
+    EXPECT_EQ(detail::_normalize_output_path("~/h.pdf"), QFileInfo(path("real")).canonicalFilePath() + "/h.pdf");
+    qputenv("HOME", home);
+}
+
+TEST_F(BookletOutput, RefusedDestinations)
+{
+    QFile::link(input, path("alias.pdf"));
+    testutil::write_file(path("taken.pdf"), std::string("keep me"));
+    const char *source = "The source PDF cannot be overwritten.";
+    EXPECT_EQ(error_of([&] { booklet::process_pdf(input, input, std::nullopt, true); }), source);
+    EXPECT_EQ(error_of([&] { booklet::process_pdf(input, path("alias.pdf"), std::nullopt, true); }), source);
+    EXPECT_EQ(error_of([&] { booklet::process_pdf(input, path("scan")); }), source);   // .pdf added
+    EXPECT_EQ(error_of([&] { booklet::process_pdf(input, path("missing/out.pdf")); }), "Output directory does not exist.");
+    EXPECT_EQ(error_of([&] { booklet::process_pdf(input, path("taken.pdf")); }),
+              "Output already exists; pass overwrite=True to replace it.");
+    EXPECT_EQ(testutil::read_file(path("taken.pdf")), "keep me");
+    expect_folder({"alias.pdf", "taken.pdf"});
+
+    // With overwrite the file is replaced by the complete result.
+    const booklet::ProcessingResult r = booklet::process_pdf(input, path("taken.pdf"), std::nullopt, true);
+    EXPECT_EQ(r.output_pages, 2);
+    EXPECT_EQ(mu::Document::open(path("taken.pdf").toStdString()).page_count(), 2);
+    expect_folder({"alias.pdf", "taken.pdf"});
+}
+
+TEST_F(BookletOutput, StampAndVectorContent)
+{
+    const booklet::ProcessingResult r = booklet::process_pdf(input, path("out.pdf"));
+    const mu::Document out = mu::Document::open(r.output_path.toStdString());
+    EXPECT_EQ(mu::metadata(out, "info:Title"), "Hồ Sơ Đảng Viên - VELMORAN");
+    EXPECT_EQ(mu::metadata(out, "info:Author"), "VELMORAN");
+    EXPECT_EQ(mu::metadata(out, "info:Subject"), "Chuẩn hóa & Xử lý Hồ sơ Tự động");
+    EXPECT_EQ(mu::metadata(out, "info:Keywords"), "Velmoran, PDF, Hồ Sơ Đảng Viên");
+    EXPECT_EQ(mu::metadata(out, "info:Creator"), "VELMORAN");
+    EXPECT_EQ(mu::metadata(out, "info:Producer"), "VELMORAN");
+    // Pages are drawn, not pictured: the labels are still text.
+    EXPECT_EQ(testutil::page_labels(mu::page_text(out, 1, true)), (std::vector<int>{2, 3}));
+}
+
+// A file locked only against changes is read, and its booklet written unlocked.
+TEST_F(BookletOutput, OwnerProtectedInputIsWrittenInTheClear)
+{
+    const QString locked = path("locked.pdf");
+    testutil::write_file(locked, testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}));
+    ProcessingOptions o;
+    o.keep_first_source_page_intact = false;
+    o.output_mode = OutputMode::SinglePages;
+    const booklet::ProcessingResult r = booklet::process_pdf(locked, path("out.pdf"), o);
+    EXPECT_EQ(r.output_pages, 4);
+    const mu::Document out = mu::Document::open(r.output_path.toStdString());
+    EXPECT_EQ(mu::metadata(out, "encryption"), "None");
+    EXPECT_EQ(mu::metadata(out, "info:Title"), "Hồ Sơ Đảng Viên - VELMORAN");
+    std::vector<int> labels;
+    for (int p = 0; p < out.page_count(); ++p)
+        for (int label : testutil::page_labels(mu::page_text(out, p, true)))
+            labels.push_back(label);
+    EXPECT_EQ(labels.size(), 2u);
+}
+
+// Pictures of the scans are written once, however many pieces show them.
+TEST_F(BookletOutput, ScanPicturesAreSharedNotCopied)
+{
+    const QString jpeg = path("jpeg.pdf");
+    testutil::write_file(jpeg, testutil::make_jpeg_scans_pdf(4, 300, 420));
+    for (const char *mode : {"paired_spreads", "single_pages"}) {
+        SCOPED_TRACE(mode);
+        ProcessingOptions o;
+        o.output_mode = booklet::parse_option<booklet::OutputMode>(mode);
+        o.keep_first_source_page_intact = false;
+        const booklet::ProcessingResult r = booklet::process_pdf(jpeg, path(QString(mode) + ".pdf"), o);
+        EXPECT_EQ(r.output_pages, std::string(mode) == "single_pages" ? 8 : 4);
+        EXPECT_LE(r.size_bytes, QFileInfo(jpeg).size() * 105 / 100);
+        const std::string bytes = testutil::read_file(r.output_path).toStdString();
+        const std::regex image("/Subtype\\s*/Image");
+        EXPECT_EQ(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), image), std::sregex_iterator()), 4);
+    }
+}
+
+TEST_F(BookletOutput, ProgressReports)
+{
+    std::vector<std::pair<QString, double>> reports;
+    booklet::process_pdf(input, path("out.pdf"), std::nullopt, false,
+                         [&](const QString &m, double f) { reports.emplace_back(m, f); });
+    const std::vector<std::pair<QString, double>> expected = {
+        {"Opening PDF", 0.02},         {"Normalizing source page 1/2", 0.18}, {"Normalizing source page 2/2", 0.28},
+        {"Cutting source page 1/2", 0.39}, {"Cutting source page 2/2", 0.50},  {"Merging output page 1/2", 0.70},
+        {"Merging output page 2/2", 0.85}, {"Writing output PDF", 0.92},       {"Completed", 1.0},
+    };
+    ASSERT_EQ(reports.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(reports[i].first, expected[i].first);
+        EXPECT_NEAR(reports[i].second, expected[i].second, 1e-9) << expected[i].first.toStdString();
+    }
+
+    ProcessingOptions single;
+    single.output_mode = OutputMode::SinglePages;
+    std::vector<QString> messages;
+    double last = 0;
+    bool rising = true;
+    booklet::process_pdf(input, path("single.pdf"), single, false, [&](const QString &m, double f) {
+        messages.push_back(m);
+        rising = rising && f >= last;
+        last = f;
+    });
+    EXPECT_TRUE(rising);
+    EXPECT_EQ(last, 1.0);
+    EXPECT_EQ(messages[5], "Creating output page 1/3");
+    EXPECT_EQ(messages[7], "Creating output page 3/3");
+}
+
+// A callback that throws stops the run at that report: a clear error, no
+// output, no temporary file, the source as it was; MuPDF keeps working.
+TEST_F(BookletOutput, ThrowingCallbackLeavesNothingBehind)
+{
+    const int reports_before_completed = 8;
+    for (int stop = 0; stop < reports_before_completed; ++stop) {
+        SCOPED_TRACE("stop at report " + std::to_string(stop));
+        int seen = 0;
+        const std::string message = error_of([&] {
+            booklet::process_pdf(input, path("out.pdf"), std::nullopt, false, [&](const QString &, double) {
+                if (seen++ == stop)
+                    throw std::runtime_error("cancelled by the user");
+            });
+        });
+        EXPECT_EQ(message, "PDF processing failed: cancelled by the user");
+        expect_folder({});
+    }
+    // Once the output is in place, a failing last report does not undo the success.
+    const booklet::ProcessingResult r =
+        booklet::process_pdf(input, path("out.pdf"), std::nullopt, false, [&](const QString &m, double) {
+            if (m == "Completed")
+                throw std::runtime_error("too late");
+        });
+    EXPECT_EQ(r.output_pages, 2);
+    expect_folder({"out.pdf"});
+}
+
+// A destination that appears while the result is written is never replaced.
+TEST_F(BookletOutput, OutputCreatedMeanwhileIsNotReplaced)
+{
+    testutil::write_file(path("out.pdf"), std::string("another process"));
+    testutil::write_file(path(".out.partial.pdf"), std::string("finished result"));
+    EXPECT_EQ(error_of([&] { detail::_commit_output(path(".out.partial.pdf"), path("out.pdf"), false); }),
+              "Output was created by another process.");
+    EXPECT_EQ(testutil::read_file(path("out.pdf")), "another process");
+
+    detail::_commit_output(path(".out.partial.pdf"), path("new.pdf"), false);
+    EXPECT_EQ(testutil::read_file(path("new.pdf")), "finished result");
+    expect_folder({"new.pdf", "out.pdf"});
+}
+
+// What stands at the output and is not a regular file is never written through or replaced.
+TEST_F(BookletOutput, OutputThatIsNoRegularFileIsRefused)
+{
+    QDir(dir.path()).mkpath("folder.pdf/inside");
+    testutil::write_file(path("elsewhere.pdf"), std::string("kept"));
+    ASSERT_TRUE(QFile::link(path("gone.pdf"), path("dangling.pdf")));
+    ASSERT_TRUE(QFile::link(path("elsewhere.pdf"), path("link.pdf")));
+    ASSERT_TRUE(QFile::link(input, path("to_source.pdf")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.pdf")).constData(), 0600), 0);
+    for (const char *name : {"folder.pdf", "dangling.pdf", "link.pdf", "pipe.pdf"})
+        for (bool overwrite : {false, true})
+            EXPECT_EQ(error_of([&] { booklet::process_pdf(input, path(name), std::nullopt, overwrite); }),
+                      "Output exists and is not a regular file.")
+                << name << overwrite;
+    // A link that leads to the source is the source.
+    for (bool overwrite : {false, true})
+        EXPECT_EQ(error_of([&] { booklet::process_pdf(input, path("to_source.pdf"), std::nullopt, overwrite); }),
+                  "The source PDF cannot be overwritten.");
+    EXPECT_TRUE(QFileInfo(path("folder.pdf/inside")).isDir());
+    EXPECT_TRUE(QFileInfo(path("dangling.pdf")).isSymLink());
+    EXPECT_EQ(testutil::read_file(path("elsewhere.pdf")), "kept");
+    EXPECT_EQ(QFileInfo(path("pipe.pdf")).isFile(), false);
+    expect_folder({"dangling.pdf", "elsewhere.pdf", "folder.pdf", "link.pdf", "pipe.pdf", "to_source.pdf"});
+}
+
+TEST_F(BookletOutput, BenchCommand)
+{
+    const QString bench = testutil::bench_bin();
+    ASSERT_FALSE(bench.isEmpty());
+    const testutil::RunResult ok =
+        testutil::run(bench,
+                      {"booklet", input, path("b.pdf"), "--set", "output_mode=single_pages", "--set",
+                       "keep_first_source_page_intact=false", "--set", "content_page_start=2"},
+                      dir.path());
+    ASSERT_EQ(ok.exit_code, 0) << ok.out.toStdString() << ok.err.toStdString();
+    const auto json = nlohmann::json::parse(ok.out.toStdString());
+    EXPECT_EQ(json["output_path"], QFileInfo(path("b.pdf")).canonicalFilePath().toStdString());
+    EXPECT_EQ(json["output_pages"], 3);
+    EXPECT_EQ(json["logical_pages"], 3);
+    EXPECT_EQ(json["source_content_pages"], 4);
+    EXPECT_EQ(json["size_bytes"], QFileInfo(path("b.pdf")).size());
+    EXPECT_TRUE(json["seconds"].is_number());
+
+    const struct {
+        QStringList args;
+        std::string error;
+    } failures[] = {
+        {{"booklet", input, path("b.pdf")}, "Output already exists; pass overwrite=True to replace it."},
+        {{"booklet", input, path("c.pdf"), "--set", "cut_percent=99"}, "cut_percent must be between 5 and 95."},
+        {{"booklet", input, path("c.pdf"), "--set", "split_mode=diagonal"}, "Unsupported split_mode."},
+        {{"booklet", input, path("c.pdf"), "--set", "content_page_start=0", "--set", "output_mode=x"},
+         "Unsupported output_mode."},
+        {{"booklet", input, path("c.pdf"), "--set", "colour=red"}, "unknown option in --set colour=red"},
+        {{"booklet", input, path("c.pdf"), "--set", "content_page_end=two"}, "bad value in --set content_page_end=two"},
+    };
+    for (const auto &f : failures) {
+        const testutil::RunResult r = testutil::run(bench, f.args, dir.path());
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(nlohmann::json::parse(r.out.toStdString())["error"], f.error);
+    }
+    EXPECT_FALSE(QFile::exists(path("c.pdf")));
+}
+
+}  // namespace

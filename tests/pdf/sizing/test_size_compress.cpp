@@ -1,0 +1,420 @@
+// compress_pdf_file: levels, signed files, copies, failures and temporaries.
+
+#include "mupdf/mupdf_pages.h"
+#include "mupdf/mupdf_save.h"
+#include "pdf/sizing/size_engine.h"
+#include "mupdf/mupdf_text.h"
+#include "support/booklet_fixtures.h"
+#include "support/helpers.h"
+#include "support/pdf_builder.h"
+#include "support/scan_fixtures.h"
+#include "support/stdout_capture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Three 300 dpi A4 scans with noise (over 1 MiB each), made once.
+const std::vector<std::string> &real_scans()
+{
+    static const std::vector<std::string> scans = {
+        scan_jpeg(2480, 3508, true, 92, 9, 1), scan_jpeg(2480, 3508, false, 95, 12, 2),
+        scan_jpeg(2480, 3508, true, 92, 9, 3)};
+    return scans;
+}
+
+FixturePage real_page(int i)
+{
+    const auto &scans = real_scans();
+    return jpeg_page(scans[static_cast<std::size_t>(i) % scans.size()], 2480, 3508, i % 3 != 1);
+}
+
+// n pages of padded flat JPEGs, each stored in exactly bytes (distinct contents).
+std::vector<FixturePage> padded_pages(int n, std::size_t bytes)
+{
+    std::vector<FixturePage> pages;
+    for (int i = 0; i < n; ++i)
+        pages.push_back(jpeg_page(padded_jpeg(1240, 1754, bytes, static_cast<unsigned char>(i + 1)), 1240, 1754, false));
+    return pages;
+}
+
+struct Folder {
+    QTemporaryDir dir;
+    QString in;
+    QString out;
+    QByteArray original;
+    explicit Folder(const std::string &pdf, const char *in_name = "in.pdf", const char *out_name = "out.pdf")
+    {
+        in = dir.filePath(in_name);
+        out = dir.filePath(out_name);
+        testutil::write_file(in, pdf);
+        original = testutil::read_file(in);
+    }
+    QStringList files() const { return testutil::list_dir(dir.path()); }
+};
+
+void expect_compliant(const QString &path, std::int64_t page_limit = MAX_PAGE_SIZE_BYTES)
+{
+    EXPECT_LE(QFileInfo(path).size(), MAX_20MB_BYTES);
+    const PageDetails details = get_pdf_page_details(path, page_limit);
+    EXPECT_TRUE(details.valid) << details.summary_str.toStdString();
+    EXPECT_FALSE(details.has_over_page) << details.summary_str.toStdString();
+}
+
+TEST(CompressPdf, ScansOverBothLimitsComeUnderThem)
+{
+    std::vector<FixturePage> pages;
+    for (int i = 0; i < 9; ++i)
+        pages.push_back(real_page(i));
+    Folder f(fixture_pdf(pages));
+    const std::int64_t size = f.original.size();
+    ASSERT_GT(size, MAX_20MB_BYTES);
+    const PageDetails before = get_pdf_page_details(f.in);
+    ASSERT_EQ(before.over_pages.size(), 9u);
+
+    std::vector<std::pair<int, int>> calls;
+    const CompressResult r =
+        compress_pdf_file(f.in, f.out,
+                          {.compression_level = "auto",
+                           .progress_callback = [&](int cur, int total) { calls.emplace_back(cur, total); },
+                           .ensure_unique = false});
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.orig_size, size);
+    EXPECT_EQ(r.actual_output_path, f.out);
+    EXPECT_EQ(r.new_size, QFileInfo(f.out).size());
+    expect_compliant(f.out);
+    EXPECT_EQ(mu::Document::open(f.out.toStdString()).page_count(), 9);
+    EXPECT_EQ(testutil::read_file(f.in), f.original);
+    EXPECT_EQ(f.files(), (QStringList{"in.pdf", "out.pdf"}));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), std::make_pair(1, 9));
+    for (const auto &[cur, total] : calls) {
+        EXPECT_EQ(total, 9);
+        EXPECT_GE(cur, 1);
+        EXPECT_LE(cur, 9);
+    }
+}
+
+TEST(CompressPdf, CompliantInputIsCopiedByteForByte)
+{
+    Folder f(fixture_pdf(padded_pages(3, 300000)));
+    {
+        QFile in(f.in);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        in.setFileTime(QDateTime::fromSecsSinceEpoch(1600000000), QFileDevice::FileModificationTime);
+    }
+    testutil::write_file(f.out, std::string("an older file"));
+    const std::int64_t size = f.original.size();
+
+    const CompressResult r = compress_pdf_file(f.in, f.out, {.ensure_unique = false});
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.orig_size, size);
+    EXPECT_EQ(r.new_size, size);
+    EXPECT_EQ(r.actual_output_path, f.out);
+    EXPECT_EQ(testutil::read_file(f.out), f.original);
+    EXPECT_EQ(QFileInfo(f.out).lastModified().toSecsSinceEpoch(), 1600000000);
+    EXPECT_EQ(f.files(), (QStringList{"in.pdf", "out.pdf"}));
+
+    // One file for both: nothing written, the input named as the result.
+    const CompressResult same = compress_pdf_file(f.in, f.in, {.ensure_unique = false});
+    EXPECT_TRUE(same.ok);
+    EXPECT_EQ(same.new_size, size);
+    EXPECT_EQ(same.actual_output_path, f.in);
+    EXPECT_EQ(testutil::read_file(f.in), f.original);
+    EXPECT_EQ(f.files(), (QStringList{"in.pdf", "out.pdf"}));
+}
+
+TEST(CompressPdf, UniqueNamesNeverReplaceAFile)
+{
+    Folder f(fixture_pdf(padded_pages(2, 1200000)), "in.pdf", "res.pdf");
+    testutil::write_file(f.out, std::string("keep me"));
+    testutil::write_file(f.dir.filePath("res_001.pdf"), std::string("keep me too"));
+
+    const CompressResult r = compress_pdf_file(f.in, f.out);   // level 2, unique name by default
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.actual_output_path, f.dir.filePath("res_002.pdf"));
+    expect_compliant(r.actual_output_path);
+    EXPECT_EQ(testutil::read_file(f.out), QByteArray("keep me"));
+    EXPECT_EQ(testutil::read_file(f.dir.filePath("res_001.pdf")), QByteArray("keep me too"));
+    EXPECT_EQ(f.files(), (QStringList{"in.pdf", "res.pdf", "res_001.pdf", "res_002.pdf"}));
+
+    // Asked to write over the input: the input stays, the result gets a free name beside it.
+    const CompressResult in_place = compress_pdf_file(f.in, f.in, {.ensure_unique = false});
+    EXPECT_TRUE(in_place.ok);
+    EXPECT_EQ(in_place.actual_output_path, f.dir.filePath("in_001.pdf"));
+    EXPECT_EQ(testutil::read_file(f.in), f.original);
+    expect_compliant(in_place.actual_output_path);
+    QFile::remove(in_place.actual_output_path);
+
+    // The automatic level takes the unique name once.
+    const CompressResult again = compress_pdf_file(f.in, f.out, {.compression_level = CompressionLevel()});
+    EXPECT_TRUE(again.ok);
+    EXPECT_EQ(again.actual_output_path, f.dir.filePath("res_003.pdf"));
+}
+
+TEST(CompressPdf, SignedFileRefusedUnlessStrippingIsAllowed)
+{
+    FixtureOptions options;
+    options.signature_field = true;
+    options.title = "Ho so ky so";
+    Folder f(fixture_pdf({real_page(0), real_page(1)}, options));
+    const std::int64_t size = f.original.size();
+
+    const CompressResult refused =
+        compress_pdf_file(f.in, f.out, {.compression_level = "auto", .ensure_unique = false});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.orig_size, size);
+    EXPECT_EQ(refused.new_size, size);
+    EXPECT_EQ(refused.actual_output_path, f.out);
+    EXPECT_EQ(f.files(), QStringList{"in.pdf"});
+
+    const CompressResult in_place =
+        compress_pdf_file(f.in, f.in, {.compression_level = "auto", .ensure_unique = false, .strip_signatures = true});
+    EXPECT_FALSE(in_place.ok);
+    EXPECT_EQ(in_place.new_size, size);
+    EXPECT_EQ(f.files(), QStringList{"in.pdf"});
+
+    const CompressResult stripped =
+        compress_pdf_file(f.in, f.out, {.compression_level = "auto", .ensure_unique = false, .strip_signatures = true});
+    EXPECT_TRUE(stripped.ok);
+    EXPECT_EQ(stripped.orig_size, size);
+    EXPECT_EQ(stripped.actual_output_path, f.out);
+    EXPECT_EQ(stripped.new_size, QFileInfo(f.out).size());
+    EXPECT_FALSE(_has_signature_field(f.out));
+    expect_compliant(f.out, 734003);
+    EXPECT_EQ(testutil::read_file(f.in), f.original);
+    EXPECT_EQ(f.files(), (QStringList{"in.pdf", "out.pdf"}));
+}
+
+TEST(CompressPdf, BadInputWritesNothing)
+{
+    const std::string good = fixture_pdf(padded_pages(2, 1200000));
+    struct Case {
+        const char *name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {{"junk", "PK\x03\x04 a zip, not a pdf"},
+                                     {"empty", ""},
+                                     {"zero_pages", zero_page_pdf()},
+                                     {"encrypted", encrypted_pdf()},
+                                     {"truncated", good.substr(0, good.size() / 3)}};
+    for (const Case &c : cases) {
+        Folder f(c.bytes);
+        const CompressResult r = compress_pdf_file(f.in, f.out, {.compression_level = "auto", .ensure_unique = false});
+        EXPECT_EQ(testutil::read_file(f.in), f.original) << c.name;
+        if (r.ok) {
+            // Repaired by the reader: then a proper result.
+            expect_compliant(f.out);
+            EXPECT_EQ(f.files(), (QStringList{"in.pdf", "out.pdf"})) << c.name;
+            continue;
+        }
+        EXPECT_EQ(r.orig_size, static_cast<std::int64_t>(c.bytes.size())) << c.name;
+        EXPECT_EQ(r.new_size, 0) << c.name;
+        EXPECT_EQ(r.actual_output_path, f.out);
+        EXPECT_EQ(f.files(), QStringList{"in.pdf"}) << c.name;
+    }
+
+    QTemporaryDir dir;
+    const CompressResult missing = compress_pdf_file(dir.filePath("nope.pdf"), dir.filePath("out.pdf"));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.orig_size, 0);
+    EXPECT_EQ(missing.new_size, 0);
+    EXPECT_EQ(missing.actual_output_path, dir.filePath("out.pdf"));
+    EXPECT_EQ(missing.error, "Không tìm thấy tệp '" + dir.filePath("nope.pdf") + "'");
+    EXPECT_TRUE(testutil::list_dir(dir.path()).isEmpty());
+
+    // A folder or a FIFO under a PDF's name is there, but is no file to read (a FIFO is never opened).
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.pdf")).constData(), 0600), 0);
+    const std::pair<QString, const char *> specials[] = {{dir.filePath("folder.pdf"), "một thư mục"},
+                                                         {dir.filePath("pipe.pdf"), "một FIFO"}};
+    for (const auto &[special, kind] : specials) {
+        const CompressResult r = compress_pdf_file(special, dir.filePath("out.pdf"));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, "Không đọc được tệp '" + special + "': là " + kind + ", không phải tệp thường");
+    }
+    EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"folder.pdf", "pipe.pdf"}));
+}
+
+TEST(CompressPdf, RulesThatAreOffAndForcedRuns)
+{
+    // 22 pages just under 1 MiB each: over the file limit only.
+    Folder f(fixture_pdf(padded_pages(22, 1000000)));
+    const std::int64_t size = f.original.size();
+    ASSERT_GT(size, MAX_20MB_BYTES);
+
+    const CompressResult no_file_rule =
+        compress_pdf_file(f.in, f.out, {.ensure_unique = false, .enforce_20mb = false});
+    EXPECT_TRUE(no_file_rule.ok);
+    EXPECT_EQ(no_file_rule.new_size, size);
+    EXPECT_EQ(testutil::read_file(f.out), f.original);
+
+    const CompressResult file_rule = compress_pdf_file(f.in, f.out, {.ensure_unique = false});
+    EXPECT_TRUE(file_rule.ok);
+    EXPECT_LT(file_rule.new_size, MAX_20MB_BYTES);
+    expect_compliant(f.out);
+
+    // Pages over 1 MiB with the page rule off: already compliant.
+    Folder g(fixture_pdf(padded_pages(2, 1200000)));
+    const CompressResult no_page_rule =
+        compress_pdf_file(g.in, g.out, {.enforce_500kb_per_page = false, .ensure_unique = false});
+    EXPECT_TRUE(no_page_rule.ok);
+    EXPECT_EQ(testutil::read_file(g.out), g.original);
+
+    // Forced on a file nothing can shrink: the input itself is the result.
+    Folder h(make_text_pdf({"Mot"}));
+    mu::AtomicSave measured;
+    measured.write = mu::page_measure_options();
+    mu::save_pdf_atomic(mu::Document::open(h.in.toStdString()), h.in, measured);
+    h.original = testutil::read_file(h.in);
+    const CompressResult forced = compress_pdf_file(h.in, h.out, {.compress_under_20mb = true, .ensure_unique = false});
+    EXPECT_TRUE(forced.ok);
+    EXPECT_EQ(forced.new_size, h.original.size());
+    EXPECT_EQ(testutil::read_file(h.out), h.original);
+    EXPECT_EQ(h.files(), (QStringList{"in.pdf", "out.pdf"}));
+}
+
+TEST(CompressPdf, NoCandidateMeetingTheRulesIsNotWritten)
+{
+    FixturePage page = jpeg_page(scan_jpeg(1240, 1754, true, 90, 25), 1240, 1754, true);
+    page.text = "Van ban";
+    Folder f(fixture_pdf({page}));
+    const CompressResult r =
+        compress_pdf_file(f.in, f.out, {.compression_level = 3, .max_page_size_bytes = 3000, .ensure_unique = false});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "Không nén đạt chuẩn ở mức 3: bản tốt nhất có 1 trang trên giới hạn 2.9 KB của trang");
+    EXPECT_EQ(r.orig_size, f.original.size());
+    EXPECT_GT(r.new_size, 3000);
+    EXPECT_EQ(testutil::read_file(f.in), f.original);
+    EXPECT_EQ(f.files(), QStringList{"in.pdf"});
+}
+
+TEST(CompressPdf, AProgressCallbackThatThrowsEndsTheCallCleanly)
+{
+    Folder f(fixture_pdf(padded_pages(3, 1200000)));
+    int calls = 0;
+    auto stop_at_second = [&](int, int) {
+        if (++calls == 2)
+            throw std::runtime_error("dừng");
+    };
+    EXPECT_THROW(compress_pdf_file(f.in, f.out, {.progress_callback = stop_at_second, .ensure_unique = false}),
+                 std::runtime_error);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(testutil::read_file(f.in), f.original);
+    EXPECT_EQ(f.files(), QStringList{"in.pdf"});
+}
+
+// An owner password alone: the result is written decrypted, reads back whole and
+// stands for the source. A result that does not read back cleanly is discarded.
+TEST(CompressPdf, WrittenResultIsDecryptedAndCheckedFirst)
+{
+    Folder locked(testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}, {.comment = std::string(400000, 'x')}));
+    const CompressResult r =
+        compress_pdf_file(locked.in, locked.out, {.compress_under_20mb = true, .ensure_unique = false});
+    ASSERT_TRUE(r.ok);
+    EXPECT_LT(r.new_size, r.orig_size);
+    EXPECT_EQ(testutil::read_file(locked.out).indexOf("/Encrypt"), -1);
+    EXPECT_NO_THROW(mu::verify_pdf_file(locked.out, 2));
+    const mu::Document out = mu::Document::open(locked.out.toStdString());
+    EXPECT_EQ(testutil::page_labels(mu::page_text(out, 0)), std::vector<int>{1});
+    EXPECT_EQ(testutil::page_labels(mu::page_text(out, 1)), std::vector<int>{2});
+    EXPECT_EQ(testutil::read_file(locked.in), locked.original);
+    EXPECT_EQ(locked.files(), (QStringList{"in.pdf", "out.pdf"}));
+
+    // Its content draws text without a font: so does every candidate.
+    PdfBuilder pdf;
+    pdf.add_page(595, 842, "BT (x) Tj ET\n%" + std::string(400000, 'x') + "\n");
+    Folder flawed(pdf.build());
+    StdoutCapture capture;
+    const CompressResult refused =
+        compress_pdf_file(flawed.in, flawed.out, {.compress_under_20mb = true, .ensure_unique = false});
+    const std::string printed = capture.finish();
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.actual_output_path, flawed.out);
+    EXPECT_NE(printed.find("Lỗi kiểm tra PDF đã nén: Tệp PDF vừa ghi không đạt kiểm tra '"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("': trang 1: cannot draw text since font and size not set\n"), std::string::npos) << printed;
+    EXPECT_EQ(testutil::read_file(flawed.in), flawed.original);
+    EXPECT_EQ(flawed.files(), QStringList{"in.pdf"});
+}
+
+// Whatever stands at the output and is not a regular file is refused before any work.
+TEST(CompressPdf, OutputThatIsNoRegularFileIsRefused)
+{
+    Folder f(fixture_pdf(padded_pages(2, 1200000)));
+    testutil::write_file(f.dir.filePath("other.pdf"), std::string("kept"));
+    ASSERT_TRUE(QFile::link(f.dir.filePath("other.pdf"), f.dir.filePath("link.pdf")));
+    ASSERT_TRUE(QFile::link(f.dir.filePath("gone.pdf"), f.dir.filePath("dangling.pdf")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(f.dir.filePath("pipe.pdf")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(f.dir.path()).mkdir("folder.pdf"));
+    const struct {
+        QString out;
+        const char *kind;
+    } cases[] = {{f.dir.filePath("link.pdf"), "một liên kết tượng trưng"},
+                 {f.dir.filePath("dangling.pdf"), "một liên kết tượng trưng"},
+                 {f.dir.filePath("pipe.pdf"), "một FIFO"},
+                 {f.dir.filePath("folder.pdf"), "một thư mục"},
+                 {"/dev/null", "một thiết bị"}};
+    for (const auto &c : cases) {
+        const QString expected = "Không ghi được tệp '" + c.out + "': là " + c.kind + ", không phải tệp thường";
+        for (const CompressionLevel &level : {CompressionLevel(2), CompressionLevel()}) {
+            try {
+                static_cast<void>(compress_pdf_file(f.in, c.out, {.compression_level = level, .ensure_unique = false}));
+                ADD_FAILURE() << c.out.toStdString();
+            } catch (const EngineError &e) {
+                EXPECT_EQ(e.message(), expected);
+            }
+        }
+        const auto bench = testutil::run(testutil::bench_bin(), {"compress", f.in, c.out}, f.dir.path());
+        EXPECT_EQ(bench.exit_code, 1);
+        EXPECT_EQ(QJsonDocument::fromJson(bench.out).object()["error"].toString(), expected);
+    }
+    EXPECT_EQ(testutil::read_file(f.dir.filePath("other.pdf")), "kept");
+    EXPECT_TRUE(QFileInfo(f.dir.filePath("link.pdf")).isSymLink());
+    EXPECT_EQ(testutil::read_file(f.in), f.original);
+    EXPECT_EQ(f.files(), (QStringList{"dangling.pdf", "folder.pdf", "in.pdf", "link.pdf", "other.pdf", "pipe.pdf"}));
+}
+
+TEST(BenchCommands, PrintOneJsonObject)
+{
+    Folder f(fixture_pdf(padded_pages(2, 1200000)));
+    const auto sizes = testutil::run(testutil::bench_bin(), {"pagesizes", f.in}, f.dir.path());
+    ASSERT_EQ(sizes.exit_code, 0) << sizes.err.toStdString();
+    const QJsonObject s = QJsonDocument::fromJson(sizes.out).object();
+    EXPECT_EQ(s.keys(), (QStringList{"max_page_size", "over_pages", "page_sizes", "seconds", "total_pages", "valid"}));
+    EXPECT_EQ(s["total_pages"].toInt(), 2);
+    EXPECT_EQ(s["over_pages"].toArray().size(), 2);
+    EXPECT_TRUE(s["valid"].toBool());
+
+    const auto run = testutil::run(testutil::bench_bin(), {"compress", f.in, f.out, "--level", "2"}, f.dir.path());
+    ASSERT_EQ(run.exit_code, 0) << run.out.toStdString();
+    const QJsonObject c = QJsonDocument::fromJson(run.out).object();
+    EXPECT_TRUE(c["ok"].toBool());
+    EXPECT_EQ(c["orig_size"].toInteger(), f.original.size());
+    EXPECT_EQ(c["new_size"].toInteger(), QFileInfo(f.out).size());
+    EXPECT_EQ(c["output"].toString(), f.out);
+    EXPECT_TRUE(c.contains("seconds"));
+    EXPECT_FALSE(c.contains("error"));
+
+    // A refusal says why.
+    FixtureOptions signed_file;
+    signed_file.signature_field = true;
+    Folder g(fixture_pdf(padded_pages(1, 300000), signed_file));
+    const auto refused = testutil::run(testutil::bench_bin(), {"compress", g.in, g.out}, g.dir.path());
+    EXPECT_EQ(refused.exit_code, 1);
+    const QJsonObject r = QJsonDocument::fromJson(refused.out).object();
+    EXPECT_FALSE(r["ok"].toBool());
+    EXPECT_EQ(r["error"].toString(), "Tệp có chữ ký số: chỉ được nén thành bản cần ký lại khi cho phép gỡ chữ ký");
+}
+
+}  // namespace

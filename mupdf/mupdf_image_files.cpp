@@ -2,6 +2,8 @@
 
 #include "mupdf/mupdf_internal.h"
 
+#include <cstdio>
+
 namespace mu {
 
 namespace {
@@ -74,6 +76,76 @@ std::string encode_png_rgb(const unsigned char *rgb, int width, int height, std:
         fz_catch(c) fz_rethrow(c);
     });
     return Buffer(ctx, buf).str();
+}
+
+bool recognises_image_file(const std::string &path)
+{
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    unsigned char head[8] = {0};
+    const std::size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (got < sizeof head)
+        return false;
+    int format = FZ_IMAGE_UNKNOWN;
+    guard(context(), [&](fz_context *c) { format = fz_recognize_image_format(c, head); });
+    return format != FZ_IMAGE_UNKNOWN;
+}
+
+namespace {
+
+// Runs every page of src through a PDF writer into buf.
+void write_pages_as_pdf(fz_context *c, fz_document *src, fz_buffer *buf)
+{
+    fz_document_writer *writer = nullptr;
+    fz_page *page = nullptr;
+    fz_var(writer);
+    fz_var(page);
+    fz_try(c)
+    {
+        writer = fz_new_pdf_writer_with_output(c, fz_new_output_with_buffer(c, buf), "");
+        const int n = fz_count_pages(c, src);
+        for (int i = 0; i < n; ++i) {
+            page = fz_load_page(c, src, i);
+            fz_device *dev = fz_begin_page(c, writer, fz_bound_page(c, page));
+            fz_run_page(c, page, dev, fz_identity, nullptr);
+            fz_end_page(c, writer);
+            fz_drop_page(c, page);
+            page = nullptr;
+        }
+        fz_close_document_writer(c, writer);
+    }
+    fz_always(c)
+    {
+        fz_drop_page(c, page);
+        fz_drop_document_writer(c, writer);
+    }
+    fz_catch(c) fz_rethrow(c);
+}
+
+}  // namespace
+
+Document image_file_to_pdf(const std::string &path)
+{
+    WarningCapture warnings(context());
+    const Document image = Document::open(path);
+    fz_context *ctx = image.ctx();
+    fz_document *src = image.raw();
+    fz_buffer *buf = nullptr;
+    guard(ctx, [&](fz_context *c) {
+        buf = fz_new_buffer(c, 64 * 1024);
+        fz_try(c) write_pages_as_pdf(c, src, buf);
+        fz_catch(c)
+        {
+            fz_drop_buffer(c, buf);
+            buf = nullptr;
+            fz_rethrow(c);
+        }
+    });
+    const Buffer written(ctx, buf);
+    refuse_damaged_picture(warnings);
+    return Document::open_bytes(written.str());
 }
 
 }  // namespace mu

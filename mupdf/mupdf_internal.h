@@ -26,6 +26,10 @@ void merge_duplicates_for_write(fz_context *ctx, pdf_document *doc, pdf_write_op
 // Equal objects are merged first (merge_duplicates_for_write).
 void write_into(fz_context *ctx, pdf_document *doc, fz_output *out, const pdf_write_options *opts);
 
+// Opens the document at path on fd (which it then owns), read in large blocks
+// (mupdf_file_stream.cpp).
+void open_document_on_fd(fz_context *ctx, const char *path, int fd, fz_document **doc);
+
 // Puts pages under a new page tree and catalogue of dst; drops /Info and /ID.
 void replace_page_tree(fz_context *ctx, pdf_document *dst, pdf_obj *const *pages, int count);
 

@@ -1,6 +1,7 @@
-// Page lookups by number in constant time: MuPDF finds page n by walking the
-// page tree from its first kid, so a flat tree of thousands of pages costs a
-// walk of thousands of kids for every page loaded.
+// Finding pages: lookups by number in constant time (MuPDF finds page n by
+// walking the page tree from its first kid, so a flat tree of thousands of
+// pages costs a walk of thousands of kids for every page loaded), and the
+// table of the pages' object numbers.
 
 #include "mupdf/mupdf_internal.h"
 #include "mupdf/mupdf_pages.h"
@@ -96,6 +97,44 @@ PageIndex::~PageIndex()
     } catch (const MuError &) {
         // dropping two arrays does not fail
     }
+}
+
+namespace {
+
+// ---- object numbers of pages ----
+
+int object_number(fz_context *ctx, pdf_obj *obj)
+{
+    const int num = pdf_to_num(ctx, obj);
+    return num > 0 ? num : pdf_obj_parent_num(ctx, obj);
+}
+
+}  // namespace
+
+PageTable::PageTable(const Document &doc)
+{
+    pdf_document *pdf = doc.pdf();
+    fz_context *ctx = doc.ctx();
+    const int count = doc.page_count();
+    const PageIndex index(doc);
+    int xref_len = 0;
+    guard(ctx, [&](fz_context *c) { xref_len = pdf_xref_len(c, pdf); });
+    // Grown page by page as the tree gives its pages, never sized by its count.
+    page_of_num_.assign(static_cast<std::size_t>(xref_len), -1);
+    for (int i = 0; i < count; ++i) {
+        int num = 0;
+        guard(ctx, [&](fz_context *c) { num = object_number(c, pdf_lookup_page_obj(c, pdf, i)); });
+        page_num_.push_back(num);
+        if (num > 0 && num < xref_len && page_of_num_[static_cast<std::size_t>(num)] < 0)
+            page_of_num_[static_cast<std::size_t>(num)] = i;
+    }
+}
+
+int PageTable::page_of(int num) const
+{
+    if (num <= 0 || num >= static_cast<int>(page_of_num_.size()))
+        return -1;
+    return page_of_num_[static_cast<std::size_t>(num)];
 }
 
 }  // namespace mu

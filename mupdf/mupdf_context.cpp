@@ -1,0 +1,184 @@
+// Contexts, MuPDF's failures as C++ exceptions, and where its warnings go.
+
+#include "mupdf/mupdf_core.h"
+
+#include "base/diagnostics.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "mupdf/mupdf_internal.h"
+
+namespace mu {
+
+namespace {
+
+QString worded_failure(int code, const std::string &message)
+{
+    const QString what = code == FZ_ERROR_MEMORY ? QStringLiteral("không đủ bộ nhớ")
+                                                 : QStringLiteral("dữ liệu hỏng hoặc không đọc được");
+    const QString detail = QString::fromUtf8(message.empty() ? "MuPDF error" : message.c_str());
+    return QStringLiteral("%1 (chi tiết: %2)").arg(what, detail);
+}
+
+}  // namespace
+
+MuError::MuError(int code, const std::string &message) : MuError(code, worded_failure(code, message), message) {}
+
+MuError::MuError(int code, const QString &why, std::string detail)
+    : EngineError(QString(), QString(), why), code_(code), detail_(std::move(detail))
+{
+}
+
+MuError MuError::worded(int code, const QString &why) { return MuError(code, why, why.toStdString()); }
+
+DamagedError::DamagedError(const std::string &damaged, const std::string &fault)
+    : MuError(FZ_ERROR_GENERIC, QString::fromStdString(damaged + ": " + fault), fault), fault_(fault)
+{
+}
+
+namespace {
+
+std::mutex g_sink_mutex;
+DiagnosticSink g_sink;
+thread_local std::vector<std::string> *t_capture = nullptr;
+
+void deliver(DiagLevel level, const char *message)
+{
+    if (t_capture) {
+        t_capture->emplace_back(message ? message : "");
+        return;
+    }
+    std::lock_guard<std::mutex> hold(g_sink_mutex);
+    if (g_sink) {
+        g_sink(level, message ? message : "");
+    } else if (std::getenv("VELMORAN_MUPDF_DEBUG")) {
+        print_diagnostic(QStringLiteral("mupdf %1: %2")
+                             .arg(level == DiagLevel::Warning ? QStringLiteral("warning") : QStringLiteral("error"),
+                                  QString::fromUtf8(message ? message : "")));
+    }
+}
+
+void warning_cb(void *, const char *message) { deliver(DiagLevel::Warning, message); }
+void error_cb(void *, const char *message) { deliver(DiagLevel::Error, message); }
+
+void install_callbacks(fz_context *ctx)
+{
+    fz_set_warning_callback(ctx, warning_cb, nullptr);
+    fz_set_error_callback(ctx, error_cb, nullptr);
+}
+std::mutex g_locks[FZ_LOCK_MAX];
+void lock_cb(void *, int lock) { g_locks[lock].lock(); }
+void unlock_cb(void *, int lock) { g_locks[lock].unlock(); }
+const fz_locks_context g_locks_context{nullptr, lock_cb, unlock_cb};
+
+// The store all threads share (fonts, decoded images, parsed objects). Every
+// page picture a stream holds comes on top, so it stays well under the
+// library's 256 MB.
+constexpr size_t kStoreBytes = 64 << 20;
+
+// The context every thread's context is cloned from: one store, one set of
+// document handlers. Made on first use and kept for the whole run.
+// The shared store is never emptied while threads use it: MuPDF reads a found
+// entry after releasing its lock, so an entry freed by another thread in that
+// moment hands out a stray pointer. Entries leave by their reference counts
+// (least recently used first) or with their document; store keys never match
+// across documents (mupdf_store.cpp).
+fz_context *base_context()
+{
+    static fz_context *const base = [] {
+        detail::use_document_store_keys();
+        fz_context *ctx = fz_new_context(nullptr, &g_locks_context, kStoreBytes);
+        if (!ctx)
+            throw MuError(FZ_ERROR_MEMORY, "cannot create MuPDF context");
+        install_callbacks(ctx);
+        int registered = 1;
+        fz_try(ctx) fz_register_document_handlers(ctx);
+        fz_catch(ctx) registered = 0;
+        if (!registered) {
+            fz_drop_context(ctx);
+            throw MuError(FZ_ERROR_MEMORY, "cannot register MuPDF document handlers");
+        }
+        return ctx;
+    }();
+    return base;
+}
+
+struct ThreadContext {
+    fz_context *ctx = nullptr;
+    ~ThreadContext()
+    {
+        if (ctx)
+            fz_drop_context(ctx);
+    }
+};
+
+thread_local ThreadContext t_context;
+
+}  // namespace
+
+WarningCapture::WarningCapture(fz_context *ctx) : ctx_(ctx), outer_(t_capture)
+{
+    fz_flush_warnings(ctx_);   // a warning repeated from before would only be counted
+    t_capture = &lines_;
+}
+
+WarningCapture::~WarningCapture()
+{
+    fz_flush_warnings(ctx_);
+    t_capture = outer_;
+}
+
+const std::vector<std::string> &WarningCapture::lines()
+{
+    fz_flush_warnings(ctx_);
+    return lines_;
+}
+
+void WarningCapture::forget()
+{
+    fz_flush_warnings(ctx_);
+    lines_.clear();
+}
+
+void set_diagnostic_sink(DiagnosticSink sink)
+{
+    std::lock_guard<std::mutex> hold(g_sink_mutex);
+    g_sink = std::move(sink);
+}
+
+fz_context *context()
+{
+    if (!t_context.ctx) {
+        fz_context *ctx = fz_clone_context(base_context());
+        if (!ctx)
+            throw MuError(FZ_ERROR_MEMORY, "cannot clone MuPDF context");
+        install_callbacks(ctx);
+        t_context.ctx = ctx;
+    }
+    return t_context.ctx;
+}
+
+namespace detail {
+
+bool is_own_context(fz_context *ctx) { return ctx != nullptr && ctx == t_context.ctx; }
+
+int run_guarded(fz_context *ctx, void (*body)(fz_context *, void *), void *user, std::string &message)
+{
+    assert_own_context(ctx);
+    fz_try(ctx) { body(ctx, user); }
+    fz_catch(ctx)
+    {
+        const char *caught = fz_caught_message(ctx);
+        message = caught ? caught : "";
+        const int code = fz_caught(ctx);
+        return code != 0 ? code : FZ_ERROR_GENERIC;
+    }
+    return 0;
+}
+
+}  // namespace detail
+
+}  // namespace mu

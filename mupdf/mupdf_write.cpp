@@ -1,0 +1,156 @@
+// Writing a PDF: into memory, into an open file, or only counted.
+
+#include "mupdf/mupdf_core.h"
+#include "mupdf/mupdf_pages.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "mupdf/mupdf_internal.h"
+
+namespace mu {
+
+pdf_write_options to_mupdf_options(const PdfWriteOptions &o)
+{
+    pdf_write_options opts = pdf_default_write_options;
+    opts.do_garbage = o.garbage;
+    opts.do_compress = o.compress;
+    opts.do_compress_images = o.compress_images;
+    opts.do_compress_fonts = o.compress_fonts;
+    opts.do_clean = o.clean;
+    opts.do_sanitize = o.sanitize;
+    opts.do_decompress = o.decompress;
+    opts.do_encrypt = PDF_ENCRYPT_NONE;
+    return opts;
+}
+
+
+void write_into(fz_context *ctx, pdf_document *doc, fz_output *out, const pdf_write_options *opts)
+{
+    pdf_write_options how = *opts;
+    fz_try(ctx)
+    {
+        merge_duplicates_for_write(ctx, doc, &how);
+        pdf_write_document(ctx, doc, out, &how);
+        fz_close_output(ctx, out);
+    }
+    fz_always(ctx) fz_drop_output(ctx, out);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+Buffer Document::write(const PdfWriteOptions &options) const
+{
+    pdf_document *pdoc = pdf();
+    pdf_write_options opts = to_mupdf_options(options);
+    fz_buffer *buf = nullptr;
+    guard(ctx_, [&](fz_context *c) {
+        buf = fz_new_buffer(c, 64 * 1024);
+        fz_try(c) write_into(c, pdoc, fz_new_output_with_buffer(c, buf), &opts);
+        fz_catch(c)
+        {
+            fz_drop_buffer(c, buf);
+            buf = nullptr;
+            fz_rethrow(c);
+        }
+    });
+    return Buffer(ctx_, buf);
+}
+
+namespace {
+
+// strerror_r comes in two forms; both give the text here.
+[[maybe_unused]] const char *error_message(int rc, const char *buf) { return rc == 0 ? buf : "write error"; }
+[[maybe_unused]] const char *error_message(const char *text, const char *) { return text; }
+
+// The output file and what was written since its writeback was last started.
+struct FdOutput {
+    int fd;
+    size_t unflushed = 0;
+};
+
+// Writeback is started every few megabytes, so the fsync before the file
+// takes its name waits only for the last of it.
+constexpr size_t kWritebackEvery = 8 * 1024 * 1024;
+
+void fd_write(fz_context *ctx, void *state, const void *data, size_t n)
+{
+    auto *output = static_cast<FdOutput *>(state);
+    const int fd = output->fd;
+    output->unflushed += n;
+    if (output->unflushed >= kWritebackEvery) {
+        output->unflushed = 0;
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);   // a hint: its failure changes nothing
+    }
+    const char *p = static_cast<const char *>(data);
+    while (n > 0) {
+        const ssize_t written = ::write(fd, p, n);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            char buf[128] = {};
+            fz_throw(ctx, FZ_ERROR_GENERIC, "%s", error_message(::strerror_r(errno, buf, sizeof buf), buf));
+        }
+        p += written;
+        n -= static_cast<size_t>(written);
+    }
+}
+
+void fd_seek(fz_context *ctx, void *state, int64_t offset, int whence)
+{
+    if (::lseek(static_cast<const FdOutput *>(state)->fd, offset, whence) < 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek in the output file");
+}
+
+int64_t fd_tell(fz_context *ctx, void *state)
+{
+    const off_t at = ::lseek(static_cast<const FdOutput *>(state)->fd, 0, SEEK_CUR);
+    if (at < 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot tell in the output file");
+    return at;
+}
+
+}  // namespace
+
+void Document::write_to_fd(int fd, const PdfWriteOptions &options) const
+{
+    pdf_document *pdoc = pdf();
+    pdf_write_options opts = to_mupdf_options(options);
+    FdOutput output{fd};
+    FdOutput *state = &output;
+    guard(ctx_, [&](fz_context *c) {
+        fz_output *out = fz_new_output(c, 64 * 1024, state, fd_write, nullptr, nullptr);
+        out->seek = fd_seek;
+        out->tell = fd_tell;
+        write_into(c, pdoc, out, &opts);
+    });
+}
+
+namespace {
+
+struct ByteCounter {
+    std::size_t bytes = 0;
+};
+
+void count_write(fz_context *, void *state, const void *, size_t n) { static_cast<ByteCounter *>(state)->bytes += n; }
+int64_t count_tell(fz_context *, void *state) { return static_cast<int64_t>(static_cast<ByteCounter *>(state)->bytes); }
+
+
+}  // namespace
+
+std::size_t written_size(const Document &doc, const PdfWriteOptions &options)
+{
+    pdf_document *pdf = doc.pdf();
+    pdf_write_options opts = to_mupdf_options(options);
+    ByteCounter counter;
+    ByteCounter *state = &counter;
+    guard(doc.ctx(), [&](fz_context *c) {
+        fz_output *out = fz_new_output(c, 64 * 1024, state, count_write, nullptr, nullptr);
+        out->tell = count_tell;
+        write_into(c, pdf, out, &opts);
+    });
+    return counter.bytes;
+}
+
+}  // namespace mu

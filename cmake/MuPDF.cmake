@@ -3,6 +3,15 @@
 # The archives go whole into one shared library of our own: MuPDF's built-in
 # fonts (about 40 MB) then live once on disk, not in every program and test.
 pkg_check_modules(MUPDF_PC REQUIRED mupdf)
+
+# mupdf/mupdf_store.cpp replaces MuPDF internals of the 1.21 series: stop on any other.
+find_file(MUPDF_VERSION_H mupdf/fitz/version.h HINTS ${MUPDF_PC_INCLUDE_DIRS} REQUIRED)
+file(STRINGS ${MUPDF_VERSION_H} MUPDF_VERSION_LINE REGEX "^#define FZ_VERSION \"")
+string(REGEX MATCH "[0-9]+\\.[0-9]+(\\.[0-9]+)?" MUPDF_VERSION "${MUPDF_VERSION_LINE}")
+if(NOT MUPDF_VERSION MATCHES "^1\\.21(\\.|$)")
+  message(FATAL_ERROR "MuPDF ${MUPDF_VERSION} found (${MUPDF_VERSION_H}); this build needs the 1.21 series, "
+                      "whose store internals mupdf/mupdf_store.cpp replaces.")
+endif()
 execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --static --libs mupdf
   OUTPUT_VARIABLE MUPDF_STATIC_LIBS OUTPUT_STRIP_TRAILING_WHITESPACE)
 separate_arguments(MUPDF_STATIC_LIBS UNIX_COMMAND "${MUPDF_STATIC_LIBS}")

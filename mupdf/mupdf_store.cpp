@@ -1,5 +1,11 @@
 // MuPDF's store keys for PDF objects, written here in place of the library's
-// own (linked ahead of it, so the library's copy is never pulled in).
+// own. This relies on MuPDF 1.21 (1.21.1 on Debian 12), and the build stops
+// on any other series (here and in cmake/MuPDF.cmake): the five functions at
+// the end replace MuPDF's internals of the same names by link interposition
+// (the programs define them, so the shared MuPDF library's own calls land
+// here), and they lean on 1.21's fz_store_type and its pdf_get_bound_document
+// and pdf_is_local_object. Before allowing another series, compare its
+// source/pdf/pdf-store.c with this file.
 //
 // MuPDF 1.21 compares a key that is a direct object (a font dictionary written
 // inline in a page's resources, say) by its contents only, so two documents
@@ -10,6 +16,9 @@
 // its own document.
 
 #include "mupdf/mupdf_internal.h"
+
+static_assert(FZ_VERSION_MAJOR == 1 && FZ_VERSION_MINOR == 21,
+              "mupdf_store.cpp replaces MuPDF 1.21's store keys; check it against this MuPDF's pdf-store.c");
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "mupdf/mupdf_object_copy.h"
 
-#include "mupdf/mupdf_pages.h"
+#include "mupdf/mupdf_page_index.h"
 
 namespace mu {
 

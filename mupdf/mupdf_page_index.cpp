@@ -3,8 +3,9 @@
 // pages costs a walk of thousands of kids for every page loaded), and the
 // table of the pages' object numbers.
 
+#include "mupdf/mupdf_page_index.h"
+
 #include "mupdf/mupdf_internal.h"
-#include "mupdf/mupdf_pages.h"
 
 namespace mu {
 

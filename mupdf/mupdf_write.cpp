@@ -1,7 +1,6 @@
 // Writing a PDF: into memory, into an open file, or only counted.
 
 #include "mupdf/mupdf_core.h"
-#include "mupdf/mupdf_pages.h"
 
 #include <cerrno>
 #include <cstring>

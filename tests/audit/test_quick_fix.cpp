@@ -1,107 +1,16 @@
-// The quick fix: image conversion, standard names, compression, the re-audit,
-// selections, fix-all with cancel, and undo afterwards.
+// The quick fix: image conversion, standard names, the re-audit, selections,
+// fix-all with cancel, and undo afterwards.
 
-#include "audit/member_audit.h"
 #include "base/native_names.h"
-#include "base/temp_names.h"
-#include "engine/renamer_logic.h"
-#include "engine/ruleset_manager.h"
-#include "codec/image_codec.h"
-#include "mupdf/mupdf_save.h"
-#include "mupdf/mupdf_text.h"
-#include "support/booklet_fixtures.h"
 #include "support/damaged_fixtures.h"
-#include "support/helpers.h"
-#include "support/member_fixtures.h"
-#include "support/photo_fixtures.h"
-#include "support/scan_fixtures.h"
-
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
-
-#include <gtest/gtest.h>
+#include "support/quick_fix_fixture.h"
 
 #include <functional>
-#include <random>
-#include <sys/resource.h>
 #include <unistd.h>
 
-using namespace memberfix;
-using testutil::list_dir;
-using testutil::read_file;
-using testutil::write_file;
+using namespace quickfix;
 
 namespace {
-
-std::string s(const QString &q) { return q.toStdString(); }
-
-bool decodes(const QString &path)
-{
-    try {
-        return !image_codec::read_bgr(path).empty();
-    } catch (const EngineError &) {
-        return false;
-    }
-}
-
-// Colour components of a baseline JPEG (from its frame header); 0 without one.
-int jpeg_components(const QString &path)
-{
-    for (const photofix::JpegSegment &seg : photofix::read_jpeg_header(read_file(path)).segments)
-        if (seg.marker == 0xC0 && seg.payload.size() >= 6)
-            return static_cast<unsigned char>(seg.payload[5]);
-    return 0;
-}
-
-// Every file below root whose name marks a temporary.
-QStringList temporaries(const QString &root)
-{
-    QStringList found;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString name = QFileInfo(it.next()).fileName();
-        if (tempnames::is_ours(name) || name.contains("__tmp_") || name.contains(".tmp") ||
-            name.startsWith("__velmoran_swp_"))
-            found << name;
-    }
-    return found;
-}
-
-void expect_compliant_pdf(const QString &path)
-{
-    EXPECT_LE(QFileInfo(path).size(), MAX_20MB_BYTES) << s(path);
-    const PageDetails d = get_pdf_page_details(path);
-    EXPECT_TRUE(d.valid) << s(path);
-    EXPECT_FALSE(d.has_over_page) << s(d.summary_str);
-}
-
-class QuickFixTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        old_home_ = qEnvironmentVariable("HOME");
-        qputenv("HOME", home_.path().toUtf8());
-        root_ = dir_.filePath("Dang bo");
-        options_.checked_codes = unit_codes();
-    }
-    void TearDown() override { qputenv("HOME", old_home_.toUtf8()); }
-
-    std::vector<AuditResult> audit_unit()
-    {
-        write_unit(root_);
-        return engine_.audit_all_party_members(root_, options_);
-    }
-    QString member(const char *cell, const char *name) const { return root_ + "/" + cell + "/" + name; }
-    // One folder of its own, audited with the unit's options.
-    AuditResult audit_folder(const QString &folder) { return engine_.audit_single_member_folder(folder, options_); }
-
-    QTemporaryDir home_, dir_;
-    QString old_home_, root_;
-    AuditOptions options_;
-    RenamerEngine renamer_{RulesetManager::get_builtin_rules()};
-    MemberAuditEngine engine_{renamer_};
-};
 
 TEST_F(QuickFixTest, OneFolderIsFixedAndAuditedAgain)
 {
@@ -375,97 +284,6 @@ TEST_F(QuickFixTest, APictureMissingItsPixelsIsNotReplaced)
         EXPECT_EQ(res.fixable_count, 1);
         EXPECT_FALSE(res.has_jpg_image);
     }
-}
-
-TEST_F(QuickFixTest, CompressionsThatAreKeptOrFailLeaveTheSourceAndNoTemporary)
-{
-    const QString folder = dir_.filePath("012345678901_Le Van E");
-    write_file(folder + "/01.pdf", pdf_with_pages({20000, 1200000}));
-    FixtureOptions signed_options;
-    signed_options.signature_field = true;
-    write_file(folder + "/02.pdf", fixture_pdf({jpeg_page(padded_jpeg(300, 420, 1200000, 5), 300, 420, false)},
-                                               signed_options));
-    options_.checked_codes = {};
-    options_.check_naming_compliance = false;
-    const QByteArray first = read_file(folder + "/01.pdf");
-    const QByteArray second = read_file(folder + "/02.pdf");
-    AuditResult res = audit_folder(folder);
-    ASSERT_EQ(res.fixable_count, 2);
-
-    // A limit of 0 accepts no result; a signed PDF is not compressed.
-    AuditOptions zero = options_;
-    zero.max_pdf_size_mb = 0;
-    AuditResult copy = res;
-    const QuickFixOutcome kept = engine_.quick_fix_member_folder(copy, zero);
-    EXPECT_EQ(kept.fixed_count, 0);
-    EXPECT_EQ(kept.log_lines,
-              (QStringList{"⚠️ Giữ nguyên file '01.pdf' (chưa đạt giới hạn trong mức chất lượng đã chọn)",
-                           "⚠️ Giữ nguyên file '02.pdf' (chưa đạt giới hạn trong mức chất lượng đã chọn)"}));
-    EXPECT_EQ(kept.unfixed_lines, kept.log_lines);
-    EXPECT_EQ(read_file(folder + "/01.pdf"), first);
-    EXPECT_EQ(read_file(folder + "/02.pdf"), second);
-    EXPECT_EQ(list_dir(folder), (QStringList{"01.pdf", "02.pdf"}));
-    EXPECT_EQ(copy.fixable_count, 0);   // audited with the limit off
-
-    // A result that cannot be written ends the step; the source stays as it was.
-    QuickFixOutcome failed;
-    {
-        // No file can be opened any more.
-        const int lowest_free = ::dup(0);
-        ::close(lowest_free);
-        struct rlimit old_limit;
-        ::getrlimit(RLIMIT_NOFILE, &old_limit);
-        const struct rlimit none = {static_cast<rlim_t>(lowest_free), old_limit.rlim_max};
-        ::setrlimit(RLIMIT_NOFILE, &none);
-        AuditResult again = res;
-        failed = engine_.quick_fix_member_folder(again, options_);
-        ::setrlimit(RLIMIT_NOFILE, &old_limit);
-    }
-    ASSERT_EQ(failed.log_lines.size(), 2) << s(failed.log_lines.join('\n'));
-    EXPECT_TRUE(failed.log_lines[0].startsWith("❌ Lỗi nén file PDF: Không tạo được tệp tạm")) << s(failed.log_lines[0]);
-    EXPECT_EQ(failed.log_lines[1], "⚠️ Chưa nén file '02.pdf' (bước nén đã dừng vì lỗi trên)");
-    EXPECT_EQ(failed.unfixed_lines, failed.log_lines);
-    EXPECT_EQ(read_file(folder + "/01.pdf"), first);
-    EXPECT_EQ(read_file(folder + "/02.pdf"), second);
-    EXPECT_TRUE(temporaries(folder).isEmpty()) << s(temporaries(folder).join(','));
-
-    // A temporary's name taken by another file: a free name beside it serves, the other stays.
-    const QString taken = folder + QString("/__tmp_comp_%1_0.tmp.pdf").arg(::getpid());
-    write_file(taken, QByteArray("not ours"));
-    const QuickFixOutcome fixed = engine_.quick_fix_member_folder(res, options_);
-    EXPECT_EQ(fixed.fixed_count, 1) << s(fixed.log_lines.join('\n'));
-    EXPECT_EQ(read_file(taken), "not ours");
-    EXPECT_EQ(read_file(folder + "/02.pdf"), second);
-    EXPECT_EQ(list_dir(folder), (QStringList{"01.pdf", "02.pdf", QFileInfo(taken).fileName()}));
-}
-
-// An owner-password original is replaced only by a decrypted copy that reads
-// back whole; a link to a PDF is passed over, with a line.
-TEST_F(QuickFixTest, OwnerPasswordOriginalAndLinkedPdf)
-{
-    const QString folder = dir_.filePath("012345678901_Le Van H");
-    std::mt19937 rng(7);
-    std::string noise(1300000, ' ');   // printable noise: the page measures over 1 MiB
-    for (char &ch : noise)
-        ch = static_cast<char>('!' + rng() % 90);
-    write_file(folder + "/01.pdf", testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}, {.comment = noise}));
-    ASSERT_EQ(::symlink("01.pdf", QFile::encodeName(folder + "/02.pdf").constData()), 0);
-    options_.checked_codes = {};
-    options_.check_naming_compliance = false;
-    AuditResult res = audit_folder(folder);
-    ASSERT_EQ(res.fixable_count, 2);
-
-    const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
-    EXPECT_EQ(out.fixed_count, 1);
-    ASSERT_EQ(out.log_lines.size(), 2) << s(out.log_lines.join('\n'));
-    EXPECT_TRUE(out.log_lines[0].startsWith("⚡ Đã nén file '01.pdf' (")) << s(out.log_lines[0]);
-    EXPECT_EQ(out.log_lines[1], "⚠️ Bỏ qua '02.pdf': là liên kết tượng trưng, không nén");
-    EXPECT_EQ(read_file(folder + "/01.pdf").indexOf("/Encrypt"), -1);
-    EXPECT_NO_THROW(mu::verify_pdf_file(folder + "/01.pdf", 2));
-    EXPECT_EQ(testutil::page_labels(mu::page_text(mu::Document::open(s(folder + "/01.pdf")), 1, true)),
-              std::vector<int>{2});
-    EXPECT_TRUE(QFileInfo(folder + "/02.pdf").isSymLink());
-    EXPECT_EQ(list_dir(folder), (QStringList{"01.pdf", "02.pdf"}));
 }
 
 TEST_F(QuickFixTest, InvalidFolderNameStaysNonCompliant)

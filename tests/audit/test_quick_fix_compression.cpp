@@ -1,0 +1,109 @@
+// The quick fix's compressions: results that are kept or fail leave the
+// source, owner-password originals and links to PDFs.
+
+#include "mupdf/mupdf_save.h"
+#include "mupdf/mupdf_text.h"
+#include "support/booklet_fixtures.h"
+#include "support/quick_fix_fixture.h"
+#include "support/scan_fixtures.h"
+
+#include <random>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace quickfix;
+
+namespace {
+
+TEST_F(QuickFixTest, CompressionsThatAreKeptOrFailLeaveTheSourceAndNoTemporary)
+{
+    const QString folder = dir_.filePath("012345678901_Le Van E");
+    write_file(folder + "/01.pdf", pdf_with_pages({20000, 1200000}));
+    FixtureOptions signed_options;
+    signed_options.signature_field = true;
+    write_file(folder + "/02.pdf", fixture_pdf({jpeg_page(padded_jpeg(300, 420, 1200000, 5), 300, 420, false)},
+                                               signed_options));
+    options_.checked_codes = {};
+    options_.check_naming_compliance = false;
+    const QByteArray first = read_file(folder + "/01.pdf");
+    const QByteArray second = read_file(folder + "/02.pdf");
+    AuditResult res = audit_folder(folder);
+    ASSERT_EQ(res.fixable_count, 2);
+
+    // A limit of 0 accepts no result; a signed PDF is not compressed.
+    AuditOptions zero = options_;
+    zero.max_pdf_size_mb = 0;
+    AuditResult copy = res;
+    const QuickFixOutcome kept = engine_.quick_fix_member_folder(copy, zero);
+    EXPECT_EQ(kept.fixed_count, 0);
+    EXPECT_EQ(kept.log_lines,
+              (QStringList{"⚠️ Giữ nguyên file '01.pdf' (chưa đạt giới hạn trong mức chất lượng đã chọn)",
+                           "⚠️ Giữ nguyên file '02.pdf' (chưa đạt giới hạn trong mức chất lượng đã chọn)"}));
+    EXPECT_EQ(kept.unfixed_lines, kept.log_lines);
+    EXPECT_EQ(read_file(folder + "/01.pdf"), first);
+    EXPECT_EQ(read_file(folder + "/02.pdf"), second);
+    EXPECT_EQ(list_dir(folder), (QStringList{"01.pdf", "02.pdf"}));
+    EXPECT_EQ(copy.fixable_count, 0);   // audited with the limit off
+
+    // A result that cannot be written ends the step; the source stays as it was.
+    QuickFixOutcome failed;
+    {
+        // No file can be opened any more.
+        const int lowest_free = ::dup(0);
+        ::close(lowest_free);
+        struct rlimit old_limit;
+        ::getrlimit(RLIMIT_NOFILE, &old_limit);
+        const struct rlimit none = {static_cast<rlim_t>(lowest_free), old_limit.rlim_max};
+        ::setrlimit(RLIMIT_NOFILE, &none);
+        AuditResult again = res;
+        failed = engine_.quick_fix_member_folder(again, options_);
+        ::setrlimit(RLIMIT_NOFILE, &old_limit);
+    }
+    ASSERT_EQ(failed.log_lines.size(), 2) << s(failed.log_lines.join('\n'));
+    EXPECT_TRUE(failed.log_lines[0].startsWith("❌ Lỗi nén file PDF: Không tạo được tệp tạm")) << s(failed.log_lines[0]);
+    EXPECT_EQ(failed.log_lines[1], "⚠️ Chưa nén file '02.pdf' (bước nén đã dừng vì lỗi trên)");
+    EXPECT_EQ(failed.unfixed_lines, failed.log_lines);
+    EXPECT_EQ(read_file(folder + "/01.pdf"), first);
+    EXPECT_EQ(read_file(folder + "/02.pdf"), second);
+    EXPECT_TRUE(temporaries(folder).isEmpty()) << s(temporaries(folder).join(','));
+
+    // A temporary's name taken by another file: a free name beside it serves, the other stays.
+    const QString taken = folder + QString("/__tmp_comp_%1_0.tmp.pdf").arg(::getpid());
+    write_file(taken, QByteArray("not ours"));
+    const QuickFixOutcome fixed = engine_.quick_fix_member_folder(res, options_);
+    EXPECT_EQ(fixed.fixed_count, 1) << s(fixed.log_lines.join('\n'));
+    EXPECT_EQ(read_file(taken), "not ours");
+    EXPECT_EQ(read_file(folder + "/02.pdf"), second);
+    EXPECT_EQ(list_dir(folder), (QStringList{"01.pdf", "02.pdf", QFileInfo(taken).fileName()}));
+}
+
+// An owner-password original is replaced only by a decrypted copy that reads
+// back whole; a link to a PDF is passed over, with a line.
+TEST_F(QuickFixTest, OwnerPasswordOriginalAndLinkedPdf)
+{
+    const QString folder = dir_.filePath("012345678901_Le Van H");
+    std::mt19937 rng(7);
+    std::string noise(1300000, ' ');   // printable noise: the page measures over 1 MiB
+    for (char &ch : noise)
+        ch = static_cast<char>('!' + rng() % 90);
+    write_file(folder + "/01.pdf", testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}, {.comment = noise}));
+    ASSERT_EQ(::symlink("01.pdf", QFile::encodeName(folder + "/02.pdf").constData()), 0);
+    options_.checked_codes = {};
+    options_.check_naming_compliance = false;
+    AuditResult res = audit_folder(folder);
+    ASSERT_EQ(res.fixable_count, 2);
+
+    const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
+    EXPECT_EQ(out.fixed_count, 1);
+    ASSERT_EQ(out.log_lines.size(), 2) << s(out.log_lines.join('\n'));
+    EXPECT_TRUE(out.log_lines[0].startsWith("⚡ Đã nén file '01.pdf' (")) << s(out.log_lines[0]);
+    EXPECT_EQ(out.log_lines[1], "⚠️ Bỏ qua '02.pdf': là liên kết tượng trưng, không nén");
+    EXPECT_EQ(read_file(folder + "/01.pdf").indexOf("/Encrypt"), -1);
+    EXPECT_NO_THROW(mu::verify_pdf_file(folder + "/01.pdf", 2));
+    EXPECT_EQ(testutil::page_labels(mu::page_text(mu::Document::open(s(folder + "/01.pdf")), 1, true)),
+              std::vector<int>{2});
+    EXPECT_TRUE(QFileInfo(folder + "/02.pdf").isSymLink());
+    EXPECT_EQ(list_dir(folder), (QStringList{"01.pdf", "02.pdf"}));
+}
+
+}  // namespace

@@ -24,14 +24,16 @@ int run_audit_centre(QApplication &app, const QStringList &args)
 {
     if (args.isEmpty())
         return bench_ui_fail("usage: velmoran-bench-ui audit ROOT [--model DANGBO|CHIBO|DANGVIEN]");
-    const QString model = args.size() >= 3 && args[1] == QLatin1String("--model") ? args[2] : DANGBO;
+    const UnitModel model = args.size() >= 3 && args[1] == QLatin1String("--model")
+                                ? find_unit_model(args[2]).value_or(UnitModel::DANGBO)
+                                : UnitModel::DANGBO;
 
     RenamerEngine engine(RulesetManager::get_builtin_rules());
     OverviewAuditDialog dialog(engine, args[0], engine.rules());
     dialog.show();
-    if (model == CHIBO)
+    if (model == UnitModel::CHIBO)
         dialog.rb_chibo->setChecked(true);
-    else if (model == DANGVIEN)
+    else if (model == UnitModel::DANGVIEN)
         dialog.rb_dangvien->setChecked(true);
     if (!dialog.btn_start_audit->isEnabled())
         return bench_ui_fail("no member folder found");

@@ -472,11 +472,11 @@ QLayout *OverviewAuditDialog::build_footer()
 // ---------------------------------------------------------------------------
 // Settings
 
-QString OverviewAuditDialog::_get_unit_type() const
+UnitModel OverviewAuditDialog::_get_unit_type() const
 {
     if (rb_chibo->isChecked())
-        return CHIBO;
-    return rb_dangvien->isChecked() ? DANGVIEN : DANGBO;
+        return UnitModel::CHIBO;
+    return rb_dangvien->isChecked() ? UnitModel::DANGVIEN : UnitModel::DANGBO;
 }
 
 QStringList OverviewAuditDialog::_get_checked_codes() const { return checked_box_codes(code_boxes); }
@@ -541,9 +541,9 @@ void OverviewAuditDialog::open_exclusion_dialog()
 
 void OverviewAuditDialog::browse_root_folder()
 {
-    const QString model = _get_unit_type();
-    const QString title = model == DANGBO  ? QStringLiteral("Chọn thư mục gốc Đảng bộ")
-                          : model == CHIBO ? QStringLiteral("Chọn thư mục Chi bộ cơ sở")
+    const UnitModel model = _get_unit_type();
+    const QString title = model == UnitModel::DANGBO  ? QStringLiteral("Chọn thư mục gốc Đảng bộ")
+                          : model == UnitModel::CHIBO ? QStringLiteral("Chọn thư mục Chi bộ cơ sở")
                                            : QStringLiteral("Chọn thư mục Đảng viên cần kiểm tra");
     const QString typed = txt_root_folder->text().trimmed();
     const QString chosen =
@@ -584,7 +584,7 @@ void OverviewAuditDialog::_run_stage1_discovery()
         update_actions();
         return;
     }
-    const QString model = _get_unit_type();
+    const UnitModel model = _get_unit_type();
     discovered_info = audit_engine_.discover_member_folders_hierarchy(folder, model);
     show_stage1_lines(*discovered_info);
     show_duplicates(*discovered_info);
@@ -593,13 +593,13 @@ void OverviewAuditDialog::_run_stage1_discovery()
 
 void OverviewAuditDialog::show_stage1_lines(const MemberFolderDiscovery &found)
 {
-    const QString model = found.unit_type;
-    if (model == DANGBO)
+    const UnitModel model = found.unit_type;
+    if (model == UnitModel::DANGBO)
         lbl_stage1->setText(QStringLiteral("🏢 Mô hình <b>Đảng bộ</b>: Phát hiện <b style='color:#2563EB;'>%1</b> thư "
                                            "mục Chi bộ & <b style='color:#16A34A;'>%2</b> thư mục Đảng viên.")
                                 .arg(found.chibo_folders_count)
                                 .arg(found.total_member_folders));
-    else if (model == CHIBO)
+    else if (model == UnitModel::CHIBO)
         lbl_stage1->setText(QStringLiteral("🏠 Mô hình <b>Chi bộ cơ sở</b>: Phát hiện <b style='color:#16A34A;'>%1</b> "
                                            "thư mục Đảng viên trực tiếp.")
                                 .arg(found.total_member_folders));
@@ -630,7 +630,7 @@ void OverviewAuditDialog::show_stage1_lines(const MemberFolderDiscovery &found)
 
 void OverviewAuditDialog::show_duplicates(const MemberFolderDiscovery &found)
 {
-    if (found.unit_type == DANGVIEN || found.total_member_folders <= 1) {
+    if (found.unit_type == UnitModel::DANGVIEN || found.total_member_folders <= 1) {
         duplicate_groups.clear();
         lbl_duplicate_warning->hide();
         btn_duplicates->hide();

@@ -103,7 +103,7 @@ public:
     QTimer *fix_spinner_timer = nullptr;
 
     // ---- Stage 1 and settings
-    QString _get_unit_type() const;
+    UnitModel _get_unit_type() const;
     QStringList _get_checked_codes() const;
     // The options every audit and quick fix takes, read now.
     AuditOptions current_options() const;
@@ -217,7 +217,7 @@ private:
     // The folder (absolute, cleaned) and model the shown results were made for.
     struct AuditScope {
         QString folder;
-        QString unit_type;
+        UnitModel unit_type;
     };
     std::optional<AuditScope> results_scope_;
     bool stale_noted_ = false;

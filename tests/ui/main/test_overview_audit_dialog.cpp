@@ -177,7 +177,7 @@ TEST_F(AuditDialogTest, OpensWithDefaultsAndWithoutAFolder)
     EXPECT_EQ(dialog->minimumSize(), QSize(860, 500));
     EXPECT_EQ(counters(), QStringList({"📁 0 Hồ sơ", "✅ 0 Đạt", "⚠️ 0 Cần xử lý", "⚡ 0 Sẵn sàng 1-Click"}));
     EXPECT_EQ(dialog->lbl_status->text(), "Sẵn sàng rà soát...");
-    EXPECT_EQ(dialog->_get_unit_type(), DANGBO);
+    EXPECT_EQ(dialog->_get_unit_type(), UnitModel::DANGBO);
 
     // The grid: 104 codes in two columns, the 18 defaults ticked and starred.
     ASSERT_EQ(dialog->code_boxes.size(), 104);

@@ -5,6 +5,7 @@
 
 #include "ui/main/audit_fix_controller.h"
 #include "ui/main/audit_results_pane.h"
+#include "ui/main/audit_run_controller.h"
 #include "ui/main/audit_settings_pane.h"
 #include "ui/main/audit_unit_pane.h"
 #include "ui/main/overview_audit_dialog.h"
@@ -27,10 +28,10 @@ public:
     QStringList excluded_codes() const { return d_.settings_->excluded_naming_codes(); }
     const RenamerEngine *engine() const { return &d_.engine; }
     RuleMapPtr rules() const { return d_.rules_dict; }
-    WorkerProgressDialog *audit_progress_dialog() const { return d_.audit_progress_dialog; }
+    WorkerProgressDialog *audit_progress_dialog() const { return d_.run_->audit_progress_dialog; }
     WorkerProgressDialog *fix_progress_dialog() const { return d_.fixes_->fix_progress_dialog; }
     // As the progress dialogs' cancel buttons do.
-    void cancel_audit() { d_.cancel_audit_worker(); }
+    void cancel_audit() { d_.run_->cancel_audit_worker(); }
     void cancel_fix() { d_.fixes_->cancel_fix_worker(); }
     // The message of a finished fix of every folder.
     void show_fix_outcome(int fixed_count, const QStringList &lines, const QStringList &unfixed_lines = {})

@@ -1,18 +1,17 @@
 // The audit centre's frame: construction, layout and sizing of its parts, the
-// header counters, the full-screen view and closing.
+// full-screen view and closing.
 
 #include "ui/main/overview_audit_dialog.h"
 
 #include "ui/main/audit_centre_parts.h"
 #include "ui/main/audit_fix_controller.h"
+#include "ui/main/audit_header.h"
 #include "ui/main/audit_results_pane.h"
+#include "ui/main/audit_run_controller.h"
 #include "ui/main/audit_settings_pane.h"
 #include "ui/main/audit_unit_pane.h"
-#include "ui/main/audit_workers.h"
 #include "ui/services/log_console.h"
 #include "ui/services/theme.h"
-#include "widgets/flow_layout.h"
-#include "widgets/heading_label.h"
 #include "widgets/screen_sizing.h"
 #include "widgets/widget_style.h"
 
@@ -56,6 +55,7 @@ OverviewAuditDialog::OverviewAuditDialog(RenamerEngine &renamer, const QString &
     setStyleSheet(STYLE_SHEET());
 
     build_layout();
+    run_ = new AuditRunController(renamer, this);
     fixes_ = new AuditFixController(renamer, *results_, [this] { return worker_running(); }, this);
     connect_parts();
     keep_return_in_fields(this);
@@ -82,7 +82,8 @@ void OverviewAuditDialog::build_layout()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(8);
-    layout->addWidget(build_header());
+    header_ = new AuditHeader;
+    layout->addWidget(header_);
 
     auto *stages = new QWidget;
     auto *stages_layout = new QVBoxLayout(stages);
@@ -180,9 +181,14 @@ void OverviewAuditDialog::connect_parts()
     connect(unit_, &AuditUnitPane::choice_changed, this, &OverviewAuditDialog::on_choice_changed);
     connect(unit_, &AuditUnitPane::discovered, this, &OverviewAuditDialog::update_actions);
     connect(settings_, &AuditSettingsPane::status, lbl_status, &QLabel::setText);
-    connect(results_, &AuditResultsPane::rendered, this, &OverviewAuditDialog::show_counters);
+    connect(results_, &AuditResultsPane::rendered, this, [this] { header_->show_totals(results()); });
     connect(results_, &AuditResultsPane::quick_fix_requested, this, &OverviewAuditDialog::fix_one);
     connect(results_, &AuditResultsPane::expand_requested, this, &OverviewAuditDialog::toggle_expand_screen);
+    connect(run_, &AuditRunController::status, lbl_status, &QLabel::setText);
+    connect(run_, &AuditRunController::progress, progress_audit, &QProgressBar::setValue);
+    connect(run_, &AuditRunController::finished, this, &OverviewAuditDialog::on_audit_finished);
+    connect(run_, &AuditRunController::worker_changed, this, &OverviewAuditDialog::update_actions);
+    connect(run_, &AuditRunController::worker_ended, this, &OverviewAuditDialog::on_worker_thread_ended);
     connect(fixes_, &AuditFixController::status, lbl_status, &QLabel::setText);
     connect(fixes_, &AuditFixController::progress, progress_audit, &QProgressBar::setValue);
     connect(fixes_, &AuditFixController::worker_changed, this, &OverviewAuditDialog::update_actions);
@@ -225,72 +231,6 @@ void OverviewAuditDialog::resizeEvent(QResizeEvent *event)
 }
 
 // ---------------------------------------------------------------------------
-// Header
-
-QWidget *OverviewAuditDialog::build_header()
-{
-    auto *band = new QFrame;
-    band->setObjectName(QStringLiteral("AuditHeader"));
-    band->setStyleSheet(QStringLiteral(
-        "#AuditHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #312E81, stop:0.6 #4338CA,"
-        " stop:1 #6366F1); border-radius: 8px; }"
-        " #AuditHeader QLabel { background: transparent; color: #FFFFFF; font-size: 10pt; }"
-        " #AuditCounters { background: transparent; }"));
-    // The counters go under the title where the band is too narrow for both.
-    auto *row = new FlowLayout(band, 12);
-    row->setContentsMargins(14, 6, 14, 6);
-    auto *title = new HeadingLabel(QStringLiteral("📊 TRUNG TÂM KIỂM TRA ALL-IN-ONE (CÔNG VĂN 7402)"));
-    title->setObjectName(QStringLiteral("lbl_audit_title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet(font_css(13, true));
-    row->addWidget(title);
-    row->add_stretch();
-    auto *counter_box = new QWidget;
-    counter_box->setObjectName(QStringLiteral("AuditCounters"));
-    auto *counter_row = new QHBoxLayout(counter_box);
-    counter_row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(counter_box);
-    const auto counter = [](const QString &name) {
-        auto *label = new QLabel;
-        label->setObjectName(name);
-        label->setTextFormat(Qt::RichText);
-        return label;
-    };
-    lbl_count_total = counter(QStringLiteral("lbl_count_total"));
-    lbl_count_compliant = counter(QStringLiteral("lbl_count_compliant"));
-    lbl_count_needing = counter(QStringLiteral("lbl_count_needing"));
-    lbl_count_fixable = counter(QStringLiteral("lbl_count_fixable"));
-    const QList<QLabel *> counters{lbl_count_total, lbl_count_compliant, lbl_count_needing, lbl_count_fixable};
-    for (int i = 0; i < counters.size(); ++i) {
-        if (i > 0)
-            counter_row->addWidget(plain_label(QStringLiteral("|")));
-        counter_row->addWidget(counters[i]);
-    }
-    lbl_count_total->setText(QStringLiteral("📁 <b>0</b> Hồ sơ"));
-    lbl_count_compliant->setText(QStringLiteral("✅ <b>0</b> Đạt"));
-    lbl_count_needing->setText(QStringLiteral("⚠️ <b>0</b> Cần xử lý"));
-    lbl_count_fixable->setText(QStringLiteral("⚡ <b>0</b> Sẵn sàng 1-Click"));
-    return band;
-}
-
-void OverviewAuditDialog::show_counters()
-{
-    if (results().empty()) {
-        lbl_count_total->setText(QStringLiteral("📁 <b>0</b> Hồ sơ"));
-        lbl_count_compliant->setText(QStringLiteral("✅ <b>0</b> Đạt chuẩn đủ"));
-        lbl_count_needing->setText(QStringLiteral("⚠️ <b>0</b> Cần xử lý / Thiếu"));
-        lbl_count_fixable->setText(QStringLiteral("⚡ <b>0</b> Sẵn sàng sửa 1-Click"));
-        return;
-    }
-    const AuditTotals t = audit_totals(results());
-    lbl_count_total->setText(QStringLiteral("📁 <b>%1</b> Hồ sơ").arg(t.members));
-    lbl_count_compliant->setText(QStringLiteral("✅ <b style='color:#16A34A;'>%1</b> Đạt chuẩn đủ").arg(t.compliant));
-    lbl_count_needing->setText(
-        QStringLiteral("⚠️ <b style='color:#DC2626;'>%1</b> Cần xử lý / Thiếu").arg(t.needing_work()));
-    lbl_count_fixable->setText(QStringLiteral("⚡ <b style='color:#D97706;'>%1</b> Sẵn sàng sửa 1-Click").arg(t.fixable));
-}
-
-// ---------------------------------------------------------------------------
 // Full-screen view
 
 void OverviewAuditDialog::toggle_expand_screen()
@@ -312,10 +252,7 @@ void OverviewAuditDialog::toggle_expand_screen()
 void OverviewAuditDialog::done(int result)
 {
     // Nothing a worker still sends is shown any more.
-    if (audit_worker_) {
-        audit_cancelled_ = true;
-        audit_worker_->request_cancel();
-    }
+    run_->abandon();
     fixes_->abandon();
     if (!worker_running()) {
         QDialog::done(result);

@@ -6,22 +6,21 @@
 #include "audit/member_audit.h"
 
 #include <QDialog>
-#include <QPointer>
 
 #include <optional>
 #include <vector>
 
 class AuditFixController;
+class AuditHeader;
 class AuditResultsPane;
+class AuditRunController;
 class AuditSettingsPane;
 class AuditUnitPane;
-class AuditWorker;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
-class WorkerProgressDialog;
 
 class OverviewAuditDialog : public QDialog {
     Q_OBJECT
@@ -45,7 +44,6 @@ public slots:
 
 private:
     void build_layout();
-    QWidget *build_header();
     QWidget *build_results_area();
     QLayout *build_action_row();
     QLayout *build_footer();
@@ -54,13 +52,10 @@ private:
     void size_stage_panes();
     // The results pane's height at which the member table shows its header and its first rows.
     int results_room(int rows) const;
-    void show_counters();
 
     // ---- The audit run
     void start_audit();
-    void on_audit_progress(int current, int total, const QString &message);
-    void on_audit_finished(const std::vector<AuditResult> &results);
-    void cancel_audit_worker();
+    void on_audit_finished(const std::vector<AuditResult> &results, const QString &folder, UnitModel unit_type);
 
     // ---- Which folder the results belong to
     // True when the results shown were made for the folder and model chosen now
@@ -88,15 +83,13 @@ private:
 
     RenamerEngine &engine;
     const RuleMapPtr rules_dict;
+    AuditHeader *header_ = nullptr;
     AuditUnitPane *unit_ = nullptr;
     AuditSettingsPane *settings_ = nullptr;
     AuditResultsPane *results_ = nullptr;
+    AuditRunController *run_ = nullptr;
     AuditFixController *fixes_ = nullptr;
 
-    QLabel *lbl_count_total = nullptr;
-    QLabel *lbl_count_compliant = nullptr;
-    QLabel *lbl_count_needing = nullptr;
-    QLabel *lbl_count_fixable = nullptr;
     // Stage 1 and the settings, above the results in a splitter; scrolls when short of room.
     QScrollArea *stage_pane = nullptr;
     QSplitter *splitter_stages = nullptr;
@@ -105,10 +98,7 @@ private:
     QPushButton *btn_fix_all = nullptr;
     QLabel *lbl_status = nullptr;
     QProgressBar *progress_audit = nullptr;
-    QPointer<WorkerProgressDialog> audit_progress_dialog;
 
-    QPointer<AuditWorker> audit_worker_;
-    bool audit_cancelled_ = false;
     bool fix_all_offered_ = false;
     std::optional<int> pending_close_;
     // The folder (absolute, cleaned) and model the shown results were made for.

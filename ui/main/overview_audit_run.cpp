@@ -1,16 +1,15 @@
-// The audit centre's runs: the audit on its worker, which folder the results
+// The audit centre's runs: the checks before an audit, which folder the results
 // belong to, the fixes and the report on them, and the workers' bookkeeping.
 
 #include "ui/main/overview_audit_dialog.h"
 
 #include "audit/audit_report.h"
-#include "ui/main/audit_centre_parts.h"
 #include "ui/main/audit_fix_controller.h"
 #include "ui/main/audit_results_pane.h"
+#include "ui/main/audit_run_controller.h"
 #include "ui/main/audit_settings_pane.h"
 #include "ui/main/audit_unit_pane.h"
 #include "ui/main/audit_workers.h"
-#include "ui/main/work_progress.h"
 #include "ui/services/prompts.h"
 
 #include <QApplication>
@@ -18,8 +17,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProgressBar>
-#include <QProgressDialog>
 #include <QPushButton>
 
 namespace {
@@ -57,79 +54,20 @@ void OverviewAuditDialog::start_audit()
                          QStringLiteral("Vui lòng chọn ít nhất 1 hạng mục tài liệu để rà soát!"));
         return;
     }
-
     fix_all_offered_ = false;
-    lbl_status->setText(QStringLiteral("⏳ Đang thực hiện kiểm tra All-in-One từng thư mục..."));
-    progress_audit->setValue(0);
-
-    const int members = static_cast<int>(discovered_info->member_folders.size());
-    dismiss_progress_dialog(audit_progress_dialog);
-    // Folder names in the label show as written, cut in the middle when long.
-    audit_progress_dialog =
-        new WorkerProgressDialog(this, QStringLiteral("📊 KIỂM TRA ALL-IN-ONE CẢ ĐẢNG BỘ"),
-                                 QStringLiteral("📊 Đang thực hiện kiểm tra All-in-One toàn bộ hồ sơ..."), members, 200);
-    connect(audit_progress_dialog, &QProgressDialog::canceled, this, &OverviewAuditDialog::cancel_audit_worker);
-
-    auto *worker = new AuditWorker(engine, folder, options, unit_->unit_type(), discovered_info->member_folders, this);
-    audit_worker_ = worker;
-    audit_cancelled_ = false;
-    const QPointer<AuditWorker> guard(worker);
-    // Signals of a worker that was cancelled or replaced are dropped.
-    const auto current = [this, guard] { return guard && guard == audit_worker_ && !audit_cancelled_; };
-    worker->on_progress(this, [this, current](int c, int t, const QString &m) {
-        if (current())
-            on_audit_progress(c, t, m);
-    });
-    connect(worker, &AuditWorker::finished_signal, this,
-            [this, current, scope = AuditScope{absolute_folder(folder), unit_->unit_type()}](const AuditResultList &results) {
-                if (!current())
-                    return;
-                results_scope_ = scope;
-                on_audit_finished(results);
-            });
-    connect(worker, &QThread::finished, this, &OverviewAuditDialog::on_worker_thread_ended);
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    update_actions();
-    worker->start();
+    run_->start(folder, options, unit_->unit_type(), discovered_info->member_folders);
 }
 
-void OverviewAuditDialog::on_audit_progress(int current, int total, const QString &message)
+void OverviewAuditDialog::on_audit_finished(const std::vector<AuditResult> &results, const QString &folder,
+                                            UnitModel unit_type)
 {
-    const int maximum = std::max(1, total);
-    progress_audit->setValue(progress_percent(current, total));
-    lbl_status->setText(message);
-    if (audit_progress_dialog && audit_progress_dialog->isVisible()) {
-        audit_progress_dialog->setMaximum(maximum);
-        audit_progress_dialog->set_label(QStringLiteral("📊 Đang rà soát (%1/%2):\n%3").arg(current).arg(maximum).arg(message));
-        audit_progress_dialog->setValue(current);
-    }
-}
-
-void OverviewAuditDialog::on_audit_finished(const std::vector<AuditResult> &results)
-{
-    dismiss_progress_dialog(audit_progress_dialog);
+    results_scope_ = AuditScope{folder, unit_type};
     stale_noted_ = false;
-    progress_audit->setValue(100);
-    const AuditTotals totals = audit_totals(results);
-    fix_all_offered_ = totals.fixable > 0;
-    lbl_status->setText(QStringLiteral("🎉 Hoàn tất kiểm tra All-in-One cho %1 hồ sơ Đảng viên! (Phát hiện %2 lỗi có "
-                                       "thể sửa 1-Click)")
-                            .arg(totals.members)
-                            .arg(totals.fixable));
+    fix_all_offered_ = audit_totals(results).fixable > 0;
     results_->show_audit(results);
     update_actions();
     if (!stages_moved_ && isVisible())
         size_stage_panes();
-}
-
-void OverviewAuditDialog::cancel_audit_worker()
-{
-    if (!audit_worker_)
-        return;
-    audit_cancelled_ = true;
-    auditcentre::cancel_and_wait(audit_worker_, audit_progress_dialog);
-    lbl_status->setText(QStringLiteral("⚠️ Đã hủy tiến trình kiểm tra All-in-One."));
-    update_actions();
 }
 
 // ---------------------------------------------------------------------------
@@ -231,26 +169,23 @@ void OverviewAuditDialog::export_report_txt()
 
 bool OverviewAuditDialog::worker_running() const
 {
-    return (audit_worker_ && !audit_worker_->isFinished()) || fixes_->worker_running();
+    return run_->worker_running() || fixes_->worker_running();
 }
 
 void OverviewAuditDialog::on_worker_thread_ended()
 {
     // A worker that ended without its result (its error went to the exception
     // hook) leaves the tables as they were.
-    if (audit_worker_ && audit_worker_->isFinished()) {
-        audit_worker_ = nullptr;
-        dismiss_progress_dialog(audit_progress_dialog);
-    }
+    run_->forget_ended_worker();
     fixes_->forget_ended_worker();
     update_actions();
-    if (pending_close_ && !audit_worker_ && !fixes_->has_worker())
+    if (pending_close_ && !run_->has_worker() && !fixes_->has_worker())
         QDialog::done(*pending_close_);
 }
 
 void OverviewAuditDialog::update_actions()
 {
-    const bool busy = audit_worker_ || fixes_->has_worker();
+    const bool busy = run_->has_worker() || fixes_->has_worker();
     const std::optional<MemberFolderDiscovery> &discovered_info = unit_->discovery();
     btn_start_audit->setEnabled(!busy && discovered_info && discovered_info->total_member_folders > 0);
     btn_fix_all->setEnabled(!busy && fix_all_offered_);
@@ -262,6 +197,7 @@ void OverviewAuditDialog::stop_workers_now()
 {
     for (AuditCentreWorker *worker : findChildren<AuditCentreWorker *>()) {
         disconnect(worker, nullptr, this, nullptr);
+        disconnect(worker, nullptr, run_, nullptr);
         disconnect(worker, nullptr, fixes_, nullptr);
         worker->request_cancel();
         worker->wait();

@@ -50,12 +50,13 @@ QString audit_cell_name(const AuditResult &result)
     return result.chibo_name.isEmpty() ? QStringLiteral("Chi bộ cơ sở") : result.chibo_name;
 }
 
-QString unit_model_label(const QString &unit_type)
+QString unit_model_label(UnitModel unit_type)
 {
-    if (unit_type == DANGBO)
-        return QStringLiteral("Đảng bộ (3 cấp)");
-    if (unit_type == CHIBO)
-        return QStringLiteral("Chi bộ cơ sở (2 cấp)");
+    switch (unit_type) {
+    case UnitModel::DANGBO: return QStringLiteral("Đảng bộ (3 cấp)");
+    case UnitModel::CHIBO: return QStringLiteral("Chi bộ cơ sở (2 cấp)");
+    case UnitModel::DANGVIEN: break;
+    }
     return QStringLiteral("Từng Đảng viên (1 cấp)");
 }
 

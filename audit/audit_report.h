@@ -15,11 +15,11 @@
 QString audit_cell_name(const AuditResult &result);
 
 // "Đảng bộ (3 cấp)", "Chi bộ cơ sở (2 cấp)" or "Từng Đảng viên (1 cấp)".
-QString unit_model_label(const QString &unit_type);
+QString unit_model_label(UnitModel unit_type);
 
 struct AuditReportContext {
     QString root_folder;   // as the folder field holds it (trimmed here)
-    QString unit_type;
+    UnitModel unit_type = UnitModel::DANGBO;
     QDateTime when;
 };
 

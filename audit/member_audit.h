@@ -2,6 +2,7 @@
 // The member-folder audit and quick fix: discovery of a unit's member folders,
 // their audit, duplicate citizen numbers, and the repairs, on a naming engine.
 
+#include "audit/unit_model.h"
 #include "engine/renamer_logic.h"
 #include "pdf/sizing/size_engine.h"
 
@@ -12,11 +13,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-// Unit models (values of unit_type); any other value is taken as DANGVIEN.
-inline const QString DANGBO = QStringLiteral("DANGBO");
-inline const QString CHIBO = QStringLiteral("CHIBO");
-inline const QString DANGVIEN = QStringLiteral("DANGVIEN");
 
 // The missing-code entry of a folder without a JPEG portrait.
 inline const QString JPG_IMAGE = QStringLiteral("JPG_IMAGE");
@@ -37,7 +33,7 @@ struct MemberFolderInfo {
 };
 
 struct MemberFolderDiscovery {
-    QString unit_type;
+    UnitModel unit_type = UnitModel::DANGBO;
     QString root_folder;
     int chibo_folders_count = 0;
     int total_member_folders = 0;
@@ -143,12 +139,12 @@ public:
 
     QString normalize_code_key(const QString &raw_code) const;
     MemberFolderDiscovery discover_member_folders_hierarchy(const QString &root_folder,
-                                                            const QString &unit_type = DANGBO) const;
+                                                            UnitModel unit_type = UnitModel::DANGBO) const;
     AuditResult audit_single_member_folder(const QString &folder_path, const AuditOptions &options) const;
     // Audits every member folder (discovery first when member_folders_list is
     // empty). cancel_checker is asked before each folder; the folders done are returned.
     std::vector<AuditResult> audit_all_party_members(const QString &root_folder, const AuditOptions &options,
-                                                     const QString &unit_type = DANGBO,
+                                                     UnitModel unit_type = UnitModel::DANGBO,
                                                      const StepProgressCallback &progress_callback = {},
                                                      const std::vector<MemberFolderInfo> &member_folders_list = {},
                                                      const CancelChecker &cancel_checker = {}) const;

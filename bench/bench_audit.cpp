@@ -19,7 +19,7 @@ constexpr const char *USAGE = "ROOT [--model DANGBO|CHIBO|DANGVIEN] [--max-mb 20
 
 struct Args {
     QString root;
-    QString model = DANGBO;
+    UnitModel model = UnitModel::DANGBO;
     double max_mb = 20.0;
     bool fix = false;
     bool jpg = false;
@@ -42,11 +42,12 @@ bool parse(const QStringList &args, Args &out, QString &error)
         } else if (a == QLatin1String("--report") && i + 1 < args.size()) {
             out.report = args[++i];
         } else if (a == QLatin1String("--model") && i + 1 < args.size()) {
-            out.model = args[++i];
-            if (out.model != DANGBO && out.model != CHIBO && out.model != DANGVIEN) {
+            const std::optional<UnitModel> model = find_unit_model(args[++i]);
+            if (!model) {
                 error = QStringLiteral("--model is DANGBO, CHIBO or DANGVIEN");
                 return false;
             }
+            out.model = *model;
         } else if (a == QLatin1String("--max-mb") && i + 1 < args.size()) {
             bool ok = false;
             out.max_mb = args[++i].toDouble(&ok);
@@ -81,7 +82,7 @@ int run_audit(const QStringList &argv)
     const BenchClock clock;
     const MemberFolderDiscovery found = engine.discover_member_folders_hierarchy(args.root, args.model);
     const std::size_t duplicates =
-        args.model == DANGBO || args.model == CHIBO ? detect_duplicate_member_folders(found.member_folders).size() : 0;
+        args.model != UnitModel::DANGVIEN ? detect_duplicate_member_folders(found.member_folders).size() : 0;
     std::vector<AuditResult> results =
         engine.audit_all_party_members(args.root, options, args.model, {}, found.member_folders);
     int fixed = 0;

@@ -7,6 +7,7 @@
 
 #include "bench/ui/bench_ui.h"
 #include "engine/ruleset_manager.h"
+#include "ui/main/audit_views.h"
 #include "ui/main/overview_audit_dialog.h"
 
 #include <QApplication>
@@ -24,16 +25,19 @@ int run_audit_centre(QApplication &app, const QStringList &args)
 {
     if (args.isEmpty())
         return bench_ui_fail("usage: velmoran-bench-ui audit ROOT [--model DANGBO|CHIBO|DANGVIEN]");
-    const QString model = args.size() >= 3 && args[1] == QLatin1String("--model") ? args[2] : DANGBO;
+    const UnitModel model = args.size() >= 3 && args[1] == QLatin1String("--model")
+                                ? find_unit_model(args[2]).value_or(UnitModel::DANGBO)
+                                : UnitModel::DANGBO;
 
     RenamerEngine engine(RulesetManager::get_builtin_rules());
     OverviewAuditDialog dialog(engine, args[0], engine.rules());
     dialog.show();
-    if (model == CHIBO)
-        dialog.rb_chibo->setChecked(true);
-    else if (model == DANGVIEN)
-        dialog.rb_dangvien->setChecked(true);
-    if (!dialog.btn_start_audit->isEnabled())
+    auto *start = dialog.findChild<QPushButton *>(QStringLiteral("btn_start_audit"));
+    if (model == UnitModel::CHIBO)
+        dialog.findChild<QRadioButton *>(QStringLiteral("rb_chibo"))->setChecked(true);
+    else if (model == UnitModel::DANGVIEN)
+        dialog.findChild<QRadioButton *>(QStringLiteral("rb_dangvien"))->setChecked(true);
+    if (!start->isEnabled())
         return bench_ui_fail("no member folder found");
 
     QElapsedTimer clock;
@@ -43,19 +47,19 @@ int run_audit_centre(QApplication &app, const QStringList &args)
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         max_gap_ms = std::max(max_gap_ms, since_tick.restart());
-        if (!dialog.worker_running() && dialog.btn_start_audit->isEnabled())
+        if (!dialog.worker_running() && start->isEnabled())
             app.quit();
     });
     QTimer::singleShot(0, [&] {
         clock.start();
         since_tick.start();
         ticker.start();
-        dialog.btn_start_audit->click();
+        start->click();
     });
     app.exec();
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
 
-    const AuditTotals totals = audit_totals(dialog.audit_results);
+    const AuditTotals totals = audit_totals(dialog.results());
     std::printf("%s\n", nlohmann::ordered_json{{"members", totals.members},
                                                {"compliant", totals.compliant},
                                                {"fixable", totals.fixable},

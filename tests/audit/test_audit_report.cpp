@@ -26,7 +26,7 @@ AuditResult result(const QString &cell, const QString &folder, int files, const 
     return r;
 }
 
-const AuditReportContext kContext{"  /data/Đảng bộ A  ", CHIBO, QDateTime({2024, 3, 9}, {7, 5, 2})};
+const AuditReportContext kContext{"  /data/Đảng bộ A  ", UnitModel::CHIBO, QDateTime({2024, 3, 9}, {7, 5, 2})};
 
 TEST(AuditReport, ListsTheTotalsAndEveryFolderThatNeedsWork)
 {
@@ -71,10 +71,11 @@ TEST(AuditReport, EmptyAndAllCompliantUnits)
         << text.toStdString();
 
     const struct {
-        QString unit_type;
+        UnitModel unit_type;
         QString label;
-    } models[] = {{DANGBO, "Đảng bộ (3 cấp)"}, {CHIBO, "Chi bộ cơ sở (2 cấp)"}, {DANGVIEN, "Từng Đảng viên (1 cấp)"},
-                  {"KHAC", "Từng Đảng viên (1 cấp)"}};
+    } models[] = {{UnitModel::DANGBO, "Đảng bộ (3 cấp)"},
+                  {UnitModel::CHIBO, "Chi bộ cơ sở (2 cấp)"},
+                  {UnitModel::DANGVIEN, "Từng Đảng viên (1 cấp)"}};
     for (const auto &m : models)
         EXPECT_EQ(unit_model_label(m.unit_type), m.label);
     EXPECT_EQ(default_report_file_name(kContext.when), "Bao_Cao_Kiem_Tra_Velmoran_20240309_070502.txt");

@@ -150,6 +150,16 @@ TEST(DuplicateMembers, GroupsByNumberOnly)
 
 // ---------------------------------------------------------------- discovery
 
+// The models' words, as the bench's --model takes them: exact, and nothing else.
+TEST(UnitModelWords, EachWordNamesItsModel)
+{
+    for (const UnitModel model : {UnitModel::DANGBO, UnitModel::CHIBO, UnitModel::DANGVIEN})
+        EXPECT_EQ(find_unit_model(unit_model_word(model)), model);
+    EXPECT_EQ(s(unit_model_word(UnitModel::CHIBO)), "CHIBO");
+    for (const char *other : {"OTHER", "dangbo", " CHIBO", ""})
+        EXPECT_FALSE(find_unit_model(QString::fromUtf8(other)).has_value()) << other;
+}
+
 TEST_F(AuditTest, DiscoveryOfTheThreeModels)
 {
     const QString root = dir_.filePath("Dang bo");
@@ -160,7 +170,7 @@ TEST_F(AuditTest, DiscoveryOfTheThreeModels)
     touch(root + "/Chi bo 2/file.pdf");
 
     const MemberFolderDiscovery d = engine_.discover_member_folders_hierarchy(root);
-    EXPECT_EQ(s(d.unit_type), "DANGBO");
+    EXPECT_EQ(d.unit_type, UnitModel::DANGBO);
     EXPECT_EQ(d.root_folder, root);
     EXPECT_EQ(d.chibo_folders_count, 3);
     EXPECT_EQ(d.total_member_folders, 4);
@@ -176,18 +186,18 @@ TEST_F(AuditTest, DiscoveryOfTheThreeModels)
     EXPECT_EQ(paths_of(d.invalid_syntax_folders), (QStringList{root + "/Chi bo 2/2_bad", root + "/Chi bo 2/10_bad"}));
 
     // A cell taken as the root: its members are the cells, and none has members.
-    const MemberFolderDiscovery cell = engine_.discover_member_folders_hierarchy(root + "/Chi bo 2", DANGBO);
+    const MemberFolderDiscovery cell = engine_.discover_member_folders_hierarchy(root + "/Chi bo 2", UnitModel::DANGBO);
     EXPECT_EQ(cell.chibo_folders_count, 3);
     EXPECT_EQ(cell.total_member_folders, 0);
 
-    const MemberFolderDiscovery chibo = engine_.discover_member_folders_hierarchy(root + "/Chi bo 2", CHIBO);
+    const MemberFolderDiscovery chibo = engine_.discover_member_folders_hierarchy(root + "/Chi bo 2", UnitModel::CHIBO);
     EXPECT_EQ(chibo.chibo_folders_count, 1);
     EXPECT_EQ(chibo.total_member_folders, 3);
     EXPECT_EQ(s(chibo.member_folders[0].chibo_name), "Chi bo 2");
 
-    for (const QString &model : {DANGVIEN, QString("OTHER")}) {
+    {
         const MemberFolderDiscovery one =
-            engine_.discover_member_folders_hierarchy(root + "/Chi bo 2/012345678901_B", model);
+            engine_.discover_member_folders_hierarchy(root + "/Chi bo 2/012345678901_B", UnitModel::DANGVIEN);
         EXPECT_EQ(one.chibo_folders_count, 1);
         ASSERT_EQ(one.total_member_folders, 1);
         EXPECT_EQ(s(one.member_folders[0].folder_name), "012345678901_B");
@@ -195,7 +205,7 @@ TEST_F(AuditTest, DiscoveryOfTheThreeModels)
         EXPECT_TRUE(one.invalid_syntax_folders.empty());
     }
     if (QFileInfo("/tmp").isDir()) {
-        const MemberFolderDiscovery top = engine_.discover_member_folders_hierarchy("/tmp", DANGVIEN);
+        const MemberFolderDiscovery top = engine_.discover_member_folders_hierarchy("/tmp", UnitModel::DANGVIEN);
         ASSERT_EQ(top.total_member_folders, 1);
         EXPECT_EQ(s(top.member_folders[0].chibo_name), "Hồ sơ Đảng viên");
     }
@@ -210,9 +220,9 @@ TEST_F(AuditTest, DiscoveryOfTheCurrentFolderUsesItsName)
     const QString old_cwd = QDir::currentPath();
 
     ASSERT_TRUE(QDir::setCurrent(member));
-    const MemberFolderDiscovery one = engine_.discover_member_folders_hierarchy(".", DANGVIEN);
+    const MemberFolderDiscovery one = engine_.discover_member_folders_hierarchy(".", UnitModel::DANGVIEN);
     ASSERT_TRUE(QDir::setCurrent(cell));
-    const MemberFolderDiscovery chibo = engine_.discover_member_folders_hierarchy(".", CHIBO);
+    const MemberFolderDiscovery chibo = engine_.discover_member_folders_hierarchy(".", UnitModel::CHIBO);
     QDir::setCurrent(old_cwd);
 
     ASSERT_EQ(one.total_member_folders, 1);
@@ -227,10 +237,10 @@ TEST_F(AuditTest, DiscoveryOfTheCurrentFolderUsesItsName)
 TEST_F(AuditTest, DiscoveryOfMissingOrFileRootIsEmpty)
 {
     touch(dir_.filePath("file.txt"));
-    for (const QString &model : {DANGBO, CHIBO, DANGVIEN})
+    for (const UnitModel model : {UnitModel::DANGBO, UnitModel::CHIBO, UnitModel::DANGVIEN})
         for (const QString &root : {dir_.filePath("missing"), dir_.filePath("file.txt"), QString()}) {
             const MemberFolderDiscovery d = engine_.discover_member_folders_hierarchy(root, model);
-            EXPECT_EQ(d.chibo_folders_count, 0) << s(root) << s(model);
+            EXPECT_EQ(d.chibo_folders_count, 0) << s(root) << s(unit_model_word(model));
             EXPECT_EQ(d.total_member_folders, 0);
             EXPECT_TRUE(d.member_folders.empty());
             EXPECT_TRUE(d.invalid_syntax_folders.empty());
@@ -470,7 +480,7 @@ TEST_F(UnitAuditTest, EveryFolderGetsItsFindings)
     const RuleMapPtr rules = RulesetManager::get_builtin_rules();
     std::vector<std::tuple<int, int, QString>> progress;
     const std::vector<AuditResult> results = engine_.audit_all_party_members(
-        root_, options_, DANGBO, [&](int i, int n, const QString &m) { progress.emplace_back(i, n, m); });
+        root_, options_, UnitModel::DANGBO, [&](int i, int n, const QString &m) { progress.emplace_back(i, n, m); });
 
     ASSERT_EQ(results.size(), 4u);
     ASSERT_EQ(progress.size(), 4u);
@@ -557,7 +567,7 @@ TEST_F(UnitAuditTest, GivenListCancelAndEmptyUnit)
 {
     const MemberFolderDiscovery d = engine_.discover_member_folders_hierarchy(root_);
     const std::vector<MemberFolderInfo> two(d.member_folders.begin() + 2, d.member_folders.end());
-    const std::vector<AuditResult> given = engine_.audit_all_party_members("/nowhere", options_, DANGBO, {}, two);
+    const std::vector<AuditResult> given = engine_.audit_all_party_members("/nowhere", options_, UnitModel::DANGBO, {}, two);
     ASSERT_EQ(given.size(), 2u);
     EXPECT_EQ(given[0].folder_path, two[0].folder_path);
 
@@ -565,7 +575,7 @@ TEST_F(UnitAuditTest, GivenListCancelAndEmptyUnit)
     int asked = 0;
     std::vector<int> reported;
     const std::vector<AuditResult> stopped = engine_.audit_all_party_members(
-        root_, options_, DANGBO, [&](int i, int, const QString &) { reported.push_back(i); }, {},
+        root_, options_, UnitModel::DANGBO, [&](int i, int, const QString &) { reported.push_back(i); }, {},
         [&] { return ++asked > 2; });
     EXPECT_EQ(stopped.size(), 2u);
     EXPECT_EQ(asked, 3);
@@ -591,7 +601,7 @@ TEST_F(AuditTest, NamesThatAreNotUtf8AreAuditedByTheirBytes)
     const QString unreadable_folder =
         "Tên thư mục không đọc được (tên không phải UTF-8): '" + shown_member + "'";
 
-    const MemberFolderDiscovery d = engine_.discover_member_folders_hierarchy(cell, CHIBO);
+    const MemberFolderDiscovery d = engine_.discover_member_folders_hierarchy(cell, UnitModel::CHIBO);
     ASSERT_EQ(d.member_folders.size(), 1u);
     const MemberFolderInfo &m = d.member_folders.front();
     EXPECT_EQ(m.folder_name, shown_member);
@@ -601,7 +611,7 @@ TEST_F(AuditTest, NamesThatAreNotUtf8AreAuditedByTheirBytes)
 
     AuditOptions o;
     o.checked_codes = {"01", "03"};
-    const std::vector<AuditResult> results = engine_.audit_all_party_members(cell, o, CHIBO, {}, d.member_folders);
+    const std::vector<AuditResult> results = engine_.audit_all_party_members(cell, o, UnitModel::CHIBO, {}, d.member_folders);
     ASSERT_EQ(results.size(), 1u);
     const AuditResult &r = results.front();
     EXPECT_EQ(r.folder_name, shown_member);

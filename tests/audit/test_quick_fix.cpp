@@ -295,7 +295,7 @@ TEST_F(QuickFixTest, InvalidFolderNameStaysNonCompliant)
     for (const char *code : {"02", "03"})
         write_file(folder + "/" + standard_pdf_name(code), pdf_with_pages({20000}));
     write_file(folder + "/anh.png", encoded_image(".png"));
-    bad = engine_.audit_all_party_members(root_, options_, DANGBO, {},
+    bad = engine_.audit_all_party_members(root_, options_, UnitModel::DANGBO, {},
                                           {engine_.discover_member_folders_hierarchy(root_).member_folders[0]})[0];
     ASSERT_EQ(bad.fixable_count, 2);
 

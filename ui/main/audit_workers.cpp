@@ -33,12 +33,12 @@ CancelChecker AuditCentreWorker::cancel_query()
     return [this] { return is_cancelled(); };
 }
 
-AuditWorker::AuditWorker(RenamerEngine &engine, QString root, AuditOptions opts, QString model,
+AuditWorker::AuditWorker(RenamerEngine &engine, QString root, AuditOptions opts, UnitModel model,
                          std::vector<MemberFolderInfo> members, QObject *parent)
     : AuditCentreWorker(kAuditPauseMs, parent),
       root_folder(std::move(root)),
       options(std::move(opts)),
-      unit_type(std::move(model)),
+      unit_type(model),
       member_folders_list(std::move(members)),
       engine_(engine)
 {

@@ -33,12 +33,12 @@ private:
 class AuditWorker : public AuditCentreWorker {
     Q_OBJECT
 public:
-    AuditWorker(RenamerEngine &engine, QString root_folder, AuditOptions options, QString unit_type,
+    AuditWorker(RenamerEngine &engine, QString root_folder, AuditOptions options, UnitModel unit_type,
                 std::vector<MemberFolderInfo> member_folders_list, QObject *parent = nullptr);
 
     const QString root_folder;
     const AuditOptions options;
-    const QString unit_type;
+    const UnitModel unit_type;
     const std::vector<MemberFolderInfo> member_folders_list;
 
 signals:

@@ -5,6 +5,7 @@
 #include "audit/audit_report.h"
 #include "engine/ruleset_manager.h"
 #include "support/member_fixtures.h"
+#include "support_gui/audit_centre_probe.h"
 #include "support_gui/gui_helpers.h"
 #include "support_gui/text_clipping.h"
 #include "support_gui/window_fixture.h"
@@ -106,6 +107,50 @@ private:
     QTimer timer_;
 };
 
+// The audit centre's widgets, found by their object names.
+struct AuditWidgets {
+    QLineEdit *txt_root_folder = nullptr;
+    QPushButton *btn_browse_root = nullptr;
+    QRadioButton *rb_dangbo = nullptr;
+    QRadioButton *rb_chibo = nullptr;
+    QRadioButton *rb_dangvien = nullptr;
+    QLabel *lbl_stage1 = nullptr;
+    QLabel *lbl_syntax = nullptr;
+    QLabel *lbl_duplicate_warning = nullptr;
+    QPushButton *btn_duplicates = nullptr;
+    QGroupBox *grp_stage1 = nullptr;
+    QGroupBox *grp_settings = nullptr;
+    QPushButton *btn_default_codes = nullptr;
+    QPushButton *btn_select_all_codes = nullptr;
+    QPushButton *btn_clear_codes = nullptr;
+    QCheckBox *chk_require_jpg = nullptr;
+    QCheckBox *chk_naming = nullptr;
+    QPushButton *btn_exclusions = nullptr;
+    QCheckBox *chk_max_size = nullptr;
+    QLineEdit *txt_code_filter = nullptr;
+    QPushButton *btn_toggle_grid = nullptr;
+    QScrollArea *scroll_codes = nullptr;
+    QScrollArea *stage_pane = nullptr;
+    QPushButton *btn_start_audit = nullptr;
+    QPushButton *btn_fix_all = nullptr;
+    QLabel *lbl_status = nullptr;
+    QProgressBar *progress_audit = nullptr;
+    QTabWidget *tabs_results = nullptr;
+    QLineEdit *txt_search = nullptr;
+    QComboBox *cmb_chibo = nullptr;
+    QComboBox *cmb_status = nullptr;
+    QPushButton *btn_expand = nullptr;
+    QTableWidget *table_results = nullptr;
+    QTableWidget *table_chibo = nullptr;
+    QPushButton *btn_copy_report = nullptr;
+    QPushButton *btn_export_report = nullptr;
+    QPushButton *btn_close = nullptr;
+    QLabel *lbl_count_total = nullptr;
+    QLabel *lbl_count_compliant = nullptr;
+    QLabel *lbl_count_needing = nullptr;
+    QLabel *lbl_count_fixable = nullptr;
+};
+
 class AuditDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -117,7 +162,66 @@ protected:
     void open(const QString &folder)
     {
         dialog = std::make_unique<OverviewAuditDialog>(engine, folder, RulesetManager::get_builtin_rules());
+        ui = AuditWidgets{};
+        ui.txt_root_folder = widget<QLineEdit>("txt_root_folder");
+        ui.btn_browse_root = widget<QPushButton>("btn_browse_root");
+        ui.rb_dangbo = widget<QRadioButton>("rb_dangbo");
+        ui.rb_chibo = widget<QRadioButton>("rb_chibo");
+        ui.rb_dangvien = widget<QRadioButton>("rb_dangvien");
+        ui.lbl_stage1 = widget<QLabel>("lbl_stage1");
+        ui.lbl_syntax = widget<QLabel>("lbl_syntax");
+        ui.lbl_duplicate_warning = widget<QLabel>("lbl_duplicate_warning");
+        ui.btn_duplicates = widget<QPushButton>("btn_duplicates");
+        ui.grp_stage1 = widget<QGroupBox>("grp_stage1");
+        ui.grp_settings = widget<QGroupBox>("grp_settings");
+        ui.btn_default_codes = widget<QPushButton>("btn_default_codes");
+        ui.btn_select_all_codes = widget<QPushButton>("btn_select_all_codes");
+        ui.btn_clear_codes = widget<QPushButton>("btn_clear_codes");
+        ui.chk_require_jpg = widget<QCheckBox>("chk_require_jpg");
+        ui.chk_naming = widget<QCheckBox>("chk_naming");
+        ui.btn_exclusions = widget<QPushButton>("btn_exclusions");
+        ui.chk_max_size = widget<QCheckBox>("chk_max_size");
+        ui.txt_code_filter = widget<QLineEdit>("txt_code_filter");
+        ui.btn_toggle_grid = widget<QPushButton>("btn_toggle_grid");
+        ui.scroll_codes = widget<QScrollArea>("scroll_codes");
+        ui.stage_pane = widget<QScrollArea>("stage_pane");
+        ui.btn_start_audit = widget<QPushButton>("btn_start_audit");
+        ui.btn_fix_all = widget<QPushButton>("btn_fix_all");
+        ui.lbl_status = widget<QLabel>("lbl_status");
+        ui.progress_audit = widget<QProgressBar>("progress_audit");
+        ui.tabs_results = widget<QTabWidget>("tabs_results");
+        ui.txt_search = widget<QLineEdit>("txt_search");
+        ui.cmb_chibo = widget<QComboBox>("cmb_chibo");
+        ui.cmb_status = widget<QComboBox>("cmb_status");
+        ui.btn_expand = widget<QPushButton>("btn_expand");
+        ui.table_results = widget<QTableWidget>("table_results");
+        ui.table_chibo = widget<QTableWidget>("table_chibo");
+        ui.btn_copy_report = widget<QPushButton>("btn_copy_report");
+        ui.btn_export_report = widget<QPushButton>("btn_export_report");
+        ui.btn_close = widget<QPushButton>("btn_close");
+        ui.lbl_count_total = widget<QLabel>("lbl_count_total");
+        ui.lbl_count_compliant = widget<QLabel>("lbl_count_compliant");
+        ui.lbl_count_needing = widget<QLabel>("lbl_count_needing");
+        ui.lbl_count_fixable = widget<QLabel>("lbl_count_fixable");
     }
+    template <class T>
+    T *widget(const char *name) const
+    {
+        T *found = dialog->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    // The code grid's boxes, in grid order ("01" to "99", then "100" to "104").
+    QList<QCheckBox *> code_boxes() const
+    {
+        QList<QCheckBox *> boxes;
+        for (QCheckBox *box : dialog->findChildren<QCheckBox *>())
+            if (box->objectName().startsWith(QLatin1String("chk_code_")))
+                boxes << box;
+        return boxes;
+    }
+    QCheckBox *code_box(const QString &code) const { return widget<QCheckBox>(("chk_code_" + code).toLatin1().constData()); }
+    AuditCentreProbe probe() const { return AuditCentreProbe(*dialog); }
     // A unit of empty member folders: names relative to root.
     void make_folders(const QStringList &paths)
     {
@@ -126,14 +230,14 @@ protected:
     }
     void tick_only(const QStringList &codes)
     {
-        dialog->btn_clear_codes->click();
+        ui.btn_clear_codes->click();
         for (const QString &code : codes)
-            dialog->checkboxes.value(code)->setChecked(true);
+            code_box(code)->setChecked(true);
     }
     void run_audit()
     {
-        dialog->btn_start_audit->click();
-        ASSERT_TRUE(wait_until([&] { return !dialog->worker_running() && dialog->btn_start_audit->isEnabled(); }));
+        ui.btn_start_audit->click();
+        ASSERT_TRUE(wait_until([&] { return !dialog->worker_running() && ui.btn_start_audit->isEnabled(); }));
     }
     const prompts::Message *box(const QString &title) const
     {
@@ -144,15 +248,15 @@ protected:
     }
     const AuditResult *result_named(const QString &folder) const
     {
-        for (const AuditResult &r : dialog->audit_results)
+        for (const AuditResult &r : probe().results())
             if (r.folder_name == folder)
                 return &r;
         return nullptr;
     }
     QStringList counters() const
     {
-        return {plain(dialog->lbl_count_total->text()), plain(dialog->lbl_count_compliant->text()),
-                plain(dialog->lbl_count_needing->text()), plain(dialog->lbl_count_fixable->text())};
+        return {plain(ui.lbl_count_total->text()), plain(ui.lbl_count_compliant->text()),
+                plain(ui.lbl_count_needing->text()), plain(ui.lbl_count_fixable->text())};
     }
 
     TempHome home;
@@ -161,45 +265,46 @@ protected:
     QString root;
     RenamerEngine engine{RulesetManager::get_builtin_rules()};
     std::unique_ptr<OverviewAuditDialog> dialog;
+    AuditWidgets ui;
 };
 
 TEST_F(AuditDialogTest, OpensWithDefaultsAndWithoutAFolder)
 {
     for (const QString &folder : {QString(), dir.filePath("missing")}) {
         open(folder);
-        EXPECT_TRUE(dialog->txt_root_folder->text().isEmpty());
-        EXPECT_EQ(dialog->lbl_stage1->text(), "Vui lòng chọn thư mục...");
-        EXPECT_FALSE(dialog->btn_start_audit->isEnabled());
-        EXPECT_FALSE(dialog->btn_fix_all->isEnabled());
-        EXPECT_FALSE(dialog->btn_duplicates->isEnabled());
+        EXPECT_TRUE(ui.txt_root_folder->text().isEmpty());
+        EXPECT_EQ(ui.lbl_stage1->text(), "Vui lòng chọn thư mục...");
+        EXPECT_FALSE(ui.btn_start_audit->isEnabled());
+        EXPECT_FALSE(ui.btn_fix_all->isEnabled());
+        EXPECT_FALSE(ui.btn_duplicates->isEnabled());
     }
     EXPECT_EQ(dialog->windowTitle(), "📊 TRUNG TÂM KIỂM TRA & XỬ LÝ HỒ SƠ ALL-IN-ONE (CÔNG VĂN 7402)");
     EXPECT_EQ(dialog->minimumSize(), QSize(860, 500));
     EXPECT_EQ(counters(), QStringList({"📁 0 Hồ sơ", "✅ 0 Đạt", "⚠️ 0 Cần xử lý", "⚡ 0 Sẵn sàng 1-Click"}));
-    EXPECT_EQ(dialog->lbl_status->text(), "Sẵn sàng rà soát...");
-    EXPECT_EQ(dialog->_get_unit_type(), DANGBO);
+    EXPECT_EQ(ui.lbl_status->text(), "Sẵn sàng rà soát...");
+    EXPECT_EQ(probe().unit_type(), UnitModel::DANGBO);
 
     // The grid: 104 codes in two columns, the 18 defaults ticked and starred.
-    ASSERT_EQ(dialog->code_boxes.size(), 104);
-    EXPECT_EQ(dialog->code_boxes.first()->property("code").toString(), "01");
-    EXPECT_EQ(dialog->code_boxes.last()->property("code").toString(), "104");
-    EXPECT_EQ(dialog->_get_checked_codes(), DEFAULT_AUDIT_CODES);
+    ASSERT_EQ(code_boxes().size(), 104);
+    EXPECT_EQ(code_boxes().first()->property("code").toString(), "01");
+    EXPECT_EQ(code_boxes().last()->property("code").toString(), "104");
+    EXPECT_EQ(probe().checked_codes(), DEFAULT_AUDIT_CODES);
     const RuleMapPtr rules = RulesetManager::get_builtin_rules();
-    EXPECT_EQ(dialog->checkboxes.value("01")->text(), "⭐ " + rules->value("01"));
-    EXPECT_EQ(dialog->checkboxes.value("04")->text(), "⭐ " + rules->value("04") + " (Cần ≥ 1 bản)");
-    EXPECT_EQ(dialog->checkboxes.value("61")->text(), "⭐ 61. Bản tự kiểm điểm (2023, 2024, 2025)");
-    EXPECT_EQ(dialog->checkboxes.value("06")->text(), rules->contains("06") ? rules->value("06") : "Hạng mục mã 06");
-    EXPECT_FALSE(dialog->scroll_codes->isHidden());
-    EXPECT_EQ(dialog->btn_toggle_grid->text(), "▲ Ẩn Cấu Hình");
+    EXPECT_EQ(code_box("01")->text(), "⭐ " + rules->value("01"));
+    EXPECT_EQ(code_box("04")->text(), "⭐ " + rules->value("04") + " (Cần ≥ 1 bản)");
+    EXPECT_EQ(code_box("61")->text(), "⭐ 61. Bản tự kiểm điểm (2023, 2024, 2025)");
+    EXPECT_EQ(code_box("06")->text(), rules->contains("06") ? rules->value("06") : "Hạng mục mã 06");
+    EXPECT_FALSE(ui.scroll_codes->isHidden());
+    EXPECT_EQ(ui.btn_toggle_grid->text(), "▲ Ẩn Cấu Hình");
 
-    const AuditOptions o = dialog->current_options();
+    const AuditOptions o = probe().options();
     EXPECT_FALSE(o.require_jpg_check);
     EXPECT_TRUE(o.check_naming_compliance);
     EXPECT_EQ(o.max_pdf_size_mb, 20.0);
     EXPECT_FALSE(o.ignore_missing_61);
     EXPECT_EQ(o.excluded_naming_codes, DEFAULT_EXCLUDED_CODES);
-    dialog->chk_max_size->setChecked(false);
-    EXPECT_EQ(dialog->current_options().max_pdf_size_mb, 0.0);
+    ui.chk_max_size->setChecked(false);
+    EXPECT_EQ(probe().options().max_pdf_size_mb, 0.0);
 
     // The title keeps room for the marks above its capitals.
     auto *title = dialog->findChild<HeadingLabel *>("lbl_audit_title");
@@ -219,51 +324,51 @@ TEST_F(AuditDialogTest, StageOneForEachModel)
     make_folders(folders);
     open(root);
 
-    EXPECT_EQ(dialog->txt_root_folder->text(), root);
-    EXPECT_EQ(plain(dialog->lbl_stage1->text()),
+    EXPECT_EQ(ui.txt_root_folder->text(), root);
+    EXPECT_EQ(plain(ui.lbl_stage1->text()),
               "🏢 Mô hình Đảng bộ: Phát hiện 2 thư mục Chi bộ & 10 thư mục Đảng viên.");
-    const QStringList syntax = dialog->lbl_syntax->text().split(u'\n');
+    const QStringList syntax = ui.lbl_syntax->text().split(u'\n');
     ASSERT_EQ(syntax.size(), 7);
     EXPECT_EQ(syntax[0], "❌ CẢNH BÁO: Có 7 thư mục Đảng viên SAI CÚ PHÁP CCCD (Bắt buộc 12 số CCCD_Hovaten):");
     EXPECT_EQ(syntax[1], " • 9_Sai 1 (Độ dài CCCD sai: có 1 chữ số (Bắt buộc đúng 12 chữ số))");
     EXPECT_EQ(syntax[6], "   ... và 2 thư mục khác");
-    EXPECT_FALSE(dialog->lbl_syntax->isHidden());
-    EXPECT_EQ(dialog->btn_duplicates->text(), "🔍 DANH SÁCH HỒ SƠ TRÙNG (1)");
-    EXPECT_TRUE(dialog->btn_duplicates->styleSheet().contains("#DC2626"));
-    EXPECT_TRUE(dialog->btn_duplicates->isEnabled());
-    EXPECT_FALSE(dialog->lbl_duplicate_warning->isHidden());
-    EXPECT_EQ(dialog->lbl_duplicate_warning->text(),
+    EXPECT_FALSE(ui.lbl_syntax->isHidden());
+    EXPECT_EQ(ui.btn_duplicates->text(), "🔍 DANH SÁCH HỒ SƠ TRÙNG (1)");
+    EXPECT_TRUE(ui.btn_duplicates->styleSheet().contains("#DC2626"));
+    EXPECT_TRUE(ui.btn_duplicates->isEnabled());
+    EXPECT_FALSE(ui.lbl_duplicate_warning->isHidden());
+    EXPECT_EQ(ui.lbl_duplicate_warning->text(),
               "⚠️ CẢNH BÁO: Phát hiện 1 nhóm thư mục Đảng viên BỊ TRÙNG LẶP giữa các Chi bộ!");
-    EXPECT_TRUE(dialog->btn_start_audit->isEnabled());
+    EXPECT_TRUE(ui.btn_start_audit->isEnabled());
 
     // A cell without duplicates and with valid names only.
-    dialog->txt_root_folder->setText(root + "/Chi bộ 2/");
-    dialog->rb_chibo->setChecked(true);
-    EXPECT_EQ(plain(dialog->lbl_stage1->text()), "🏠 Mô hình Chi bộ cơ sở: Phát hiện 2 thư mục Đảng viên trực tiếp.");
-    EXPECT_EQ(dialog->lbl_syntax->text(), "✅ Tất cả các thư mục Đảng viên đều đúng cú pháp CCCD_Hovaten (12 chữ số).");
-    EXPECT_EQ(dialog->btn_duplicates->text(), "🔍 DANH SÁCH HỒ SƠ TRÙNG (0)");
-    EXPECT_TRUE(dialog->btn_duplicates->styleSheet().contains("#16A34A"));
-    EXPECT_TRUE(dialog->lbl_duplicate_warning->isHidden());
+    ui.txt_root_folder->setText(root + "/Chi bộ 2/");
+    ui.rb_chibo->setChecked(true);
+    EXPECT_EQ(plain(ui.lbl_stage1->text()), "🏠 Mô hình Chi bộ cơ sở: Phát hiện 2 thư mục Đảng viên trực tiếp.");
+    EXPECT_EQ(ui.lbl_syntax->text(), "✅ Tất cả các thư mục Đảng viên đều đúng cú pháp CCCD_Hovaten (12 chữ số).");
+    EXPECT_EQ(ui.btn_duplicates->text(), "🔍 DANH SÁCH HỒ SƠ TRÙNG (0)");
+    EXPECT_TRUE(ui.btn_duplicates->styleSheet().contains("#16A34A"));
+    EXPECT_TRUE(ui.lbl_duplicate_warning->isHidden());
 
     // One member whose (invalid) name holds markup characters shows them as written.
     const QString odd = "Chi bộ 1/12345_<b>Lê & Lý";
     make_folders({odd});
-    dialog->rb_dangvien->setChecked(true);
-    dialog->txt_root_folder->setText(root + "/" + odd);
-    dialog->_run_stage1_discovery();
-    EXPECT_EQ(plain(dialog->lbl_stage1->text()),
+    ui.rb_dangvien->setChecked(true);
+    ui.txt_root_folder->setText(root + "/" + odd);
+    probe().discover();
+    EXPECT_EQ(plain(ui.lbl_stage1->text()),
               "👤 Mô hình Từng Đảng viên: Đã chọn thư mục 12345_<b>Lê & Lý (1 hồ sơ Đảng viên cá nhân).");
-    EXPECT_TRUE(dialog->btn_duplicates->isHidden());
-    EXPECT_EQ(dialog->lbl_syntax->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(dialog->lbl_syntax->text().contains(" • 12345_<b>Lê & Lý (Độ dài CCCD sai"));
+    EXPECT_TRUE(ui.btn_duplicates->isHidden());
+    EXPECT_EQ(ui.lbl_syntax->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(ui.lbl_syntax->text().contains(" • 12345_<b>Lê & Lý (Độ dài CCCD sai"));
 
-    dialog->txt_root_folder->setText(dir.filePath("gone"));
-    dialog->_run_stage1_discovery();
-    EXPECT_EQ(plain(dialog->lbl_stage1->text()), "⚠️ Chưa chọn thư mục hoặc đường dẫn không tồn tại.");
-    EXPECT_TRUE(dialog->lbl_syntax->isHidden());
-    EXPECT_FALSE(dialog->discovered_info.has_value());
-    EXPECT_FALSE(dialog->btn_start_audit->isEnabled());
-    EXPECT_FALSE(dialog->btn_duplicates->isEnabled());
+    ui.txt_root_folder->setText(dir.filePath("gone"));
+    probe().discover();
+    EXPECT_EQ(plain(ui.lbl_stage1->text()), "⚠️ Chưa chọn thư mục hoặc đường dẫn không tồn tại.");
+    EXPECT_TRUE(ui.lbl_syntax->isHidden());
+    EXPECT_FALSE(probe().discovery().has_value());
+    EXPECT_FALSE(ui.btn_start_audit->isEnabled());
+    EXPECT_FALSE(ui.btn_duplicates->isEnabled());
 }
 
 TEST_F(AuditDialogTest, TypedFolderIsDiscoveredOnceTypingPauses)
@@ -271,49 +376,49 @@ TEST_F(AuditDialogTest, TypedFolderIsDiscoveredOnceTypingPauses)
     make_folders({"Chi bộ 1/012345678901_An", "Khác/Chi bộ 9/098765432109_Binh"});
     open({});
     // Every keystroke would pass through "/" and other large folders.
-    type_text(dialog->txt_root_folder, root);
-    EXPECT_TRUE(dialog->stage1_pending());
-    EXPECT_FALSE(dialog->discovered_info.has_value());
-    ASSERT_TRUE(wait_until([&] { return !dialog->stage1_pending(); }));
-    ASSERT_TRUE(dialog->discovered_info.has_value());
-    EXPECT_EQ(dialog->discovered_info->root_folder, root);
+    type_text(ui.txt_root_folder, root);
+    EXPECT_TRUE(probe().stage1_pending());
+    EXPECT_FALSE(probe().discovery().has_value());
+    ASSERT_TRUE(wait_until([&] { return !probe().stage1_pending(); }));
+    ASSERT_TRUE(probe().discovery().has_value());
+    EXPECT_EQ(probe().discovery()->root_folder, root);
 
     // A later edit replaces the pending one; the start button discovers it first.
-    type_text(dialog->txt_root_folder, "/Khác");
-    EXPECT_TRUE(dialog->stage1_pending());
-    dialog->btn_start_audit->click();
-    EXPECT_FALSE(dialog->stage1_pending());
-    EXPECT_EQ(dialog->discovered_info->root_folder, root + "/Khác");
-    ASSERT_TRUE(wait_until([&] { return !dialog->worker_running() && !dialog->audit_results.empty(); }));
-    ASSERT_EQ(dialog->audit_results.size(), 1u);
-    EXPECT_EQ(dialog->audit_results[0].folder_name, "098765432109_Binh");
+    type_text(ui.txt_root_folder, "/Khác");
+    EXPECT_TRUE(probe().stage1_pending());
+    ui.btn_start_audit->click();
+    EXPECT_FALSE(probe().stage1_pending());
+    EXPECT_EQ(probe().discovery()->root_folder, root + "/Khác");
+    ASSERT_TRUE(wait_until([&] { return !dialog->worker_running() && !probe().results().empty(); }));
+    ASSERT_EQ(probe().results().size(), 1u);
+    EXPECT_EQ(probe().results()[0].folder_name, "098765432109_Binh");
 }
 
 TEST_F(AuditDialogTest, CodeGridButtonsFilterAndExclusions)
 {
     open({});
-    dialog->btn_toggle_grid->click();
-    EXPECT_TRUE(dialog->scroll_codes->isHidden());
-    EXPECT_EQ(dialog->btn_toggle_grid->text(), "▼ Hiện Cấu Hình (104 mã)");
-    dialog->btn_select_all_codes->click();
-    EXPECT_FALSE(dialog->scroll_codes->isHidden());
-    EXPECT_EQ(dialog->_get_checked_codes().size(), 104);
-    dialog->btn_clear_codes->click();
-    EXPECT_TRUE(dialog->_get_checked_codes().isEmpty());
-    dialog->btn_default_codes->click();
-    EXPECT_EQ(dialog->_get_checked_codes(), DEFAULT_AUDIT_CODES);
+    ui.btn_toggle_grid->click();
+    EXPECT_TRUE(ui.scroll_codes->isHidden());
+    EXPECT_EQ(ui.btn_toggle_grid->text(), "▼ Hiện Cấu Hình (104 mã)");
+    ui.btn_select_all_codes->click();
+    EXPECT_FALSE(ui.scroll_codes->isHidden());
+    EXPECT_EQ(probe().checked_codes().size(), 104);
+    ui.btn_clear_codes->click();
+    EXPECT_TRUE(probe().checked_codes().isEmpty());
+    ui.btn_default_codes->click();
+    EXPECT_EQ(probe().checked_codes(), DEFAULT_AUDIT_CODES);
 
-    dialog->txt_code_filter->setText(" 61 ");
+    ui.txt_code_filter->setText(" 61 ");
     QStringList shown;
-    for (QCheckBox *box : dialog->code_boxes)
+    for (QCheckBox *box : code_boxes())
         if (!box->isHidden())
             shown << box->property("code").toString();
     EXPECT_TRUE(shown.contains("61"));
     for (const QString &code : shown)
-        EXPECT_TRUE(code.contains("61") || dialog->checkboxes.value(code)->text().toLower().contains("61"))
+        EXPECT_TRUE(code.contains("61") || code_box(code)->text().toLower().contains("61"))
             << code.toStdString();
-    EXPECT_TRUE(dialog->checkboxes.value("01")->isHidden());
-    EXPECT_EQ(dialog->_get_checked_codes(), DEFAULT_AUDIT_CODES) << "hidden boxes still count";
+    EXPECT_TRUE(code_box("01")->isHidden());
+    EXPECT_EQ(probe().checked_codes(), DEFAULT_AUDIT_CODES) << "hidden boxes still count";
 
     // Seven codes chosen in the exclusion dialog: the first five and "...".
     const QStringList seven{"01", "02", "03", "04", "05", "06", "07"};
@@ -322,17 +427,17 @@ TEST_F(AuditDialogTest, CodeGridButtonsFilterAndExclusions)
             box->setChecked(seven.contains(box->property("code").toString()));
         d.findChild<QPushButton *>("btn_save")->click();
     });
-    dialog->btn_exclusions->click();
-    EXPECT_EQ(dialog->excluded_naming_codes, seven);
-    EXPECT_EQ(dialog->lbl_status->text(), "⚙️ Đã chọn 7 mã loại trừ chuẩn tên 7402 (01, 02, 03, 04, 05...)");
-    EXPECT_EQ(dialog->current_options().excluded_naming_codes, seven);
+    ui.btn_exclusions->click();
+    EXPECT_EQ(probe().excluded_codes(), seven);
+    EXPECT_EQ(ui.lbl_status->text(), "⚙️ Đã chọn 7 mã loại trừ chuẩn tên 7402 (01, 02, 03, 04, 05...)");
+    EXPECT_EQ(probe().options().excluded_naming_codes, seven);
     on_modal<NamingExclusionDialog>([](NamingExclusionDialog &d) {
         for (QCheckBox *box : d.findChildren<QCheckBox *>())
             box->setChecked(false);
         d.findChild<QPushButton *>("btn_save")->click();
     });
-    dialog->btn_exclusions->click();
-    EXPECT_EQ(dialog->lbl_status->text(), "⚙️ Không có mã nào bị loại trừ khỏi chuẩn tên 7402.");
+    ui.btn_exclusions->click();
+    EXPECT_EQ(ui.lbl_status->text(), "⚙️ Không có mã nào bị loại trừ khỏi chuẩn tên 7402.");
 }
 
 TEST_F(AuditDialogTest, AuditFixAllAndReport)
@@ -340,19 +445,19 @@ TEST_F(AuditDialogTest, AuditFixAllAndReport)
     write_unit(root);
     open(root);
     tick_only(unit_codes());
-    dialog->chk_require_jpg->setChecked(true);
+    ui.chk_require_jpg->setChecked(true);
     run_audit();
 
-    ASSERT_EQ(dialog->audit_results.size(), 4u);
-    EXPECT_EQ(dialog->lbl_status->text(),
+    ASSERT_EQ(probe().results().size(), 4u);
+    EXPECT_EQ(ui.lbl_status->text(),
               "🎉 Hoàn tất kiểm tra All-in-One cho 4 hồ sơ Đảng viên! (Phát hiện 7 lỗi có thể sửa 1-Click)");
-    EXPECT_EQ(dialog->progress_audit->value(), 100);
+    EXPECT_EQ(ui.progress_audit->value(), 100);
     EXPECT_EQ(counters(), QStringList({"📁 4 Hồ sơ", "✅ 1 Đạt chuẩn đủ", "⚠️ 3 Cần xử lý / Thiếu",
                                        "⚡ 7 Sẵn sàng sửa 1-Click"}));
-    EXPECT_TRUE(dialog->btn_fix_all->isEnabled());
+    EXPECT_TRUE(ui.btn_fix_all->isEnabled());
 
     // The member table and its filters.
-    QTableWidget *table = dialog->table_results;
+    QTableWidget *table = ui.table_results;
     // Discovery order: "12345_..." sorts before "012345678901_..." (numbers compared by value).
     EXPECT_EQ(column(table, M_FOLDER), QStringList({MEMBER_BAD, MEMBER_A, MEMBER_A2, MEMBER_B}));
     EXPECT_EQ(column(table, M_STATUS), QStringList({"⚠️ THIẾU/LỖI (5)", "⚠️ THIẾU/LỖI (3)", "✅ ĐỦ HỒ SƠ",
@@ -362,35 +467,35 @@ TEST_F(AuditDialogTest, AuditFixAllAndReport)
     EXPECT_EQ(table->item(1, M_FOLDER)->toolTip(), result_named(MEMBER_A)->folder_path);
     EXPECT_NE(table->cellWidget(1, M_ACTIONS)->findChild<QPushButton *>("btn_quick_fix"), nullptr);
     EXPECT_EQ(table->cellWidget(2, M_ACTIONS)->findChild<QPushButton *>("btn_quick_fix"), nullptr);
-    EXPECT_EQ(dialog->cmb_chibo->count(), 3);
-    dialog->cmb_chibo->setCurrentText(CELL_2);
+    EXPECT_EQ(ui.cmb_chibo->count(), 3);
+    ui.cmb_chibo->setCurrentText(CELL_2);
     EXPECT_EQ(column(table, M_FOLDER), QStringList({MEMBER_A2, MEMBER_B}));
     EXPECT_EQ(column(table, M_STT), QStringList({"1", "2"}));
-    dialog->cmb_status->setCurrentIndex(static_cast<int>(AuditStatusFilter::NOT_COMPLIANT));
+    ui.cmb_status->setCurrentIndex(static_cast<int>(AuditStatusFilter::NOT_COMPLIANT));
     EXPECT_EQ(column(table, M_FOLDER), QStringList({MEMBER_B}));
-    dialog->cmb_chibo->setCurrentIndex(0);
-    dialog->txt_search->setText("876543");
+    ui.cmb_chibo->setCurrentIndex(0);
+    ui.txt_search->setText("876543");
     EXPECT_EQ(column(table, M_FOLDER), QStringList({MEMBER_B}));
     EXPECT_EQ(counters()[0], "📁 4 Hồ sơ") << "the counters count every result";
-    dialog->txt_search->clear();
-    dialog->cmb_status->setCurrentIndex(0);
+    ui.txt_search->clear();
+    ui.cmb_status->setCurrentIndex(0);
 
     // The cell table, and its button choosing the cell in the member tab.
-    QTableWidget *cells = dialog->table_chibo;
+    QTableWidget *cells = ui.table_chibo;
     ASSERT_EQ(cells->rowCount(), 2);
     EXPECT_EQ(cells->item(0, 1)->text(), QStringLiteral("🏛️ ") + CELL_1);
     EXPECT_EQ(cells->item(0, 6)->text(), "0% Đạt");
     EXPECT_EQ(cells->item(1, 3)->text(), "✅ 1/2");
     EXPECT_EQ(cells->item(1, 6)->text(), "50% Đạt");
     EXPECT_EQ(cells->item(1, 5)->text(), "⚡ 1");
-    dialog->tabs_results->setCurrentIndex(1);
+    ui.tabs_results->setCurrentIndex(1);
     cells->cellWidget(1, 7)->findChild<QPushButton *>()->click();
-    EXPECT_EQ(dialog->tabs_results->currentIndex(), 0);
-    EXPECT_EQ(dialog->cmb_chibo->currentText(), CELL_2);
-    dialog->cmb_chibo->setCurrentIndex(0);
+    EXPECT_EQ(ui.tabs_results->currentIndex(), 0);
+    EXPECT_EQ(ui.cmb_chibo->currentText(), CELL_2);
+    ui.cmb_chibo->setCurrentIndex(0);
 
     // The report, copied and saved.
-    dialog->btn_copy_report->click();
+    ui.btn_copy_report->click();
     const QString copied = QApplication::clipboard()->text();
     EXPECT_TRUE(copied.startsWith(QString(50, u'=') + "\n BÁO CÁO KIỂM TRA TỔNG QUAN")) << copied.toStdString();
     EXPECT_TRUE(copied.contains("\n Thư mục rà soát: " + root + "\n Mô hình đơn vị: Đảng bộ (3 cấp)\n"));
@@ -398,7 +503,7 @@ TEST_F(AuditDialogTest, AuditFixAllAndReport)
     ASSERT_NE(box("Thông báo"), nullptr);
     const QString saved = dir.filePath("report.txt");
     prompts.files.push_back({saved});
-    dialog->btn_export_report->click();
+    ui.btn_export_report->click();
     ASSERT_FALSE(prompts.file_requests.isEmpty());
     EXPECT_EQ(prompts.file_requests.last().caption, "Xuất báo cáo văn bản");
     EXPECT_EQ(prompts.file_requests.last().filter, "Text Files (*.txt)");
@@ -408,7 +513,7 @@ TEST_F(AuditDialogTest, AuditFixAllAndReport)
     ASSERT_NE(box("Thành công"), nullptr);
     EXPECT_EQ(box("Thành công")->text, "📥 Đã xuất báo cáo thành công tại:\n" + saved);
     prompts.files.push_back({dir.filePath("no/such/report.txt")});
-    dialog->btn_export_report->click();
+    ui.btn_export_report->click();
     ASSERT_NE(box("Lỗi"), nullptr);
     EXPECT_TRUE(box("Lỗi")->text.startsWith("Không thể lưu file báo cáo: "));
 
@@ -417,7 +522,7 @@ TEST_F(AuditDialogTest, AuditFixAllAndReport)
         EXPECT_EQ(d.row_items().size(), 7u);
         d.confirm_button()->click();
     });
-    dialog->btn_fix_all->click();
+    ui.btn_fix_all->click();
     ASSERT_TRUE(wait_until([&] { return box("Thành công 1-Click") && !dialog->worker_running(); }, 120000));
     const QStringList text = box("Thành công 1-Click")->text.split(u'\n');
     ASSERT_GE(text.size(), 4);
@@ -425,7 +530,7 @@ TEST_F(AuditDialogTest, AuditFixAllAndReport)
     EXPECT_EQ(text[1], "");
     EXPECT_EQ(text[2], "Chi tiết thao tác:");
     EXPECT_TRUE(text.contains("• 📷 Đã chuyển ảnh 'anh.png' ➔ 'anh.jpg'")) << text.join(" / ").toStdString();
-    EXPECT_EQ(dialog->lbl_status->text(), "🎉 Hoàn tất 1-Click! Đã tự động sửa 7 lỗi thành công!");
+    EXPECT_EQ(ui.lbl_status->text(), "🎉 Hoàn tất 1-Click! Đã tự động sửa 7 lỗi thành công!");
     EXPECT_TRUE(QFileInfo::exists(root + "/" + CELL_1 + "/" + MEMBER_A + "/anh.jpg"));
     EXPECT_TRUE(QFileInfo::exists(root + "/" + CELL_2 + "/" + MEMBER_B + "/anh.jpg"));
     EXPECT_TRUE(QFileInfo::exists(root + "/" + CELL_1 + "/" + MEMBER_A + "/" + standard_pdf_name("01")));
@@ -433,9 +538,9 @@ TEST_F(AuditDialogTest, AuditFixAllAndReport)
     EXPECT_EQ(counters()[3], "⚡ 0 Sẵn sàng sửa 1-Click");
     EXPECT_EQ(column(cells, 5), QStringList({"⚡ 0", "⚡ 0"})) << "the cell table is redrawn too";
     EXPECT_EQ(column(cells, 3), QStringList({"✅ 1/2", "✅ 1/2"}));
-    EXPECT_TRUE(dialog->btn_fix_all->isEnabled()) << "keeps its state";
+    EXPECT_TRUE(ui.btn_fix_all->isEnabled()) << "keeps its state";
 
-    dialog->btn_fix_all->click();
+    ui.btn_fix_all->click();
     EXPECT_EQ(prompts.messages.last().text, "Tất cả hồ sơ đều không có lỗi 1-Click nào để sửa!");
 }
 
@@ -456,7 +561,7 @@ TEST_F(AuditDialogTest, FixLogBoxListsFifteenLinesAndCountsTheRest)
         for (int i = 1; i <= c.lines; ++i)
             log << QStringLiteral("dòng %1").arg(i);
         prompts.messages.clear();
-        dialog->_on_fix_finished(c.lines, log);
+        probe().show_fix_outcome(c.lines, log);
         const prompts::Message *shown = box("Thành công 1-Click");
         ASSERT_NE(shown, nullptr) << c.lines;
         const QStringList text = shown->text.split(u'\n');
@@ -472,7 +577,7 @@ TEST_F(AuditDialogTest, FixLogBoxListsFifteenLinesAndCountsTheRest)
     for (int i = 1; i <= 20; ++i)
         left << QStringLiteral("[A] mục %1").arg(i);
     prompts.messages.clear();
-    dialog->_on_fix_finished(3, {"dòng 1"}, left);
+    probe().show_fix_outcome(3, {"dòng 1"}, left);
     const prompts::Message *shown = box("1-Click chưa sửa hết");
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(box("Thành công 1-Click"), nullptr);
@@ -488,26 +593,26 @@ TEST_F(AuditDialogTest, CancelledAuditKeepsTheEarlierResults)
 {
     write_unit(root);
     open(root);
-    dialog->chk_max_size->setChecked(false);
+    ui.chk_max_size->setChecked(false);
     tick_only(unit_codes());
     run_audit();
-    const std::size_t before = dialog->audit_results.size();
-    const QStringList shown = column(dialog->table_results, M_DETAILS);
+    const std::size_t before = probe().results().size();
+    const QStringList shown = column(ui.table_results, M_DETAILS);
     ASSERT_EQ(before, 4u);
 
     // A second run with other codes, cancelled at once: its results never show.
     tick_only({"01"});
-    dialog->btn_start_audit->click();
-    ASSERT_TRUE(dialog->worker_running() || dialog->audit_progress_dialog);
-    dialog->_cancel_audit_worker();
-    EXPECT_EQ(dialog->lbl_status->text(), "⚠️ Đã hủy tiến trình kiểm tra All-in-One.");
-    EXPECT_FALSE(dialog->btn_start_audit->isEnabled()) << "until the worker's thread has ended";
-    EXPECT_FALSE(dialog->btn_fix_all->isEnabled());
-    ASSERT_TRUE(wait_until([&] { return dialog->btn_start_audit->isEnabled(); }));
-    EXPECT_EQ(column(dialog->table_results, M_DETAILS), shown);
-    EXPECT_EQ(dialog->audit_results.size(), before);
-    EXPECT_FALSE(dialog->btn_fix_all->isEnabled());
-    EXPECT_EQ(dialog->lbl_status->text(), "⚠️ Đã hủy tiến trình kiểm tra All-in-One.");
+    ui.btn_start_audit->click();
+    ASSERT_TRUE(dialog->worker_running() || probe().audit_progress_dialog());
+    probe().cancel_audit();
+    EXPECT_EQ(ui.lbl_status->text(), "⚠️ Đã hủy tiến trình kiểm tra All-in-One.");
+    EXPECT_FALSE(ui.btn_start_audit->isEnabled()) << "until the worker's thread has ended";
+    EXPECT_FALSE(ui.btn_fix_all->isEnabled());
+    ASSERT_TRUE(wait_until([&] { return ui.btn_start_audit->isEnabled(); }));
+    EXPECT_EQ(column(ui.table_results, M_DETAILS), shown);
+    EXPECT_EQ(probe().results().size(), before);
+    EXPECT_FALSE(ui.btn_fix_all->isEnabled());
+    EXPECT_EQ(ui.lbl_status->text(), "⚠️ Đã hủy tiến trình kiểm tra All-in-One.");
 }
 
 TEST_F(AuditDialogTest, CancelledFixShowsNoCompletionAndKeepsRecordsTrue)
@@ -517,17 +622,17 @@ TEST_F(AuditDialogTest, CancelledFixShowsNoCompletionAndKeepsRecordsTrue)
     tick_only(unit_codes());
     run_audit();
     on_modal<QuickFixConfirmDialog>([](QuickFixConfirmDialog &d) { d.confirm_button()->click(); });
-    dialog->btn_fix_all->click();
-    ASSERT_TRUE(dialog->fix_progress_dialog);
-    EXPECT_EQ(dialog->fix_progress_dialog->windowTitle(), "⚡ XỬ LÝ 1-CLICK ALL-IN-ONE CẢ ĐẢNG BỘ");
-    dialog->_cancel_fix_worker();
-    EXPECT_EQ(dialog->lbl_status->text(), "⚠️ Đã hủy tiến trình xử lý 1-Click.");
-    EXPECT_FALSE(dialog->btn_fix_all->isEnabled()) << "until the worker's thread has ended";
-    ASSERT_TRUE(wait_until([&] { return !dialog->worker_running() && dialog->btn_fix_all->isEnabled(); }, 120000));
+    ui.btn_fix_all->click();
+    ASSERT_TRUE(probe().fix_progress_dialog());
+    EXPECT_EQ(probe().fix_progress_dialog()->windowTitle(), "⚡ XỬ LÝ 1-CLICK ALL-IN-ONE CẢ ĐẢNG BỘ");
+    probe().cancel_fix();
+    EXPECT_EQ(ui.lbl_status->text(), "⚠️ Đã hủy tiến trình xử lý 1-Click.");
+    EXPECT_FALSE(ui.btn_fix_all->isEnabled()) << "until the worker's thread has ended";
+    ASSERT_TRUE(wait_until([&] { return !dialog->worker_running() && ui.btn_fix_all->isEnabled(); }, 120000));
     EXPECT_EQ(box("Thành công 1-Click"), nullptr);
-    EXPECT_EQ(dialog->lbl_status->text(), "⚠️ Đã hủy tiến trình xử lý 1-Click.");
+    EXPECT_EQ(ui.lbl_status->text(), "⚠️ Đã hủy tiến trình xử lý 1-Click.");
     // Folders fixed before the stop show their new state; the others still list their files.
-    for (const AuditResult &r : dialog->audit_results)
+    for (const AuditResult &r : probe().results())
         for (const FixableItem &item : r.fixable_items)
             EXPECT_TRUE(QFileInfo::exists(item.file_path)) << item.file_path.toStdString();
 }
@@ -582,13 +687,13 @@ TEST_F(AuditDialogTest, QuickFixOfOneFolder)
 {
     write_unit(root);
     open(root);
-    dialog->chk_max_size->setChecked(false);
-    dialog->chk_require_jpg->setChecked(true);
+    ui.chk_max_size->setChecked(false);
+    ui.chk_require_jpg->setChecked(true);
     tick_only(unit_codes());
     run_audit();
-    const int row = column(dialog->table_results, M_FOLDER).indexOf(MEMBER_B);
+    const int row = column(ui.table_results, M_FOLDER).indexOf(MEMBER_B);
     ASSERT_GE(row, 0);
-    QPushButton *fix = dialog->table_results->cellWidget(row, M_ACTIONS)->findChild<QPushButton *>("btn_quick_fix");
+    QPushButton *fix = ui.table_results->cellWidget(row, M_ACTIONS)->findChild<QPushButton *>("btn_quick_fix");
     ASSERT_NE(fix, nullptr);
     EXPECT_EQ(fix->text(), "⚡ Sửa Nhanh (1)");
 
@@ -608,11 +713,11 @@ TEST_F(AuditDialogTest, QuickFixOfOneFolder)
               QStringLiteral("🎉 Đã tự động sửa 1 lỗi cho hồ sơ '%1':\n• 📷 Đã chuyển ảnh 'anh.bmp' ➔ 'anh.jpg'")
                   .arg(MEMBER_B));
     EXPECT_EQ(result_named(MEMBER_B)->fixable_count, 0);
-    EXPECT_EQ(column(dialog->table_results, M_BADGES)[row], "📄 Thiếu 4 mã | 📷 .jpg OK | 🏷️ Tên OK | ⚡ Size OK");
+    EXPECT_EQ(column(ui.table_results, M_BADGES)[row], "📄 Thiếu 4 mã | 📷 .jpg OK | 🏷️ Tên OK | ⚡ Size OK");
     // The cell table counts what is left, as the member table does.
-    ASSERT_EQ(dialog->table_chibo->rowCount(), 2);
-    EXPECT_EQ(dialog->table_chibo->item(1, 1)->text(), QStringLiteral("🏛️ ") + CELL_2);
-    EXPECT_EQ(dialog->table_chibo->item(1, 5)->text(), "⚡ 0");
+    ASSERT_EQ(ui.table_chibo->rowCount(), 2);
+    EXPECT_EQ(ui.table_chibo->item(1, 1)->text(), QStringLiteral("🏛️ ") + CELL_2);
+    EXPECT_EQ(ui.table_chibo->item(1, 5)->text(), "⚡ 0");
 }
 
 // A ticked item the fix cannot do (an image whose JPEG name is taken) is
@@ -625,17 +730,17 @@ TEST_F(AuditDialogTest, FixesSayWhichTickedItemsWereNotFixedAndWhy)
     testutil::write_file(b + "/anh.jpg", encoded_image(".jpg"));
     const QByteArray b_photo = testutil::read_file(b + "/anh.jpg");
     open(root);
-    dialog->chk_max_size->setChecked(false);
-    dialog->chk_require_jpg->setChecked(true);
+    ui.chk_max_size->setChecked(false);
+    ui.chk_require_jpg->setChecked(true);
     tick_only(unit_codes());
     run_audit();
     ASSERT_EQ(result_named(MEMBER_B)->fixable_count, 1);
     const QString left = QStringLiteral("⚠️ Chưa chuyển ảnh 'anh.bmp': thư mục đã có 'anh.jpg', giữ nguyên cả hai tệp");
 
     // The folder's own quick fix.
-    const int row = column(dialog->table_results, M_FOLDER).indexOf(MEMBER_B);
+    const int row = column(ui.table_results, M_FOLDER).indexOf(MEMBER_B);
     on_modal<QuickFixConfirmDialog>([](QuickFixConfirmDialog &d) { d.confirm_button()->click(); });
-    dialog->table_results->cellWidget(row, M_ACTIONS)->findChild<QPushButton *>("btn_quick_fix")->click();
+    ui.table_results->cellWidget(row, M_ACTIONS)->findChild<QPushButton *>("btn_quick_fix")->click();
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0].icon, QMessageBox::Warning);
     EXPECT_EQ(prompts.messages[0].title, "Sửa Nhanh Chưa Hết");
@@ -646,7 +751,7 @@ TEST_F(AuditDialogTest, FixesSayWhichTickedItemsWereNotFixedAndWhy)
     // Fix all: four fixed elsewhere, this one named with its folder.
     prompts.messages.clear();
     on_modal<QuickFixConfirmDialog>([](QuickFixConfirmDialog &d) { d.confirm_button()->click(); });
-    dialog->btn_fix_all->click();
+    ui.btn_fix_all->click();
     ASSERT_TRUE(wait_until([&] { return !prompts.messages.isEmpty() && !dialog->worker_running(); }, 120000));
     EXPECT_EQ(box("Thành công 1-Click"), nullptr);
     const prompts::Message *shown = box("1-Click chưa sửa hết");
@@ -659,7 +764,7 @@ TEST_F(AuditDialogTest, FixesSayWhichTickedItemsWereNotFixedAndWhy)
     EXPECT_EQ(text[2], "");
     EXPECT_EQ(text[3], "Chi tiết thao tác:");
     EXPECT_TRUE(text.contains("• " + left)) << "in the detail list too";
-    EXPECT_EQ(dialog->lbl_status->text(), "⚠️ Hoàn tất 1-Click: đã sửa 4 lỗi, còn 1 mục đã chọn chưa sửa được.");
+    EXPECT_EQ(ui.lbl_status->text(), "⚠️ Hoàn tất 1-Click: đã sửa 4 lỗi, còn 1 mục đã chọn chưa sửa được.");
     EXPECT_EQ(testutil::read_file(b + "/anh.jpg"), b_photo);
     EXPECT_TRUE(QFileInfo::exists(b + "/anh.bmp"));
     EXPECT_EQ(result_named(MEMBER_B)->fixable_count, 1) << "still listed";
@@ -675,8 +780,8 @@ TEST_F(AuditDialogTest, ResultsServeOnlyTheFolderTheyWereMadeFor)
     const QString other = dir.filePath("Đơn vị khác");
     ASSERT_TRUE(QDir().mkpath(other + "/Chi bộ 9/098765432109_Le Thi C"));
     open(root);
-    dialog->chk_max_size->setChecked(false);
-    dialog->chk_require_jpg->setChecked(true);
+    ui.chk_max_size->setChecked(false);
+    ui.chk_require_jpg->setChecked(true);
     tick_only(unit_codes());
     run_audit();
     const QString a = root + "/" + CELL_1 + "/" + MEMBER_A;
@@ -691,14 +796,14 @@ TEST_F(AuditDialogTest, ResultsServeOnlyTheFolderTheyWereMadeFor)
             const char *name;
             std::function<void()> press;
         } actions[] = {
-            {"fix all", [&] { dialog->btn_fix_all->click(); }},
+            {"fix all", [&] { ui.btn_fix_all->click(); }},
             {"quick fix",
              [&] {
-                 const int row = column(dialog->table_results, M_FOLDER).indexOf(MEMBER_A);
-                 dialog->table_results->cellWidget(row, M_ACTIONS)->findChild<QPushButton *>("btn_quick_fix")->click();
+                 const int row = column(ui.table_results, M_FOLDER).indexOf(MEMBER_A);
+                 ui.table_results->cellWidget(row, M_ACTIONS)->findChild<QPushButton *>("btn_quick_fix")->click();
              }},
-            {"copy report", [&] { dialog->btn_copy_report->click(); }},
-            {"save report", [&] { dialog->btn_export_report->click(); }},
+            {"copy report", [&] { ui.btn_copy_report->click(); }},
+            {"save report", [&] { ui.btn_export_report->click(); }},
         };
         for (const auto &action : actions) {
             SCOPED_TRACE(action.name);
@@ -719,32 +824,32 @@ TEST_F(AuditDialogTest, ResultsServeOnlyTheFolderTheyWereMadeFor)
     };
 
     // Another folder typed into the field.
-    dialog->txt_root_folder->selectAll();
-    type_text(dialog->txt_root_folder, other);
-    EXPECT_TRUE(dialog->lbl_status->text().startsWith("⚠️ Đã đổi thư mục hoặc mô hình")) << "says so at once";
+    ui.txt_root_folder->selectAll();
+    type_text(ui.txt_root_folder, other);
+    EXPECT_TRUE(ui.lbl_status->text().startsWith("⚠️ Đã đổi thư mục hoặc mô hình")) << "says so at once";
     refused("another folder");
 
     // Back to the audited folder (written with a final slash): they serve again.
-    dialog->txt_root_folder->setText(root + "/");
-    EXPECT_TRUE(dialog->lbl_status->text().startsWith("🎉 Hoàn tất kiểm tra All-in-One"));
+    ui.txt_root_folder->setText(root + "/");
+    EXPECT_TRUE(ui.lbl_status->text().startsWith("🎉 Hoàn tất kiểm tra All-in-One"));
     prompts.messages.clear();
-    dialog->btn_copy_report->click();
+    ui.btn_copy_report->click();
     EXPECT_EQ(box("Cảnh báo"), nullptr);
     EXPECT_TRUE(QApplication::clipboard()->text().contains(MEMBER_A));
     QApplication::clipboard()->setText(clipboard);
 
     // Another model on the same folder.
-    dialog->rb_chibo->setChecked(true);
+    ui.rb_chibo->setChecked(true);
     refused("another model");
-    dialog->rb_dangbo->setChecked(true);
+    ui.rb_dangbo->setChecked(true);
 
     // The new folder audited: its results serve, and the report names it.
-    dialog->txt_root_folder->selectAll();
-    type_text(dialog->txt_root_folder, other);
+    ui.txt_root_folder->selectAll();
+    type_text(ui.txt_root_folder, other);
     run_audit();
-    ASSERT_EQ(dialog->audit_results.size(), 1u);
+    ASSERT_EQ(probe().results().size(), 1u);
     prompts.messages.clear();
-    dialog->btn_copy_report->click();
+    ui.btn_copy_report->click();
     EXPECT_EQ(box("Cảnh báo"), nullptr);
     EXPECT_TRUE(QApplication::clipboard()->text().contains("\n Thư mục rà soát: " + other + "\n"));
     EXPECT_TRUE(QApplication::clipboard()->text().contains("098765432109_Le Thi C"));
@@ -761,7 +866,7 @@ TEST_F(AuditDialogTest, DuplicateList)
         text = d.text_view()->toPlainText();
         d.findChild<QPushButton *>("btn_copy_duplicates")->click();
     });
-    dialog->btn_duplicates->click();
+    ui.btn_duplicates->click();
     const QString a = root + "/" + CELL_1 + "/" + MEMBER_A;
     const QString a2 = root + "/" + CELL_2 + "/" + MEMBER_A2;
     EXPECT_EQ(text, QStringLiteral("📌 NHÓM 1: [Trùng theo 12 Số CCCD: 012345678901]\n"
@@ -773,9 +878,9 @@ TEST_F(AuditDialogTest, DuplicateList)
     EXPECT_EQ(GLOBAL_LOGGER.history.back().message, "🔍 Mở cửa sổ Danh sách 1 nhóm thư mục Đảng viên bị trùng lặp.");
 
     // No group: a box instead of the list.
-    dialog->txt_root_folder->setText(root + "/" + CELL_2);
-    dialog->rb_chibo->setChecked(true);
-    dialog->btn_duplicates->click();
+    ui.txt_root_folder->setText(root + "/" + CELL_2);
+    ui.rb_chibo->setChecked(true);
+    ui.btn_duplicates->click();
     ASSERT_NE(box("Kết quả kiểm tra gộp hồ sơ trùng"), nullptr);
 }
 
@@ -784,7 +889,7 @@ TEST_F(AuditDialogTest, ClosingWaitsForTheRunningWorker)
     write_unit(root);
     open(root);
     dialog->show();
-    dialog->btn_start_audit->click();
+    ui.btn_start_audit->click();
     const bool was_running = dialog->worker_running();
     dialog->reject();
     if (was_running) {
@@ -792,11 +897,11 @@ TEST_F(AuditDialogTest, ClosingWaitsForTheRunningWorker)
     }
     ASSERT_TRUE(wait_until([&] { return !dialog->isVisible(); }));
     EXPECT_FALSE(dialog->worker_running());
-    EXPECT_TRUE(dialog->audit_results.empty()) << "a run cut short by closing delivers nothing";
+    EXPECT_TRUE(probe().results().empty()) << "a run cut short by closing delivers nothing";
 
     // Destroyed while a worker runs: it is waited for, never cut off.
     open(root);
-    dialog->btn_start_audit->click();
+    ui.btn_start_audit->click();
     dialog.reset();
 }
 
@@ -804,15 +909,15 @@ TEST_F(AuditDialogTest, FullScreenToggle)
 {
     open({});
     dialog->show();
-    dialog->btn_expand->click();
+    ui.btn_expand->click();
     EXPECT_TRUE(dialog->isMaximized());
-    EXPECT_TRUE(dialog->grp_stage1->isHidden());
-    EXPECT_TRUE(dialog->grp_settings->isHidden());
-    EXPECT_EQ(dialog->btn_expand->text(), "🗗 Thu Nhỏ Màn Hình");
-    dialog->btn_expand->click();
+    EXPECT_TRUE(ui.grp_stage1->isHidden());
+    EXPECT_TRUE(ui.grp_settings->isHidden());
+    EXPECT_EQ(ui.btn_expand->text(), "🗗 Thu Nhỏ Màn Hình");
+    ui.btn_expand->click();
     EXPECT_FALSE(dialog->isMaximized());
-    EXPECT_FALSE(dialog->grp_stage1->isHidden());
-    EXPECT_EQ(dialog->btn_expand->text(), "🗖 Mở Rộng Màn Hình");
+    EXPECT_FALSE(ui.grp_stage1->isHidden());
+    EXPECT_EQ(ui.btn_expand->text(), "🗖 Mở Rộng Màn Hình");
 }
 
 // From its minimum to its size on a 1366 x 768 screen, the title, the counters
@@ -838,7 +943,7 @@ TEST_P(AuditDialogAtSize, NoGlyphIsCutAfterARun)
     run_audit();
     EXPECT_EQ(clipped_text_after_layout(dialog.get()), QString());
     EXPECT_EQ(dialog->size(), size);
-    QTableWidget *table = dialog->table_results;
+    QTableWidget *table = ui.table_results;
     ASSERT_EQ(table->rowCount(), 4);
     const int last = GetParam().rows - 1;
     const auto rows_show = [&] {
@@ -871,10 +976,10 @@ TEST_F(AuditLauncher, OpensOnTheRenameTabsFolderWithTheWindowsEngineAndRules)
     bool opened = false;
     on_modal<OverviewAuditDialog>([&](OverviewAuditDialog &d) {
         opened = true;
-        EXPECT_EQ(d.txt_root_folder->text(), unit);
-        EXPECT_EQ(&d.engine, w->renamer_engine.get());
-        EXPECT_EQ(d.rules_dict, w->rules_manager->get_rules());
-        EXPECT_EQ(d.discovered_info->total_member_folders, 1);
+        EXPECT_EQ(d.findChild<QLineEdit *>("txt_root_folder")->text(), unit);
+        EXPECT_EQ(AuditCentreProbe(d).engine(), w->renamer_engine.get());
+        EXPECT_EQ(AuditCentreProbe(d).rules(), w->rules_manager->get_rules());
+        EXPECT_EQ(AuditCentreProbe(d).discovery()->total_member_folders, 1);
         EXPECT_EQ(d.parentWidget(), w.get());
     });
     button->click();

@@ -1,0 +1,49 @@
+#include "ui/main/audit_centre_parts.h"
+
+#include "ui/main/audit_workers.h"
+#include "ui/main/work_progress.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace auditcentre {
+
+namespace {
+
+// How long a cancel waits for the worker to reach the end of its folder.
+constexpr int kCancelWaitMs = 2000;
+
+}  // namespace
+
+QLabel *plain_label(const QString &text, const QString &name)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    return label;
+}
+
+QPushButton *button(const QString &name, const QString &text, const ButtonColours &colours, double point_size)
+{
+    return make_named_button(name, text, colours, point_size, kShape);
+}
+
+QCheckBox *option_box(const QString &name, const QString &text, bool checked, const QString &tool_tip)
+{
+    auto *box = new QCheckBox(text);
+    name_widget(box, name, false);
+    box->setChecked(checked);
+    box->setToolTip(tool_tip);
+    return box;
+}
+
+void cancel_and_wait(AuditCentreWorker *worker, QPointer<WorkerProgressDialog> &dialog)
+{
+    worker->request_cancel();
+    worker->wait(kCancelWaitMs);
+    dismiss_progress_dialog(dialog);
+}
+
+}  // namespace auditcentre

@@ -1,0 +1,311 @@
+#include "ui/main/audit_results_pane.h"
+
+#include "base/native_names.h"
+#include "ui/main/audit_centre_parts.h"
+#include "ui/services/prompts.h"
+#include "ui/services/theme.h"
+#include "widgets/table_setup.h"
+#include "widgets/widget_style.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace auditcentre;
+
+namespace {
+
+constexpr int kRowsPerEventPass = 100;
+
+const QString kGreen = QStringLiteral("#16A34A");
+const QString kRed = QStringLiteral("#DC2626");
+const QString kAmber = QStringLiteral("#D97706");
+const QString kMuted = QStringLiteral("#64748B");
+
+enum MemberColumn { M_STT, M_CELL, M_FOLDER, M_STATUS, M_BADGES, M_DETAILS, M_FILES, M_ACTIONS };
+enum CellColumn { C_STT, C_NAME, C_TOTAL, C_COMPLIANT, C_NEEDING, C_FIXABLE, C_PERCENT, C_ACTIONS };
+
+QWidget *button_cell(const QList<QPushButton *> &buttons)
+{
+    auto *holder = new QWidget;
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(4);
+    for (QPushButton *b : buttons)
+        row->addWidget(b);
+    return holder;
+}
+
+// The row buttons take their look from their table's sheet: a sheet of their own
+// per button costs a style pass each, milliseconds a row.
+QPushButton *row_button(const QString &name, const QString &text, const QString &tool_tip = {})
+{
+    auto *b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setToolTip(tool_tip);
+    return b;
+}
+
+QTableWidgetItem *count_item(const QString &text, int count, const QString &colour_when_positive)
+{
+    return emphasise(text_item(text, true), count > 0, count > 0 ? colour_when_positive : kMuted);
+}
+
+QString expand_button_css(const ButtonColours &colours)
+{
+    return solid_button_css(QLatin1String(colours.normal), QLatin1String(colours.hover), 9, 6, 12, 6);
+}
+
+}  // namespace
+
+AuditResultsPane::AuditResultsPane(QWidget *parent) : QTabWidget(parent)
+{
+    setObjectName(QStringLiteral("tabs_results"));
+    addTab(build_member_tab(), QStringLiteral("📋 BẢNG HỒ SƠ ĐẢNG VIÊN CÁ NHÂN"));
+    table_chibo_ = make_table(QStringLiteral("table_chibo"),
+                              {QStringLiteral("STT"), QStringLiteral("Tên Chi Bộ"), QStringLiteral("Tổng Số Hồ Sơ"),
+                               QStringLiteral("Đạt Chuẩn Đủ (✅)"), QStringLiteral("Cần Bổ Sung / Thiếu (⚠️)"),
+                               QStringLiteral("Sẵn Sàng 1-Click (⚡)"), QStringLiteral("Tỷ Lệ Hoàn Thành (%)"),
+                               QStringLiteral("Thao Tác Nhanh")},
+                              {{ColumnWidth::Fit},
+                               {ColumnWidth::Stretch},
+                               {ColumnWidth::Fit},
+                               {ColumnWidth::Fit},
+                               {ColumnWidth::Fit},
+                               {ColumnWidth::Fit},
+                               {ColumnWidth::Fit},
+                               {ColumnWidth::Fit}});
+    elide_header_labels(table_chibo_, header_label_font(), HEADER_LABEL_PADDING);
+    table_chibo_->setStyleSheet(
+        button_sheet(QStringLiteral("QPushButton#btn_view_cell"), palette::INDIGO, 8.5, kCellShape));
+    addTab(table_chibo_, QStringLiteral("🏛️ THỐNG KÊ TỶ LỆ ĐẠT THEO CHI BỘ"));
+}
+
+void AuditResultsPane::fit_columns_to_headers() { widen_to_headers(table_results_); }
+
+QWidget *AuditResultsPane::build_member_tab()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(6, 6, 6, 6);
+    auto *filters = new QHBoxLayout;
+    filters->addWidget(new QLabel(QStringLiteral("🔍 Tìm kiếm:")));
+    txt_search_ = new QLineEdit;
+    name_widget(txt_search_, QStringLiteral("txt_search"));
+    txt_search_->setPlaceholderText(QStringLiteral("Tìm tên Đảng viên hoặc số CCCD..."));
+    filters->addWidget(txt_search_, 1);
+    filters->addWidget(new QLabel(QStringLiteral("Lọc Chi bộ:")));
+    cmb_chibo_ = new QComboBox;
+    name_widget(cmb_chibo_, QStringLiteral("cmb_chibo"));
+    cmb_chibo_->addItem(ALL_CELLS_ENTRY);
+    filters->addWidget(cmb_chibo_);
+    filters->addWidget(new QLabel(QStringLiteral("Trạng thái:")));
+    cmb_status_ = new QComboBox;
+    name_widget(cmb_status_, QStringLiteral("cmb_status"));
+    cmb_status_->addItems(audit_status_filter_labels());
+    filters->addWidget(cmb_status_);
+    btn_expand_ = make_named_button(QStringLiteral("btn_expand"), QStringLiteral("🗖 Mở Rộng Màn Hình"), palette::BLUE,
+                                    9, kShape,
+                                    QStringLiteral("Phóng to toàn màn hình và ẩn các thanh cấu hình bên trên để xem "
+                                                   "bảng thống kê đầy đủ hơn"));
+    filters->addWidget(btn_expand_);
+    layout->addLayout(filters);
+
+    table_results_ = make_table(QStringLiteral("table_results"),
+                                {QStringLiteral("STT"), QStringLiteral("Chi Bộ"),
+                                 QStringLiteral("Tên Thư Mục / Đảng Viên"), QStringLiteral("Trạng Thái"),
+                                 QStringLiteral("Bộ Badge Tiêu Chí"), QStringLiteral("Chi Tiết Cần Bổ Sung / Cảnh Báo"),
+                                 QStringLiteral("Tổng File"), QStringLiteral("Thao Tác Nhanh")},
+                                {{ColumnWidth::Fit},
+                                 {ColumnWidth::Pixels, 130},
+                                 {ColumnWidth::Pixels, 190},
+                                 {ColumnWidth::Fit},
+                                 {ColumnWidth::Fit},
+                                 {ColumnWidth::Stretch},
+                                 {ColumnWidth::Fit},
+                                 {ColumnWidth::Fit}});
+    elide_header_labels(table_results_, header_label_font(), HEADER_LABEL_PADDING);
+    // One line a row: the details' full text is in their tool tip.
+    table_results_->setWordWrap(false);
+    table_results_->setStyleSheet(
+        button_sheet(QStringLiteral("QPushButton#btn_open_folder"), palette::BLUE, 8.5, kCellShape) + u' ' +
+        button_sheet(QStringLiteral("QPushButton#btn_quick_fix"), palette::AMBER, 8.5, kCellShape));
+    layout->addWidget(table_results_, 1);
+
+    connect(txt_search_, &QLineEdit::textChanged, this, &AuditResultsPane::render_results_table);
+    connect(cmb_chibo_, &QComboBox::currentIndexChanged, this, &AuditResultsPane::render_results_table);
+    connect(cmb_status_, &QComboBox::currentIndexChanged, this, &AuditResultsPane::render_results_table);
+    connect(btn_expand_, &QPushButton::clicked, this, &AuditResultsPane::expand_requested);
+    return page;
+}
+
+AuditResult *AuditResultsPane::result_for(const QString &folder_path)
+{
+    const auto it = std::find_if(results_.begin(), results_.end(),
+                                 [&](const AuditResult &r) { return r.folder_path == folder_path; });
+    return it == results_.end() ? nullptr : &*it;
+}
+
+void AuditResultsPane::show_audit(std::vector<AuditResult> results)
+{
+    results_ = std::move(results);
+    populate_cell_list();
+    redraw();
+}
+
+void AuditResultsPane::show_fixed(std::vector<AuditResult> results)
+{
+    results_ = std::move(results);
+    redraw();
+}
+
+void AuditResultsPane::redraw()
+{
+    render_results_table();
+    render_cell_table();
+}
+
+void AuditResultsPane::set_rows_enabled(bool enabled) { table_results_->setEnabled(enabled); }
+
+int AuditResultsPane::rows_height(int rows) const
+{
+    int shown = 0;
+    for (int r = 0; r < rows; ++r)
+        shown += r < table_results_->rowCount() ? table_results_->rowHeight(r)
+                                                : table_results_->verticalHeader()->defaultSectionSize();
+    return shown;
+}
+
+int AuditResultsPane::table_viewport_height() const { return table_results_->viewport()->height(); }
+
+void AuditResultsPane::show_expanded(bool expanded)
+{
+    btn_expand_->setText(expanded ? QStringLiteral("🗗 Thu Nhỏ Màn Hình") : QStringLiteral("🗖 Mở Rộng Màn Hình"));
+    btn_expand_->setStyleSheet(expand_button_css(expanded ? kGrey : palette::BLUE));
+}
+
+void AuditResultsPane::populate_cell_list()
+{
+    const QSignalBlocker quiet(cmb_chibo_);
+    const QString shown = cmb_chibo_->currentText();
+    cmb_chibo_->clear();
+    cmb_chibo_->addItem(ALL_CELLS_ENTRY);
+    cmb_chibo_->addItems(audit_cell_names(results_));
+    const int again = cmb_chibo_->findText(shown);
+    cmb_chibo_->setCurrentIndex(again >= 0 ? again : 0);
+}
+
+void AuditResultsPane::render_results_table()
+{
+    if (rendering_) {
+        render_again_ = true;   // an edit came in while rows were being filled
+        return;
+    }
+    rendering_ = true;
+    do {
+        render_again_ = false;
+        emit rendered();
+        const AuditRowFilter filter{static_cast<AuditStatusFilter>(std::max(0, cmb_status_->currentIndex())),
+                                    cmb_chibo_->currentText(), txt_search_->text()};
+        std::vector<const AuditResult *> shown;
+        for (const AuditResult &r : results_)
+            if (audit_row_shown(r, filter))
+                shown.push_back(&r);
+
+        table_results_->setUpdatesEnabled(false);
+        table_results_->blockSignals(true);
+        table_results_->clearContents();
+        table_results_->setRowCount(static_cast<int>(shown.size()));
+        for (int row = 0; row < table_results_->rowCount() && !render_again_; ++row) {
+            fill_member_row(row, *shown[static_cast<std::size_t>(row)]);
+            if (row > 0 && row % kRowsPerEventPass == 0)
+                QCoreApplication::processEvents();
+        }
+        table_results_->blockSignals(false);
+        table_results_->setUpdatesEnabled(true);
+    } while (render_again_);
+    table_results_->resizeRowsToContents();
+    rendering_ = false;
+}
+
+void AuditResultsPane::fill_member_row(int row, const AuditResult &r)
+{
+    QTableWidget *t = table_results_;
+    const QString verdict_colour = r.is_compliant ? kGreen : kAmber;
+    t->setItem(row, M_STT, text_item(QString::number(row + 1), true));
+    t->setItem(row, M_CELL, text_item(r.chibo_name));
+    t->setItem(row, M_FOLDER, emphasise(text_item(r.folder_name, false, native::shown(r.folder_path)), true));
+    t->setItem(row, M_STATUS, emphasise(text_item(audit_status_text(r), true), true, r.is_compliant ? kGreen : kRed));
+    t->setItem(row, M_BADGES, emphasise(text_item(audit_badges_text(r), true), false, verdict_colour));
+    t->setItem(row, M_DETAILS,
+               emphasise(text_item(audit_details_text(r), false, audit_details_tool_tip(r)), false,
+                         r.is_compliant ? QStringLiteral("#059669") : kRed));
+    t->setItem(row, M_FILES, text_item(QStringLiteral("%1 file").arg(r.total_files), true));
+    t->setCellWidget(row, M_ACTIONS, member_actions(r));
+}
+
+QWidget *AuditResultsPane::member_actions(const AuditResult &r)
+{
+    QList<QPushButton *> buttons;
+    QPushButton *open = row_button(QStringLiteral("btn_open_folder"), QStringLiteral("📂 Mở"),
+                                   QStringLiteral("Mở thư mục cá nhân trên Explorer"));
+    connect(open, &QPushButton::clicked, this, [path = r.folder_path] {
+        if (native::kind_of(path) == native::Kind::Folder)
+            prompts::open_path(path);
+    });
+    buttons << open;
+    if (r.fixable_count > 0) {
+        QPushButton *fix =
+            row_button(QStringLiteral("btn_quick_fix"), QStringLiteral("⚡ Sửa Nhanh (%1)").arg(r.fixable_count),
+                       QStringLiteral("Xem chi tiết danh sách lỗi 1-Click của hồ sơ này trước khi xác nhận sửa"));
+        connect(fix, &QPushButton::clicked, this, [this, path = r.folder_path] { emit quick_fix_requested(path); });
+        buttons << fix;
+    }
+    return button_cell(buttons);
+}
+
+void AuditResultsPane::render_cell_table()
+{
+    const std::vector<CellSummary> cells = summarise_cells(results_);
+    table_chibo_->setUpdatesEnabled(false);
+    table_chibo_->clearContents();
+    table_chibo_->setRowCount(static_cast<int>(cells.size()));
+    for (int row = 0; row < table_chibo_->rowCount(); ++row)
+        fill_cell_row(row, cells[static_cast<std::size_t>(row)]);
+    table_chibo_->setUpdatesEnabled(true);
+    table_chibo_->resizeRowsToContents();
+}
+
+void AuditResultsPane::fill_cell_row(int row, const CellSummary &cell)
+{
+    QTableWidget *table = table_chibo_;
+    const AuditTotals &t = cell.totals;
+    const int p = cell.percent();
+    table->setItem(row, C_STT, text_item(QString::number(row + 1), true));
+    table->setItem(row, C_NAME, emphasise(text_item(QStringLiteral("🏛️ ") + cell.cell), true));
+    table->setItem(row, C_TOTAL, text_item(QStringLiteral("%1 hồ sơ").arg(t.members), true));
+    table->setItem(row, C_COMPLIANT,
+                   emphasise(text_item(QStringLiteral("✅ %1/%2").arg(t.compliant).arg(t.members), true), true, kGreen));
+    table->setItem(row, C_NEEDING, count_item(QStringLiteral("⚠️ %1").arg(t.needing_work()), t.needing_work(), kRed));
+    table->setItem(row, C_FIXABLE, count_item(QStringLiteral("⚡ %1").arg(t.fixable), t.fixable, kAmber));
+    table->setItem(row, C_PERCENT,
+                   emphasise(text_item(QStringLiteral("%1% Đạt").arg(p), true), true, completion_colour(p)));
+    QPushButton *view = row_button(QStringLiteral("btn_view_cell"), QStringLiteral("🔍 Xem Hồ Sơ Chi Bộ Này"));
+    connect(view, &QPushButton::clicked, this, [this, name = cell.cell] { filter_by_cell(name); });
+    table->setCellWidget(row, C_ACTIONS, button_cell({view}));
+}
+
+void AuditResultsPane::filter_by_cell(const QString &cell)
+{
+    const int index = cmb_chibo_->findText(cell);
+    if (index >= 0)
+        cmb_chibo_->setCurrentIndex(index);
+    setCurrentIndex(0);
+}

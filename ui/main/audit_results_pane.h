@@ -1,0 +1,65 @@
+#pragma once
+// The audit centre's results: the member table with its filters and the
+// per-cell summary, over the results it holds.
+
+#include "audit/member_audit.h"
+#include "ui/main/audit_views.h"
+
+#include <QTabWidget>
+
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+class AuditResultsPane : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit AuditResultsPane(QWidget *parent = nullptr);
+
+    const std::vector<AuditResult> &results() const { return results_; }
+    // The result of a member folder, to be fixed in place (then redraw()); null when gone.
+    AuditResult *result_for(const QString &folder_path);
+    // New results of an audit: the cell list too is made again.
+    void show_audit(std::vector<AuditResult> results);
+    // Results of a fix, for the same folders.
+    void show_fixed(std::vector<AuditResult> results);
+    // Both tables drawn again from the results held.
+    void redraw();
+    // The row buttons fix folders: not while a worker holds the results.
+    void set_rows_enabled(bool enabled);
+    // The member table's header and first rows: the height of the rows, and
+    // what the pane holds around the table's rows.
+    int rows_height(int rows) const;
+    int table_viewport_height() const;
+    void show_expanded(bool expanded);
+    // Once in its window, with the window's font.
+    void fit_columns_to_headers();
+
+signals:
+    void rendered();
+    void quick_fix_requested(const QString &folder_path);
+    void expand_requested();
+
+private:
+    QWidget *build_member_tab();
+    void populate_cell_list();
+    void render_results_table();
+    void render_cell_table();
+    void fill_member_row(int row, const AuditResult &result);
+    QWidget *member_actions(const AuditResult &result);
+    void fill_cell_row(int row, const CellSummary &summary);
+    void filter_by_cell(const QString &cell);
+
+    std::vector<AuditResult> results_;
+    bool rendering_ = false;
+    bool render_again_ = false;
+    QLineEdit *txt_search_ = nullptr;
+    QComboBox *cmb_chibo_ = nullptr;
+    QComboBox *cmb_status_ = nullptr;
+    QPushButton *btn_expand_ = nullptr;
+    QTableWidget *table_results_ = nullptr;
+    QTableWidget *table_chibo_ = nullptr;
+};

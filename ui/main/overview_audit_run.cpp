@@ -1,0 +1,205 @@
+// The audit centre's runs: the checks before an audit, which folder the results
+// belong to, the fixes and the report on them, and the workers' bookkeeping.
+
+#include "ui/main/overview_audit_dialog.h"
+
+#include "audit/audit_report.h"
+#include "ui/main/audit_fix_controller.h"
+#include "ui/main/audit_results_pane.h"
+#include "ui/main/audit_run_controller.h"
+#include "ui/main/audit_settings_pane.h"
+#include "ui/main/audit_unit_pane.h"
+#include "ui/main/audit_workers.h"
+#include "ui/services/prompts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+const QString kStaleStatus = QStringLiteral("⚠️ Đã đổi thư mục hoặc mô hình: kiểm tra lại (Giai đoạn 2) trước khi sửa "
+                                            "lỗi hoặc xuất báo cáo.");
+
+// A folder as the results remember it, so "/a/b/" and "/a/b" are one folder.
+QString absolute_folder(const QString &folder) { return QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The audit run
+
+void OverviewAuditDialog::start_audit()
+{
+    if (worker_running())
+        return;
+    unit_->flush();
+    const QString folder = unit_->existing_root_folder();
+    if (folder.isEmpty()) {
+        prompts::warning(this, QStringLiteral("Cảnh báo"), QStringLiteral("Vui lòng chọn thư mục gốc hợp lệ!"));
+        return;
+    }
+    const std::optional<MemberFolderDiscovery> &discovered_info = unit_->discovery();
+    if (!discovered_info || discovered_info->member_folders.empty()) {
+        prompts::warning(this, QStringLiteral("Cảnh báo"),
+                         QStringLiteral("Không tìm thấy thư mục Đảng viên nào để rà soát!"));
+        return;
+    }
+    const AuditOptions options = settings_->current_options();
+    if (options.checked_codes.isEmpty()) {
+        prompts::warning(this, QStringLiteral("Cảnh báo"),
+                         QStringLiteral("Vui lòng chọn ít nhất 1 hạng mục tài liệu để rà soát!"));
+        return;
+    }
+    fix_all_offered_ = false;
+    run_->start(folder, options, unit_->unit_type(), discovered_info->member_folders);
+}
+
+void OverviewAuditDialog::on_audit_finished(const std::vector<AuditResult> &results, const QString &folder,
+                                            UnitModel unit_type)
+{
+    results_scope_ = AuditScope{folder, unit_type};
+    stale_noted_ = false;
+    fix_all_offered_ = audit_totals(results).fixable > 0;
+    results_->show_audit(results);
+    update_actions();
+    if (!stages_moved_ && isVisible())
+        size_stage_panes();
+}
+
+// ---------------------------------------------------------------------------
+// Which folder the results belong to
+
+bool OverviewAuditDialog::results_match_choice() const
+{
+    if (results().empty() || !results_scope_)
+        return true;
+    const QString folder = unit_->existing_root_folder();
+    return !folder.isEmpty() && absolute_folder(folder) == results_scope_->folder &&
+           unit_->unit_type() == results_scope_->unit_type;
+}
+
+void OverviewAuditDialog::on_choice_changed()
+{
+    const bool stale = !results_match_choice();
+    if (stale == stale_noted_)
+        return;
+    stale_noted_ = stale;
+    if (stale) {
+        status_before_stale_ = lbl_status->text();
+        lbl_status->setText(kStaleStatus);
+    } else {
+        lbl_status->setText(status_before_stale_);
+    }
+}
+
+bool OverviewAuditDialog::refuse_stale_results()
+{
+    if (results_match_choice())
+        return false;
+    prompts::warning(this, QStringLiteral("Cảnh báo"),
+                     QStringLiteral("⚠️ Kết quả đang hiển thị là của thư mục '%1' (%2), không phải thư mục và mô hình "
+                                    "đang chọn.\nVui lòng bấm '🚀 KIỂM TRA ALL-IN-ONE (Giai đoạn 2)' để rà soát lại "
+                                    "trước khi sửa lỗi hoặc xuất báo cáo.")
+                         .arg(QDir::toNativeSeparators(results_scope_->folder),
+                              unit_model_label(results_scope_->unit_type)));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Fixes and report
+
+void OverviewAuditDialog::fix_one(const QString &folder_path)
+{
+    if (worker_running() || refuse_stale_results())
+        return;
+    fixes_->fix_one(folder_path, settings_->current_options());
+}
+
+void OverviewAuditDialog::fix_all()
+{
+    if (worker_running())
+        return;
+    if (unit_->existing_root_folder().isEmpty()) {
+        prompts::warning(this, QStringLiteral("Cảnh báo"), QStringLiteral("Vui lòng chọn thư mục gốc hợp lệ!"));
+        return;
+    }
+    if (refuse_stale_results())
+        return;
+    fixes_->fix_all(settings_->current_options());
+}
+
+QString OverviewAuditDialog::report_text() const
+{
+    return generate_audit_report_text(results(), {unit_->folder_text(), unit_->unit_type(), QDateTime::currentDateTime()});
+}
+
+void OverviewAuditDialog::copy_report_to_clipboard()
+{
+    if (refuse_stale_results())
+        return;
+    QApplication::clipboard()->setText(report_text());
+    prompts::information(this, QStringLiteral("Thông báo"),
+                         QStringLiteral("📋 Đã sao chép nội dung báo cáo vào bộ nhớ tạm (Clipboard)!"));
+}
+
+void OverviewAuditDialog::export_report_txt()
+{
+    if (refuse_stale_results())
+        return;
+    const QString text = report_text();
+    const QString path = prompts::save_file(this, QStringLiteral("Xuất báo cáo văn bản"),
+                                            default_report_file_name(QDateTime::currentDateTime()),
+                                            QStringLiteral("Text Files (*.txt)"));
+    if (path.isEmpty())
+        return;
+    const fsafe::Result written = write_audit_report(path, text);
+    if (!written) {
+        prompts::critical(this, QStringLiteral("Lỗi"), QStringLiteral("Không thể lưu file báo cáo: ") + written.error);
+        return;
+    }
+    prompts::information(this, QStringLiteral("Thành công"), QStringLiteral("📥 Đã xuất báo cáo thành công tại:\n") + path);
+}
+
+// ---------------------------------------------------------------------------
+// Worker bookkeeping
+
+bool OverviewAuditDialog::worker_running() const
+{
+    return run_->worker_running() || fixes_->worker_running();
+}
+
+void OverviewAuditDialog::on_worker_thread_ended()
+{
+    // A worker that ended without its result (its error went to the exception
+    // hook) leaves the tables as they were.
+    run_->forget_ended_worker();
+    fixes_->forget_ended_worker();
+    update_actions();
+    if (pending_close_ && !run_->has_worker() && !fixes_->has_worker())
+        QDialog::done(*pending_close_);
+}
+
+void OverviewAuditDialog::update_actions()
+{
+    const bool busy = run_->has_worker() || fixes_->has_worker();
+    const std::optional<MemberFolderDiscovery> &discovered_info = unit_->discovery();
+    btn_start_audit->setEnabled(!busy && discovered_info && discovered_info->total_member_folders > 0);
+    btn_fix_all->setEnabled(!busy && fix_all_offered_);
+    // The row buttons fix folders: not while a worker holds the results.
+    results_->set_rows_enabled(!busy);
+}
+
+void OverviewAuditDialog::stop_workers_now()
+{
+    for (AuditCentreWorker *worker : findChildren<AuditCentreWorker *>()) {
+        disconnect(worker, nullptr, this, nullptr);
+        disconnect(worker, nullptr, run_, nullptr);
+        disconnect(worker, nullptr, fixes_, nullptr);
+        worker->request_cancel();
+        worker->wait();
+    }
+}

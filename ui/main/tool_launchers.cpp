@@ -55,17 +55,17 @@ void ToolLaunchers::wire_buttons()
 void ToolLaunchers::run_a3_merge_splitter()
 {
     run_booklet_dialog(QStringLiteral("📰 Chọn file PDF scan Hồ Sơ A3"), false, QStringLiteral("📰 Ghép Hồ Sơ A3"),
-                       QStringLiteral("A3_MERGE"), QStringLiteral("Ghép Hồ Sơ A3 thành công tệp: "));
+                       ActivityType::A3_MERGE, QStringLiteral("Ghép Hồ Sơ A3 thành công tệp: "));
 }
 
 void ToolLaunchers::run_booklet_splitter()
 {
     run_booklet_dialog(QStringLiteral("📖 Chọn file PDF scan Sổ Lý Lịch Đảng viên (gỡ ghim)"), true, {},
-                       QStringLiteral("BOOKLET"), QStringLiteral("Cắt & Ghép Chỉ Định thành công tệp: "));
+                       ActivityType::BOOKLET, QStringLiteral("Cắt & Ghép Chỉ Định thành công tệp: "));
 }
 
 void ToolLaunchers::run_booklet_dialog(const QString &dialog_title, bool default_keep_first,
-                                       const QString &window_title, const QString &event_type,
+                                       const QString &window_title, ActivityType event_type,
                                        const QString &done_text)
 {
     const QString path = rename_tab_.table_actions().get_selected_or_browse_pdf_path(dialog_title);

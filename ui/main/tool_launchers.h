@@ -7,6 +7,7 @@
 // context menu finds it by that name (an entry whose launcher is not offered
 // stays disabled).
 
+#include "services/activity_types.h"
 #include "ui/main/shell_stores.h"
 
 #include <QList>
@@ -31,9 +32,9 @@ public:
     std::function<void()> launcher(const QString &launcher_name);
 
     // The booklet dialog in its A3 dossier preset on the selected (or a chosen) PDF;
-    // an accepted save is journalled as "A3_MERGE" and the folder rescanned.
+    // an accepted save is journalled as A3_MERGE and the folder rescanned.
     void run_a3_merge_splitter();
-    // The booklet dialog in its booklet preset; an accepted save is journalled as "BOOKLET".
+    // The booklet dialog in its booklet preset; an accepted save is journalled as BOOKLET.
     void run_booklet_splitter();
     // The page manager on the selected PDFs and pictures (or on files chosen in a dialog).
     void run_pdf_page_manager();
@@ -54,7 +55,7 @@ private:
     // Opens the booklet dialog on the PDF asked for with dialog_title; after an
     // accepted save logs event_type with done_text + the file name and rescans.
     void run_booklet_dialog(const QString &dialog_title, bool default_keep_first, const QString &window_title,
-                            const QString &event_type, const QString &done_text);
+                            ActivityType event_type, const QString &done_text);
     using Launcher = void (ToolLaunchers::*)();
 
     // Offers every built launcher.

@@ -130,9 +130,9 @@ TEST_F(ToolLaunch, BookletAndA3OpenTheirPresetOnTheSelectedPdfAndJournalAnAccept
 
     const std::vector<ActivityRecord> &logs = w->activity_logger->logs;
     ASSERT_GE(logs.size(), 2u);
-    EXPECT_EQ(logs[0].event_type, "A3_MERGE");
+    EXPECT_EQ(logs[0].event_type, ActivityType::A3_MERGE);
     EXPECT_EQ(logs[0].description, "Ghép Hồ Sơ A3 thành công tệp: 01 a.pdf");
-    EXPECT_EQ(logs[1].event_type, "BOOKLET");
+    EXPECT_EQ(logs[1].event_type, ActivityType::BOOKLET);
     EXPECT_EQ(logs[1].description, "Cắt & Ghép Chỉ Định thành công tệp: 01 a.pdf");
     EXPECT_TRUE(wait_idle());
 }

@@ -136,11 +136,13 @@ QPushButton *named_button(const QString &name, const QString &text, const Button
     return button;
 }
 
-// A button whose action is a file-table action or a tool launcher: disabled until that is bound.
-QPushButton *launcher(const QString &name, const QString &text, const ButtonColours &colours, double point_size)
+// A button that starts a tool, listed in buttons: disabled until its launcher is connected.
+QPushButton *launcher(Tool tool, const QString &name, const QString &text, const ButtonColours &colours,
+                      double point_size, ToolButtons &buttons)
 {
     QPushButton *button = named_button(name, text, colours, point_size);
     button->setEnabled(false);
+    buttons.emplace_back(tool, button);
     return button;
 }
 
@@ -151,25 +153,26 @@ QCheckBox *option_box(const QString &name, const QString &text)
     return box;
 }
 
-QLayout *build_tool_row()
+QLayout *build_tool_row(ToolButtons &buttons)
 {
     auto *row = new FlowLayout;
     const struct {
+        Tool tool;
         const char *name;
         QString text;
         ButtonColours colours;
     } tools[] = {
-        {"btn_audit_overview", QStringLiteral("📊 Kiểm Tra Tổng Quan"), palette::INDIGO},
-        {"btn_a3_merge", QStringLiteral("📰 Ghép Hồ Sơ A3"), palette::GREEN},
-        {"btn_booklet", QStringLiteral("✂ Cắt && Ghép Sổ Lý Lịch"), palette::VIOLET},
-        {"btn_pdf_mgr", QStringLiteral("📄 Quản Lý Trang PDF"), palette::CYAN},
-        {"btn_compress_pdf", QStringLiteral("⚡ Giảm Dung Lượng PDF"), palette::AMBER},
-        {"btn_img_to_pdf", QStringLiteral("📷 Ảnh <-> PDF"), palette::BLUE},
-        {"btn_passport_photo", QStringLiteral("📸 Cắt Ảnh Thẻ 3x4"), palette::EMERALD},
-        {"btn_trash", QStringLiteral("🗑️ Thùng Rác"), palette::SLATE},
+        {Tool::overview_audit, "btn_audit_overview", QStringLiteral("📊 Kiểm Tra Tổng Quan"), palette::INDIGO},
+        {Tool::a3_merge, "btn_a3_merge", QStringLiteral("📰 Ghép Hồ Sơ A3"), palette::GREEN},
+        {Tool::booklet, "btn_booklet", QStringLiteral("✂ Cắt && Ghép Sổ Lý Lịch"), palette::VIOLET},
+        {Tool::pdf_page_manager, "btn_pdf_mgr", QStringLiteral("📄 Quản Lý Trang PDF"), palette::CYAN},
+        {Tool::pdf_compressor, "btn_compress_pdf", QStringLiteral("⚡ Giảm Dung Lượng PDF"), palette::AMBER},
+        {Tool::image_to_pdf, "btn_img_to_pdf", QStringLiteral("📷 Ảnh <-> PDF"), palette::BLUE},
+        {Tool::passport_photo, "btn_passport_photo", QStringLiteral("📸 Cắt Ảnh Thẻ 3x4"), palette::EMERALD},
+        {Tool::trash, "btn_trash", QStringLiteral("🗑️ Thùng Rác"), palette::SLATE},
     };
     for (const auto &tool : tools)
-        row->addWidget(launcher(QLatin1String(tool.name), tool.text, tool.colours, 9));
+        row->addWidget(launcher(tool.tool, QLatin1String(tool.name), tool.text, tool.colours, 9, buttons));
     return row;
 }
 
@@ -326,14 +329,15 @@ QGroupBox *RenameTab::build_source_group()
         option_box(QStringLiteral("chk_always_suffix"), QStringLiteral("Luôn thêm hậu tố .1 (khi chỉ có 1 file)"));
     options_row->addWidget(chk_always_suffix);
     options_row->add_stretch();
-    options_row->addWidget(launcher(QStringLiteral("btn_activity_log"), QStringLiteral("📜 Nhật Ký && Thống Kê"),
-                                    palette::AMBER, kDefaultButtonPt));
+    options_row->addWidget(launcher(Tool::activity_log, QStringLiteral("btn_activity_log"),
+                                    QStringLiteral("📜 Nhật Ký && Thống Kê"), palette::AMBER, kDefaultButtonPt,
+                                    tool_buttons_));
     btn_refresh = named_button(QStringLiteral("btn_refresh"), QStringLiteral("🔄 Làm Mới Preview"), palette::BLUE,
                                kDefaultButtonPt);
     options_row->addWidget(btn_refresh);
     rows->addLayout(options_row);
 
-    rows->addLayout(build_tool_row());
+    rows->addLayout(build_tool_row(tool_buttons_));
     return grp_source;
 }
 
@@ -397,8 +401,8 @@ QLayout *RenameTab::build_bottom_row()
     btn_undo = named_button(QStringLiteral("btn_undo"), QStringLiteral("↩️ HOÀN TÁC (UNDO)"), palette::AMBER, 10);
     row->addWidget(btn_execute);
     row->addWidget(btn_undo);
-    row->addWidget(launcher(QStringLiteral("btn_auto_delete_invalid"), QStringLiteral("🔴 XÓA FILE KHÔNG CHUẨN..."),
-                            palette::DEEP_RED, 10));
+    row->addWidget(launcher(Tool::auto_delete_invalid, QStringLiteral("btn_auto_delete_invalid"),
+                            QStringLiteral("🔴 XÓA FILE KHÔNG CHUẨN..."), palette::DEEP_RED, 10, tool_buttons_));
     return row;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/renamer_logic.h"
 #include "ui/main/shell_stores.h"
+#include "ui/main/tools.h"
 
 #include <QSet>
 #include <QString>
@@ -44,6 +45,8 @@ public:
     bool is_scanning() const { return scan_worker != nullptr; }
     bool is_renaming() const;
     FileTableActions &table_actions() const { return *table_actions_; }
+    // The tab's buttons that start tools (disabled until their launchers are connected).
+    const ToolButtons &tool_buttons() const { return tool_buttons_; }
 
 signals:
     // A batch rename started or ended; while it runs nothing may change its engine's rules.
@@ -109,4 +112,5 @@ private:
     WorkProgress *progress_ = nullptr;
     BatchRename *batch_ = nullptr;
     FileTableActions *table_actions_ = nullptr;
+    ToolButtons tool_buttons_;
 };

@@ -6,7 +6,6 @@
 #include "ui/main/shell_stores.h"
 #include "ui/main/tools.h"
 
-#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -14,6 +13,7 @@
 
 class BatchRename;
 class FileTableActions;
+class PreviewTable;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -21,7 +21,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
-class QTableWidgetItem;
 class QPlainTextEdit;
 class ScaledImageLabel;
 class ScanWorker;
@@ -69,18 +68,7 @@ private:
     void on_scan_finished(std::vector<PreviewItem> items);
     void on_scan_thread_ended(ScanWorker *worker);
     void _cancel_scan_worker();
-    void fill_preview_row(int row, const PreviewItem &item);
-    // The selected rows' files and the current cell, kept across a refill of the table.
-    struct KeptSelection {
-        QSet<QString> paths;
-        QString current_path;
-        int current_column = 0;
-    };
-    KeptSelection kept_selection() const;
-    // Selects again the rows whose files were selected; the picture follows.
-    void restore_selection(const KeptSelection &kept);
     void show_summary(int total, int matched, int others);
-    void on_table_item_changed(QTableWidgetItem *cell);
     // Enables what may run now: nothing that touches a running worker's data.
     void update_worker_actions();
 
@@ -112,5 +100,6 @@ private:
     WorkProgress *progress_ = nullptr;
     BatchRename *batch_ = nullptr;
     FileTableActions *table_actions_ = nullptr;
+    PreviewTable *preview_table_ = nullptr;
     ToolButtons tool_buttons_;
 };

@@ -212,6 +212,11 @@ void compress_pdfs(const std::vector<const FixableItem *> &items, const QHash<QS
             fsafe::TempFile temp = fsafe::TempFile::beside(path);
             const CompressResult r = compress_pdf_file(
                 path, temp.path(), {.compression_level = 2, .compress_under_20mb = true, .ensure_unique = false});
+            if (r.failure == CompressFailure::unreadable_input) {
+                not_fixed(out, QStringLiteral("⚠️ Giữ nguyên file '%1' (file PDF bị hỏng hoặc không đọc được: %2)")
+                                   .arg(name, r.error));
+                continue;
+            }
             if (!accepted(r, path, max_pdf_size_mb)) {
                 not_fixed(out, QStringLiteral("⚠️ Giữ nguyên file '%1' (chưa đạt giới hạn trong mức chất lượng đã chọn)")
                                    .arg(name));

@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <array>
 #include <set>
 
 namespace {
@@ -128,7 +127,7 @@ jsonio::Json record_to_json(const ActivityRecord &r)
     j["id"] = r.id.toStdString();
     j["time"] = r.time.toStdString();
     j["user"] = r.user.toStdString();
-    j["event_type"] = r.event_type.toStdString();
+    j["event_type"] = r.event_code().toStdString();
     j["description"] = r.description.toStdString();
     j["count"] = r.count;
     j["details"] = r.details;
@@ -145,7 +144,7 @@ ActivityRecord record_from_json(const jsonio::Json &j)
     r.id = text("id");
     r.time = text("time");
     r.user = text("user");
-    r.event_type = text("event_type");
+    r.set_event_code(text("event_type"));
     r.description = text("description");
     if (const auto it = j.find("count"); it != j.end() && it->is_number())
         r.count = it->is_number_integer() ? it->get<int>() : static_cast<int>(it->get<double>());
@@ -268,7 +267,7 @@ fsafe::Result UserActivityLogger::write_journal()
     return file_.write(jsonio::dump_pretty(array));
 }
 
-void UserActivityLogger::log(const QString &event_type, const QString &description, int count,
+void UserActivityLogger::log(ActivityType event_type, const QString &description, int count,
                              const jsonio::Json &details)
 {
     const storefile::LocalStamp now = storefile::local_stamp();
@@ -289,9 +288,21 @@ void UserActivityLogger::log(const QString &event_type, const QString &descripti
         print_diagnostic(QStringLiteral("Lỗi lưu nhật ký thao tác: %1").arg(written.error));
 }
 
+QString ActivityRecord::event_code() const
+{
+    const ActivityWord *word = activity_word(event_type);
+    return word ? QLatin1String(word->code) : unknown_code;
+}
+
+void ActivityRecord::set_event_code(const QString &code)
+{
+    event_type = activity_type_of(code);
+    unknown_code = event_type == ActivityType::UNKNOWN ? code : QString();
+}
+
 long long activity_count(const ActivityRecord &record)
 {
-    if (record.event_type != QLatin1String("BATCH_PASSPORT_PHOTO") || record.count != 1)
+    if (record.event_type != ActivityType::BATCH_PASSPORT_PHOTO || record.count != 1)
         return record.count;
     static const QRegularExpression pattern(
         QStringLiteral("(?:Cắt\\s*(?:hàng\\s*loạt|tự\\s*động)?\\s*)([0-9]+)\\s*tệp"),
@@ -306,33 +317,18 @@ long long activity_count(const ActivityRecord &record)
 
 std::vector<std::pair<QString, long long>> UserActivityLogger::get_stats() const
 {
-    enum Total { RENAMED, BOOKLETS, A3, PAGE_MGR, IMG_PDF, PASSPORT, ACTIONS, COUNT };
-    static const std::array<std::pair<const char *, Total>, 7> by_type{{
-        {"RENAME", RENAMED},
-        {"BOOKLET", BOOKLETS},
-        {"PAGE_MGR", PAGE_MGR},
-        {"A3_MERGE", A3},
-        {"IMG_TO_PDF", IMG_PDF},
-        {"PASSPORT_PHOTO", PASSPORT},
-        {"BATCH_PASSPORT_PHOTO", PASSPORT},
-    }};
-    std::array<long long, COUNT> totals{};
+    std::vector<std::pair<QString, long long>> totals;
+    for (const char *key : {"total_renamed", "total_booklets", "total_a3", "total_page_mgr", "total_img_pdf",
+                            "total_passport_photos"})
+        totals.emplace_back(QLatin1String(key), 0);
     for (const ActivityRecord &r : logs) {
-        for (const auto &[type, total] : by_type) {
-            if (r.event_type == QLatin1String(type)) {
-                totals[total] += activity_count(r);
-                break;
-            }
-        }
+        const ActivityWord *word = activity_word(r.event_type);
+        if (!word || !word->total)
+            continue;
+        for (auto &[key, total] : totals)
+            if (key == QLatin1String(word->total))
+                total += activity_count(r);
     }
-    totals[ACTIONS] = static_cast<long long>(logs.size());
-    return {
-        {QStringLiteral("total_renamed"), totals[RENAMED]},
-        {QStringLiteral("total_booklets"), totals[BOOKLETS]},
-        {QStringLiteral("total_a3"), totals[A3]},
-        {QStringLiteral("total_page_mgr"), totals[PAGE_MGR]},
-        {QStringLiteral("total_img_pdf"), totals[IMG_PDF]},
-        {QStringLiteral("total_passport_photos"), totals[PASSPORT]},
-        {QStringLiteral("total_actions"), totals[ACTIONS]},
-    };
+    totals.emplace_back(QStringLiteral("total_actions"), static_cast<long long>(logs.size()));
+    return totals;
 }

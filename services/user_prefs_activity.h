@@ -3,6 +3,7 @@
 // Neither store raises: a failed write is printed and memory keeps the change.
 
 #include "base/json_io.h"
+#include "services/activity_types.h"
 #include "services/store_files.h"
 
 #include <QString>
@@ -34,10 +35,15 @@ struct ActivityRecord {
     QString id;
     QString time;
     QString user;
-    QString event_type;
+    ActivityType event_type = ActivityType::UNKNOWN;
+    QString unknown_code;   // the stored code of an UNKNOWN type
     QString description;
     int count = 1;
     jsonio::Json details = jsonio::Json::array();
+
+    // The code the journal stores for the record's type, and the type a stored code names.
+    QString event_code() const;
+    void set_event_code(const QString &code);
 };
 
 // The count a record stands for: that of a BATCH_PASSPORT_PHOTO record with
@@ -50,7 +56,7 @@ public:
 
     explicit UserActivityLogger(const QString &user_name = QStringLiteral("shared"));
 
-    void log(const QString &event_type, const QString &description, int count = 1,
+    void log(ActivityType event_type, const QString &description, int count = 1,
              const jsonio::Json &details = jsonio::Json::array());
     // Totals by kind: total_renamed, total_booklets, total_a3, total_page_mgr,
     // total_img_pdf, total_passport_photos, total_actions, in this order.

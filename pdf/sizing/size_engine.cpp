@@ -270,7 +270,8 @@ CompressResult compress_signed(const Request &req, std::int64_t input_size)
 {
     if (!req.strip_signatures || native::same_file(req.input, req.output))
         return {false, input_size, input_size, req.output,
-                QStringLiteral("Tệp có chữ ký số: chỉ được nén thành bản cần ký lại khi cho phép gỡ chữ ký")};
+                QStringLiteral("Tệp có chữ ký số: chỉ được nén thành bản cần ký lại khi cho phép gỡ chữ ký"),
+                CompressFailure::signed_input};
     fsafe::TempFile unsigned_copy = fsafe::TempFile::beside(req.output);
     try {
         mu::Document doc = open_pdf(req.input);
@@ -279,7 +280,7 @@ CompressResult compress_signed(const Request &req, std::int64_t input_size)
     } catch (const std::exception &e) {
         const QString error = QStringLiteral("Lỗi tạo bản PDF cần ký lại: ") + EngineError::text_of(e);
         print_diagnostic(error);
-        return {false, input_size, 0, req.output, error};
+        return {false, input_size, 0, req.output, error, CompressFailure::failed};
     }
     const std::int64_t limit = req.max_page_size_bytes;
     const std::int64_t strict =
@@ -293,7 +294,7 @@ CompressResult compress_signed(const Request &req, std::int64_t input_size)
         inner.max_page_size_bytes = limit;
         result = compress_once(inner);
     }
-    return {result.ok, input_size, result.new_size, result.actual_output_path, result.error};
+    return {result.ok, input_size, result.new_size, result.actual_output_path, result.error, result.failure};
 }
 
 // Runs one image tier on the input into its temporary; true when the result meets the rules.
@@ -351,9 +352,10 @@ CompressResult compress_once(const Request &req)
     // Measure; refuse what cannot be read.
     const PageDetails details = get_pdf_page_details(req.input, req.max_page_size_bytes);
     if (!details.valid)
-        return {false, input_size, 0, req.output, details.summary_str};
+        return {false, input_size, 0, req.output, details.summary_str, CompressFailure::unreadable_input};
     if (const QString damaged = damaged_input(req.input); !damaged.isEmpty())
-        return {false, input_size, 0, req.output, QStringLiteral("Lỗi đọc trang: ") + damaged};
+        return {false, input_size, 0, req.output, QStringLiteral("Lỗi đọc trang: ") + damaged,
+                CompressFailure::unreadable_input};
     const bool input_over = details.has_over_page;
     const bool file_over = req.enforce_20mb && input_size > MAX_20MB_BYTES;
 
@@ -422,13 +424,14 @@ CompressResult compress_once(const Request &req)
     if (!unmet.isEmpty()) {
         best.drop();
         return {false, input_size, final_size, req.output,
-                QStringLiteral("Không nén đạt chuẩn ở mức %1: bản tốt nhất %2").arg(req.level).arg(unmet)};
+                QStringLiteral("Không nén đạt chuẩn ở mức %1: bản tốt nhất %2").arg(req.level).arg(unmet),
+                CompressFailure::not_compliant};
     }
     if (best.has() && (best.size() < input_size || input_over || file_over)) {
         // The result stands for the input: it must read back whole first.
         if (const QString failed = verify_failure(best.path(), details.total_pages); !failed.isEmpty()) {
             best.drop();
-            return {false, input_size, final_size, req.output, failed};
+            return {false, input_size, final_size, req.output, failed, CompressFailure::failed};
         }
         return {true, input_size, final_size, place_result(best.file(), req), {}};
     }
@@ -446,7 +449,8 @@ CompressResult compress_pdf_file(const QString &input_path, const QString &outpu
                 in == native::Kind::Missing
                     ? QStringLiteral("Không tìm thấy tệp '%1'").arg(native::shown(input_path))
                     : QStringLiteral("Không đọc được tệp '%1': %2")
-                          .arg(native::shown(input_path), native::not_a_file(in))};
+                          .arg(native::shown(input_path), native::not_a_file(in)),
+                CompressFailure::unreadable_input};
     Request req;
     static_cast<CompressOptions &>(req) = options;
     req.input = input_path;

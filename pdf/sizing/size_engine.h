@@ -66,12 +66,18 @@ private:
 // 1, 2 or 3.
 int _parse_compression_level(const CompressionLevel &level);
 
+// Why a compression gave no result: the input cannot be read whole (missing,
+// not a file, damaged), it is signed, no result met the limits, or a result
+// failed its read-back or could not be made.
+enum class CompressFailure { none, unreadable_input, signed_input, not_compliant, failed };
+
 struct [[nodiscard]] CompressResult {
     bool ok = false;
     std::int64_t orig_size = 0;
     std::int64_t new_size = 0;
     QString actual_output_path;
     QString error;   // why ok is false, when known
+    CompressFailure failure = CompressFailure::none;
 };
 
 // How compress_pdf_file works on a file.

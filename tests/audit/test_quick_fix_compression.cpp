@@ -4,6 +4,7 @@
 #include "mupdf/mupdf_save.h"
 #include "mupdf/mupdf_text.h"
 #include "support/booklet_fixtures.h"
+#include "support/damaged_fixtures.h"
 #include "support/quick_fix_fixture.h"
 #include "support/scan_fixtures.h"
 
@@ -75,6 +76,40 @@ TEST_F(QuickFixTest, CompressionsThatAreKeptOrFailLeaveTheSourceAndNoTemporary)
     EXPECT_EQ(read_file(taken), "not ours");
     EXPECT_EQ(read_file(folder + "/02.pdf"), second);
     EXPECT_EQ(list_dir(folder), (QStringList{"01.pdf", "02.pdf", QFileInfo(taken).fileName()}));
+}
+
+// A damaged PDF over the limit is kept and named as damaged, not as a
+// compression that fell short of the limits.
+TEST_F(QuickFixTest, DamagedPdfIsKeptAndNamedAsDamaged)
+{
+    const QString folder = dir_.filePath("012345678901_Le Van K");
+    const struct {
+        const char *name;
+        std::string bytes;
+    } cases[] = {
+        {"01.pdf", damaged::picture_lost_pdf()},
+        {"02.pdf", damaged::deep_page_pdf(3, 2)},
+    };
+    for (const auto &c : cases)
+        write_file(folder + "/" + c.name, QByteArray::fromStdString(c.bytes));
+    options_.checked_codes = {};
+    options_.check_naming_compliance = false;
+    options_.max_pdf_size_mb = 0.0001;   // both files are over it
+    AuditResult res = audit_folder(folder);
+    ASSERT_EQ(res.fixable_count, 2);
+
+    const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
+    EXPECT_EQ(out.fixed_count, 0);
+    ASSERT_EQ(out.log_lines.size(), 2) << s(out.log_lines.join('\n'));
+    for (int i = 0; i < 2; ++i) {
+        const QString head = QStringLiteral("⚠️ Giữ nguyên file '%1' (file PDF bị hỏng hoặc không đọc được: ")
+                                 .arg(QString::fromUtf8(cases[i].name));
+        EXPECT_TRUE(out.log_lines[i].startsWith(head)) << s(out.log_lines[i]);
+        EXPECT_TRUE(out.log_lines[i].endsWith(")")) << s(out.log_lines[i]);
+        EXPECT_EQ(read_file(folder + "/" + cases[i].name).toStdString(), cases[i].bytes);
+    }
+    EXPECT_EQ(out.unfixed_lines, out.log_lines);
+    EXPECT_TRUE(temporaries(folder).isEmpty()) << s(temporaries(folder).join(','));
 }
 
 // An owner-password original is replaced only by a decrypted copy that reads

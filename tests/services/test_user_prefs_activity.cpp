@@ -276,7 +276,7 @@ TEST(ActivityJournal, LogWritesTheRecordLayoutExactly)
     UserActivityLogger logger("system");
     EXPECT_FALSE(QFile::exists(shared_journal()));
     const QString description = "Đã chuẩn hóa thành công 3 tệp PDF tại: /hs/Chi bộ 1 \"A\"";
-    logger.log("RENAME", description, 3);
+    logger.log(ActivityType::RENAME, description, 3);
 
     ASSERT_EQ(logger.logs.size(), 1u);
     const ActivityRecord &r = logger.logs.front();
@@ -306,13 +306,13 @@ TEST(ActivityJournal, RecordsReloadNewestFirstWithDetails)
     TempHome home;
     {
         UserActivityLogger logger("system");
-        logger.log("BOOKLET", "Cắt & Ghép Chỉ Định thành công tệp: a.pdf");
-        logger.log("A3_MERGE", "Ghép Hồ Sơ A3 thành công tệp: b.pdf", 1, jsonio::Json::array({"x", 2}));
-        logger.log("PAGE_MGR", "p", 2, jsonio::Json::object());
+        logger.log(ActivityType::BOOKLET, "Cắt & Ghép Chỉ Định thành công tệp: a.pdf");
+        logger.log(ActivityType::A3_MERGE, "Ghép Hồ Sơ A3 thành công tệp: b.pdf", 1, jsonio::Json::array({"x", 2}));
+        logger.log(ActivityType::PAGE_MGR, "p", 2, jsonio::Json::object());
     }
     UserActivityLogger logger("someone");
     ASSERT_EQ(logger.logs.size(), 3u);
-    EXPECT_EQ(logger.logs[0].event_type, "PAGE_MGR");
+    EXPECT_EQ(logger.logs[0].event_type, ActivityType::PAGE_MGR);
     EXPECT_EQ(logger.logs[0].count, 2);
     EXPECT_EQ(logger.logs[0].details, jsonio::Json::array()) << "a non-list is written as an empty list";
     EXPECT_EQ(logger.logs[1].details, jsonio::Json::array({"x", 2}));
@@ -331,7 +331,7 @@ TEST(ActivityJournal, HoldsAtMostTheNewestThousand)
 
     UserActivityLogger logger("system");
     ASSERT_EQ(logger.logs.size(), 1000u);
-    logger.log("RENAME", "new", 4);
+    logger.log(ActivityType::RENAME, "new", 4);
     ASSERT_EQ(logger.logs.size(), 1000u);
     EXPECT_EQ(logger.logs.front().description, "new");
     EXPECT_EQ(logger.logs.back().id.toStdString(), id_for(2)) << "the oldest fell off";
@@ -359,7 +359,9 @@ TEST(ActivityJournal, OlderJournalWithKnownRecordsIsDeletedWithoutRewrite)
 TEST(ActivityJournal, OlderJournalsAreMergedOnceSortedAndDeleted)
 {
     TempHome home;
-    write_json(shared_journal(), jsonio::Json::array({record(id_for(30)), record(id_for(10))}), true);
+    // A type this program does not know, or spelt otherwise, is written back as it was read.
+    write_json(shared_journal(), jsonio::Json::array({record(id_for(30), "OLD_SCAN"), record(id_for(10), "rename")}),
+               true);
     write_json(journal_dir() + "/activity_alice.json",
                jsonio::Json::array({record(id_for(10)), record(id_for(20), "BOOKLET")}));
     jsonio::Json no_id = record("");
@@ -375,6 +377,12 @@ TEST(ActivityJournal, OlderJournalsAreMergedOnceSortedAndDeleted)
     const jsonio::Json written = read_json(shared_journal());
     ASSERT_EQ(written.size(), 5u);
     EXPECT_EQ(written[0]["event_type"], "A3_MERGE");
+    EXPECT_EQ(logger.logs[0].event_type, ActivityType::A3_MERGE);
+    EXPECT_EQ(written[1]["event_type"], "OLD_SCAN");
+    EXPECT_EQ(logger.logs[1].event_type, ActivityType::UNKNOWN);
+    EXPECT_EQ(written[2]["event_type"], "BOOKLET");
+    EXPECT_EQ(written[3]["event_type"], "rename");
+    EXPECT_EQ(logger.logs[3].event_type, ActivityType::UNKNOWN);
     EXPECT_EQ(written[4]["id"], "");
     EXPECT_EQ(read_file(shared_journal()), jsonio::dump_pretty(written)) << "rewritten in the store's layout";
 }
@@ -422,7 +430,7 @@ TEST(ActivityJournal, SpecialFilesAreNeverOpened)
         UserActivityLogger logger("system");
         EXPECT_TRUE(logger.logs.empty());
 
-        logger.log("RENAME", "r", 2);
+        logger.log(ActivityType::RENAME, "r", 2);
         EXPECT_EQ(files_starting(journal_dir(), "activity_shared.json.unreadable_").size(), 1u);
         EXPECT_EQ(read_json(shared_journal()).size(), 1u);
         EXPECT_TRUE(QFileInfo::exists(journal_dir() + "/activity_pipe.json")) << "an older journal stays in place";
@@ -470,7 +478,7 @@ TEST(ActivityJournal, UnreadableJournalIsKeptAsideAtTheNextLog)
         EXPECT_TRUE(logger.logs.empty());
         EXPECT_EQ(read_file(shared_journal()), content) << "untouched until a log";
 
-        logger.log("RENAME", "r", 2);
+        logger.log(ActivityType::RENAME, "r", 2);
         const QStringList aside = files_starting(journal_dir(), "activity_shared.json.unreadable_");
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(read_file(journal_dir() + "/" + aside[0]), content);
@@ -487,11 +495,11 @@ TEST(ActivityJournal, FailedLogIsPrintedAndTheRecordStaysInMemory)
     UserActivityLogger logger("system");
     block_folder(journal_dir());
     StdoutCapture out;
-    logger.log("RENAME", "r", 5);
+    logger.log(ActivityType::RENAME, "r", 5);
     const std::string printed = out.finish();
     EXPECT_EQ(printed.rfind("Lỗi lưu nhật ký thao tác: ", 0), 0u) << printed;
     ASSERT_EQ(logger.logs.size(), 1u);
-    EXPECT_EQ(logger.logs.front().event_type, "RENAME");
+    EXPECT_EQ(logger.logs.front().event_type, ActivityType::RENAME);
     EXPECT_EQ(logger.logs.front().count, 5);
 }
 
@@ -517,7 +525,7 @@ TEST(ActivityStats, BatchPortraitCountIsReadFromItsDescription)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.description);
         ActivityRecord r;
-        r.event_type = c.type;
+        r.set_event_code(c.type);
         r.count = c.count;
         r.description = QString::fromUtf8(c.description);
         EXPECT_EQ(activity_count(r), c.expected);
@@ -532,17 +540,17 @@ TEST(ActivityStats, TotalsByKindInDisplayOrder)
     write_json(shared_journal(), jsonio::Json::array({missing_count}));
 
     UserActivityLogger logger("system");
-    logger.log("RENAME", "r", 5);
-    logger.log("BOOKLET", "b");
-    logger.log("A3_MERGE", "a", 2);
-    logger.log("PAGE_MGR", "p", 3);
-    logger.log("IMG_TO_PDF", "i", 4);
-    logger.log("PASSPORT_PHOTO", "Cắt thành công ảnh thẻ 3x4 tại: a.jpg");
-    logger.log("BATCH_PASSPORT_PHOTO", "Cắt hàng loạt 12 tệp ảnh thẻ 3x4 trong thư mục: X");
-    logger.log("BATCH_PASSPORT_PHOTO", "Cắt hàng loạt 12 tệp ảnh thẻ 3x4 trong thư mục: X", 0);
-    logger.log("BATCH_COMPRESS_PDF", "Nén 9 tệp PDF chuẩn CSDL 4.0 tại: X", 9);
-    logger.log("BRANCH_COPY_COMPRESS", "Nén sao chép Chi bộ A sang B (4 tệp PDF)", 4);
-    logger.log("DELETE", "x", 6);
+    logger.log(ActivityType::RENAME, "r", 5);
+    logger.log(ActivityType::BOOKLET, "b");
+    logger.log(ActivityType::A3_MERGE, "a", 2);
+    logger.log(ActivityType::PAGE_MGR, "p", 3);
+    logger.log(ActivityType::IMG_TO_PDF, "i", 4);
+    logger.log(ActivityType::PASSPORT_PHOTO, "Cắt thành công ảnh thẻ 3x4 tại: a.jpg");
+    logger.log(ActivityType::BATCH_PASSPORT_PHOTO, "Cắt hàng loạt 12 tệp ảnh thẻ 3x4 trong thư mục: X");
+    logger.log(ActivityType::BATCH_PASSPORT_PHOTO, "Cắt hàng loạt 12 tệp ảnh thẻ 3x4 trong thư mục: X", 0);
+    logger.log(ActivityType::BATCH_COMPRESS_PDF, "Nén 9 tệp PDF chuẩn CSDL 4.0 tại: X", 9);
+    logger.log(ActivityType::BRANCH_COPY_COMPRESS, "Nén sao chép Chi bộ A sang B (4 tệp PDF)", 4);
+    logger.log(ActivityType::DELETE, "x", 6);
 
     const std::vector<std::pair<QString, long long>> expected = {
         {"total_renamed", 6},  {"total_booklets", 1}, {"total_a3", 2},          {"total_page_mgr", 3},

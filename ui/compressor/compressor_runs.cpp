@@ -232,7 +232,7 @@ void PdfCompressorDialog::_on_batch_compression_finished(const CompressionRunSum
     if (summary.was_cancelled)
         return;
     if (logger)
-        logger->log(QStringLiteral("BATCH_COMPRESS_PDF"), batch_activity_description(summary), summary.success_count);
+        logger->log(ActivityType::BATCH_COMPRESS_PDF, batch_activity_description(summary), summary.success_count);
     if (chk_open_result->isChecked() && QFileInfo(summary.target_root).isDir())
         prompts::open_path(summary.target_root);
     show_toast(this,
@@ -251,7 +251,7 @@ void PdfCompressorDialog::_on_branch_compression_finished(const CompressionRunSu
     if (summary.was_cancelled)
         return;
     if (logger)
-        logger->log(QStringLiteral("BRANCH_COPY_COMPRESS"), branch_activity_description(summary), summary.success_count);
+        logger->log(ActivityType::BRANCH_COPY_COMPRESS, branch_activity_description(summary), summary.success_count);
     if (chk_open_result->isChecked() && QFileInfo(summary.target_root).isDir())
         prompts::open_path(summary.target_root);
     show_toast(this,

@@ -382,7 +382,7 @@ void BatchPassportPhotoDialog::execute_batch_export()
         set_status(QStringLiteral("🎉 Đã hoàn tất cắt xuất %1/%2 tệp ảnh thẻ 3x4!").arg(ok).arg(n), Look::Green);
     }
     if (logger)
-        logger->log(QStringLiteral("BATCH_PASSPORT_PHOTO"),
+        logger->log(ActivityType::BATCH_PASSPORT_PHOTO,
                     QStringLiteral("Cắt hàng loạt %1 tệp ảnh thẻ 3x4 trong thư mục: %2")
                         .arg(ok)
                         .arg(QFileInfo(QDir::cleanPath(input_folder)).fileName()),

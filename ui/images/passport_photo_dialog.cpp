@@ -325,7 +325,7 @@ void PassportPhotoDialog::save_jpeg(const QString &path, const QByteArray &jpeg)
 {
     fsafe::check(fsafe::write_file_atomic(path, jpeg), QStringLiteral("Không ghi được ảnh"), path);
     if (logger)
-        logger->log(QStringLiteral("PASSPORT_PHOTO"),
+        logger->log(ActivityType::PASSPORT_PHOTO,
                     QStringLiteral("Cắt thành công ảnh thẻ 3x4 tại: ") + QFileInfo(path).fileName(), 1);
 }
 

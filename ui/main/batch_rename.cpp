@@ -123,7 +123,7 @@ void BatchRename::on_rename_finished(int success, int error, const QStringList &
     progress_.set_log(logs);
     if (success > 0)
         stores_.activity_logger.log(
-            QStringLiteral("RENAME"),
+            ActivityType::RENAME,
             QStringLiteral("Đã chuẩn hóa thành công %1 tệp PDF tại: %2").arg(success).arg(folder_()), success);
     prompts::information(dialog_parent_, QStringLiteral("Kết quả đổi tên"),
                          QStringLiteral("Đã thực hiện xong!\n- Thành công: %1 file\n- Lỗi/Bỏ qua: %2 file")

@@ -124,10 +124,9 @@ std::unique_ptr<QMenu> FileTableActions::build_table_context_menu()
         action->setEnabled(enabled);
         connect(action, &QAction::triggered, this, std::move(act));
     };
-    const auto add_tool = [&](const QString &text, const QString &launcher_name) {
-        const bool built = launchers_ && launchers_(launcher_name);
-        add(text, built && !files_locked_, [this, launcher_name] { run_launcher(launcher_name); });
-        menu->actions().last()->setData(launcher_name);
+    const auto add_tool = [&](const QString &text, Tool tool) {
+        add(text, run_tool_ && !files_locked_, [this, tool] { run_tool(tool); });
+        menu->actions().last()->setData(QVariant::fromValue(tool));
     };
 
     if (!rows.empty()) {
@@ -142,16 +141,15 @@ std::unique_ptr<QMenu> FileTableActions::build_table_context_menu()
         for (const auto &turn : turns)
             add(turn.text, !files_locked_, [this, rows, angle = turn.angle] { apply_manual_rotation(rows, angle); });
         menu->addSeparator();
-        add_tool(QStringLiteral("📰 Ghép Hồ Sơ A3 Cho File Này..."), QStringLiteral("run_a3_merge_splitter"));
-        add_tool(QStringLiteral("📖 Cắt && Ghép Sổ Lý Lịch Cho File Này..."), QStringLiteral("run_booklet_splitter"));
+        add_tool(QStringLiteral("📰 Ghép Hồ Sơ A3 Cho File Này..."), Tool::a3_merge);
+        add_tool(QStringLiteral("📖 Cắt && Ghép Sổ Lý Lịch Cho File Này..."), Tool::booklet);
         add(QStringLiteral("📁 Mở thư mục chứa file"), true, [this, rows] { open_selected_folder(rows); });
         menu->addSeparator();
         add(QStringLiteral("🗑️ Xóa file vào Thùng Rác"), !files_locked_,
             [this, rows] { delete_selected_files_to_recycle_bin(rows); });
         menu->addSeparator();
     }
-    add_tool(QStringLiteral("🚑 Cứu Hộ / Khôi Phục File Tên Tạm (__temp_rename...)"),
-             QStringLiteral("open_temp_recovery_dialog"));
+    add_tool(QStringLiteral("🚑 Cứu Hộ / Khôi Phục File Tên Tạm (__temp_rename...)"), Tool::temp_recovery);
     return menu;
 }
 
@@ -161,12 +159,10 @@ void FileTableActions::show_table_context_menu(const QPoint &pos)
     menu->exec(pane_.table->viewport()->mapToGlobal(pos));
 }
 
-void FileTableActions::run_launcher(const QString &launcher_name)
+void FileTableActions::run_tool(Tool tool)
 {
-    if (files_locked_ || !launchers_)
-        return;
-    if (const std::function<void()> launch = launchers_(launcher_name))
-        launch();
+    if (!files_locked_ && run_tool_)
+        run_tool_(tool);
 }
 
 // ---- rotation and keys ----

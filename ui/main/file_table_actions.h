@@ -6,6 +6,7 @@
 // preview list.
 
 #include "engine/renamer_logic.h"
+#include "ui/main/tools.h"
 
 #include <QObject>
 #include <QPixmap>
@@ -43,9 +44,8 @@ struct FileTableHooks {
     std::function<QString()> folder;
 };
 
-// A tool launcher found by its name (run_booklet_splitter, ...); an empty
-// function when that tool is not part of this build.
-using LauncherLookup = std::function<std::function<void()>(const QString &launcher_name)>;
+// Starts a tool (the window's ToolLaunchers::run).
+using ToolRunner = std::function<void(Tool tool)>;
 
 // True when the widget with the keyboard focus is a one-line text field, or
 // (multi_line) any text field.
@@ -63,7 +63,7 @@ public:
                      AppTrashManager &trash_manager, FileTableHooks hooks, QObject *parent = nullptr);
     ~FileTableActions() override;
 
-    void set_launcher_lookup(LauncherLookup lookup) { launchers_ = std::move(lookup); }
+    void set_tool_runner(ToolRunner runner) { run_tool_ = std::move(runner); }
     // While a batch renames its files, nothing here changes a file or starts a tool.
     void set_files_locked(bool locked);
     bool files_locked() const { return files_locked_; }
@@ -99,12 +99,12 @@ protected:
 private:
     const PreviewItem *item_at(int row) const;
     QString browse_start_folder() const;
-    void run_launcher(const QString &launcher_name);
+    void run_tool(Tool tool);
 
     FileTablePane pane_;
     const std::vector<PreviewItem> &items_;
     AppTrashManager &trash_manager_;
     FileTableHooks hooks_;
-    LauncherLookup launchers_;
+    ToolRunner run_tool_;
     bool files_locked_ = false;
 };

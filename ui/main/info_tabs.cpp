@@ -244,6 +244,7 @@ ContactTab::ContactTab(QWidget *parent) : QWidget(parent)
     recovery->setObjectName(QStringLiteral("btn_temp_recovery"));
     recovery->setEnabled(false);
     tools->addWidget(recovery, 0, Qt::AlignLeft | Qt::AlignTop);
+    recovery_button_ = recovery;
     tools->addStretch();
     details->addLayout(tools);
     details->addStretch();

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QAbstractButton;
+
 class GuideTab : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +21,11 @@ public:
 class ContactTab : public QWidget {
     Q_OBJECT
 public:
-    // Its recovery button (btn_temp_recovery) stays disabled until its launcher is bound.
+    // Its recovery button (btn_temp_recovery) stays disabled until its launcher is connected.
     explicit ContactTab(QWidget *parent = nullptr);
+
+    QAbstractButton *recovery_button() const { return recovery_button_; }
+
+private:
+    QAbstractButton *recovery_button_ = nullptr;
 };

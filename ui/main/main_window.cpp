@@ -160,9 +160,10 @@ void MainWindow::setup_ui()
     connect(tab_renamer, &RenameTab::renaming_changed, tab_rules,
             [this](bool renaming) { tab_rules->set_edits_enabled(!renaming); });
 
-    launchers_ = new ToolLaunchers(this, stores, *tab_renamer);
-    tab_renamer->table_actions().set_launcher_lookup(
-        [this](const QString &launcher_name) { return launchers_->launcher(launcher_name); });
+    ToolButtons tool_buttons = tab_renamer->tool_buttons();
+    tool_buttons.emplace_back(Tool::temp_recovery, tab_contact->recovery_button());
+    launchers_ = new ToolLaunchers(this, stores, *tab_renamer, tool_buttons);
+    tab_renamer->table_actions().set_tool_runner([this](Tool tool) { launchers_->run(tool); });
 }
 
 // Arrow keys that no focused widget used turn the selected PDFs; text fields keep theirs.

@@ -1,31 +1,27 @@
 #include "ui/main/rename_tab.h"
 
-#include "engine/preview_edit.h"
 #include "engine/ruleset_manager.h"
 #include "services/user_prefs_activity.h"
 #include "ui/main/batch_rename.h"
 #include "ui/main/file_table_actions.h"
+#include "ui/main/preview_table.h"
 #include "ui/main/scan_worker.h"
 #include "ui/main/work_progress.h"
 #include "ui/services/prompts.h"
-#include "widgets/elided_header_view.h"
 #include "widgets/flow_layout.h"
 #include "widgets/scaled_image_label.h"
 #include "widgets/widget_style.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableWidget>
@@ -36,98 +32,14 @@
 
 namespace {
 
-enum Column { COL_STT, COL_ORIGINAL, COL_CODE, COL_RULE, COL_NEW, COL_STATUS, COLUMN_COUNT };
-
 constexpr int kScanWaitMs = 3000;
-constexpr int kRowsPerEventPass = 200;
 constexpr int kScanLogEvery = 15;
-constexpr int kMinTableHeight = 210;   // the header and about five rows
-constexpr int kHeaderPadding = 8;     // the style sheet's header labels: 9.5 pt bold, 8 px padding
 
 const QString kEmptySummary = QStringLiteral("Tổng số: 0 file | Đã khớp: 0 | Chưa có quy tắc: 0");
 const QString kPreviewPlaceholder = QStringLiteral("Vui lòng chọn 1 file .pdf\ntrong danh sách để xem trước");
 const QString kNoFileChosen = QStringLiteral("Chưa chọn file");
 constexpr ButtonShape kButtonShape{5, 10, 6};
 constexpr double kDefaultButtonPt = 9.5;
-
-// A preview cell stores only its text: how it looks (centred, coloured, a name
-// whose whole text is its tooltip) comes from its kind, so filling thousands of
-// rows makes one small value list per cell. Roles set on it later still win.
-class PreviewCell : public QTableWidgetItem {
-public:
-    struct Look {
-        bool centred = false;
-        const QBrush *colour = nullptr;
-        bool name = false;
-    };
-    PreviewCell(const QString &text, const Look &look) : QTableWidgetItem(text), look_(look) {}
-
-    QVariant data(int role) const override
-    {
-        QVariant stored = QTableWidgetItem::data(look_.name && role == Qt::ToolTipRole ? Qt::DisplayRole : role);
-        if (stored.isValid())
-            return stored;
-        if (role == Qt::TextAlignmentRole && look_.centred)
-            return int(Qt::AlignCenter);
-        if (role == Qt::ForegroundRole && look_.colour)
-            return *look_.colour;
-        return stored;
-    }
-    QTableWidgetItem *clone() const override { return new PreviewCell(*this); }
-
-private:
-    Look look_;
-};
-
-const QBrush &code_colour()
-{
-    static const QBrush brush(QColor(QStringLiteral("#D97706")));
-    return brush;
-}
-
-const QBrush &ready_colour()
-{
-    static const QBrush brush(QColor(QStringLiteral("#16A34A")));
-    return brush;
-}
-
-QTableWidgetItem *preview_cell(const QString &text, const PreviewCell::Look &look, bool editable = false)
-{
-    auto *cell = new PreviewCell(text, look);
-    if (!editable)
-        cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
-    return cell;
-}
-
-// Columns sized to their contents measure rows on every cell change; while a
-// table is filled they keep their width and measure once at the end.
-class ContentSizingPaused {
-public:
-    explicit ContentSizingPaused(QHeaderView *header) : header_(header)
-    {
-        for (int i = 0; i < header_->count(); ++i)
-            if (header_->sectionResizeMode(i) == QHeaderView::ResizeToContents) {
-                paused_.push_back(i);
-                header_->setSectionResizeMode(i, QHeaderView::Interactive);
-            }
-    }
-    ~ContentSizingPaused()
-    {
-        for (const int i : paused_)
-            header_->setSectionResizeMode(i, QHeaderView::ResizeToContents);
-    }
-    ContentSizingPaused(const ContentSizingPaused &) = delete;
-    ContentSizingPaused &operator=(const ContentSizingPaused &) = delete;
-
-private:
-    QHeaderView *header_;
-    std::vector<int> paused_;
-};
-
-QString shown_new_name(const PreviewItem &item)
-{
-    return item.display_new.isEmpty() ? item.new_name : item.display_new;
-}
 
 QPushButton *named_button(const QString &name, const QString &text, const ButtonColours &colours, double point_size)
 {
@@ -136,11 +48,13 @@ QPushButton *named_button(const QString &name, const QString &text, const Button
     return button;
 }
 
-// A button whose action is a file-table action or a tool launcher: disabled until that is bound.
-QPushButton *launcher(const QString &name, const QString &text, const ButtonColours &colours, double point_size)
+// A button that starts a tool, listed in buttons: disabled until its launcher is connected.
+QPushButton *launcher(Tool tool, const QString &name, const QString &text, const ButtonColours &colours,
+                      double point_size, ToolButtons &buttons)
 {
     QPushButton *button = named_button(name, text, colours, point_size);
     button->setEnabled(false);
+    buttons.emplace_back(tool, button);
     return button;
 }
 
@@ -151,61 +65,27 @@ QCheckBox *option_box(const QString &name, const QString &text)
     return box;
 }
 
-QLayout *build_tool_row()
+QLayout *build_tool_row(ToolButtons &buttons)
 {
     auto *row = new FlowLayout;
     const struct {
+        Tool tool;
         const char *name;
         QString text;
         ButtonColours colours;
     } tools[] = {
-        {"btn_audit_overview", QStringLiteral("📊 Kiểm Tra Tổng Quan"), palette::INDIGO},
-        {"btn_a3_merge", QStringLiteral("📰 Ghép Hồ Sơ A3"), palette::GREEN},
-        {"btn_booklet", QStringLiteral("✂ Cắt && Ghép Sổ Lý Lịch"), palette::VIOLET},
-        {"btn_pdf_mgr", QStringLiteral("📄 Quản Lý Trang PDF"), palette::CYAN},
-        {"btn_compress_pdf", QStringLiteral("⚡ Giảm Dung Lượng PDF"), palette::AMBER},
-        {"btn_img_to_pdf", QStringLiteral("📷 Ảnh <-> PDF"), palette::BLUE},
-        {"btn_passport_photo", QStringLiteral("📸 Cắt Ảnh Thẻ 3x4"), palette::EMERALD},
-        {"btn_trash", QStringLiteral("🗑️ Thùng Rác"), palette::SLATE},
+        {Tool::overview_audit, "btn_audit_overview", QStringLiteral("📊 Kiểm Tra Tổng Quan"), palette::INDIGO},
+        {Tool::a3_merge, "btn_a3_merge", QStringLiteral("📰 Ghép Hồ Sơ A3"), palette::GREEN},
+        {Tool::booklet, "btn_booklet", QStringLiteral("✂ Cắt && Ghép Sổ Lý Lịch"), palette::VIOLET},
+        {Tool::pdf_page_manager, "btn_pdf_mgr", QStringLiteral("📄 Quản Lý Trang PDF"), palette::CYAN},
+        {Tool::pdf_compressor, "btn_compress_pdf", QStringLiteral("⚡ Giảm Dung Lượng PDF"), palette::AMBER},
+        {Tool::image_to_pdf, "btn_img_to_pdf", QStringLiteral("📷 Ảnh <-> PDF"), palette::BLUE},
+        {Tool::passport_photo, "btn_passport_photo", QStringLiteral("📸 Cắt Ảnh Thẻ 3x4"), palette::EMERALD},
+        {Tool::trash, "btn_trash", QStringLiteral("🗑️ Thùng Rác"), palette::SLATE},
     };
     for (const auto &tool : tools)
-        row->addWidget(launcher(QLatin1String(tool.name), tool.text, tool.colours, 9));
+        row->addWidget(launcher(tool.tool, QLatin1String(tool.name), tool.text, tool.colours, 9, buttons));
     return row;
-}
-
-void setup_preview_table(QTableWidget *table)
-{
-    name_widget(table, QStringLiteral("table_preview"));
-    QFont header_font = ui_font();
-    header_font.setPointSizeF(9.5);
-    header_font.setBold(true);
-    table->setHorizontalHeader(new ElidedHeaderView(Qt::Horizontal, header_font, kHeaderPadding, table));
-    table->setColumnCount(COLUMN_COUNT);
-    table->setHorizontalHeaderLabels({QStringLiteral("STT"), QStringLiteral("Tên File Gốc"), QStringLiteral("Mã Số"),
-                                      QStringLiteral("Quy Tắc Khớp Tương Ứng"), QStringLiteral("Tên File Mới Dự Kiến"),
-                                      QStringLiteral("Trạng Thái")});
-    table->verticalHeader()->setVisible(false);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table->verticalScrollBar()->setSingleStep(25);
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
-    // A long name keeps both ends in view: its folder and its file.
-    // Rows are one line: a wrapped name would be cut after its first line instead.
-    table->setTextElideMode(Qt::ElideMiddle);
-    table->setWordWrap(false);
-    // The window's field padding would leave the cell editor too little height for
-    // its glyphs (underscores read as blanks).
-    table->setStyleSheet(QStringLiteral("QLineEdit { padding: 0px 4px; border: 1px solid #2563EB; border-radius: 0px; }"));
-    QHeaderView *header = table->horizontalHeader();
-    header->setSectionResizeMode(COL_STT, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(COL_ORIGINAL, QHeaderView::Interactive);
-    header->setSectionResizeMode(COL_CODE, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(COL_RULE, QHeaderView::Interactive);
-    header->setSectionResizeMode(COL_NEW, QHeaderView::Stretch);
-    header->setSectionResizeMode(COL_STATUS, QHeaderView::ResizeToContents);
-    table->setColumnWidth(COL_ORIGINAL, 230);
-    table->setColumnWidth(COL_RULE, 230);
 }
 
 }  // namespace
@@ -213,6 +93,8 @@ void setup_preview_table(QTableWidget *table)
 RenameTab::RenameTab(const ShellStores &stores, QWidget *parent) : QWidget(parent), stores_(stores)
 {
     build();
+    preview_table_ = new PreviewTable(table_preview, current_preview_items,
+                                      [this] { table_actions_->update_pdf_preview_thumbnail(); }, this);
     progress_ = new WorkProgress(progress_bar, txt_log, this);
     batch_ = new BatchRename(stores_, *progress_, this, [this] { return folder(); });
     table_actions_ = new FileTableActions({table_preview, lbl_pdf_preview, lbl_pdf_info}, current_preview_items,
@@ -236,7 +118,6 @@ RenameTab::RenameTab(const ShellStores &stores, QWidget *parent) : QWidget(paren
         emit renaming_changed(running);
     });
     connect(batch_, &BatchRename::files_changed, this, &RenameTab::update_preview);
-    connect(table_preview, &QTableWidget::itemChanged, this, &RenameTab::on_table_item_changed);
 
     restore_option(chk_recursive, QStringLiteral("chk_recursive"));
     restore_option(chk_always_suffix, QStringLiteral("chk_always_suffix"));
@@ -326,14 +207,15 @@ QGroupBox *RenameTab::build_source_group()
         option_box(QStringLiteral("chk_always_suffix"), QStringLiteral("Luôn thêm hậu tố .1 (khi chỉ có 1 file)"));
     options_row->addWidget(chk_always_suffix);
     options_row->add_stretch();
-    options_row->addWidget(launcher(QStringLiteral("btn_activity_log"), QStringLiteral("📜 Nhật Ký && Thống Kê"),
-                                    palette::AMBER, kDefaultButtonPt));
+    options_row->addWidget(launcher(Tool::activity_log, QStringLiteral("btn_activity_log"),
+                                    QStringLiteral("📜 Nhật Ký && Thống Kê"), palette::AMBER, kDefaultButtonPt,
+                                    tool_buttons_));
     btn_refresh = named_button(QStringLiteral("btn_refresh"), QStringLiteral("🔄 Làm Mới Preview"), palette::BLUE,
                                kDefaultButtonPt);
     options_row->addWidget(btn_refresh);
     rows->addLayout(options_row);
 
-    rows->addLayout(build_tool_row());
+    rows->addLayout(build_tool_row(tool_buttons_));
     return grp_source;
 }
 
@@ -374,8 +256,6 @@ QWidget *RenameTab::build_preview_splitter()
     auto *list_group = new QGroupBox(QStringLiteral("Danh sách xem trước kết quả Đổi tên (Live Preview)"));
     auto *list_layout = new QVBoxLayout(list_group);
     table_preview = new QTableWidget;
-    setup_preview_table(table_preview);
-    table_preview->setMinimumHeight(kMinTableHeight);
     list_layout->addWidget(table_preview);
     splitter->addWidget(list_group);
     splitter->addWidget(build_pdf_preview_group());
@@ -397,8 +277,8 @@ QLayout *RenameTab::build_bottom_row()
     btn_undo = named_button(QStringLiteral("btn_undo"), QStringLiteral("↩️ HOÀN TÁC (UNDO)"), palette::AMBER, 10);
     row->addWidget(btn_execute);
     row->addWidget(btn_undo);
-    row->addWidget(launcher(QStringLiteral("btn_auto_delete_invalid"), QStringLiteral("🔴 XÓA FILE KHÔNG CHUẨN..."),
-                            palette::DEEP_RED, 10));
+    row->addWidget(launcher(Tool::auto_delete_invalid, QStringLiteral("btn_auto_delete_invalid"),
+                            QStringLiteral("🔴 XÓA FILE KHÔNG CHUẨN..."), palette::DEEP_RED, 10, tool_buttons_));
     return row;
 }
 
@@ -520,21 +400,6 @@ void RenameTab::on_scan_progress(int current, int total, const QString &message)
     progress_->step(current, total, message);
 }
 
-void RenameTab::fill_preview_row(int row, const PreviewItem &item)
-{
-    const bool ready = item.status == PreviewStatus::READY;
-    const bool editable = item.status != PreviewStatus::UNREADABLE_NAME;   // no name would reach the file
-    table_preview->setItem(row, COL_STT, preview_cell(QString::number(row + 1), {true}));
-    table_preview->setItem(row, COL_ORIGINAL,
-                           preview_cell(item.display_orig.isEmpty() ? item.original_name : item.display_orig,
-                                        {false, nullptr, true}));
-    table_preview->setItem(row, COL_CODE, preview_cell(item.code, {true, &code_colour()}));
-    table_preview->setItem(row, COL_RULE, preview_cell(item.rule_template, {false, nullptr, true}));
-    table_preview->setItem(row, COL_NEW,
-                           preview_cell(shown_new_name(item), {false, ready ? &ready_colour() : nullptr, true}, editable));
-    table_preview->setItem(row, COL_STATUS, preview_cell(preview_status_word(item.status), {true}));
-}
-
 void RenameTab::on_scan_finished(std::vector<PreviewItem> found)
 {
     if (ScanWorker *worker = scan_worker) {
@@ -542,44 +407,10 @@ void RenameTab::on_scan_finished(std::vector<PreviewItem> found)
         scan_worker = nullptr;
     }
     progress_->end();
-    // Refilling the table drops its selection: the same files are selected again.
-    const KeptSelection kept = kept_selection();
-    current_preview_items = std::move(found);
-    const int total = static_cast<int>(current_preview_items.size());
     progress_->fill_bar();
-
-    int ready = 0, same = 0, others = 0;
-    {
-        const QSignalBlocker block(table_preview);
-        const ContentSizingPaused sizing(table_preview->horizontalHeader());
-        table_preview->setUpdatesEnabled(false);
-        table_preview->clearContents();
-        table_preview->setRowCount(total);
-        // The model tells its view of every cell set; the view hears once, at the end.
-        QAbstractItemModel *model = table_preview->model();
-        const QSignalBlocker quiet_model(model);
-        // The list is read afresh for every row: the event passes may run a new scan's start.
-        for (int row = 0; row < total && row < static_cast<int>(current_preview_items.size()); ++row) {
-            const PreviewItem &item = current_preview_items[static_cast<size_t>(row)];
-            fill_preview_row(row, item);
-            if (item.status == PreviewStatus::READY)
-                ++ready;
-            else if (item.status == PreviewStatus::SAME_NAME)
-                ++same;
-            else
-                ++others;
-            if (row > 0 && row % kRowsPerEventPass == 0)
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-        if (total > 0) {
-            model->blockSignals(false);
-            emit model->dataChanged(model->index(0, 0), model->index(model->rowCount() - 1, COLUMN_COUNT - 1));
-        }
-        table_preview->setUpdatesEnabled(true);
-    }
-    restore_selection(kept);
-    show_summary(total, same + ready, others);
-    progress_->append_log(QStringLiteral("✅ Hoàn tất phân tích %1 file.").arg(total));
+    const PreviewTable::Counts counts = preview_table_->refill(std::move(found));
+    show_summary(counts.total, counts.matched, counts.others);
+    progress_->append_log(QStringLiteral("✅ Hoàn tất phân tích %1 file.").arg(counts.total));
 
     const auto stuck = std::count_if(current_preview_items.begin(), current_preview_items.end(), [](const PreviewItem &item) {
         return item.original_name.contains(QStringLiteral("__temp_rename_"));
@@ -593,45 +424,6 @@ void RenameTab::on_scan_finished(std::vector<PreviewItem> found)
                                              "mở '🚑 Cứu Hộ / Khôi Phục File Tên Tạm'."));
     }
     update_worker_actions();
-}
-
-RenameTab::KeptSelection RenameTab::kept_selection() const
-{
-    KeptSelection kept;
-    for (const int row : table_actions_->selected_rows())
-        kept.paths.insert(current_preview_items[static_cast<size_t>(row)].original_path);
-    const QModelIndex current = table_preview->currentIndex();
-    if (current.isValid() && current.row() < static_cast<int>(current_preview_items.size())) {
-        kept.current_path = current_preview_items[static_cast<size_t>(current.row())].original_path;
-        kept.current_column = current.column();
-    }
-    return kept;
-}
-
-void RenameTab::restore_selection(const KeptSelection &kept)
-{
-    if (kept.paths.isEmpty() && kept.current_path.isEmpty())
-        return;
-    QAbstractItemModel *model = table_preview->model();
-    QItemSelectionModel *selection_model = table_preview->selectionModel();
-    QItemSelection selection;
-    QModelIndex current;
-    for (int row = 0; row < static_cast<int>(current_preview_items.size()); ++row) {
-        const QString &path = current_preview_items[static_cast<size_t>(row)].original_path;
-        if (kept.paths.contains(path))
-            selection.select(model->index(row, 0), model->index(row, COLUMN_COUNT - 1));
-        if (path == kept.current_path)
-            current = model->index(row, kept.current_column);
-    }
-    {
-        // One picture for the whole selection, drawn below.
-        const QSignalBlocker quiet(selection_model);
-        if (current.isValid())
-            selection_model->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
-        selection_model->select(selection, QItemSelectionModel::ClearAndSelect);
-    }
-    table_preview->viewport()->update();
-    table_actions_->update_pdf_preview_thumbnail();
 }
 
 void RenameTab::_cancel_scan_worker()
@@ -654,24 +446,6 @@ void RenameTab::clear_folder_selection()
     lbl_summary->setText(kEmptySummary);
     progress_->append_log(QStringLiteral("🧹 Đã làm sạch danh sách làm việc."));
     progress_->set_bar(0);
-}
-
-void RenameTab::on_table_item_changed(QTableWidgetItem *cell)
-{
-    if (!cell || cell->column() != COL_NEW)
-        return;
-    const int row = cell->row();
-    if (row < 0 || row >= static_cast<int>(current_preview_items.size()))
-        return;
-    PreviewItem &item = current_preview_items[static_cast<size_t>(row)];
-    const QSignalBlocker block(table_preview);
-    if (!apply_proposed_name(item, cell->text())) {
-        // Nothing changes; the cell shows the proposal again.
-        cell->setText(shown_new_name(item));
-        return;
-    }
-    if (QTableWidgetItem *status = table_preview->item(row, COL_STATUS))
-        status->setText(item.status_text);
 }
 
 void RenameTab::update_worker_actions()

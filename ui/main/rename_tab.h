@@ -4,8 +4,8 @@
 
 #include "engine/renamer_logic.h"
 #include "ui/main/shell_stores.h"
+#include "ui/main/tools.h"
 
-#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +13,7 @@
 
 class BatchRename;
 class FileTableActions;
+class PreviewTable;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -20,7 +21,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
-class QTableWidgetItem;
 class QPlainTextEdit;
 class ScaledImageLabel;
 class ScanWorker;
@@ -44,6 +44,8 @@ public:
     bool is_scanning() const { return scan_worker != nullptr; }
     bool is_renaming() const;
     FileTableActions &table_actions() const { return *table_actions_; }
+    // The tab's buttons that start tools (disabled until their launchers are connected).
+    const ToolButtons &tool_buttons() const { return tool_buttons_; }
 
 signals:
     // A batch rename started or ended; while it runs nothing may change its engine's rules.
@@ -66,18 +68,7 @@ private:
     void on_scan_finished(std::vector<PreviewItem> items);
     void on_scan_thread_ended(ScanWorker *worker);
     void _cancel_scan_worker();
-    void fill_preview_row(int row, const PreviewItem &item);
-    // The selected rows' files and the current cell, kept across a refill of the table.
-    struct KeptSelection {
-        QSet<QString> paths;
-        QString current_path;
-        int current_column = 0;
-    };
-    KeptSelection kept_selection() const;
-    // Selects again the rows whose files were selected; the picture follows.
-    void restore_selection(const KeptSelection &kept);
     void show_summary(int total, int matched, int others);
-    void on_table_item_changed(QTableWidgetItem *cell);
     // Enables what may run now: nothing that touches a running worker's data.
     void update_worker_actions();
 
@@ -109,4 +100,6 @@ private:
     WorkProgress *progress_ = nullptr;
     BatchRename *batch_ = nullptr;
     FileTableActions *table_actions_ = nullptr;
+    PreviewTable *preview_table_ = nullptr;
+    ToolButtons tool_buttons_;
 };

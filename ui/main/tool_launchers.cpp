@@ -20,52 +20,68 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <set>
+#include <stdexcept>
+#include <string>
 
-ToolLaunchers::ToolLaunchers(QWidget *window, const ShellStores &stores, RenameTab &rename_tab)
+ToolLaunchers::ToolLaunchers(QWidget *window, const ShellStores &stores, RenameTab &rename_tab,
+                             const ToolButtons &buttons)
     : QObject(window), window_(window), stores_(stores), rename_tab_(rename_tab)
 {
-    wire_buttons();
+    connect_buttons(buttons);
     connect(&rename_tab_, &RenameTab::renaming_changed, this, &ToolLaunchers::set_renaming);
 }
 
-void ToolLaunchers::wire_buttons()
+ToolLaunchers::Launcher ToolLaunchers::launcher_of(Tool tool)
 {
-    offer(QStringLiteral("open_temp_recovery_dialog"), &ToolLaunchers::open_temp_recovery_dialog,
-          {QStringLiteral("btn_temp_recovery")});
-    offer(QStringLiteral("run_auto_delete_invalid_syntax"), &ToolLaunchers::run_auto_delete_invalid_syntax,
-          {QStringLiteral("btn_auto_delete_invalid")});
-    offer(QStringLiteral("run_trash_bin_dialog"), &ToolLaunchers::run_trash_bin_dialog, {QStringLiteral("btn_trash")});
-    offer(QStringLiteral("open_activity_log_dialog"), &ToolLaunchers::open_activity_log_dialog,
-          {QStringLiteral("btn_activity_log")});
-    offer(QStringLiteral("run_a3_merge_splitter"), &ToolLaunchers::run_a3_merge_splitter,
-          {QStringLiteral("btn_a3_merge")});
-    offer(QStringLiteral("run_booklet_splitter"), &ToolLaunchers::run_booklet_splitter, {QStringLiteral("btn_booklet")});
-    offer(QStringLiteral("run_pdf_page_manager"), &ToolLaunchers::run_pdf_page_manager, {QStringLiteral("btn_pdf_mgr")});
-    offer(QStringLiteral("open_overview_audit_dialog"), &ToolLaunchers::open_overview_audit_dialog,
-          {QStringLiteral("btn_audit_overview")});
-    offer(QStringLiteral("open_pdf_compressor_dialog"), &ToolLaunchers::open_pdf_compressor_dialog,
-          {QStringLiteral("btn_compress_pdf")});
-    offer(QStringLiteral("open_image_to_pdf_dialog"), &ToolLaunchers::open_image_to_pdf_dialog,
-          {QStringLiteral("btn_img_to_pdf")});
-    offer(QStringLiteral("open_passport_photo_dialog"), &ToolLaunchers::open_passport_photo_dialog,
-          {QStringLiteral("btn_passport_photo")});
-    // Tools join here as their dialogs are built; until then their buttons stay disabled.
+    switch (tool) {
+    case Tool::overview_audit: return &ToolLaunchers::open_overview_audit_dialog;
+    case Tool::a3_merge: return &ToolLaunchers::run_a3_merge_splitter;
+    case Tool::booklet: return &ToolLaunchers::run_booklet_splitter;
+    case Tool::pdf_page_manager: return &ToolLaunchers::run_pdf_page_manager;
+    case Tool::pdf_compressor: return &ToolLaunchers::open_pdf_compressor_dialog;
+    case Tool::image_to_pdf: return &ToolLaunchers::open_image_to_pdf_dialog;
+    case Tool::passport_photo: return &ToolLaunchers::open_passport_photo_dialog;
+    case Tool::trash: return &ToolLaunchers::run_trash_bin_dialog;
+    case Tool::activity_log: return &ToolLaunchers::open_activity_log_dialog;
+    case Tool::auto_delete_invalid: return &ToolLaunchers::run_auto_delete_invalid_syntax;
+    case Tool::temp_recovery: return &ToolLaunchers::open_temp_recovery_dialog;
+    }
+    throw std::logic_error("unknown tool " + std::to_string(static_cast<int>(tool)));
+}
+
+void ToolLaunchers::run(Tool tool) { (this->*launcher_of(tool))(); }
+
+void ToolLaunchers::connect_buttons(const ToolButtons &buttons)
+{
+    std::set<Tool> with_button;
+    for (const auto &[tool, button] : buttons) {
+        if (!button)
+            throw std::logic_error("tool " + std::to_string(static_cast<int>(tool)) + " has a missing button");
+        with_button.insert(tool);
+        button->setEnabled(true);
+        bound_buttons_ << button;
+        connect(button, &QAbstractButton::clicked, this, launcher_of(tool));
+    }
+    for (int i = 0; i <= static_cast<int>(Tool::temp_recovery); ++i)
+        if (!with_button.contains(static_cast<Tool>(i)))
+            throw std::logic_error("tool " + std::to_string(i) + " has no button");
 }
 
 void ToolLaunchers::run_a3_merge_splitter()
 {
     run_booklet_dialog(QStringLiteral("📰 Chọn file PDF scan Hồ Sơ A3"), false, QStringLiteral("📰 Ghép Hồ Sơ A3"),
-                       QStringLiteral("A3_MERGE"), QStringLiteral("Ghép Hồ Sơ A3 thành công tệp: "));
+                       ActivityType::A3_MERGE, QStringLiteral("Ghép Hồ Sơ A3 thành công tệp: "));
 }
 
 void ToolLaunchers::run_booklet_splitter()
 {
     run_booklet_dialog(QStringLiteral("📖 Chọn file PDF scan Sổ Lý Lịch Đảng viên (gỡ ghim)"), true, {},
-                       QStringLiteral("BOOKLET"), QStringLiteral("Cắt & Ghép Chỉ Định thành công tệp: "));
+                       ActivityType::BOOKLET, QStringLiteral("Cắt & Ghép Chỉ Định thành công tệp: "));
 }
 
 void ToolLaunchers::run_booklet_dialog(const QString &dialog_title, bool default_keep_first,
-                                       const QString &window_title, const QString &event_type,
+                                       const QString &window_title, ActivityType event_type,
                                        const QString &done_text)
 {
     const QString path = rename_tab_.table_actions().get_selected_or_browse_pdf_path(dialog_title);
@@ -111,31 +127,6 @@ void ToolLaunchers::open_passport_photo_dialog()
 {
     PassportPhotoDialog dialog(&stores_.activity_logger, window_);
     dialog.exec();   // nothing to do afterwards
-}
-
-std::function<void()> ToolLaunchers::launcher(const QString &launcher_name)
-{
-    const auto it = offered_.find(launcher_name);
-    if (it == offered_.end())
-        return {};
-    return [this, fn = it->second] { (this->*fn)(); };
-}
-
-void ToolLaunchers::offer(const QString &launcher_name, Launcher launcher, const QStringList &buttons)
-{
-    offered_[launcher_name] = launcher;
-    for (const QString &button : buttons)
-        bind(button, launcher);
-}
-
-void ToolLaunchers::bind(const QString &object_name, Launcher launcher)
-{
-    auto *button = window_->findChild<QAbstractButton *>(object_name);
-    if (!button)
-        return;
-    button->setEnabled(true);
-    bound_buttons_ << button;
-    connect(button, &QAbstractButton::clicked, this, launcher);
 }
 
 void ToolLaunchers::set_renaming(bool renaming)

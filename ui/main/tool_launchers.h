@@ -2,21 +2,18 @@
 // The launchers of the tool dialogs: each opens its dialog modally over the
 // main window, hands it what it needs (the folder, the rules, the stores, the
 // selected files) and, where the tool asks for it, rescans or writes a journal
-// record once the dialog has closed. A launcher is one method here, offered
-// under its name in wire_buttons(): its buttons come alive and the table's
-// context menu finds it by that name (an entry whose launcher is not offered
-// stays disabled).
+// record once the dialog has closed. A launcher is one method here, listed for
+// its Tool in launcher_of(); the tools' buttons are connected to it directly
+// and the table's context menu runs it through run().
 
+#include "services/activity_types.h"
 #include "ui/main/shell_stores.h"
+#include "ui/main/tools.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
-
-#include <functional>
-#include <map>
 
 class QAbstractButton;
 class QWidget;
@@ -25,15 +22,18 @@ class RenameTab;
 class ToolLaunchers : public QObject {
     Q_OBJECT
 public:
-    ToolLaunchers(QWidget *window, const ShellStores &stores, RenameTab &rename_tab);
+    // Connects every button to its tool's launcher and enables it. A missing
+    // button, or a tool without any, is a fault of the window's making: throws
+    // std::logic_error.
+    ToolLaunchers(QWidget *window, const ShellStores &stores, RenameTab &rename_tab, const ToolButtons &buttons);
 
-    // The launcher offered under launcher_name, or an empty function when that tool is not built.
-    std::function<void()> launcher(const QString &launcher_name);
+    // Runs the tool's launcher.
+    void run(Tool tool);
 
     // The booklet dialog in its A3 dossier preset on the selected (or a chosen) PDF;
-    // an accepted save is journalled as "A3_MERGE" and the folder rescanned.
+    // an accepted save is journalled as A3_MERGE and the folder rescanned.
     void run_a3_merge_splitter();
-    // The booklet dialog in its booklet preset; an accepted save is journalled as "BOOKLET".
+    // The booklet dialog in its booklet preset; an accepted save is journalled as BOOKLET.
     void run_booklet_splitter();
     // The page manager on the selected PDFs and pictures (or on files chosen in a dialog).
     void run_pdf_page_manager();
@@ -54,15 +54,12 @@ private:
     // Opens the booklet dialog on the PDF asked for with dialog_title; after an
     // accepted save logs event_type with done_text + the file name and rescans.
     void run_booklet_dialog(const QString &dialog_title, bool default_keep_first, const QString &window_title,
-                            const QString &event_type, const QString &done_text);
+                            ActivityType event_type, const QString &done_text);
     using Launcher = void (ToolLaunchers::*)();
+    static Launcher launcher_of(Tool tool);
 
-    // Offers every built launcher.
-    void wire_buttons();
-    // Offers launcher under launcher_name and binds the window's buttons named in buttons to it.
-    void offer(const QString &launcher_name, Launcher launcher, const QStringList &buttons = {});
-    // Enables the window's button named object_name and runs launcher on its click.
-    void bind(const QString &object_name, Launcher launcher);
+    // Connects the buttons (see the constructor).
+    void connect_buttons(const ToolButtons &buttons);
     // While a batch renames, no tool may start: their buttons wait for its end.
     void set_renaming(bool renaming);
     // The rename tab's rescan of its folder.
@@ -71,6 +68,5 @@ private:
     QWidget *window_;
     ShellStores stores_;
     RenameTab &rename_tab_;
-    std::map<QString, Launcher> offered_;
     QList<QPointer<QAbstractButton>> bound_buttons_;
 };

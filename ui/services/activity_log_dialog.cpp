@@ -70,22 +70,10 @@ QTableWidgetItem *bold_centred_item(const QString &text)
 
 }  // namespace
 
-QString activity_type_name(const QString &event_type)
+QString activity_type_name(const ActivityRecord &record)
 {
-    static const std::array<std::pair<const char *, const char *>, 8> names{{
-        {"RENAME", "🏷️ Đổi tên hàng loạt"},
-        {"BOOKLET", "✂ Cắt & Ghép Sổ"},
-        {"A3_MERGE", "📰 Ghép Hồ sơ A3"},
-        {"PAGE_MGR", "📄 Quản lý trang PDF"},
-        {"IMG_TO_PDF", "📷 Ảnh <-> PDF"},
-        {"PASSPORT_PHOTO", "📸 Cắt Ảnh Thẻ 3x4"},
-        {"BATCH_PASSPORT_PHOTO", "📸 Cắt Ảnh Thẻ 3x4"},
-        {"DELETE", "🗑️ Xóa file rác"},
-    }};
-    for (const auto &[code, name] : names)
-        if (event_type == QLatin1String(code))
-            return QString::fromUtf8(name);
-    return event_type;
+    const ActivityWord *word = activity_word(record.event_type);
+    return word && word->shown ? QString::fromUtf8(word->shown) : record.event_code();
 }
 
 QString activity_stats_html(const std::vector<std::pair<QString, long long>> &stats)
@@ -103,7 +91,7 @@ QString activity_stats_html(const std::vector<std::pair<QString, long long>> &st
 bool activity_matches(const ActivityRecord &record, const QString &filter)
 {
     return filter.isEmpty() || record.description.toLower().contains(filter) ||
-           record.event_type.toLower().contains(filter) || record.time.toLower().contains(filter);
+           record.event_code().toLower().contains(filter) || record.time.toLower().contains(filter);
 }
 
 ActivityLogDialog::ActivityLogDialog(UserActivityLogger &logger, QWidget *parent) : QDialog(parent), logger_(logger)
@@ -188,7 +176,7 @@ void ActivityLogDialog::_fill_table()
         const ActivityRecord &record = *shown[static_cast<size_t>(row)];
         table_->setItem(row, COL_NO, text_item(QString::number(row + 1), true));
         table_->setItem(row, COL_TIME, text_item(record.time, true));
-        table_->setItem(row, COL_TYPE, bold_centred_item(activity_type_name(record.event_type)));
+        table_->setItem(row, COL_TYPE, bold_centred_item(activity_type_name(record)));
         table_->setItem(row, COL_DESCRIPTION, text_item(record.description));
         table_->setItem(row, COL_COUNT, bold_centred_item(QString::number(activity_count(record))));
     }

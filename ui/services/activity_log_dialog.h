@@ -13,8 +13,8 @@ class QTableWidget;
 class UserActivityLogger;
 struct ActivityRecord;
 
-// The readable name of an event type; any unknown type is shown as its code.
-QString activity_type_name(const QString &event_type);
+// The readable name of the record's type; a type without one is shown as its code.
+QString activity_type_name(const ActivityRecord &record);
 
 // The statistics card's rich text for the totals of UserActivityLogger::get_stats().
 QString activity_stats_html(const std::vector<std::pair<QString, long long>> &stats);

@@ -1,9 +1,8 @@
 #include "ui/services/temp_recovery_tool.h"
 
 #include "base/diagnostics.h"
-#include "mupdf/mupdf_core.h"
 #include "ui/services/prompts.h"
-#include "widgets/page_picture.h"
+#include "ui/services/temp_recovery_preview.h"
 #include "widgets/widget_style.h"
 
 #include <QApplication>
@@ -158,7 +157,8 @@ void TempRenameRecoveryDialog::_setup_ui()
     splitter = new QSplitter(Qt::Horizontal);
     splitter->setObjectName("splitter");
     splitter->addWidget(_build_table_side());
-    splitter->addWidget(_build_preview_panel());
+    preview_ = new RecoveryPreviewPanel;
+    splitter->addWidget(preview_);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
@@ -243,33 +243,6 @@ QWidget *TempRenameRecoveryDialog::_build_table_side()
     connect(table, &QTableWidget::itemSelectionChanged, this, &TempRenameRecoveryDialog::_on_selection_changed);
     connect(table, &QTableWidget::itemChanged, this, &TempRenameRecoveryDialog::_on_item_changed);
     return side;
-}
-
-QWidget *TempRenameRecoveryDialog::_build_preview_panel()
-{
-    auto *panel = new QFrame();
-    panel->setObjectName("preview_panel");
-    panel->setStyleSheet("QFrame#preview_panel { background-color: #FFFFFF; border: 1px solid #CBD5E1;"
-                         " border-radius: 6px; }");
-    auto *box = new QVBoxLayout(panel);
-    box->setContentsMargins(10, 10, 10, 10);
-    box->setSpacing(6);
-    auto *title = new QLabel(QStringLiteral("📄 XEM TRƯỚC TRANG ĐẦU (SO KÈ)"));
-    title->setStyleSheet(label_css(9, true, "#1E3A8A") + " border: none;");
-    lbl_preview_img = new QLabel(QStringLiteral("Chọn một dòng để soi nhanh nội dung trang 1"));
-    lbl_preview_img->setObjectName("lbl_preview_img");
-    lbl_preview_img->setAlignment(Qt::AlignCenter);
-    lbl_preview_img->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    lbl_preview_img->setStyleSheet(label_css(8.5, false, "#64748B") +
-                                   " border: 1px dashed #CBD5E1; border-radius: 4px;");
-    lbl_preview_info = new QLabel();
-    lbl_preview_info->setObjectName("lbl_preview_info");
-    lbl_preview_info->setWordWrap(true);
-    lbl_preview_info->setStyleSheet(label_css(8, false, "#334155") + " border: none;");
-    box->addWidget(title);
-    box->addWidget(lbl_preview_img, 1);
-    box->addWidget(lbl_preview_info);
-    return panel;
 }
 
 void TempRenameRecoveryDialog::showEvent(QShowEvent *event)
@@ -418,38 +391,7 @@ void TempRenameRecoveryDialog::_on_selection_changed()
         return;
     const int row = selected.first()->row();
     if (row >= 0 && row < static_cast<int>(items.size()))
-        _show_preview(items[static_cast<size_t>(row)]);
-}
-
-void TempRenameRecoveryDialog::_show_preview(const TempRenameRecord &record)
-{
-    lbl_preview_img->setPixmap(QPixmap());
-    if (!QFileInfo::exists(record.file_path)) {
-        lbl_preview_img->setText(QStringLiteral("Tệp không tồn tại"));
-        lbl_preview_info->clear();
-        return;
-    }
-    try {
-        QImage page;
-        {
-            const mu::Document doc = mu::Document::open(QFile::encodeName(record.file_path).toStdString());
-            if (doc.page_count() == 0) {
-                lbl_preview_img->setText(QStringLiteral("PDF rỗng không có trang"));
-                return;
-            }
-            page = render_page_image(doc, 0, 110);
-        }
-        const QSize box(std::max(100, lbl_preview_img->width() - 8), std::max(100, lbl_preview_img->height() - 8));
-        lbl_preview_img->setPixmap(
-            QPixmap::fromImage(page.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        lbl_preview_info->setText(QStringLiteral("📄 Tệp: %1 (%2x%3 px)")
-                                      .arg(QFileInfo(record.file_path).fileName())
-                                      .arg(page.width())
-                                      .arg(page.height()));
-    } catch (const std::exception &e) {
-        lbl_preview_img->setText(QStringLiteral("Không thể xem trước: %1").arg(QString::fromUtf8(e.what())));
-        lbl_preview_info->clear();
-    }
+        preview_->show_record(items[static_cast<size_t>(row)]);
 }
 
 void TempRenameRecoveryDialog::_on_item_changed(QTableWidgetItem *item)

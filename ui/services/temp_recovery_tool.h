@@ -14,6 +14,7 @@
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class RecoveryPreviewPanel;
 class QPushButton;
 class QSplitter;
 class QTableWidget;
@@ -37,8 +38,6 @@ public:
     QPushButton *btn_scan = nullptr;
     QLabel *lbl_info = nullptr;
     QTableWidget *table = nullptr;
-    QLabel *lbl_preview_img = nullptr;
-    QLabel *lbl_preview_info = nullptr;
     QProgressBar *progress_bar = nullptr;
     QPushButton *btn_auto_fill = nullptr;
     QPushButton *btn_recover = nullptr;
@@ -52,7 +51,6 @@ private:
     void _setup_ui();
     QWidget *_build_header();
     QWidget *_build_table_side();
-    QWidget *_build_preview_panel();
     void _browse_folder();
     void _set_info(const QString &text, const QString &color);
     void _set_scan_busy(bool busy);
@@ -61,10 +59,10 @@ private:
     void _fill_table();
     void _set_name_cell(int row, const QString &name, const QString &color);
     void _on_selection_changed();
-    void _show_preview(const TempRenameRecord &record);
     void _on_item_changed(QTableWidgetItem *item);
     void _auto_fill_sequence_order();
     void _start_recovery();
 
     RuleMapPtr rules_dict_;
+    RecoveryPreviewPanel *preview_ = nullptr;
 };

@@ -229,7 +229,7 @@ TEST_F(CompressorDialogTest, InPlaceRunThenUndoGivesBackTheOriginals)
     }
     EXPECT_TRUE(dlg->lbl_status->text().startsWith("🎉 Đã nén đạt yêu cầu <b>2</b> file: "));
     ASSERT_FALSE(logger_->logs.empty());
-    EXPECT_EQ(logger_->logs.front().event_type, "BATCH_COMPRESS_PDF");
+    EXPECT_EQ(logger_->logs.front().event_type, ActivityType::BATCH_COMPRESS_PDF);
     EXPECT_EQ(logger_->logs.front().description, "Nén 2 tệp PDF chuẩn CSDL 4.0 tại: ho so");
 
     prompts.answer_standard(QMessageBox::Yes);
@@ -344,7 +344,7 @@ TEST_F(CompressorDialogTest, AStopDuringTheLastFileShowsPendingThenCompletes)
     EXPECT_EQ(cell(0, COL_STATUS), status_text::COMPRESSED);
     EXPECT_TRUE(dlg->lbl_status->text().startsWith("🎉 Đã nén đạt yêu cầu <b>1</b> file")) << dlg->lbl_status->text().toStdString();
     ASSERT_EQ(logger_->logs.size(), 1u);
-    EXPECT_EQ(logger_->logs.front().event_type, "BATCH_COMPRESS_PDF");
+    EXPECT_EQ(logger_->logs.front().event_type, ActivityType::BATCH_COMPRESS_PDF);
 }
 
 // A second folder run ends the undo of the first one. Closing afterwards
@@ -434,7 +434,7 @@ TEST_F(CompressorDialogTest, BranchRunCopiesTheCellAndLeavesItUntouched)
     EXPECT_EQ(cell(row_of("DV 1/01.pdf"), COL_STATUS), status_text::COMPRESSED);
     EXPECT_EQ(cell(row_of("DV 1/02.pdf"), COL_STATUS), status_text::BRANCH_KEPT);
     EXPECT_TRUE(dlg->lbl_status->text().startsWith("🎉 Đã sao chép Chi bộ sang <b>Chi bo 1_1MB</b>: 2/2 file PDF"));
-    EXPECT_EQ(logger_->logs.front().event_type, "BRANCH_COPY_COMPRESS");
+    EXPECT_EQ(logger_->logs.front().event_type, ActivityType::BRANCH_COPY_COMPRESS);
     EXPECT_EQ(logger_->logs.front().description, "Nén sao chép Chi bộ Chi bo 1 sang Chi bo 1_1MB (2 tệp PDF)");
 
     // Into the existing, non-empty copy: the question; No starts nothing.

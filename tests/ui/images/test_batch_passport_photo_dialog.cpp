@@ -127,7 +127,7 @@ TEST_F(BatchPortraitTest, CutsEveryPhotoOfTheFolderAndTellsWhichFailed)
     }
 
     ASSERT_EQ(logger.logs.size(), 1u);
-    EXPECT_EQ(logger.logs[0].event_type, "BATCH_PASSPORT_PHOTO");
+    EXPECT_EQ(logger.logs[0].event_type, ActivityType::BATCH_PASSPORT_PHOTO);
     EXPECT_EQ(logger.logs[0].description, "Cắt hàng loạt 4 tệp ảnh thẻ 3x4 trong thư mục: Chi bộ 3");
     EXPECT_EQ(logger.logs[0].count, 4);
     EXPECT_EQ(prompts.opened_paths, QStringList({out}));

@@ -263,7 +263,7 @@ TEST_F(PortraitDialogTest, SavesA300DpiJpegOfTheChosenSizeAndJournalsIt)
     EXPECT_EQ(testutil::list_dir(dir.path()), QStringList({"chân dung.png", "phong_canh.png", "ảnh thẻ.jpg"}));
 
     ASSERT_FALSE(logger.logs.empty());
-    EXPECT_EQ(logger.logs[0].event_type, "PASSPORT_PHOTO");
+    EXPECT_EQ(logger.logs[0].event_type, ActivityType::PASSPORT_PHOTO);
     EXPECT_EQ(logger.logs[0].description, "Cắt thành công ảnh thẻ 3x4 tại: ảnh thẻ.jpg");
     EXPECT_EQ(logger.logs[0].count, 1);
     EXPECT_EQ(prompts.opened_paths, QStringList({saved}));

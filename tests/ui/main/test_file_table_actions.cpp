@@ -148,8 +148,8 @@ TEST_F(FileTableActionsTest, ContextMenuEntriesFollowTheSelection)
     menu = actions().build_table_context_menu();
     EXPECT_EQ(texts(*menu), kMenuWithSelection);
     for (const QAction *action : menu->actions())
-        if (const QString launcher = action->data().toString(); !launcher.isEmpty()) {
-            EXPECT_EQ(action->isEnabled(), bool(w->launchers().launcher(launcher))) << launcher.toStdString();
+        if (action->data().canConvert<Tool>()) {
+            EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
         }
     EXPECT_EQ(menu->actions()[0]->isEnabled(), true);
 

@@ -179,7 +179,7 @@ TEST_F(RenameTabTest, WholeRoadScanEditConfirmRenameRecordRescanUndo)
     // One journal record, then a rescan of the renamed folder with the actions back.
     ASSERT_EQ(w->activity_logger->logs.size(), 1u);
     const ActivityRecord &record = w->activity_logger->logs.front();
-    EXPECT_EQ(record.event_type, "RENAME");
+    EXPECT_EQ(record.event_type, ActivityType::RENAME);
     EXPECT_EQ(record.description, QStringLiteral("Đã chuẩn hóa thành công %1 tệp PDF tại: %2").arg(n).arg(folder));
     EXPECT_EQ(record.count, n);
     EXPECT_TRUE(read_file(home.path() + "/.velmoran_activity/activity_shared.json").contains("\"RENAME\""));

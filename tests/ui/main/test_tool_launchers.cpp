@@ -130,9 +130,9 @@ TEST_F(ToolLaunch, BookletAndA3OpenTheirPresetOnTheSelectedPdfAndJournalAnAccept
 
     const std::vector<ActivityRecord> &logs = w->activity_logger->logs;
     ASSERT_GE(logs.size(), 2u);
-    EXPECT_EQ(logs[0].event_type, "A3_MERGE");
+    EXPECT_EQ(logs[0].event_type, ActivityType::A3_MERGE);
     EXPECT_EQ(logs[0].description, "Ghép Hồ Sơ A3 thành công tệp: 01 a.pdf");
-    EXPECT_EQ(logs[1].event_type, "BOOKLET");
+    EXPECT_EQ(logs[1].event_type, ActivityType::BOOKLET);
     EXPECT_EQ(logs[1].description, "Cắt & Ghép Chỉ Định thành công tệp: 01 a.pdf");
     EXPECT_TRUE(wait_idle());
 }
@@ -193,5 +193,29 @@ TEST_F(ToolLaunch, PortraitToolOpensWithTheActivityJournalAndNoRescan)
     EXPECT_EQ(seen, w->activity_logger.get());
     EXPECT_EQ(title, "📸 CHUẨN HÓA & CẮT ÁNH THẺ 3x4 TỰ ĐỘNG");
     EXPECT_EQ(parent, w.get());
-    EXPECT_TRUE(w->launchers().launcher("open_passport_photo_dialog"));
+}
+
+// Every tool's buttons are connected at startup and enabled; a button the
+// window failed to make, or a tool without any button, stops the start.
+TEST_F(ToolLaunch, EveryToolHasAButtonAndAMissingOneIsAStartupError)
+{
+    const ToolButtons &tab_buttons = tab().tool_buttons();
+    for (const auto &[tool, button] : tab_buttons) {
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    }
+    EXPECT_TRUE(find<QPushButton>("btn_temp_recovery")->isEnabled());
+
+    const ShellStores stores{*w->trash_manager, *w->rules_manager, *w->renamer_engine, *w->prefs_manager,
+                             *w->activity_logger};
+    ToolButtons all = tab_buttons;
+    all.emplace_back(Tool::temp_recovery, find<QPushButton>("btn_temp_recovery"));
+    EXPECT_NO_THROW(ToolLaunchers(w.get(), stores, tab(), all));
+
+    ToolButtons missing = all;
+    missing[1].second = nullptr;
+    EXPECT_THROW(ToolLaunchers(w.get(), stores, tab(), missing), std::logic_error);
+
+    ToolButtons without_recovery = tab_buttons;
+    EXPECT_THROW(ToolLaunchers(w.get(), stores, tab(), without_recovery), std::logic_error);
 }

@@ -30,7 +30,7 @@ ActivityRecord record(const QString &time, const QString &type, const QString &d
     r.id = time;
     r.time = time;
     r.user = QStringLiteral("system");
-    r.event_type = type;
+    r.set_event_code(type);
     r.description = description;
     r.count = count;
     return r;
@@ -99,7 +99,7 @@ TEST(ActivityTypeName, KnownTypesReadableOthersAsCode)
         {"rename", "rename"},
     };
     for (const auto &[type, name] : cases)
-        EXPECT_EQ(activity_type_name(type), name) << type.toStdString();
+        EXPECT_EQ(activity_type_name(record({}, type, {})), name) << type.toStdString();
 }
 
 TEST(ActivityStatsHtml, SixSegmentsWithLiteralCaptions)

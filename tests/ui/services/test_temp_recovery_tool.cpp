@@ -89,19 +89,22 @@ TEST_F(RecoveryDialogTest, ScansAtOnceDetectsAndPreviewsTheFirstRow)
     EXPECT_TRUE(dlg.btn_scan->isEnabled());
     EXPECT_EQ(dlg.btn_scan->text(), "🔍 Quét Tìm File Tên Tạm");
     EXPECT_EQ(dlg.table->currentRow(), 0);
-    EXPECT_FALSE(dlg.lbl_preview_img->pixmap().isNull());
+    const QLabel *preview_img = dlg.findChild<QLabel *>("lbl_preview_img");
+    const QLabel *preview_info = dlg.findChild<QLabel *>("lbl_preview_info");
+    ASSERT_TRUE(preview_img && preview_info);
+    EXPECT_FALSE(preview_img->pixmap().isNull());
     // A4 page at 110 dpi.
-    EXPECT_EQ(dlg.lbl_preview_info->text(), "📄 Tệp: __temp_rename_1_4242.pdf (910x1287 px)");
+    EXPECT_EQ(preview_info->text(), "📄 Tệp: __temp_rename_1_4242.pdf (910x1287 px)");
 
     dlg.table->selectRow(1);
     QFile::remove(dlg.items[0].file_path);
     dlg.table->selectRow(0);
-    EXPECT_EQ(dlg.lbl_preview_img->text(), "Tệp không tồn tại");
-    EXPECT_TRUE(dlg.lbl_preview_info->text().isEmpty());
+    EXPECT_EQ(preview_img->text(), "Tệp không tồn tại");
+    EXPECT_TRUE(preview_info->text().isEmpty());
     write_file(dlg.items[0].file_path, QByteArray("not a pdf"));
     dlg.table->selectRow(1);
     dlg.table->selectRow(0);
-    EXPECT_TRUE(dlg.lbl_preview_img->text().startsWith("Không thể xem trước: ")) << dlg.lbl_preview_img->text().toStdString();
+    EXPECT_TRUE(preview_img->text().startsWith("Không thể xem trước: ")) << preview_img->text().toStdString();
     EXPECT_TRUE(prompts.messages.isEmpty());
 
     QDir().mkpath("/tmp/shots");

@@ -63,8 +63,10 @@ private:
     QString text_;
 };
 
+namespace sizing {
 // 1, 2 or 3.
 int _parse_compression_level(const CompressionLevel &level);
+}  // namespace sizing
 
 struct [[nodiscard]] CompressResult {
     bool ok = false;

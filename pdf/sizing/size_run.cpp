@@ -5,8 +5,8 @@
 #include "base/native_names.h"
 #include "base/temp_names.h"
 #include "pdf/sizing/size_scan.h"
-#include "pdf/sizing/size_texts.h"
 #include "pdf/output_paths.h"
+#include "pdf/sizing/size_ratio.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -195,7 +195,7 @@ fsafe::TempFile result_temp(const QString &target)
 
 // The result of a failed PDF: the input's summary, its size, no change.
 CompressionRowResult failed_result(const PageDetails &report, std::int64_t input_size, const QString &error,
-                                   const QString &status = status_text::FAILED)
+                                   CompressionStatus status = CompressionStatus::failed)
 {
     CompressionRowResult r;
     r.outcome = CompressionOutcome::failed;
@@ -204,8 +204,7 @@ CompressionRowResult failed_result(const PageDetails &report, std::int64_t input
     r.valid = false;
     r.final_sz = input_size;
     r.ratio_str = QStringLiteral("-");
-    r.st_str = status;
-    r.st_color = status_color::RED;
+    r.status = status;
     r.error = error;
     return r;
 }
@@ -215,7 +214,7 @@ CompressionRowResult thrown_result(const CompressionFileInfo &info, const std::e
 {
     const QString error = EngineError::text_of(e);
     print_diagnostic(QStringLiteral("Lỗi nén %1: %2").arg(info.file_path, error));
-    return failed_result(info.page_details.value_or(PageDetails{}), info.orig_size, error, status_text::FILE_ERROR);
+    return failed_result(info.page_details.value_or(PageDetails{}), info.orig_size, error, CompressionStatus::file_error);
 }
 
 bool cancelled(const CompressionEvents &events) { return events.cancelled && events.cancelled(); }
@@ -379,8 +378,7 @@ CompressionRowResult BatchRun::compress_one(int i, const CompressionFileInfo &in
         r.page_details = known.report;
         r.final_sz = input_size;
         r.ratio_str = QStringLiteral("0.0%");
-        r.st_str = status_text::BATCH_KEPT;
-        r.st_color = status_color::GREEN;
+        r.status = CompressionStatus::kept;
         return r;
     }
     if (known.is_signed && !job_.allow_signature_removal) {
@@ -396,8 +394,7 @@ CompressionRowResult BatchRun::compress_one(int i, const CompressionFileInfo &in
         r.page_details = known.report;
         r.final_sz = input_size;
         r.ratio_str = QStringLiteral("-");
-        r.st_str = status_text::BATCH_SIGNED;
-        r.st_color = status_color::AMBER;
+        r.status = CompressionStatus::signed_kept;
         return r;
     }
 
@@ -409,7 +406,7 @@ CompressionRowResult BatchRun::compress_one(int i, const CompressionFileInfo &in
         if (Result made = make_folders_inside(job_.out_folder, folder_of(rel)); !made) {
             print_diagnostic(QStringLiteral("Lỗi tạo thư mục cho %1: %2").arg(wanted, made.error));
             ++summary_.failed_count;
-            return failed_result(known.report, input_size, made.error, status_text::NOT_SAVED);
+            return failed_result(known.report, input_size, made.error, CompressionStatus::not_saved);
         }
         target_name = wanted;
     }
@@ -441,7 +438,7 @@ CompressionRowResult BatchRun::compress_one(int i, const CompressionFileInfo &in
     if (written.isEmpty()) {
         ++summary_.failed_count;
         return failed_result(known.report, input_size, out.error,
-                             out.st_str.isEmpty() ? status_text::FAILED : out.st_str);
+                             out.status == CompressionStatus::none ? CompressionStatus::failed : out.status);
     }
 
     ++summary_.success_count;
@@ -458,8 +455,7 @@ CompressionRowResult BatchRun::compress_one(int i, const CompressionFileInfo &in
     out.valid = after.valid;
     out.page_details = after;
     out.ratio_str = file_change_text(input_size, final_size);
-    out.st_str = known.is_signed ? status_text::COMPRESSED_RESIGN : status_text::COMPRESSED;
-    out.st_color = status_color::GREEN;
+    out.status = known.is_signed ? CompressionStatus::compressed_resign : CompressionStatus::compressed;
     out.output_path = written;
     return out;
 }
@@ -479,13 +475,13 @@ void BatchRun::write_in_place(int i, const QString &source, fsafe::TempFile &tem
     const BackupResult backup = make_undo_backup(source, backups_, i);
     if (!backup.result) {
         print_diagnostic(QStringLiteral("Lỗi tạo backup hoàn tác: ") + backup.result.error);
-        out = failed_result({}, input_size, backup.result.error, status_text::NO_BACKUP);
+        out = failed_result({}, input_size, backup.result.error, CompressionStatus::no_backup);
         return;
     }
     if (Result placed = commit(temp, source, true); !placed) {
         print_diagnostic(QStringLiteral("Lỗi lưu đè: ") + placed.error);
         ::unlink(enc(backup.path).constData());
-        out = failed_result({}, input_size, placed.error, status_text::NOT_SAVED);
+        out = failed_result({}, input_size, placed.error, CompressionStatus::not_saved);
         return;
     }
     out.final_sz = size_of(source);
@@ -510,7 +506,7 @@ void BatchRun::write_new_file(fsafe::TempFile &temp, const QString &target_name,
             break;
     }
     print_diagnostic(QStringLiteral("Lỗi ghi file nén %1: %2").arg(target_name, placed.error));
-    out = failed_result({}, 0, placed.error, status_text::NOT_SAVED);
+    out = failed_result({}, 0, placed.error, CompressionStatus::not_saved);
 }
 
 // ---- branch run ----
@@ -608,14 +604,13 @@ void BranchRun::copy_others()
 }
 
 CompressionRowResult copied_result(CompressionOutcome outcome, const Known &known, std::int64_t size,
-                                   const QString &status, const QString &color)
+                                   CompressionStatus status)
 {
     CompressionRowResult r;
     r.outcome = outcome;
     r.final_sz = size;
     r.ratio_str = QStringLiteral("0.0%");
-    r.st_str = status;
-    r.st_color = color;
+    r.status = status;
     r.summary_str = known.report.summary_str;
     r.has_over_page = known.report.has_over_page;
     r.valid = known.report.valid;
@@ -643,12 +638,11 @@ CompressionRowResult BranchRun::handle_pdf(int i, const CompressionFileInfo &inf
     if (known.is_signed && !job_.allow_signature_removal) {
         const Result copied = copy_unchanged("Lỗi sao chép file ký số %1: %2");
         if (!copied)
-            return failed_result(known.report, input_size, copied.error, status_text::NOT_COPIED);
+            return failed_result(known.report, input_size, copied.error, CompressionStatus::not_copied);
         ++summary_.skipped_signed_count;
         emit_progress(events_, pct(b + 10), QStringLiteral("Đã giữ nguyên file ký số ") + counter(i), info.rel_path,
                       QStringLiteral("Không thay đổi con dấu điện tử"));
-        return copied_result(CompressionOutcome::signed_skipped, known, input_size, status_text::BRANCH_SIGNED,
-                             status_color::AMBER);
+        return copied_result(CompressionOutcome::signed_skipped, known, input_size, CompressionStatus::signed_copied);
     }
     const bool nothing_to_do = !known.is_signed && !job_.compress_under_20mb &&
                                !(job_.enforce_20mb && input_size > MAX_20MB_BYTES) &&
@@ -656,18 +650,17 @@ CompressionRowResult BranchRun::handle_pdf(int i, const CompressionFileInfo &inf
     if (nothing_to_do && known.report.valid) {
         const Result copied = copy_unchanged("Lỗi sao chép file đạt chuẩn %1: %2");
         if (!copied)
-            return failed_result(known.report, input_size, copied.error, status_text::NOT_COPIED);
+            return failed_result(known.report, input_size, copied.error, CompressionStatus::not_copied);
         ++summary_.success_count;
         totals_.orig += input_size;
         totals_.now += input_size;
         emit_progress(events_, pct(b + 10), QStringLiteral("Đã sao chép file đạt chuẩn ") + counter(i),
                       info.rel_path, QStringLiteral("Đạt chuẩn CSDL 4.0 (%1)").arg(format_bytes(input_size)));
-        return copied_result(CompressionOutcome::kept_ok, known, input_size, status_text::BRANCH_KEPT,
-                             status_color::COPIED);
+        return copied_result(CompressionOutcome::kept_ok, known, input_size, CompressionStatus::copied);
     }
     if (!folders) {
         print_diagnostic(QStringLiteral("Lỗi sao chép gốc %1: %2").arg(info.file_path, folders.error));
-        return failed_result(known.report, input_size, folders.error, status_text::NOT_COPIED);
+        return failed_result(known.report, input_size, folders.error, CompressionStatus::not_copied);
     }
     return compress_pdf(i, info, known, copy_path);
 }
@@ -729,14 +722,14 @@ CompressionRowResult BranchRun::compress_pdf(int i, const CompressionFileInfo &i
         const Result placed = known.is_signed ? place_resigned(temp, copy_path, target) : commit(temp, copy_path, true);
         if (!placed) {
             print_diagnostic(QStringLiteral("Lỗi ghi file nén %1: %2").arg(target, placed.error));
-            return failed_result(known.report, input_size, placed.error, status_text::NOT_SAVED);
+            return failed_result(known.report, input_size, placed.error, CompressionStatus::not_saved);
         }
         final_size = size_of(target);
     } else {
         temp.remove();
         if (Result copied = copy_replacing(info.file_path, copy_path); !copied) {
             print_diagnostic(QStringLiteral("Lỗi sao chép gốc %1: %2").arg(info.file_path, copied.error));
-            return failed_result(known.report, input_size, copied.error, status_text::NOT_COPIED);
+            return failed_result(known.report, input_size, copied.error, CompressionStatus::not_copied);
         }
     }
 
@@ -755,16 +748,13 @@ CompressionRowResult BranchRun::compress_pdf(int i, const CompressionFileInfo &i
     out.valid = after.valid;
     out.output_path = target;
     if (final_size < input_size || over) {
-        out.st_str = known.is_signed ? status_text::COMPRESSED_RESIGN : status_text::COMPRESSED;
-        out.st_color = status_color::GREEN;
+        out.status = known.is_signed ? CompressionStatus::compressed_resign : CompressionStatus::compressed;
         out.ratio_str = size_change_text(input_size, final_size);
     } else if (final_size == input_size) {
-        out.st_str = known.is_signed ? status_text::COMPRESSED_RESIGN : status_text::BRANCH_SAME;
-        out.st_color = status_color::BLUE;
+        out.status = known.is_signed ? CompressionStatus::same_size_resign : CompressionStatus::same_size;
         out.ratio_str = QStringLiteral("0.0%");
     } else {
-        out.st_str = status_text::BRANCH_GREW;
-        out.st_color = status_color::RED;
+        out.status = CompressionStatus::grew;
         out.ratio_str = size_change_text(input_size, final_size);
     }
     emit_progress(events_, pct(b + 10), QStringLiteral("Đã nén xong ") + counter(i), info.rel_path,

@@ -4,7 +4,7 @@
 // what needs it, undo an in-place run before closing.
 
 #include "pdf/sizing/size_records.h"
-#include "pdf/sizing/size_view.h"
+#include "ui/compressor/compressor_view.h"
 
 #include <QDialog>
 #include <QPointer>

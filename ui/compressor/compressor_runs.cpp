@@ -2,7 +2,7 @@
 
 #include "base/diagnostics.h"
 #include "pdf/sizing/size_run.h"
-#include "pdf/sizing/size_texts.h"
+#include "ui/compressor/compressor_texts.h"
 #include "services/user_prefs_activity.h"
 #include "ui/compressor/compressor_dialog.h"
 #include "ui/compressor/compressor_workers.h"
@@ -285,8 +285,7 @@ void PdfCompressorDialog::perform_undo()
         if (item.row >= 0 && item.row < static_cast<int>(batch_files_info.size())) {
             CompressionRowResult result;
             result.outcome = CompressionOutcome::restored;
-            result.st_str = status_text::RESTORED;
-            result.st_color = _C_INFO;
+            result.status = CompressionStatus::restored;
             batch_files_info[static_cast<std::size_t>(item.row)].result = result;
             _render_row(item.row);
         }

@@ -2,7 +2,7 @@
 // folder run in place with undo, new files, signed files, the branch copy,
 // closing, stale scans and drag and drop.
 
-#include "pdf/sizing/size_texts.h"
+#include "ui/compressor/compressor_texts.h"
 #include "services/user_prefs_activity.h"
 #include "support/compressor_fixtures.h"
 #include "support_gui/gui_helpers.h"
@@ -214,7 +214,7 @@ TEST_F(CompressorDialogTest, InPlaceRunThenUndoGivesBackTheOriginals)
     dlg->execute_compression();
     for (const char *name : {"big.pdf", "over.pdf"}) {
         const int row = row_of(name);
-        EXPECT_EQ(cell(row, COL_STATUS), status_text::COMPRESSED) << name;
+        EXPECT_EQ(cell(row, COL_STATUS), status_word(CompressionStatus::compressed).text) << name;
         EXPECT_TRUE(cell(row, COL_AFTER).contains("(-")) << name;
         EXPECT_TRUE(cell(row, COL_RULE_PAGE).startsWith("✅")) << name;
     }
@@ -237,7 +237,7 @@ TEST_F(CompressorDialogTest, InPlaceRunThenUndoGivesBackTheOriginals)
     EXPECT_EQ(prompts.messages.back().text, "Khôi phục 2 file gốc về như trước khi nén?");
     EXPECT_EQ(testutil::snapshot_tree(folder), before);
     EXPECT_EQ(cell(row_of("big.pdf"), COL_STATUS), "↩ Đã khôi phục file gốc");
-    EXPECT_EQ(dlg->table->item(row_of("big.pdf"), COL_STATUS)->foreground().color(), QColor(_C_INFO));
+    EXPECT_EQ(dlg->table->item(row_of("big.pdf"), COL_STATUS)->foreground().color(), QColor(palette::_C_INFO));
     EXPECT_TRUE(testutil::list_dir(backups()).isEmpty());
     EXPECT_FALSE(dlg->btn_undo->isEnabled());
     EXPECT_EQ(dlg->lbl_status->text(), "↩ Đã khôi phục 2 file gốc.");
@@ -249,7 +249,7 @@ TEST_F(CompressorDialogTest, InPlaceRunThenUndoGivesBackTheOriginals)
     EXPECT_EQ(prompts.messages.back().title, "Gỡ chữ ký số để nén");
     EXPECT_TRUE(QFileInfo::exists(folder + "/ky_CanKyLai_001.pdf"));
     EXPECT_EQ(testutil::read_file(folder + "/ky.pdf"), before.at("ky.pdf"));
-    EXPECT_EQ(cell(row_of("ky.pdf"), COL_STATUS), status_text::COMPRESSED_RESIGN);
+    EXPECT_EQ(cell(row_of("ky.pdf"), COL_STATUS), status_word(CompressionStatus::compressed_resign).text);
     EXPECT_FALSE(dlg->_allow_signature_removal);
 
     // Closing with backups asks; No keeps everything, Yes deletes them.
@@ -341,7 +341,7 @@ TEST_F(CompressorDialogTest, AStopDuringTheLastFileShowsPendingThenCompletes)
     ASSERT_TRUE(stopped);
     banners_while_stopping.removeDuplicates();
     EXPECT_EQ(banners_while_stopping, QStringList{"⏳ Đang dừng an toàn..."});
-    EXPECT_EQ(cell(0, COL_STATUS), status_text::COMPRESSED);
+    EXPECT_EQ(cell(0, COL_STATUS), status_word(CompressionStatus::compressed).text);
     EXPECT_TRUE(dlg->lbl_status->text().startsWith("🎉 Đã nén đạt yêu cầu <b>1</b> file")) << dlg->lbl_status->text().toStdString();
     ASSERT_EQ(logger_->logs.size(), 1u);
     EXPECT_EQ(logger_->logs.front().event_type, "BATCH_COMPRESS_PDF");
@@ -431,8 +431,8 @@ TEST_F(CompressorDialogTest, BranchRunCopiesTheCellAndLeavesItUntouched)
     EXPECT_EQ(copy.size(), 4u);
     EXPECT_EQ(copy.at("DV 1/02.pdf"), before.at("DV 1/02.pdf"));
     EXPECT_EQ(copy.at("DV 2/ghi chu.txt"), before.at("DV 2/ghi chu.txt"));
-    EXPECT_EQ(cell(row_of("DV 1/01.pdf"), COL_STATUS), status_text::COMPRESSED);
-    EXPECT_EQ(cell(row_of("DV 1/02.pdf"), COL_STATUS), status_text::BRANCH_KEPT);
+    EXPECT_EQ(cell(row_of("DV 1/01.pdf"), COL_STATUS), status_word(CompressionStatus::compressed).text);
+    EXPECT_EQ(cell(row_of("DV 1/02.pdf"), COL_STATUS), status_word(CompressionStatus::copied).text);
     EXPECT_TRUE(dlg->lbl_status->text().startsWith("🎉 Đã sao chép Chi bộ sang <b>Chi bo 1_1MB</b>: 2/2 file PDF"));
     EXPECT_EQ(logger_->logs.front().event_type, "BRANCH_COPY_COMPRESS");
     EXPECT_EQ(logger_->logs.front().description, "Nén sao chép Chi bộ Chi bo 1 sang Chi bo 1_1MB (2 tệp PDF)");

@@ -1,8 +1,8 @@
-#include "pdf/sizing/size_view.h"
+#include "ui/compressor/compressor_view.h"
 
 #include "base/native_names.h"
 #include "pdf/sizing/size_run.h"
-#include "pdf/sizing/size_texts.h"
+#include "ui/compressor/compressor_texts.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -60,8 +60,8 @@ QString page_rule_untick_tip()
 QString verdict_color(const std::optional<bool> &verdict)
 {
     if (!verdict)
-        return _C_MUTED;
-    return *verdict ? _C_OK : _C_BAD;
+        return palette::_C_MUTED;
+    return *verdict ? palette::_C_OK : palette::_C_BAD;
 }
 
 QString need_text(const Violations &v)
@@ -79,33 +79,34 @@ CellSpec status_cell(const CompressionFileInfo &info, const CompressionRules &ru
     const FileState state = _file_state(info, rules);
     CellSpec cell;
     cell.bold = state == FileState::Need || state == FileState::Signed;
-    if (info.result && !info.result->st_str.isEmpty()) {
-        cell.text = info.result->st_str;
-        cell.color = info.result->st_color.isEmpty() ? _C_INFO : info.result->st_color;
+    if (info.result && info.result->status != CompressionStatus::none) {
+        const StatusWord word = status_word(info.result->status);
+        cell.text = word.text;
+        cell.color = word.color;
         cell.tooltip = info.result->error;
         return cell;
     }
     switch (state) {
     case FileState::Pending:
         cell.text = QStringLiteral("⏳ Đang kiểm tra");
-        cell.color = _C_MUTED;
+        cell.color = palette::_C_MUTED;
         break;
     case FileState::Invalid:
         cell.text = QStringLiteral("⚠️ Không đọc được file");
-        cell.color = _C_BAD;
+        cell.color = palette::_C_BAD;
         break;
     case FileState::Ok:
         cell.text = mode == CompressorMode::branch ? QStringLiteral("✅ Đạt · chỉ sao chép")
                                                    : QStringLiteral("✅ Đạt yêu cầu");
-        cell.color = _C_OK;
+        cell.color = palette::_C_OK;
         break;
     case FileState::Signed:
         cell.text = QStringLiteral("🔏 Cần nén · có chữ ký số");
-        cell.color = _C_WARN;
+        cell.color = palette::_C_WARN;
         break;
     default:
         cell.text = need_text(_violations(info, rules));
-        cell.color = _C_PRIMARY;
+        cell.color = palette::_C_PRIMARY;
         break;
     }
     return cell;
@@ -169,9 +170,9 @@ QString summary_line(const Counts &c, int other_files, CompressorMode mode)
     const int to_compress = c.need + c.failed;
     QStringList parts;
     parts << bold_count(c.total) + QStringLiteral(" file PDF");
-    parts << span(_C_OK, bold_count(c.ok + c.done) + QStringLiteral(" đạt"));
+    parts << span(palette::_C_OK, bold_count(c.ok + c.done) + QStringLiteral(" đạt"));
     if (to_compress + c.signed_files > 0)
-        parts << span(_C_BAD, bold_count(to_compress + c.signed_files) + QStringLiteral(" cần nén"));
+        parts << span(palette::_C_BAD, bold_count(to_compress + c.signed_files) + QStringLiteral(" cần nén"));
     if (c.signed_files > 0)
         parts << bold_count(c.signed_files) + QStringLiteral(" có chữ ký số");
     if (c.invalid > 0)
@@ -324,11 +325,11 @@ RowCells row_cells(const CompressionFileInfo &info, const CompressionRules &rule
     file.align = CellAlign::Center;
     if (scan && !scan->valid) {
         file.text = QStringLiteral("-");
-        file.color = _C_MUTED;
+        file.color = palette::_C_MUTED;
     } else {
         const RuleCell rule = _file_rule_cell(current_size(info));
         file.text = rule.text;
-        file.color = rules.file_rule ? verdict_color(rule.verdict) : _C_MUTED;
+        file.color = rules.file_rule ? verdict_color(rule.verdict) : palette::_C_MUTED;
     }
     if (!rules.file_rule)
         file.tooltip = file_rule_untick_tip();
@@ -338,7 +339,7 @@ RowCells row_cells(const CompressionFileInfo &info, const CompressionRules &rule
     const PageDetails *report = current_report(info);
     const RuleCell rule = _page_rule_cell(report);
     page.text = rule.text;
-    page.color = !rules.page_rule && rule.verdict ? _C_MUTED : verdict_color(rule.verdict);
+    page.color = !rules.page_rule && rule.verdict ? palette::_C_MUTED : verdict_color(rule.verdict);
     if (report && !report->over_pages.empty()) {
         QStringList over;
         for (int p : report->over_pages)
@@ -352,12 +353,12 @@ RowCells row_cells(const CompressionFileInfo &info, const CompressionRules &rule
     if (is_compressed(info)) {
         after.text = format_bytes(info.result->final_sz) + QStringLiteral("  (") + info.result->ratio_str +
                      QStringLiteral(")");
-        after.color = _C_OK;
+        after.color = palette::_C_OK;
         after.align = CellAlign::Right;
         after.tooltip = info.result->output_path;
     } else {
         after.text = QStringLiteral("—");
-        after.color = _C_MUTED;
+        after.color = palette::_C_MUTED;
         after.align = CellAlign::Center;
     }
 
@@ -436,9 +437,9 @@ InspectorView inspector_view(const CompressionFileInfo *info)
     const long long heaviest_page = heaviest == report->page_sizes.end() ? 1 : heaviest - report->page_sizes.begin() + 1;
     const QString line2 =
         report->has_over_page
-            ? span(_C_BAD, bold_count(static_cast<int>(report->over_pages.size())) + QStringLiteral(" trang vượt ") +
+            ? span(palette::_C_BAD, bold_count(static_cast<int>(report->over_pages.size())) + QStringLiteral(" trang vượt ") +
                                PAGE_LIMIT_TEXT)
-            : span(_C_OK, QStringLiteral("Mọi trang đều ≤ ") + PAGE_LIMIT_TEXT);
+            : span(palette::_C_OK, QStringLiteral("Mọi trang đều ≤ ") + PAGE_LIMIT_TEXT);
     return {report->page_sizes, name + suffix + QStringLiteral("<br>%1 trang · ").arg(report->total_pages) + line2 +
                                     QStringLiteral("<br>Nặng nhất: trang %1 (%2)")
                                         .arg(heaviest_page)

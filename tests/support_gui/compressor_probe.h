@@ -39,7 +39,7 @@ public:
     UserActivityLogger *logger() const { return d_.logger; }
     const CompressionFileList &files() const { return d_.batch_files_info; }
     const CompressionFileList &other_files() const { return d_.branch_non_pdf_files; }
-    const std::vector<UndoBackupItem> &undo_backups() const { return d_.undo_backups; }
+    const std::vector<UndoBackupItem> &undo_backups() const { return d_.undo_backups.items(); }
     BatchScanWorker *batch_scan_worker() const { return d_.batch_scan_worker.data(); }
     bool scanning() const { return d_._scanning; }
     bool allow_signature_removal() const { return d_._allow_signature_removal; }

@@ -5,6 +5,7 @@
 
 #include "pdf/sizing/size_records.h"
 #include "ui/compressor/compressor_view.h"
+#include "ui/compressor/undo_backups.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -65,7 +66,7 @@ private:
     QPointer<BatchScanWorker> batch_scan_worker;
     QPointer<CompressorScanWorker> _active_scan;
     bool _scanning = false;
-    std::vector<UndoBackupItem> undo_backups;
+    UndoBackups undo_backups;
     bool _allow_signature_removal = false;
     std::vector<int> _job_rows;
 

@@ -128,7 +128,7 @@ bool CompressionLevel::is_auto() const
     return true;
 }
 
-int _parse_compression_level(const CompressionLevel &level)
+int sizing::_parse_compression_level(const CompressionLevel &level)
 {
     if (level.has_int())
         return level.int_value() >= 1 && level.int_value() <= 3 ? level.int_value() : 2;
@@ -459,7 +459,7 @@ CompressResult compress_pdf_file(const QString &input_path, const QString &outpu
     fsafe::check(fsafe::check_regular_or_missing(req.output), QStringLiteral("Không ghi được tệp"), req.output);
     req.fresh_name = options.ensure_unique;
     if (!options.compression_level.is_auto()) {
-        req.level = _parse_compression_level(options.compression_level);
+        req.level = sizing::_parse_compression_level(options.compression_level);
         return compress_once(req);
     }
     CompressResult result;

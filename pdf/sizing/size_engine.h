@@ -63,8 +63,10 @@ private:
     QString text_;
 };
 
+namespace sizing {
 // 1, 2 or 3.
 int _parse_compression_level(const CompressionLevel &level);
+}  // namespace sizing
 
 // Why a compression gave no result: the input cannot be read whole (missing,
 // not a file, damaged), it is signed, no result met the limits, or a result

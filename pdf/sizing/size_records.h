@@ -20,6 +20,26 @@ struct PdfScanReport {
 
 enum class CompressionOutcome { compressed, kept_ok, signed_skipped, failed, restored };
 
+// What a run says of one PDF; the dialog words and colours it.
+enum class CompressionStatus {
+    none,               // nothing of its own: the row's scanned state shows
+    compressed,         // compressed, meets the rules
+    compressed_resign,  // the same, its signature removed
+    kept,               // folder run: met the rules already, left as it is
+    signed_kept,        // folder run: signed, not compressed
+    copied,             // branch run: met the rules already, copied
+    signed_copied,      // branch run: signed, copied as it is
+    same_size,          // branch run: compressed to its own size
+    same_size_resign,   // the same, its signature removed
+    grew,               // branch run: the result is larger
+    restored,           // put back by an undo
+    failed,             // could not be compressed to the rules
+    no_backup,          // no undo backup: the source stays as it was
+    not_saved,          // the result could not be written: the source stays
+    not_copied,         // branch run: the copy failed
+    file_error,         // its handling threw
+};
+
 // A source replaced in place and where its original bytes wait for an undo.
 struct UndoBackupItem {
     QString original;
@@ -41,8 +61,7 @@ struct CompressionRowResult {
     std::optional<PageDetails> page_details;
     std::int64_t final_sz = 0;
     QString ratio_str;
-    QString st_str;
-    QString st_color;
+    CompressionStatus status = CompressionStatus::none;
     QString error;                          // why a failed file failed, when known
     std::optional<UndoBackupItem> backup_item;
     QString output_path;

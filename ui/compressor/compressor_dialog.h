@@ -4,7 +4,8 @@
 // what needs it, undo an in-place run before closing.
 
 #include "pdf/sizing/size_records.h"
-#include "pdf/sizing/size_view.h"
+#include "ui/compressor/compressor_view.h"
+#include "ui/compressor/undo_backups.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -38,6 +39,26 @@ public:
     explicit PdfCompressorDialog(UserActivityLogger *logger = nullptr, QWidget *parent = nullptr);
     ~PdfCompressorDialog() override;
 
+    // The user's actions.
+    void browse_single_pdf();
+    void browse_batch_folder();
+    void browse_branch_folder();
+    void scan_batch_folder();
+    void scan_branch_folder();
+    void execute_compression();
+    void execute_signed_compression();
+    void execute_branch_copy_compression(int auto_close_delay_ms = 1500);
+    void perform_undo();
+    void cleanup_backups();
+    void reject() override;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    friend class CompressorDialogProbe;   // the tests' view of the state below
+
     UserActivityLogger *logger;
     CompressionFileList batch_files_info;
     CompressionFileList branch_non_pdf_files;
@@ -45,26 +66,13 @@ public:
     QPointer<BatchScanWorker> batch_scan_worker;
     QPointer<CompressorScanWorker> _active_scan;
     bool _scanning = false;
-    std::vector<UndoBackupItem> undo_backups;
+    UndoBackups undo_backups;
     bool _allow_signature_removal = false;
     std::vector<int> _job_rows;
 
     CompressorMode _mode() const;
     CompressionRules _rules() const;
-
-    // The user's actions.
-    void browse_single_pdf();
-    void browse_batch_folder();
-    void browse_branch_folder();
-    void scan_batch_folder();
-    void scan_branch_folder();
     void _populate_single_file(const QString &path);
-    void execute_compression();
-    void execute_signed_compression();
-    void execute_branch_copy_compression(int auto_close_delay_ms = 1500);
-    void perform_undo();
-    void cleanup_backups();
-    void reject() override;
 
     // Derived view.
     void _render_row(int idx);
@@ -109,11 +117,6 @@ public:
     QPushButton *btn_signed = nullptr;
     QPushButton *btn_compress = nullptr;
 
-protected:
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-
-private:
     // Layout.
     void _size_to_screen();
     void _build();

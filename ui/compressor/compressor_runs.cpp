@@ -2,7 +2,7 @@
 
 #include "base/diagnostics.h"
 #include "pdf/sizing/size_run.h"
-#include "pdf/sizing/size_texts.h"
+#include "ui/compressor/compressor_texts.h"
 #include "services/user_prefs_activity.h"
 #include "ui/compressor/compressor_dialog.h"
 #include "ui/compressor/compressor_workers.h"
@@ -42,9 +42,8 @@ void PdfCompressorDialog::_disable_run_buttons()
 
 void PdfCompressorDialog::_retire_undo_backups()
 {
-    // Undo no longer offers them, and no question counts them: their files stay
-    // in the backup folder.
-    undo_backups.clear();
+    // Undo no longer offers them, and no question counts them.
+    undo_backups.retire();
     btn_undo->setEnabled(false);
 }
 
@@ -204,7 +203,7 @@ void PdfCompressorDialog::_on_batch_file_compressed(int job_index, const Compres
     if (result.backup_item) {
         UndoBackupItem item = *result.backup_item;
         item.row = row;
-        undo_backups.push_back(item);
+        undo_backups.add(item);
     }
     batch_files_info[static_cast<std::size_t>(row)].result = result;
     _render_row(row);
@@ -272,27 +271,15 @@ void PdfCompressorDialog::perform_undo()
                                           QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    int restored = 0;
-    for (const UndoBackupItem &item : undo_backups) {
-        if (!QFileInfo::exists(item.backup))
-            continue;
-        if (const fsafe::Result r = restore_backup(item); !r) {
-            print_diagnostic(QStringLiteral("Lỗi hoàn tác %1: %2").arg(item.original, r.error));
-            print_diagnostic(QStringLiteral("Bản gốc vẫn được giữ tại: ") + item.backup);
-            continue;
-        }
-        ++restored;
-        if (item.row >= 0 && item.row < static_cast<int>(batch_files_info.size())) {
-            CompressionRowResult result;
-            result.outcome = CompressionOutcome::restored;
-            result.st_str = status_text::RESTORED;
-            result.st_color = _C_INFO;
-            batch_files_info[static_cast<std::size_t>(item.row)].result = result;
-            _render_row(item.row);
-        }
-    }
-    // A backup that could not be put back stays where it is: it holds the only original.
-    undo_backups.clear();
+    const int restored = undo_backups.restore_all([this](int row) {
+        if (row < 0 || row >= static_cast<int>(batch_files_info.size()))
+            return;
+        CompressionRowResult result;
+        result.outcome = CompressionOutcome::restored;
+        result.status = CompressionStatus::restored;
+        batch_files_info[static_cast<std::size_t>(row)].result = result;
+        _render_row(row);
+    });
     btn_undo->setEnabled(false);
     _refresh_view();
     _on_table_selection_changed();
@@ -317,9 +304,7 @@ bool PdfCompressorDialog::_confirm_close()
 
 void PdfCompressorDialog::cleanup_backups()
 {
-    for (const UndoBackupItem &item : undo_backups)
-        QFile::remove(item.backup);
-    undo_backups.clear();
+    undo_backups.discard();
     btn_undo->setEnabled(false);
 }
 

@@ -2,7 +2,7 @@
 // The size-reduction tool's look: the dialog's style sheet, the banner kinds
 // and the rule badges.
 
-#include "pdf/sizing/size_view.h"
+#include "ui/compressor/compressor_view.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "pdf/sizing/size_scan.h"
 #include "base/native_names.h"
-#include "pdf/sizing/size_texts.h"
+#include "ui/compressor/compressor_texts.h"
 #include "ui/services/exception_hook.h"
 
 namespace {
@@ -142,7 +142,7 @@ BatchFolderCompressWorker::BatchFolderCompressWorker(QString folder, QString out
 {
 }
 
-QString BatchFolderCompressWorker::_fail_text() const { return status_text::FAILED; }
+QString BatchFolderCompressWorker::_fail_text() const { return status_word(CompressionStatus::failed).text; }
 
 void BatchFolderCompressWorker::run()
 {

@@ -1,6 +1,6 @@
 #include "ui/compressor/page_size_chart.h"
 
-#include "pdf/sizing/size_texts.h"
+#include "ui/compressor/compressor_texts.h"
 #include "pdf/sizing/size_engine.h"
 
 #include <QMouseEvent>
@@ -66,7 +66,7 @@ void PageSizeChart::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (sizes.empty()) {
-        p.setPen(QColor(_C_MUTED));
+        p.setPen(QColor(palette::_C_MUTED));
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Chọn một file trong bảng để xem dung lượng từng trang"));
         return;
     }
@@ -80,7 +80,7 @@ void PageSizeChart::paintEvent(QPaintEvent *)
     }
 
     const double y = _limit_y();
-    QPen dashed{QColor(_C_WARN)};
+    QPen dashed{QColor(palette::_C_WARN)};
     dashed.setStyle(Qt::DashLine);
     p.setPen(dashed);
     p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
@@ -89,7 +89,7 @@ void PageSizeChart::paintEvent(QPaintEvent *)
     p.setPen(QColor("#CBD5E1"));
     p.drawLine(plot.bottomLeft(), plot.bottomRight());
 
-    p.setPen(QColor(_C_MUTED));
+    p.setPen(QColor(palette::_C_MUTED));
     p.drawText(QRectF(plot.left(), plot.bottom() + 3, 80, 15), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Trang 1"));
     if (sizes.size() >= 2)

@@ -1,6 +1,6 @@
 #include "ui/compressor/progress_window.h"
 
-#include "pdf/sizing/size_texts.h"
+#include "ui/compressor/compressor_texts.h"
 #include "pdf/sizing/size_engine.h"
 #include "ui/compressor/compressor_workers.h"
 #include "ui/services/prompts.h"

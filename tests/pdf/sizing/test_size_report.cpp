@@ -39,7 +39,7 @@ TEST(ComplianceLevels, ParsingAndAutomatic)
         {"level_3", 3},   {" Strong ", 3}, {"75", 3},       {"75%", 3},      {"2", 2},        {"medium", 2},
         {"AUTO", 2},      {"", 2},        {"50%", 2}};
     for (const auto &[level, expected] : table)
-        EXPECT_EQ(_parse_compression_level(level), expected) << level.text().toStdString() << level.int_value();
+        EXPECT_EQ(sizing::_parse_compression_level(level), expected) << level.text().toStdString() << level.int_value();
 
     EXPECT_TRUE(CompressionLevel().is_auto());
     EXPECT_TRUE(CompressionLevel(0).is_auto());

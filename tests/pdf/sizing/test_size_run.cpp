@@ -4,8 +4,7 @@
 
 #include "pdf/sizing/size_run.h"
 #include "pdf/sizing/size_scan.h"
-#include "pdf/sizing/size_texts.h"
-#include "pdf/sizing/size_view.h"
+#include "pdf/sizing/size_ratio.h"
 #include "support/compressor_fixtures.h"
 #include "support/helpers.h"
 
@@ -110,7 +109,7 @@ TEST(BatchCompression, InPlaceWithUndoBackups)
         const QString source = job.files[static_cast<std::size_t>(i)].file_path;
         EXPECT_EQ(r.outcome, CompressionOutcome::compressed);
         EXPECT_TRUE(r.ok);
-        EXPECT_EQ(r.st_str, status_text::COMPRESSED);
+        EXPECT_EQ(r.status, CompressionStatus::compressed);
         EXPECT_EQ(r.output_path, source);
         EXPECT_EQ(r.final_sz, QFileInfo(source).size());
         EXPECT_EQ(r.ratio_str, size_change_text(job.files[static_cast<std::size_t>(i)].orig_size, r.final_sz));
@@ -127,7 +126,7 @@ TEST(BatchCompression, InPlaceWithUndoBackups)
         EXPECT_EQ(mode_of(r.backup_item->backup), 0600);
     }
     EXPECT_EQ(rec.results[2].outcome, CompressionOutcome::kept_ok);
-    EXPECT_EQ(rec.results[2].st_str, status_text::BATCH_KEPT);
+    EXPECT_EQ(rec.results[2].status, CompressionStatus::kept);
     EXPECT_FALSE(rec.results[2].backup_item);
     EXPECT_EQ(mode_of(job.backup_folder), 0700);
     EXPECT_EQ(testutil::list_dir(folder), (QStringList{"big.pdf", "ok.pdf", "over.pdf"}));
@@ -166,12 +165,11 @@ TEST(BatchCompression, NewFilesTakeFreeNamesAndSignedFilesWaitForPermission)
     CompressionRunSummary s = run_batch_compression(job, rec.events());
     EXPECT_EQ(rec.results[0].output_path, dir.filePath("LyLich_DaNen_001.pdf"));
     expect_compliant(dir.filePath("LyLich_DaNen_001.pdf"));
-    // The save hint's example is the name the run wrote.
-    EXPECT_TRUE(save_hint(CompressorMode::batch, false, "").contains("(vd: LyLich.pdf ➔ LyLich_DaNen_001.pdf)"));
+    // The save hint's example (see the view's tests) is the name the run wrote.
     EXPECT_FALSE(rec.results[0].backup_item);
     EXPECT_EQ(rec.results[1].outcome, CompressionOutcome::signed_skipped);
     EXPECT_TRUE(rec.results[1].is_signed_skipped);
-    EXPECT_EQ(rec.results[1].st_str, status_text::BATCH_SIGNED);
+    EXPECT_EQ(rec.results[1].status, CompressionStatus::signed_kept);
     EXPECT_EQ(rec.results[1].ratio_str, "-");
     EXPECT_EQ(rec.stats.back()[1], 2);   // a skipped file counts as done
     EXPECT_EQ(s.skipped_signed_count, 1);
@@ -187,7 +185,7 @@ TEST(BatchCompression, NewFilesTakeFreeNamesAndSignedFilesWaitForPermission)
     s = run_batch_compression(job, signed_run.events());
     const CompressionRowResult &r = signed_run.results[0];
     EXPECT_EQ(r.outcome, CompressionOutcome::compressed);
-    EXPECT_EQ(r.st_str, status_text::COMPRESSED_RESIGN);
+    EXPECT_EQ(r.status, CompressionStatus::compressed_resign);
     EXPECT_EQ(r.output_path, dir.filePath("ky_CanKyLai_001.pdf"));
     EXPECT_FALSE(r.backup_item);
     EXPECT_FALSE(_has_signature_field(r.output_path));
@@ -213,7 +211,7 @@ TEST(BatchCompression, NoSourceIsReplacedWithoutItsBackup)
     Recorder rec;
     CompressionRunSummary s = run_batch_compression(job, rec.events());
     EXPECT_EQ(rec.results[0].outcome, CompressionOutcome::failed);
-    EXPECT_EQ(rec.results[0].st_str, status_text::NO_BACKUP);
+    EXPECT_EQ(rec.results[0].status, CompressionStatus::no_backup);
     EXPECT_FALSE(rec.results[0].error.isEmpty());
     EXPECT_EQ(s.failed_count, 1);
     EXPECT_EQ(s.success_count, 0);
@@ -255,7 +253,7 @@ TEST(BatchCompression, AFailingFileDoesNotEndTheRunAndCancelEndsItBetweenFiles)
     };
     CompressionRunSummary s = run_batch_compression(job, rec.events());
     EXPECT_EQ(rec.results[0].outcome, CompressionOutcome::failed);
-    EXPECT_EQ(rec.results[0].st_str, status_text::FILE_ERROR);
+    EXPECT_EQ(rec.results[0].status, CompressionStatus::file_error);
     EXPECT_EQ(rec.results[1].outcome, CompressionOutcome::compressed);
     EXPECT_EQ(s.failed_count, 1);
     EXPECT_EQ(s.success_count, 1);
@@ -338,12 +336,12 @@ TEST(BranchCompression, CopiesTheWholeTreeAndNeverWritesTheSource)
 
     const CompressionRowResult &compressed = b.result_of(rec, "A/01.pdf");
     EXPECT_EQ(compressed.outcome, CompressionOutcome::compressed);
-    EXPECT_EQ(compressed.st_str, status_text::COMPRESSED);
+    EXPECT_EQ(compressed.status, CompressionStatus::compressed);
     EXPECT_TRUE(compressed.valid);
     EXPECT_EQ(b.result_of(rec, "B/02.pdf").outcome, CompressionOutcome::kept_ok);
-    EXPECT_EQ(b.result_of(rec, "B/02.pdf").st_str, status_text::BRANCH_KEPT);
+    EXPECT_EQ(b.result_of(rec, "B/02.pdf").status, CompressionStatus::copied);
     EXPECT_EQ(b.result_of(rec, "B/ky.pdf").outcome, CompressionOutcome::signed_skipped);
-    EXPECT_EQ(b.result_of(rec, "B/ky.pdf").st_str, status_text::BRANCH_SIGNED);
+    EXPECT_EQ(b.result_of(rec, "B/ky.pdf").status, CompressionStatus::signed_copied);
     for (const auto &[i, r] : rec.results)
         EXPECT_EQ(r.row, i);
 
@@ -364,7 +362,7 @@ TEST(BranchCompression, CopiesTheWholeTreeAndNeverWritesTheSource)
     EXPECT_TRUE(QFileInfo::exists(b.job.target_root + "/B/ky_CanKyLai.pdf"));
     EXPECT_FALSE(QFileInfo::exists(b.job.target_root + "/B/ky.pdf"));
     EXPECT_FALSE(_has_signature_field(b.job.target_root + "/B/ky_CanKyLai.pdf"));
-    EXPECT_EQ(b.result_of(strip, "B/ky.pdf").st_str, status_text::COMPRESSED_RESIGN);
+    EXPECT_EQ(b.result_of(strip, "B/ky.pdf").status, CompressionStatus::compressed_resign);
     ASSERT_TRUE(run_branch_copy_compression(b.job, Recorder().events()).summary);
     EXPECT_TRUE(QFileInfo::exists(b.job.target_root + "/B/ky_CanKyLai_001.pdf"));
     EXPECT_EQ(testutil::snapshot_tree(b.src), before);
@@ -408,7 +406,7 @@ TEST(BranchCompression, CopyFailuresAreFailures)
     EXPECT_EQ(b.result_of(rec, "A/01.pdf").outcome, CompressionOutcome::compressed);
     for (const char *rel : {"B/02.pdf", "B/ky.pdf"}) {
         EXPECT_EQ(b.result_of(rec, rel).outcome, CompressionOutcome::failed) << rel;
-        EXPECT_EQ(b.result_of(rec, rel).st_str, status_text::NOT_COPIED) << rel;
+        EXPECT_EQ(b.result_of(rec, rel).status, CompressionStatus::not_copied) << rel;
     }
     EXPECT_EQ(out.summary->success_count, 1);
     EXPECT_EQ(out.summary->skipped_signed_count, 0);
@@ -501,36 +499,6 @@ TEST(Compression, AStopDuringTheLastFileCompletesTheRun)
     }
 }
 
-// The save hint names the folder the branch copy goes to, also when the branch
-// path goes through a link.
-TEST(BranchCompression, SaveHintNamesTheFolderTheCopyGoesTo)
-{
-    QTemporaryDir dir;
-    const QString real = QFileInfo(dir.path()).canonicalFilePath() + "/Chi bo that";
-    QDir().mkpath(real);
-    QDir().mkpath(dir.filePath("links"));
-    ASSERT_TRUE(QFile::link(real, dir.filePath("Loi tat")));
-    ASSERT_TRUE(QFile::link(real, dir.filePath("links/Loi tat")));
-    const struct {
-        QString typed;
-        QString shown;
-    } cases[] = {
-        {real + "/", "Chi bo that_1MB"},
-        {dir.filePath("Loi tat"), "Chi bo that_1MB"},                 // a link beside its folder
-        {dir.filePath("links/Loi tat"), real + "_1MB"},               // a link elsewhere: the whole path
-        {dir.filePath("missing"), "missing_1MB"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.typed.toStdString());
-        EXPECT_TRUE(save_hint(CompressorMode::branch, false, c.typed).contains("<b>" + c.shown.toHtmlEscaped() + "</b>"))
-            << save_hint(CompressorMode::branch, false, c.typed).toStdString();
-        const BranchTarget target = derive_branch_target(c.typed);
-        if (target.ok()) {
-            EXPECT_EQ(target.target, real + "_1MB");
-        }
-    }
-}
-
 TEST(BranchCompression, TargetsThatCannotTakeTheCopy)
 {
     QTemporaryDir dir;
@@ -564,6 +532,19 @@ TEST(BranchCompression, TargetsThatCannotTakeTheCopy)
     QFile::remove(real + "_1MB");
     testutil::write_file(real + "_1MB", std::string("a file"));
     EXPECT_FALSE(derive_branch_target(src).ok());
+}
+
+// The size changes a run prints.
+TEST(CompressionTexts, SizeChanges)
+{
+    EXPECT_EQ(size_change_text(25 * 1048576LL, 12 * 1048576LL), "-52.0%");
+    EXPECT_EQ(size_change_text(100, 103), "+3.0%");
+    EXPECT_EQ(size_change_text(0, 0), "-0.0%");
+    EXPECT_EQ(size_change_text(1000, 1000), "-0.0%");
+    EXPECT_EQ(size_change_text(1000, 875), "-12.5%");   // rounds like printf
+    EXPECT_EQ(file_change_text(1000, 1000), "0.0%");
+    EXPECT_EQ(file_change_text(0, 50), "0.0%");
+    EXPECT_EQ(file_change_text(200, 100), "-50.0%");
 }
 
 }  // namespace

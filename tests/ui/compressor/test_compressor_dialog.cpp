@@ -2,12 +2,13 @@
 // folder run in place with undo, new files, signed files, the branch copy,
 // closing, stale scans and drag and drop.
 
-#include "pdf/sizing/size_texts.h"
 #include "services/user_prefs_activity.h"
 #include "support/compressor_fixtures.h"
+#include "support_gui/compressor_probe.h"
 #include "support_gui/gui_helpers.h"
 #include "support_gui/text_clipping.h"
 #include "ui/compressor/compressor_dialog.h"
+#include "ui/compressor/compressor_texts.h"
 #include "ui/compressor/compressor_workers.h"
 #include "ui/compressor/progress_window.h"
 #include "ui/services/theme.h"
@@ -79,30 +80,33 @@ protected:
 
     bool idle()
     {
-        return guitest::wait_until([&] { return !derive_view(dlg->batch_files_info, 0, dlg->_rules(), dlg->_mode(), dlg->_scanning).busy; }, 30000);
+        return guitest::wait_until(
+            [&] { return !derive_view(probe().files(), 0, probe().rules(), probe().mode(), probe().scanning()).busy; },
+            30000);
     }
 
     void scan_folder(const QString &folder)
     {
-        dlg->btn_mode_batch->setChecked(true);
-        dlg->txt_batch_folder->setText(folder);
+        probe().btn_mode_batch()->setChecked(true);
+        probe().txt_batch_folder()->setText(folder);
         dlg->scan_batch_folder();
         ASSERT_TRUE(idle());
     }
 
     QString cell(int row, int col) const
     {
-        const QTableWidgetItem *item = dlg->table->item(row, col);
+        const QTableWidgetItem *item = probe().table()->item(row, col);
         return item ? item->text() : QStringLiteral("<none>");
     }
     int row_of(const QString &name) const
     {
-        for (int r = 0; r < dlg->table->rowCount(); ++r)
+        for (int r = 0; r < probe().table()->rowCount(); ++r)
             if (cell(r, COL_NAME) == name)
                 return r;
         return -1;
     }
     QString backups() const { return temp_.filePath("Velmoran_Backups"); }
+    CompressorDialogProbe probe() const { return CompressorDialogProbe(*dlg); }
 
     TempHome home;
     ScriptedPrompts prompts;
@@ -122,31 +126,31 @@ TEST_F(CompressorDialogTest, OpensInSingleModeWithBothRules)
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(dlg->width(), std::max(960, std::min(1180, area.width() - 40)));
     EXPECT_EQ(dlg->height(), std::max(600, std::min(900, area.height() - 40)));
-    EXPECT_EQ(dlg->_mode(), CompressorMode::single);
-    EXPECT_TRUE(dlg->chk_rule_file->isChecked());
-    EXPECT_TRUE(dlg->chk_rule_page->isChecked());
-    EXPECT_EQ(dlg->lbl_status->text(), "Chọn một file PDF (hoặc kéo thả vào cửa sổ) để kiểm tra dung lượng.");
-    EXPECT_FALSE(dlg->btn_compress->isEnabled());
-    EXPECT_FALSE(dlg->btn_undo->isEnabled());
-    EXPECT_FALSE(dlg->btn_signed->isVisible());
-    EXPECT_EQ(dlg->lbl_rule_file->text(), "Chưa có file");
+    EXPECT_EQ(probe().mode(), CompressorMode::single);
+    EXPECT_TRUE(probe().chk_rule_file()->isChecked());
+    EXPECT_TRUE(probe().chk_rule_page()->isChecked());
+    EXPECT_EQ(probe().lbl_status()->text(), "Chọn một file PDF (hoặc kéo thả vào cửa sổ) để kiểm tra dung lượng.");
+    EXPECT_FALSE(probe().btn_compress()->isEnabled());
+    EXPECT_FALSE(probe().btn_undo()->isEnabled());
+    EXPECT_FALSE(probe().btn_signed()->isVisible());
+    EXPECT_EQ(probe().lbl_rule_file()->text(), "Chưa có file");
     EXPECT_TRUE(dlg->acceptDrops());
     // Every header shows its whole text in the bold header font ("Số trang" was cut at 72 pixels).
-    QHeaderView *header = dlg->table->horizontalHeader();
+    QHeaderView *header = probe().table()->horizontalHeader();
     QFont bold = header->font();
     bold.setBold(true);
     for (int c = COL_PAGES; c <= COL_STATUS; ++c) {
-        const QString text = dlg->table->horizontalHeaderItem(c)->text();
-        EXPECT_GE(dlg->table->columnWidth(c), QFontMetrics(bold).horizontalAdvance(text) + 16) << text.toStdString();
+        const QString text = probe().table()->horizontalHeaderItem(c)->text();
+        EXPECT_GE(probe().table()->columnWidth(c), QFontMetrics(bold).horizontalAdvance(text) + 16) << text.toStdString();
     }
 
     // Entering branch mode unticks and hides the overwrite box; the hint names the sibling.
-    dlg->chk_overwrite->setChecked(true);
-    dlg->btn_mode_branch->setChecked(true);
-    EXPECT_FALSE(dlg->chk_overwrite->isChecked());
-    EXPECT_FALSE(dlg->chk_overwrite->isVisible());
-    EXPECT_TRUE(dlg->lbl_save_hint->text().contains("&lt;tên Chi bộ&gt;_1MB"));
-    EXPECT_EQ(dlg->lbl_status->text(), "Chọn thư mục Chi bộ để kiểm tra toàn bộ hồ sơ Đảng viên.");
+    probe().chk_overwrite()->setChecked(true);
+    probe().btn_mode_branch()->setChecked(true);
+    EXPECT_FALSE(probe().chk_overwrite()->isChecked());
+    EXPECT_FALSE(probe().chk_overwrite()->isVisible());
+    EXPECT_TRUE(probe().lbl_save_hint()->text().contains("&lt;tên Chi bộ&gt;_1MB"));
+    EXPECT_EQ(probe().lbl_status()->text(), "Chọn thư mục Chi bộ để kiểm tra toàn bộ hồ sơ Đảng viên.");
 }
 
 TEST_F(CompressorDialogTest, FolderScanJudgesEveryFileAndTheRules)
@@ -160,43 +164,43 @@ TEST_F(CompressorDialogTest, FolderScanJudgesEveryFileAndTheRules)
     compressor_fixture::write(folder + "/sub/deep.pdf", Kind::PageOver);
     scan_folder(folder);
 
-    ASSERT_EQ(dlg->table->rowCount(), 5);
+    ASSERT_EQ(probe().table()->rowCount(), 5);
     EXPECT_EQ(cell(row_of("ok.pdf"), COL_STATUS), "✅ Đạt yêu cầu");
     EXPECT_EQ(cell(row_of("big.pdf"), COL_STATUS), "Cần nén · file trên 20 MB");
     EXPECT_EQ(cell(row_of("over.pdf"), COL_STATUS), "Cần nén · có trang trên 1 MB");
     EXPECT_EQ(cell(row_of("ky.pdf"), COL_STATUS), "🔏 Cần nén · có chữ ký số");
     EXPECT_EQ(cell(row_of("<b>hong&amp.pdf"), COL_STATUS), "⚠️ Không đọc được file");
     EXPECT_EQ(cell(row_of("over.pdf"), COL_PAGES), "2");
-    EXPECT_EQ(dlg->btn_compress->text(), "⚡  Nén 2 file chưa đạt");
-    EXPECT_TRUE(dlg->btn_compress->isEnabled());
-    EXPECT_TRUE(dlg->btn_signed->isVisible());
-    EXPECT_EQ(dlg->btn_signed->text(), "🔏  Gỡ chữ ký số && nén 1 file");
-    EXPECT_EQ(dlg->lbl_rule_file->text(), "❌ 1 file chưa đạt");
-    EXPECT_EQ(dlg->lbl_rule_page->text(), "❌ 2 file chưa đạt");
-    EXPECT_TRUE(dlg->lbl_status->text().startsWith("Có <b>3</b> file chưa đạt yêu cầu"));
+    EXPECT_EQ(probe().btn_compress()->text(), "⚡  Nén 2 file chưa đạt");
+    EXPECT_TRUE(probe().btn_compress()->isEnabled());
+    EXPECT_TRUE(probe().btn_signed()->isVisible());
+    EXPECT_EQ(probe().btn_signed()->text(), "🔏  Gỡ chữ ký số && nén 1 file");
+    EXPECT_EQ(probe().lbl_rule_file()->text(), "❌ 1 file chưa đạt");
+    EXPECT_EQ(probe().lbl_rule_page()->text(), "❌ 2 file chưa đạt");
+    EXPECT_TRUE(probe().lbl_status()->text().startsWith("Có <b>3</b> file chưa đạt yêu cầu"));
 
     // The first file that needs work is selected; the inspector shows its pages.
-    const int current = dlg->table->currentRow();
+    const int current = probe().table()->currentRow();
     ASSERT_GE(current, 0);
-    const FileState state = _file_state(dlg->batch_files_info[static_cast<std::size_t>(current)], dlg->_rules());
+    const FileState state = _file_state(probe().files()[static_cast<std::size_t>(current)], probe().rules());
     EXPECT_TRUE(state == FileState::Need || state == FileState::Signed);
-    dlg->table->selectRow(row_of("<b>hong&amp.pdf"));
-    EXPECT_TRUE(dlg->lbl_inspector->text().startsWith("<b>&lt;b&gt;hong&amp;amp.pdf</b><br>Không đọc được file: "));
+    probe().table()->selectRow(row_of("<b>hong&amp.pdf"));
+    EXPECT_TRUE(probe().lbl_inspector()->text().startsWith("<b>&lt;b&gt;hong&amp;amp.pdf</b><br>Không đọc được file: "));
 
     // Only the file rule: the page-over file is fine now, its page cell muted.
-    dlg->chk_rule_page->setChecked(false);
+    probe().chk_rule_page()->setChecked(false);
     EXPECT_EQ(cell(row_of("over.pdf"), COL_STATUS), "✅ Đạt yêu cầu");
-    EXPECT_EQ(dlg->btn_compress->text(), "⚡  Nén 1 file chưa đạt");
-    EXPECT_EQ(dlg->lbl_rule_page->text(), "Không áp dụng");
-    dlg->chk_rule_file->setChecked(false);
-    EXPECT_EQ(dlg->btn_compress->text(), "Hãy tick ít nhất 1 yêu cầu");
-    EXPECT_FALSE(dlg->btn_signed->isVisible());
+    EXPECT_EQ(probe().btn_compress()->text(), "⚡  Nén 1 file chưa đạt");
+    EXPECT_EQ(probe().lbl_rule_page()->text(), "Không áp dụng");
+    probe().chk_rule_file()->setChecked(false);
+    EXPECT_EQ(probe().btn_compress()->text(), "Hãy tick ít nhất 1 yêu cầu");
+    EXPECT_FALSE(probe().btn_signed()->isVisible());
 
     // The whole tree.
-    dlg->chk_rule_file->setChecked(true);
-    dlg->chk_recursive->setChecked(true);
+    probe().chk_rule_file()->setChecked(true);
+    probe().chk_recursive()->setChecked(true);
     ASSERT_TRUE(idle());
-    EXPECT_EQ(dlg->table->rowCount(), 6);
+    EXPECT_EQ(probe().table()->rowCount(), 6);
     EXPECT_GE(row_of("sub/deep.pdf"), 0);
 }
 
@@ -209,25 +213,25 @@ TEST_F(CompressorDialogTest, InPlaceRunThenUndoGivesBackTheOriginals)
     compressor_fixture::write(folder + "/ky.pdf", Kind::Signed);
     const auto before = testutil::snapshot_tree(folder);
     scan_folder(folder);
-    dlg->chk_overwrite->setChecked(true);
+    probe().chk_overwrite()->setChecked(true);
 
     dlg->execute_compression();
     for (const char *name : {"big.pdf", "over.pdf"}) {
         const int row = row_of(name);
-        EXPECT_EQ(cell(row, COL_STATUS), status_text::COMPRESSED) << name;
+        EXPECT_EQ(cell(row, COL_STATUS), status_word(CompressionStatus::compressed).text) << name;
         EXPECT_TRUE(cell(row, COL_AFTER).contains("(-")) << name;
         EXPECT_TRUE(cell(row, COL_RULE_PAGE).startsWith("✅")) << name;
     }
     EXPECT_EQ(cell(row_of("ky.pdf"), COL_STATUS), "🔏 Cần nén · có chữ ký số");   // not handed over
     EXPECT_NE(testutil::read_file(folder + "/big.pdf"), before.at("big.pdf"));
     EXPECT_EQ(testutil::read_file(folder + "/ky.pdf"), before.at("ky.pdf"));
-    ASSERT_EQ(dlg->undo_backups.size(), 2u);
-    EXPECT_TRUE(dlg->btn_undo->isEnabled());
-    for (const UndoBackupItem &item : dlg->undo_backups) {
+    ASSERT_EQ(probe().undo_backups().size(), 2u);
+    EXPECT_TRUE(probe().btn_undo()->isEnabled());
+    for (const UndoBackupItem &item : probe().undo_backups()) {
         EXPECT_TRUE(item.backup.startsWith(backups() + "/"));
         EXPECT_EQ(cell(item.row, COL_NAME), QFileInfo(item.original).fileName());
     }
-    EXPECT_TRUE(dlg->lbl_status->text().startsWith("🎉 Đã nén đạt yêu cầu <b>2</b> file: "));
+    EXPECT_TRUE(probe().lbl_status()->text().startsWith("🎉 Đã nén đạt yêu cầu <b>2</b> file: "));
     ASSERT_FALSE(logger_->logs.empty());
     EXPECT_EQ(logger_->logs.front().event_type, ActivityType::BATCH_COMPRESS_PDF);
     EXPECT_EQ(logger_->logs.front().description, "Nén 2 tệp PDF chuẩn CSDL 4.0 tại: ho so");
@@ -237,11 +241,11 @@ TEST_F(CompressorDialogTest, InPlaceRunThenUndoGivesBackTheOriginals)
     EXPECT_EQ(prompts.messages.back().text, "Khôi phục 2 file gốc về như trước khi nén?");
     EXPECT_EQ(testutil::snapshot_tree(folder), before);
     EXPECT_EQ(cell(row_of("big.pdf"), COL_STATUS), "↩ Đã khôi phục file gốc");
-    EXPECT_EQ(dlg->table->item(row_of("big.pdf"), COL_STATUS)->foreground().color(), QColor(_C_INFO));
+    EXPECT_EQ(probe().table()->item(row_of("big.pdf"), COL_STATUS)->foreground().color(), QColor(palette::_C_INFO));
     EXPECT_TRUE(testutil::list_dir(backups()).isEmpty());
-    EXPECT_FALSE(dlg->btn_undo->isEnabled());
-    EXPECT_EQ(dlg->lbl_status->text(), "↩ Đã khôi phục 2 file gốc.");
-    EXPECT_EQ(dlg->btn_compress->text(), "⚡  Nén 2 file chưa đạt");
+    EXPECT_FALSE(probe().btn_undo()->isEnabled());
+    EXPECT_EQ(probe().lbl_status()->text(), "↩ Đã khôi phục 2 file gốc.");
+    EXPECT_EQ(probe().btn_compress()->text(), "⚡  Nén 2 file chưa đạt");
 
     // With the signature button: the signed file becomes a new unsigned copy; the next run skips it again.
     prompts.answer_standard(QMessageBox::Yes);
@@ -249,16 +253,16 @@ TEST_F(CompressorDialogTest, InPlaceRunThenUndoGivesBackTheOriginals)
     EXPECT_EQ(prompts.messages.back().title, "Gỡ chữ ký số để nén");
     EXPECT_TRUE(QFileInfo::exists(folder + "/ky_CanKyLai_001.pdf"));
     EXPECT_EQ(testutil::read_file(folder + "/ky.pdf"), before.at("ky.pdf"));
-    EXPECT_EQ(cell(row_of("ky.pdf"), COL_STATUS), status_text::COMPRESSED_RESIGN);
-    EXPECT_FALSE(dlg->_allow_signature_removal);
+    EXPECT_EQ(cell(row_of("ky.pdf"), COL_STATUS), status_word(CompressionStatus::compressed_resign).text);
+    EXPECT_FALSE(probe().allow_signature_removal());
 
     // Closing with backups asks; No keeps everything, Yes deletes them.
-    ASSERT_FALSE(dlg->undo_backups.empty());
+    ASSERT_FALSE(probe().undo_backups().empty());
     prompts.answer_standard(QMessageBox::No);
     dlg->reject();
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(prompts.messages.back().text, QString("Sau khi đóng sẽ không thể Hoàn tác %1 file đã ghi đè.\nVẫn đóng?")
-                                                .arg(dlg->undo_backups.size()));
+                                                .arg(probe().undo_backups().size()));
     EXPECT_FALSE(testutil::list_dir(backups()).isEmpty());
     prompts.answer_standard(QMessageBox::Yes);
     dlg->reject();
@@ -273,14 +277,14 @@ TEST_F(CompressorDialogTest, NewFilesBesideTheSourcesAndAStoppedRun)
     compressor_fixture::write(folder + "/Don.pdf", Kind::PageOver);
     const auto before = testutil::snapshot_tree(folder);
     scan_folder(folder);
-    ASSERT_FALSE(dlg->chk_overwrite->isChecked());
+    ASSERT_FALSE(probe().chk_overwrite()->isChecked());
     dlg->execute_compression();
     EXPECT_TRUE(QFileInfo::exists(folder + "/LyLich_DaNen_001.pdf"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/Don_DaNen_001.pdf"));
-    EXPECT_TRUE(dlg->lbl_save_hint->text().contains("LyLich.pdf ➔ LyLich_DaNen_001.pdf"));
+    EXPECT_TRUE(probe().lbl_save_hint()->text().contains("LyLich.pdf ➔ LyLich_DaNen_001.pdf"));
     EXPECT_EQ(testutil::snapshot_tree(folder).at("LyLich.pdf"), before.at("LyLich.pdf"));
-    EXPECT_TRUE(dlg->undo_backups.empty());
-    EXPECT_EQ(dlg->table->item(row_of("LyLich.pdf"), COL_AFTER)->toolTip(), folder + "/LyLich_DaNen_001.pdf");
+    EXPECT_TRUE(probe().undo_backups().empty());
+    EXPECT_EQ(probe().table()->item(row_of("LyLich.pdf"), COL_AFTER)->toolTip(), folder + "/LyLich_DaNen_001.pdf");
 
     // A run stopped part-way: the warning banner, no journal record. Enough files
     // that the stop lands before the last one even on a busy machine.
@@ -288,10 +292,10 @@ TEST_F(CompressorDialogTest, NewFilesBesideTheSourcesAndAStoppedRun)
     for (int i = 0; i < kStopFiles - 2; ++i)
         compressor_fixture::write(folder + QStringLiteral("/Them_%1.pdf").arg(i), Kind::PageOver);
     scan_folder(folder);
-    dlg->chk_overwrite->setChecked(true);
-    dlg->txt_batch_folder->setText(folder);
-    for (auto &info : dlg->batch_files_info)
-        info.result.reset();
+    probe().chk_overwrite()->setChecked(true);
+    probe().txt_batch_folder()->setText(folder);
+    for (const CompressionFileInfo &info : probe().files())
+        ASSERT_FALSE(info.result) << info.filename.toStdString();
     const std::size_t records = logger_->logs.size();
     QTimer stopper;
     stopper.setInterval(5);
@@ -305,10 +309,10 @@ TEST_F(CompressorDialogTest, NewFilesBesideTheSourcesAndAStoppedRun)
     stopper.start();
     dlg->execute_compression();
     stopper.stop();
-    EXPECT_EQ(dlg->lbl_status->text(), "⚠️ Đã dừng. Các file nén xong vẫn được giữ.");
+    EXPECT_EQ(probe().lbl_status()->text(), "⚠️ Đã dừng. Các file nén xong vẫn được giữ.");
     EXPECT_EQ(logger_->logs.size(), records);
-    EXPECT_EQ(dlg->btn_undo->isEnabled(), !dlg->undo_backups.empty());
-    EXPECT_LT(dlg->undo_backups.size(), static_cast<std::size_t>(kStopFiles));
+    EXPECT_EQ(probe().btn_undo()->isEnabled(), !probe().undo_backups().empty());
+    EXPECT_LT(probe().undo_backups().size(), static_cast<std::size_t>(kStopFiles));
 }
 
 // Stop pressed while the only file is compressed: the banner shows the pending
@@ -332,7 +336,7 @@ TEST_F(CompressorDialogTest, AStopDuringTheLastFileShowsPendingThenCompletes)
             window->btn_stop->click();
             stopped = true;
         }
-        banners_while_stopping << dlg->lbl_status->text();
+        banners_while_stopping << probe().lbl_status()->text();
     });
     stopper.start();
     dlg->execute_compression();
@@ -341,8 +345,8 @@ TEST_F(CompressorDialogTest, AStopDuringTheLastFileShowsPendingThenCompletes)
     ASSERT_TRUE(stopped);
     banners_while_stopping.removeDuplicates();
     EXPECT_EQ(banners_while_stopping, QStringList{"⏳ Đang dừng an toàn..."});
-    EXPECT_EQ(cell(0, COL_STATUS), status_text::COMPRESSED);
-    EXPECT_TRUE(dlg->lbl_status->text().startsWith("🎉 Đã nén đạt yêu cầu <b>1</b> file")) << dlg->lbl_status->text().toStdString();
+    EXPECT_EQ(cell(0, COL_STATUS), status_word(CompressionStatus::compressed).text);
+    EXPECT_TRUE(probe().lbl_status()->text().startsWith("🎉 Đã nén đạt yêu cầu <b>1</b> file")) << probe().lbl_status()->text().toStdString();
     ASSERT_EQ(logger_->logs.size(), 1u);
     EXPECT_EQ(logger_->logs.front().event_type, ActivityType::BATCH_COMPRESS_PDF);
 }
@@ -365,17 +369,17 @@ TEST_P(CompressorSecondRun, ClosingDeletesOnlyTheBackupsItCounted)
     const QString folder = root.filePath("ho so");
     compressor_fixture::write(folder + "/a.pdf", c.page_rule_first ? Kind::PageOver : Kind::Large);
     compressor_fixture::write(folder + "/b.pdf", c.second_kind);
-    dlg->chk_rule_page->setChecked(c.page_rule_first);
+    probe().chk_rule_page()->setChecked(c.page_rule_first);
     scan_folder(folder);
-    dlg->chk_overwrite->setChecked(true);
+    probe().chk_overwrite()->setChecked(true);
 
     dlg->execute_compression();
-    ASSERT_EQ(dlg->undo_backups.size(), 1u);
-    const QString first_backup = dlg->undo_backups.front().backup;
+    ASSERT_EQ(probe().undo_backups().size(), 1u);
+    const QString first_backup = probe().undo_backups().front().backup;
     ASSERT_TRUE(QFileInfo::exists(first_backup));
 
-    dlg->chk_rule_page->setChecked(true);
-    ASSERT_EQ(dlg->btn_compress->isEnabled(), !c.through_signature_button);
+    probe().chk_rule_page()->setChecked(true);
+    ASSERT_EQ(probe().btn_compress()->isEnabled(), !c.through_signature_button);
     if (c.through_signature_button) {
         prompts.answer_standard(QMessageBox::Yes);
         dlg->execute_signed_compression();
@@ -414,15 +418,15 @@ TEST_F(CompressorDialogTest, BranchRunCopiesTheCellAndLeavesItUntouched)
     testutil::write_file(branch + "/DV 2/ghi chu.txt", std::string("note"));
     const auto before = testutil::snapshot_tree(branch);
 
-    dlg->btn_mode_branch->setChecked(true);
-    dlg->txt_branch_folder->setText(branch);
+    probe().btn_mode_branch()->setChecked(true);
+    probe().txt_branch_folder()->setText(branch);
     dlg->scan_branch_folder();
     ASSERT_TRUE(idle());
-    EXPECT_EQ(dlg->table->rowCount(), 2);
-    EXPECT_EQ(dlg->branch_non_pdf_files.size(), 2u);
-    EXPECT_TRUE(dlg->lbl_summary->text().endsWith("2 tệp khác sẽ được sao chép"));
-    EXPECT_EQ(dlg->btn_compress->text(), "⚡  Sao chép && nén sang thư mục _1MB");
-    EXPECT_TRUE(dlg->lbl_save_hint->text().contains("<b>Chi bo 1_1MB</b>"));
+    EXPECT_EQ(probe().table()->rowCount(), 2);
+    EXPECT_EQ(probe().other_files().size(), 2u);
+    EXPECT_TRUE(probe().lbl_summary()->text().endsWith("2 tệp khác sẽ được sao chép"));
+    EXPECT_EQ(probe().btn_compress()->text(), "⚡  Sao chép && nén sang thư mục _1MB");
+    EXPECT_TRUE(probe().lbl_save_hint()->text().contains("<b>Chi bo 1_1MB</b>"));
 
     dlg->execute_compression();
     const QString target = QFileInfo(branch).canonicalFilePath() + "_1MB";
@@ -431,9 +435,9 @@ TEST_F(CompressorDialogTest, BranchRunCopiesTheCellAndLeavesItUntouched)
     EXPECT_EQ(copy.size(), 4u);
     EXPECT_EQ(copy.at("DV 1/02.pdf"), before.at("DV 1/02.pdf"));
     EXPECT_EQ(copy.at("DV 2/ghi chu.txt"), before.at("DV 2/ghi chu.txt"));
-    EXPECT_EQ(cell(row_of("DV 1/01.pdf"), COL_STATUS), status_text::COMPRESSED);
-    EXPECT_EQ(cell(row_of("DV 1/02.pdf"), COL_STATUS), status_text::BRANCH_KEPT);
-    EXPECT_TRUE(dlg->lbl_status->text().startsWith("🎉 Đã sao chép Chi bộ sang <b>Chi bo 1_1MB</b>: 2/2 file PDF"));
+    EXPECT_EQ(cell(row_of("DV 1/01.pdf"), COL_STATUS), status_word(CompressionStatus::compressed).text);
+    EXPECT_EQ(cell(row_of("DV 1/02.pdf"), COL_STATUS), status_word(CompressionStatus::copied).text);
+    EXPECT_TRUE(probe().lbl_status()->text().startsWith("🎉 Đã sao chép Chi bộ sang <b>Chi bo 1_1MB</b>: 2/2 file PDF"));
     EXPECT_EQ(logger_->logs.front().event_type, ActivityType::BRANCH_COPY_COMPRESS);
     EXPECT_EQ(logger_->logs.front().description, "Nén sao chép Chi bộ Chi bo 1 sang Chi bo 1_1MB (2 tệp PDF)");
 
@@ -445,7 +449,7 @@ TEST_F(CompressorDialogTest, BranchRunCopiesTheCellAndLeavesItUntouched)
     EXPECT_EQ(logger_->logs.size(), records);
 
     // A branch at the root is refused with a message.
-    dlg->txt_branch_folder->setText("/");
+    probe().txt_branch_folder()->setText("/");
     dlg->execute_compression();
     EXPECT_EQ(prompts.messages.back().title, "Thông báo");
     EXPECT_TRUE(prompts.messages.back().text.startsWith("Không thể dùng thư mục gốc"));
@@ -460,12 +464,12 @@ TEST_F(CompressorDialogTest, LateSignalsOfAnOldScanChangeNothing)
     compressor_fixture::write(b + "/b0.pdf", Kind::Compliant);
     compressor_fixture::write(b + "/b1.pdf", Kind::Compliant);
 
-    dlg->btn_mode_batch->setChecked(true);
-    dlg->txt_batch_folder->setText(a);
+    probe().btn_mode_batch()->setChecked(true);
+    probe().txt_batch_folder()->setText(a);
     dlg->scan_batch_folder();
-    QPointer<BatchScanWorker> old = dlg->batch_scan_worker;
+    QPointer<BatchScanWorker> old = probe().batch_scan_worker();
     ASSERT_TRUE(old);
-    dlg->txt_batch_folder->setText(b);
+    probe().txt_batch_folder()->setText(b);
     dlg->scan_batch_folder();
     ASSERT_TRUE(old);   // kept alive until its thread has ended
     PdfScanReport bad;
@@ -474,7 +478,7 @@ TEST_F(CompressorDialogTest, LateSignalsOfAnOldScanChangeNothing)
     emit old->page_detail_signal(0, bad);
     emit old->finished_signal();
     ASSERT_TRUE(idle());
-    EXPECT_EQ(dlg->table->rowCount(), 2);
+    EXPECT_EQ(probe().table()->rowCount(), 2);
     EXPECT_EQ(cell(0, COL_STATUS), "✅ Đạt yêu cầu");
     EXPECT_EQ(cell(1, COL_STATUS), "✅ Đạt yêu cầu");
 }
@@ -493,34 +497,34 @@ TEST_F(CompressorDialogTest, DropsAndTypedPathsChooseTheMode)
         EXPECT_TRUE(event.isAccepted());
     };
     drop(folder);   // a folder in single mode: folder mode, scanned
-    EXPECT_EQ(dlg->_mode(), CompressorMode::batch);
-    EXPECT_EQ(dlg->txt_batch_folder->text(), folder);
+    EXPECT_EQ(probe().mode(), CompressorMode::batch);
+    EXPECT_EQ(probe().txt_batch_folder()->text(), folder);
     ASSERT_TRUE(idle());
-    EXPECT_EQ(dlg->table->rowCount(), 2);
+    EXPECT_EQ(probe().table()->rowCount(), 2);
 
-    dlg->btn_mode_branch->setChecked(true);
+    probe().btn_mode_branch()->setChecked(true);
     drop(folder + "/A.PDF");   // a PDF in branch mode: single mode, scanned
-    EXPECT_EQ(dlg->_mode(), CompressorMode::single);
+    EXPECT_EQ(probe().mode(), CompressorMode::single);
     ASSERT_TRUE(idle());
-    ASSERT_EQ(dlg->table->rowCount(), 1);
+    ASSERT_EQ(probe().table()->rowCount(), 1);
     EXPECT_EQ(cell(0, COL_NAME), "A.PDF");
-    EXPECT_EQ(dlg->table->currentRow(), 0);
+    EXPECT_EQ(probe().table()->currentRow(), 0);
 
     // Back to folder mode: the folder in its box is scanned again.
-    dlg->btn_mode_batch->setChecked(true);
+    probe().btn_mode_batch()->setChecked(true);
     ASSERT_TRUE(idle());
-    EXPECT_EQ(dlg->table->rowCount(), 2);
+    EXPECT_EQ(probe().table()->rowCount(), 2);
 
     // Typing in the single box clears the table; the file is scanned when editing ends, once.
-    dlg->btn_mode_single->setChecked(true);
-    emit dlg->txt_single_path->textEdited("x");
-    EXPECT_EQ(dlg->table->rowCount(), 0);
-    dlg->txt_single_path->setText(folder + "/b.pdf");
-    emit dlg->txt_single_path->editingFinished();
+    probe().btn_mode_single()->setChecked(true);
+    emit probe().txt_single_path()->textEdited("x");
+    EXPECT_EQ(probe().table()->rowCount(), 0);
+    probe().txt_single_path()->setText(folder + "/b.pdf");
+    emit probe().txt_single_path()->editingFinished();
     ASSERT_TRUE(idle());
-    EXPECT_EQ(dlg->table->rowCount(), 1);
-    emit dlg->txt_single_path->editingFinished();
-    EXPECT_FALSE(dlg->_scanning);   // the same file is not scanned again
+    EXPECT_EQ(probe().table()->rowCount(), 1);
+    emit probe().txt_single_path()->editingFinished();
+    EXPECT_FALSE(probe().scanning());   // the same file is not scanned again
 }
 
 TEST_F(CompressorDialogTest, ReturnInAPathBoxScansWithoutPressingAButton)
@@ -528,15 +532,15 @@ TEST_F(CompressorDialogTest, ReturnInAPathBoxScansWithoutPressingAButton)
     const QString branch = root.filePath("Chi bo 1");
     compressor_fixture::write(branch + "/DV 1/01.pdf", Kind::Compliant);
     dlg->show();
-    dlg->btn_mode_branch->setChecked(true);
-    dlg->txt_branch_folder->setText(branch);
-    dlg->txt_branch_folder->setFocus();
+    probe().btn_mode_branch()->setChecked(true);
+    probe().txt_branch_folder()->setText(branch);
+    probe().txt_branch_folder()->setFocus();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(dlg->txt_branch_folder, &press);
-    EXPECT_EQ(dlg->_mode(), CompressorMode::branch);
+    QApplication::sendEvent(probe().txt_branch_folder(), &press);
+    EXPECT_EQ(probe().mode(), CompressorMode::branch);
     EXPECT_TRUE(dlg->isVisible());
     ASSERT_TRUE(idle());
-    EXPECT_EQ(dlg->table->rowCount(), 1);
+    EXPECT_EQ(probe().table()->rowCount(), 1);
 }
 
 }  // namespace
@@ -587,12 +591,12 @@ TEST_P(CompressorDialogAtSize, NoGlyphIsCut)
     for (const auto &[name, kind] : files)
         compressor_fixture::write(folder + u'/' + QString::fromUtf8(name), kind);
     scan_folder(folder);
-    ASSERT_EQ(dlg->table->rowCount(), 4);
-    ASSERT_TRUE(dlg->btn_signed->isVisible());
-    dlg->table->selectRow(row_of("02 Don.pdf"));
+    ASSERT_EQ(probe().table()->rowCount(), 4);
+    ASSERT_TRUE(probe().btn_signed()->isVisible());
+    probe().table()->selectRow(row_of("02 Don.pdf"));
     check("a folder scanned");
 
-    dlg->btn_mode_branch->setChecked(true);
+    probe().btn_mode_branch()->setChecked(true);
     check("branch mode");
 }
 
@@ -617,13 +621,13 @@ TEST_F(CompressorDialogTest, RunToastsAreShownOnTheDialogNotBeneathIt)
     const QString folder = root.filePath("Chi bo 2");
     compressor_fixture::write(folder + "/DV 1/01.pdf", Kind::PageOver);
     scan_folder(folder + "/DV 1");
-    dlg->chk_overwrite->setChecked(true);
+    probe().chk_overwrite()->setChecked(true);
     dlg->execute_compression();
     prompts.answer_standard(QMessageBox::Yes);
     dlg->perform_undo();
 
-    dlg->btn_mode_branch->setChecked(true);
-    dlg->txt_branch_folder->setText(folder);
+    probe().btn_mode_branch()->setChecked(true);
+    probe().txt_branch_folder()->setText(folder);
     dlg->scan_branch_folder();
     ASSERT_TRUE(idle());
     dlg->execute_compression();

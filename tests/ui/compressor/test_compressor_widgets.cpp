@@ -1,6 +1,6 @@
 // The page-size chart, the spinner and the progress window of a compression run.
 
-#include "pdf/sizing/size_texts.h"
+#include "ui/compressor/compressor_texts.h"
 #include "support_gui/gui_helpers.h"
 #include "ui/compressor/compressor_workers.h"
 #include "ui/compressor/page_size_chart.h"

@@ -4,6 +4,7 @@
 #include "pdf/sizing/size_scan.h"
 #include "support/compressor_fixtures.h"
 #include "support_gui/gui_helpers.h"
+#include "ui/compressor/compressor_texts.h"
 #include "ui/compressor/compressor_workers.h"
 
 #include <QFileInfo>
@@ -99,7 +100,8 @@ TEST(CompressWorkers, ReportThroughSignalsWithCopiesOfTheirRecords)
     QStringList log;
     std::optional<CompressionRunSummary> summary;
     QObject::connect(worker.get(), &CompressWorker::file_completed_signal,
-                     [&](int i, const CompressionRowResult &r) { log << QString("file %1 %2").arg(i).arg(r.st_str); });
+                     [&](int i, const CompressionRowResult &r) { log << QString("file %1 %2").arg(i).arg(status_word(r.status).text);
+                     });
     QObject::connect(worker.get(), &CompressWorker::stats_signal,
                      [&](int, int done, int total, qint64) { log << QString("stats %1/%2").arg(done).arg(total); });
     QObject::connect(worker.get(), &CompressWorker::finished_signal,

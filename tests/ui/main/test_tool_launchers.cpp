@@ -1,4 +1,5 @@
 #include "support_gui/window_fixture.h"
+#include "support_gui/compressor_probe.h"
 #include "services/user_prefs_activity.h"
 #include "support/booklet_fixtures.h"
 #include "support/helpers.h"
@@ -143,7 +144,7 @@ TEST_F(ToolLaunch, CompressorOpensWithTheActivityJournal)
     QString title;
     QTimer::singleShot(0, [&] {
         if (auto *d = qobject_cast<PdfCompressorDialog *>(QApplication::activeModalWidget())) {
-            seen = d->logger;
+            seen = CompressorDialogProbe(*d).logger();
             title = d->windowTitle();
             d->reject();
         }

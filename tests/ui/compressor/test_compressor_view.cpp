@@ -1,10 +1,16 @@
 // What the size-reduction dialog shows, derived from its records and rules:
-// number texts, rule cells, file states, row cells, the view, the inspector
+// number texts, status words, rule cells, file states, row cells, the view, the inspector
 // and the texts after a run.
 
-#include "pdf/sizing/size_texts.h"
-#include "pdf/sizing/size_view.h"
+#include "pdf/sizing/size_run.h"
+#include "ui/compressor/compressor_texts.h"
+#include "ui/compressor/compressor_view.h"
 #include "support/helpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -57,8 +63,7 @@ CompressionRowResult result(CompressionOutcome outcome, std::int64_t final_sz = 
     r.final_sz = final_sz;
     r.page_details = std::move(details);
     r.ratio_str = QStringLiteral("-52.0%");
-    r.st_str = outcome == CompressionOutcome::compressed ? QStringLiteral("✅ Đã nén đạt quy định") : QString();
-    r.st_color = r.st_str.isEmpty() ? QString() : QStringLiteral("#047857");
+    r.status = outcome == CompressionOutcome::compressed ? CompressionStatus::compressed : CompressionStatus::none;
     r.output_path = QStringLiteral("/d/out.pdf");
     return r;
 }
@@ -76,15 +81,6 @@ const CompressionRules NONE{false, false};
 
 TEST(CompressionTexts, NumbersAsTheySayThem)
 {
-    EXPECT_EQ(size_change_text(25 * MiB, 12 * MiB), "-52.0%");
-    EXPECT_EQ(size_change_text(100, 103), "+3.0%");
-    EXPECT_EQ(size_change_text(0, 0), "-0.0%");
-    EXPECT_EQ(size_change_text(1000, 1000), "-0.0%");
-    EXPECT_EQ(size_change_text(1000, 875), "-12.5%");   // rounds like printf
-    EXPECT_EQ(file_change_text(1000, 1000), "0.0%");
-    EXPECT_EQ(file_change_text(0, 50), "0.0%");
-    EXPECT_EQ(file_change_text(200, 100), "-50.0%");
-
     const struct {
         double pct;
         const char *text;
@@ -97,6 +93,39 @@ TEST(CompressionTexts, NumbersAsTheySayThem)
     EXPECT_EQ(clock_text(0), "⏱️ 00:00");
     EXPECT_EQ(clock_text(75), "⏱️ 01:15");
     EXPECT_EQ(clock_text(3600), "⏱️ 60:00");
+}
+
+// Every status a run gives, as the status cell words and colours it.
+TEST(CompressionTexts, StatusWords)
+{
+    using S = CompressionStatus;
+    const struct {
+        S status;
+        const char *text;
+        const char *color;
+    } cases[] = {
+        {S::none, "", ""},
+        {S::compressed, "✅ Đã nén đạt quy định", "#047857"},
+        {S::compressed_resign, "✅ Đã nén · cần ký lại", "#047857"},
+        {S::kept, "✅ Đạt sẵn · giữ nguyên", "#047857"},
+        {S::signed_kept, "🔏 Có chữ ký số · chưa nén", "#B45309"},
+        {S::copied, "✅ Đạt sẵn · đã sao chép", "#059669"},
+        {S::signed_copied, "🔏 Có chữ ký số · sao chép nguyên", "#B45309"},
+        {S::same_size, "✅ Đạt quy định · giữ nguyên", "#2563EB"},
+        {S::same_size_resign, "✅ Đã nén · cần ký lại", "#2563EB"},
+        {S::grew, "⚠️ Tăng size", "#DC2626"},
+        {S::restored, "↩ Đã khôi phục file gốc", "#1D4ED8"},
+        {S::failed, "❌ Không nén đạt yêu cầu", "#DC2626"},
+        {S::no_backup, "❌ Không tạo được bản sao lưu · giữ nguyên", "#DC2626"},
+        {S::not_saved, "❌ Không ghi được file nén · giữ nguyên", "#DC2626"},
+        {S::not_copied, "❌ Không sao chép được", "#DC2626"},
+        {S::file_error, "❌ Lỗi khi xử lý file", "#DC2626"},
+    };
+    for (const auto &c : cases) {
+        const StatusWord word = status_word(c.status);
+        EXPECT_EQ(word.text, QString::fromUtf8(c.text)) << c.text;
+        EXPECT_EQ(word.color, QString::fromUtf8(c.color)) << c.text;
+    }
 }
 
 TEST(CompressionView, RuleCells)
@@ -159,10 +188,10 @@ TEST(CompressionView, RowCells)
     EXPECT_EQ(cells[COL_NAME].tooltip, "/d/a.pdf");
     EXPECT_EQ(cells[COL_PAGES].text, "2");
     EXPECT_EQ(cells[COL_RULE_FILE].text, "❌ 25.00 MB");
-    EXPECT_EQ(cells[COL_RULE_FILE].color, _C_MUTED);
+    EXPECT_EQ(cells[COL_RULE_FILE].color, palette::_C_MUTED);
     EXPECT_EQ(cells[COL_RULE_FILE].tooltip, "Không tick 'Giảm dung lượng PDF trên 20 MB' nên không xét");
     EXPECT_EQ(cells[COL_STATUS].text, "✅ Đạt yêu cầu");
-    EXPECT_EQ(cells[COL_STATUS].color, _C_OK);
+    EXPECT_EQ(cells[COL_STATUS].color, palette::_C_OK);
     EXPECT_EQ(cells[COL_AFTER].text, "—");
     EXPECT_EQ(cells[COL_AFTER].align, CellAlign::Center);
 
@@ -172,28 +201,28 @@ TEST(CompressionView, RowCells)
     cells = row_cells(info(25 * MiB, report(sizes)), BOTH, CompressorMode::batch);
     EXPECT_EQ(cells[COL_STATUS].text, "Cần nén · file trên 20 MB, có trang trên 1 MB");
     EXPECT_TRUE(cells[COL_STATUS].bold);
-    EXPECT_EQ(cells[COL_STATUS].color, _C_PRIMARY);
+    EXPECT_EQ(cells[COL_STATUS].color, palette::_C_PRIMARY);
     EXPECT_EQ(cells[COL_RULE_PAGE].text, "❌ Có 2/10 trang");
-    EXPECT_EQ(cells[COL_RULE_PAGE].color, _C_BAD);
+    EXPECT_EQ(cells[COL_RULE_PAGE].color, palette::_C_BAD);
     EXPECT_EQ(cells[COL_RULE_PAGE].tooltip, "Các trang trên 1 MB: 3, 9");
-    EXPECT_EQ(cells[COL_RULE_FILE].color, _C_BAD);
+    EXPECT_EQ(cells[COL_RULE_FILE].color, palette::_C_BAD);
 
     // The same with the page rule off: muted, the note joined after the pages.
     cells = row_cells(info(25 * MiB, report(sizes)), FILE_ONLY, CompressorMode::batch);
-    EXPECT_EQ(cells[COL_RULE_PAGE].color, _C_MUTED);
+    EXPECT_EQ(cells[COL_RULE_PAGE].color, palette::_C_MUTED);
     EXPECT_EQ(cells[COL_RULE_PAGE].tooltip,
               "Các trang trên 1 MB: 3, 9 · Không tick 'Giảm dung lượng trang trên 1 MB' nên không xét");
 
     // Pending and unreadable.
     cells = row_cells(info(10, std::nullopt), BOTH, CompressorMode::batch);
     EXPECT_EQ(cells[COL_PAGES].text, "…");
-    EXPECT_EQ(cells[COL_RULE_PAGE].color, _C_MUTED);
+    EXPECT_EQ(cells[COL_RULE_PAGE].color, palette::_C_MUTED);
     EXPECT_EQ(cells[COL_STATUS].text, "⏳ Đang kiểm tra");
     cells = row_cells(info(10, invalid_report()), BOTH, CompressorMode::batch);
     EXPECT_EQ(cells[COL_PAGES].text, "-");
     EXPECT_EQ(cells[COL_RULE_FILE].text, "-");
     EXPECT_EQ(cells[COL_STATUS].text, "⚠️ Không đọc được file");
-    EXPECT_EQ(cells[COL_STATUS].color, _C_BAD);
+    EXPECT_EQ(cells[COL_STATUS].color, palette::_C_BAD);
 
     // A signed file that needs work; a compliant one in branch mode.
     cells = row_cells(info(10, report({2 * MiB}), true), BOTH, CompressorMode::single);
@@ -209,19 +238,18 @@ TEST(CompressionView, RowCells)
     EXPECT_EQ(cells[COL_AFTER].text, "12.00 MB  (-52.0%)");
     EXPECT_EQ(cells[COL_AFTER].align, CellAlign::Right);
     EXPECT_EQ(cells[COL_AFTER].tooltip, "/d/out.pdf");
-    EXPECT_EQ(cells[COL_RULE_PAGE].color, _C_OK);
+    EXPECT_EQ(cells[COL_RULE_PAGE].color, palette::_C_OK);
     EXPECT_EQ(cells[COL_RULE_FILE].text, "✅ 12.00 MB");
     EXPECT_EQ(cells[COL_STATUS].text, "✅ Đã nén đạt quy định");
 
     // After an undo.
     CompressionRowResult restored;
     restored.outcome = CompressionOutcome::restored;
-    restored.st_str = status_text::RESTORED;
-    restored.st_color = _C_INFO;
+    restored.status = CompressionStatus::restored;
     const CompressionFileInfo back = with(info(25 * MiB, report({1})), restored);
     cells = row_cells(back, BOTH, CompressorMode::batch);
     EXPECT_EQ(cells[COL_STATUS].text, "↩ Đã khôi phục file gốc");
-    EXPECT_EQ(cells[COL_STATUS].color, _C_INFO);
+    EXPECT_EQ(cells[COL_STATUS].color, palette::_C_INFO);
     EXPECT_EQ(_file_state(back, BOTH), FileState::Need);
 }
 
@@ -338,6 +366,8 @@ TEST(CompressionView, TextsAroundARun)
     EXPECT_TRUE(save_hint(CompressorMode::branch, false, "/a/C<1>/").contains("<b>C&lt;1&gt;_1MB</b>"));
     EXPECT_TRUE(save_hint(CompressorMode::batch, true, "").startsWith("⚠️ Bản nén"));
     EXPECT_TRUE(save_hint(CompressorMode::single, false, "").startsWith("Tạo file mới cạnh file gốc"));
+    // The example is the name a folder run writes (see the run's tests).
+    EXPECT_TRUE(save_hint(CompressorMode::batch, false, "").contains("(vd: LyLich.pdf ➔ LyLich_DaNen_001.pdf)"));
 
     CompressionRunSummary s;
     s.target_root = QStringLiteral("/a/Ho so");
@@ -377,6 +407,36 @@ TEST(CompressionView, TextsAroundARun)
     EXPECT_EQ(scan_progress_text(2, 5, "Đang phân tích trang (2/5): sub/<b>.pdf"), "⏳ Đang kiểm tra 2/5: &lt;b&gt;.pdf");
     EXPECT_EQ(compress_progress_text("Đang nén tệp (1/2)", "a&b.pdf"), "⏳ Đang nén tệp (1/2) — a&amp;b.pdf");
     EXPECT_EQ(compress_progress_text("Bắt đầu nén...", ""), "⏳ Bắt đầu nén...");
+}
+
+// The save hint names the folder the branch copy goes to, also when the branch
+// path goes through a link.
+TEST(CompressionView, SaveHintNamesTheFolderTheCopyGoesTo)
+{
+    QTemporaryDir dir;
+    const QString real = QFileInfo(dir.path()).canonicalFilePath() + "/Chi bo that";
+    QDir().mkpath(real);
+    QDir().mkpath(dir.filePath("links"));
+    ASSERT_TRUE(QFile::link(real, dir.filePath("Loi tat")));
+    ASSERT_TRUE(QFile::link(real, dir.filePath("links/Loi tat")));
+    const struct {
+        QString typed;
+        QString shown;
+    } cases[] = {
+        {real + "/", "Chi bo that_1MB"},
+        {dir.filePath("Loi tat"), "Chi bo that_1MB"},                 // a link beside its folder
+        {dir.filePath("links/Loi tat"), real + "_1MB"},               // a link elsewhere: the whole path
+        {dir.filePath("missing"), "missing_1MB"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        EXPECT_TRUE(save_hint(CompressorMode::branch, false, c.typed).contains("<b>" + c.shown.toHtmlEscaped() + "</b>"))
+            << save_hint(CompressorMode::branch, false, c.typed).toStdString();
+        const BranchTarget target = derive_branch_target(c.typed);
+        if (target.ok()) {
+            EXPECT_EQ(target.target, real + "_1MB");
+        }
+    }
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
-#include "pdf/sizing/size_view.h"
+#include "ui/compressor/compressor_view.h"
 
 #include "base/native_names.h"
-#include "pdf/sizing/size_run.h"
-#include "pdf/sizing/size_texts.h"
+#include "ui/compressor/compressor_texts.h"
 
-#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -60,8 +58,8 @@ QString page_rule_untick_tip()
 QString verdict_color(const std::optional<bool> &verdict)
 {
     if (!verdict)
-        return _C_MUTED;
-    return *verdict ? _C_OK : _C_BAD;
+        return palette::_C_MUTED;
+    return *verdict ? palette::_C_OK : palette::_C_BAD;
 }
 
 QString need_text(const Violations &v)
@@ -79,33 +77,34 @@ CellSpec status_cell(const CompressionFileInfo &info, const CompressionRules &ru
     const FileState state = _file_state(info, rules);
     CellSpec cell;
     cell.bold = state == FileState::Need || state == FileState::Signed;
-    if (info.result && !info.result->st_str.isEmpty()) {
-        cell.text = info.result->st_str;
-        cell.color = info.result->st_color.isEmpty() ? _C_INFO : info.result->st_color;
+    if (info.result && info.result->status != CompressionStatus::none) {
+        const StatusWord word = status_word(info.result->status);
+        cell.text = word.text;
+        cell.color = word.color;
         cell.tooltip = info.result->error;
         return cell;
     }
     switch (state) {
     case FileState::Pending:
         cell.text = QStringLiteral("⏳ Đang kiểm tra");
-        cell.color = _C_MUTED;
+        cell.color = palette::_C_MUTED;
         break;
     case FileState::Invalid:
         cell.text = QStringLiteral("⚠️ Không đọc được file");
-        cell.color = _C_BAD;
+        cell.color = palette::_C_BAD;
         break;
     case FileState::Ok:
         cell.text = mode == CompressorMode::branch ? QStringLiteral("✅ Đạt · chỉ sao chép")
                                                    : QStringLiteral("✅ Đạt yêu cầu");
-        cell.color = _C_OK;
+        cell.color = palette::_C_OK;
         break;
     case FileState::Signed:
         cell.text = QStringLiteral("🔏 Cần nén · có chữ ký số");
-        cell.color = _C_WARN;
+        cell.color = palette::_C_WARN;
         break;
     default:
         cell.text = need_text(_violations(info, rules));
-        cell.color = _C_PRIMARY;
+        cell.color = palette::_C_PRIMARY;
         break;
     }
     return cell;
@@ -169,9 +168,9 @@ QString summary_line(const Counts &c, int other_files, CompressorMode mode)
     const int to_compress = c.need + c.failed;
     QStringList parts;
     parts << bold_count(c.total) + QStringLiteral(" file PDF");
-    parts << span(_C_OK, bold_count(c.ok + c.done) + QStringLiteral(" đạt"));
+    parts << span(palette::_C_OK, bold_count(c.ok + c.done) + QStringLiteral(" đạt"));
     if (to_compress + c.signed_files > 0)
-        parts << span(_C_BAD, bold_count(to_compress + c.signed_files) + QStringLiteral(" cần nén"));
+        parts << span(palette::_C_BAD, bold_count(to_compress + c.signed_files) + QStringLiteral(" cần nén"));
     if (c.signed_files > 0)
         parts << bold_count(c.signed_files) + QStringLiteral(" có chữ ký số");
     if (c.invalid > 0)
@@ -258,8 +257,6 @@ void set_buttons(CompressorView &view, const Counts &c, int other_files, const C
     }
 }
 
-QString base_name(const QString &path) { return QFileInfo(path).fileName(); }
-
 }  // namespace
 
 // ---- states ----
@@ -324,11 +321,11 @@ RowCells row_cells(const CompressionFileInfo &info, const CompressionRules &rule
     file.align = CellAlign::Center;
     if (scan && !scan->valid) {
         file.text = QStringLiteral("-");
-        file.color = _C_MUTED;
+        file.color = palette::_C_MUTED;
     } else {
         const RuleCell rule = _file_rule_cell(current_size(info));
         file.text = rule.text;
-        file.color = rules.file_rule ? verdict_color(rule.verdict) : _C_MUTED;
+        file.color = rules.file_rule ? verdict_color(rule.verdict) : palette::_C_MUTED;
     }
     if (!rules.file_rule)
         file.tooltip = file_rule_untick_tip();
@@ -338,7 +335,7 @@ RowCells row_cells(const CompressionFileInfo &info, const CompressionRules &rule
     const PageDetails *report = current_report(info);
     const RuleCell rule = _page_rule_cell(report);
     page.text = rule.text;
-    page.color = !rules.page_rule && rule.verdict ? _C_MUTED : verdict_color(rule.verdict);
+    page.color = !rules.page_rule && rule.verdict ? palette::_C_MUTED : verdict_color(rule.verdict);
     if (report && !report->over_pages.empty()) {
         QStringList over;
         for (int p : report->over_pages)
@@ -352,12 +349,12 @@ RowCells row_cells(const CompressionFileInfo &info, const CompressionRules &rule
     if (is_compressed(info)) {
         after.text = format_bytes(info.result->final_sz) + QStringLiteral("  (") + info.result->ratio_str +
                      QStringLiteral(")");
-        after.color = _C_OK;
+        after.color = palette::_C_OK;
         after.align = CellAlign::Right;
         after.tooltip = info.result->output_path;
     } else {
         after.text = QStringLiteral("—");
-        after.color = _C_MUTED;
+        after.color = palette::_C_MUTED;
         after.align = CellAlign::Center;
     }
 
@@ -436,117 +433,11 @@ InspectorView inspector_view(const CompressionFileInfo *info)
     const long long heaviest_page = heaviest == report->page_sizes.end() ? 1 : heaviest - report->page_sizes.begin() + 1;
     const QString line2 =
         report->has_over_page
-            ? span(_C_BAD, bold_count(static_cast<int>(report->over_pages.size())) + QStringLiteral(" trang vượt ") +
+            ? span(palette::_C_BAD, bold_count(static_cast<int>(report->over_pages.size())) + QStringLiteral(" trang vượt ") +
                                PAGE_LIMIT_TEXT)
-            : span(_C_OK, QStringLiteral("Mọi trang đều ≤ ") + PAGE_LIMIT_TEXT);
+            : span(palette::_C_OK, QStringLiteral("Mọi trang đều ≤ ") + PAGE_LIMIT_TEXT);
     return {report->page_sizes, name + suffix + QStringLiteral("<br>%1 trang · ").arg(report->total_pages) + line2 +
                                     QStringLiteral("<br>Nặng nhất: trang %1 (%2)")
                                         .arg(heaviest_page)
                                         .arg(format_bytes(report->max_page_size))};
-}
-
-// ---- texts around the runs ----
-
-QString _target_text(const CompressionRules &rules)
-{
-    QStringList parts;
-    if (rules.file_rule)
-        parts << QStringLiteral("file ≤ ") + FILE_LIMIT_TEXT;
-    if (rules.page_rule)
-        parts << QStringLiteral("mỗi trang ≤ ") + PAGE_LIMIT_TEXT;
-    return QStringLiteral("Mục tiêu: ") + parts.join(QStringLiteral(" • "));
-}
-
-QString branch_target_text(const QString &branch_path)
-{
-    QString path = branch_path.trimmed();
-    while (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
-        path.chop(1);
-    return path + QStringLiteral("_1MB");
-}
-
-QString save_hint(CompressorMode mode, bool overwrite, const QString &branch_path)
-{
-    if (mode == CompressorMode::branch) {
-        QString target = shown_branch_target(branch_path);
-        if (target.isEmpty())
-            target = branch_path.trimmed().isEmpty() ? QStringLiteral("<tên Chi bộ>_1MB")
-                                                     : base_name(branch_target_text(branch_path));
-        return QStringLiteral("Sao chép toàn bộ hồ sơ sang thư mục mới <b>%1</b> rồi nén trong bản sao; thư mục gốc "
-                              "giữ nguyên.")
-            .arg(esc(target));
-    }
-    if (overwrite)
-        return QStringLiteral("⚠️ Bản nén <b>lưu đè lên file gốc</b>; có thể Hoàn tác trước khi đóng cửa sổ.");
-    return QStringLiteral("Tạo file mới cạnh file gốc, thêm đuôi <b>_DaNen</b> (vd: LyLich.pdf ➔ LyLich_DaNen_001.pdf); "
-                          "file gốc giữ nguyên.");
-}
-
-Banner batch_finish_banner(const CompressionRunSummary &s)
-{
-    if (s.was_cancelled)
-        return {BannerKind::warn, QStringLiteral("⚠️ Đã dừng. Các file nén xong vẫn được giữ.")};
-    const int done = s.success_count;
-    const int failed = s.failed_count;
-    const std::int64_t saved = std::max<std::int64_t>(0, s.total_orig_success - s.total_new_all);
-    QString text = QStringLiteral("🎉 Đã nén đạt yêu cầu <b>%1</b> file").arg(done);
-    if (done > 0)
-        text += QStringLiteral(": %1 ➔ %2 (giảm %3)")
-                    .arg(format_bytes(s.total_orig_success), format_bytes(s.total_new_all), format_bytes(saved));
-    text += QStringLiteral(".");
-    if (s.unsigned_outputs_count > 0)
-        text += QStringLiteral(" %1 bản mới cần ký số lại.").arg(s.unsigned_outputs_count);
-    if (failed > 0)
-        text += QStringLiteral(" %1 file không nén đạt yêu cầu dù đã thử mức nén mạnh nhất (file gốc giữ nguyên).")
-                    .arg(failed);
-    const BannerKind kind = failed > 0 && done == 0 ? BannerKind::bad : failed > 0 ? BannerKind::warn : BannerKind::ok;
-    return {kind, text};
-}
-
-Banner branch_finish_banner(const CompressionRunSummary &s, int failed)
-{
-    if (s.was_cancelled)
-        return {BannerKind::warn,
-                QStringLiteral("⚠️ Đã dừng sao chép & nén. Các tệp xử lý xong vẫn nằm trong thư mục _1MB.")};
-    // One arg() call: a folder name holding "%2" must stay as it is.
-    QString text = QStringLiteral("🎉 Đã sao chép Chi bộ sang <b>%1</b>: %2/%3 file PDF đạt yêu cầu, %4 ➔ %5.")
-                       .arg(esc(base_name(s.target_root)), QString::number(s.success_count),
-                            QString::number(s.total_pdf), format_bytes(s.total_orig_success),
-                            format_bytes(s.total_new_all));
-    if (s.skipped_signed_count > 0)
-        text += QStringLiteral(" %1 file có chữ ký số được giữ nguyên (chưa nén).").arg(s.skipped_signed_count);
-    if (s.unsigned_outputs_count > 0)
-        text += QStringLiteral(" %1 bản mới cần ký số lại.").arg(s.unsigned_outputs_count);
-    if (failed > 0)
-        text += QStringLiteral(" %1 file không nén đạt yêu cầu dù đã thử mức nén mạnh nhất.").arg(failed);
-    if (s.failed_non_pdf_count > 0)
-        text += QStringLiteral(" %1 tệp khác không sao chép được.").arg(s.failed_non_pdf_count);
-    const bool warn = failed > 0 || s.skipped_signed_count > 0 || s.failed_non_pdf_count > 0;
-    return {warn ? BannerKind::warn : BannerKind::ok, text};
-}
-
-QString batch_activity_description(const CompressionRunSummary &s)
-{
-    return QStringLiteral("Nén %1 tệp PDF chuẩn CSDL 4.0 tại: %2").arg(s.success_count).arg(base_name(s.target_root));
-}
-
-QString branch_activity_description(const CompressionRunSummary &s)
-{
-    return QStringLiteral("Nén sao chép Chi bộ %1 sang %2 (%3 tệp PDF)")
-        .arg(base_name(s.branch_folder), base_name(s.target_root), QString::number(s.success_count));
-}
-
-QString scan_progress_text(int current, int total, const QString &message)
-{
-    const qsizetype colon = message.indexOf(QStringLiteral(": "));
-    const QString rel = colon < 0 ? QString() : message.mid(colon + 2);
-    return QStringLiteral("⏳ Đang kiểm tra %1/%2: %3").arg(current).arg(total).arg(esc(base_name(rel)));
-}
-
-QString compress_progress_text(const QString &status, const QString &file)
-{
-    QString text = QStringLiteral("⏳ ") + esc(status);
-    if (!file.isEmpty())
-        text += QStringLiteral(" — ") + esc(file);
-    return text;
 }

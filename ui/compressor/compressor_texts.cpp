@@ -1,0 +1,62 @@
+#include "ui/compressor/compressor_texts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const QString GREEN = QStringLiteral("#047857");
+const QString COPIED = QStringLiteral("#059669");
+const QString AMBER = QStringLiteral("#B45309");
+const QString RED = QStringLiteral("#DC2626");
+const QString BLUE = QStringLiteral("#2563EB");
+
+}  // namespace
+
+double clamp_percent(double percent)
+{
+    if (std::isnan(percent))
+        return 0.0;
+    return std::clamp(percent, 0.0, 100.0);
+}
+
+QString percent_text(double percent)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%%", clamp_percent(percent));
+    return QString::fromLatin1(text);
+}
+
+int percent_bar_value(double percent) { return static_cast<int>(clamp_percent(percent) * 10.0 + 1e-9); }
+
+QString clock_text(int seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
+    return QStringLiteral("⏱️ ") + QString::fromLatin1(text);
+}
+
+StatusWord status_word(CompressionStatus status)
+{
+    using S = CompressionStatus;
+    switch (status) {
+    case S::none: return {};
+    case S::compressed: return {QStringLiteral("✅ Đã nén đạt quy định"), GREEN};
+    case S::compressed_resign: return {QStringLiteral("✅ Đã nén · cần ký lại"), GREEN};
+    case S::kept: return {QStringLiteral("✅ Đạt sẵn · giữ nguyên"), GREEN};
+    case S::signed_kept: return {QStringLiteral("🔏 Có chữ ký số · chưa nén"), AMBER};
+    case S::copied: return {QStringLiteral("✅ Đạt sẵn · đã sao chép"), COPIED};
+    case S::signed_copied: return {QStringLiteral("🔏 Có chữ ký số · sao chép nguyên"), AMBER};
+    case S::same_size: return {QStringLiteral("✅ Đạt quy định · giữ nguyên"), BLUE};
+    case S::same_size_resign: return {QStringLiteral("✅ Đã nén · cần ký lại"), BLUE};
+    case S::grew: return {QStringLiteral("⚠️ Tăng size"), RED};
+    case S::restored: return {QStringLiteral("↩ Đã khôi phục file gốc"), palette::_C_INFO};
+    case S::failed: return {QStringLiteral("❌ Không nén đạt yêu cầu"), RED};
+    case S::no_backup: return {QStringLiteral("❌ Không tạo được bản sao lưu · giữ nguyên"), RED};
+    case S::not_saved: return {QStringLiteral("❌ Không ghi được file nén · giữ nguyên"), RED};
+    case S::not_copied: return {QStringLiteral("❌ Không sao chép được"), RED};
+    case S::file_error: return {QStringLiteral("❌ Lỗi khi xử lý file"), RED};
+    }
+    return {};
+}

@@ -5,6 +5,7 @@
 // 300 dpi JPEG. The batch tool opens from here.
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 
 #include <opencv2/core.hpp>
@@ -55,6 +56,7 @@ private:
     QWidget *build_canvas_group();
     QWidget *build_options_group();
     double face_ratio() const;
-    // Writes the JPEG to path through a temporary file and journals it; throws EngineError.
-    void save_jpeg(const QString &path, const QByteArray &jpeg);
+    // Writes the portrait of region at output size over path and journals it;
+    // false when it cannot be encoded. Throws EngineError.
+    bool save_portrait(const QString &path, const cv::Rect &region, const QSize &output);
 };

@@ -39,6 +39,12 @@ public:
     void run_batch_crop();
 
     UserActivityLogger *logger;
+
+    // The photo being cut, as turned, and the file it came from.
+    const cv::Mat &image() const { return working_image; }
+    const QString &image_path() const { return current_image_path; }
+
+private:
     QString current_image_path;
     cv::Mat working_image;
 
@@ -52,7 +58,6 @@ public:
     QPushButton *btn_open = nullptr;
     QPushButton *btn_export = nullptr;
 
-private:
     QWidget *build_canvas_group();
     QWidget *build_options_group();
     double face_ratio() const;

@@ -1,9 +1,10 @@
-// velmoran-bench portrait IN OUT.jpg [--ratio R]
-// Decodes a photo, finds the face box, cuts it out and writes the portrait
-// JPEG the way the single-photo tool saves it (cut-out at its own size).
+// velmoran-bench portrait IN OUT.jpg [--ratio R] [--own-size]
+// Decodes a photo, finds the face box and saves its portrait over OUT.jpg
+// through the tools' own export: resized to the default output size (or kept
+// at its own size), encoded, written through a temporary and an atomic replace.
 
 #include "bench/bench_command.h"
-#include "base/file_safety.h"
+#include "photo/portrait_export.h"
 #include "photo/portrait_photo_engine.h"
 
 namespace {
@@ -12,6 +13,7 @@ int run_portrait(const QStringList &args)
 {
     QStringList paths;
     double ratio = DEFAULT_FACE_RATIO;
+    QSize output = PORTRAIT_OUTPUT_SIZES.front();
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--ratio")) {
             bool ok = false;
@@ -19,12 +21,14 @@ int run_portrait(const QStringList &args)
             if (!ok || !(ratio > 0))
                 return bench_fail(QStringLiteral("--ratio needs a positive number"));
             ++i;
+        } else if (args[i] == QLatin1String("--own-size")) {
+            output = QSize();
         } else {
             paths << args[i];
         }
     }
     if (paths.size() != 2)
-        return bench_fail(QStringLiteral("usage: portrait IN OUT.jpg [--ratio R]"));
+        return bench_fail(QStringLiteral("usage: portrait IN OUT.jpg [--ratio R] [--own-size]"));
 
     const BenchClock clock;
     QString error;
@@ -32,21 +36,24 @@ int run_portrait(const QStringList &args)
     if (photo.empty())
         return bench_fail(error);
     const FaceCropResult crop = detect_face_crop_box(photo, ratio);
-    const QByteArray jpeg = encode_jpeg_under_max_bytes(photo(crop.box), PORTRAIT_MAX_BYTES, PORTRAIT_DPI);
-    if (jpeg.isEmpty())
+    PortraitWritten written;
+    try {
+        written = export_portrait(photo, crop.box, output, PortraitTarget::file(paths[1]));
+    } catch (const EngineError &e) {
+        return bench_fail(EngineError::text_of(e));
+    }
+    if (written.path.isEmpty())
         return bench_fail(QStringLiteral("cannot encode the cut-out"));
-    const fsafe::Result written = fsafe::write_file_atomic(paths[1], jpeg);
-    if (!written)
-        return bench_fail(QStringLiteral("cannot write ") + paths[1] + QStringLiteral(": ") + written.error);
 
     const cv::Rect &b = crop.box;
     bench_print({{"found", crop.found},
                  {"box", {b.x, b.y, b.width, b.height}},
-                 {"bytes", jpeg.size()},
+                 {"size", {output.isValid() ? output.width() : b.width, output.isValid() ? output.height() : b.height}},
+                 {"bytes", written.bytes},
                  {"seconds", clock.seconds()}});
     return 0;
 }
 
-const BenchCommand portrait_command("portrait", "IN OUT.jpg [--ratio R]", run_portrait);
+const BenchCommand portrait_command("portrait", "IN OUT.jpg [--ratio R] [--own-size]", run_portrait);
 
 }  // namespace

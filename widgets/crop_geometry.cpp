@@ -27,22 +27,20 @@ DisplayRects display_rects(const QSizeF &canvas, const QSize &picture, const QRe
                                            crop_norm.width() * dw, crop_norm.height() * dh)};
 }
 
-QString hit_mode(const QRectF &displayed_frame, const QPointF &pos)
+DragMode hit_mode(const QRectF &displayed_frame, const QPointF &pos)
 {
-    const std::array<std::pair<QPointF, const char *>, 4> corners{{
-        {displayed_frame.topLeft(), "tl"},
-        {displayed_frame.topRight(), "tr"},
-        {displayed_frame.bottomLeft(), "bl"},
-        {displayed_frame.bottomRight(), "br"},
+    const std::array<std::pair<QPointF, DragMode>, 4> corners{{
+        {displayed_frame.topLeft(), DragMode::TopLeft},
+        {displayed_frame.topRight(), DragMode::TopRight},
+        {displayed_frame.bottomLeft(), DragMode::BottomLeft},
+        {displayed_frame.bottomRight(), DragMode::BottomRight},
     }};
     for (const auto &[corner, mode] : corners) {
         const QRectF zone(corner.x() - HIT_HALF, corner.y() - HIT_HALF, 2 * HIT_HALF, 2 * HIT_HALF);
         if (zone.contains(pos))
-            return QString::fromLatin1(mode);
+            return mode;
     }
-    if (displayed_frame.contains(pos))
-        return QStringLiteral("move");
-    return {};
+    return displayed_frame.contains(pos) ? DragMode::Move : DragMode::None;
 }
 
 double ratio_factor(double ratio, const QSize &picture)
@@ -66,17 +64,23 @@ QRectF move_frame(const QRectF &frame, double dx_n, double dy_n)
     return r;
 }
 
-QRectF drag_corner(const QRectF &frame, const QString &mode, double dx_n, double dy_n, double ratio,
+QRectF drag_corner(const QRectF &frame, DragMode mode, double dx_n, double dy_n, double ratio,
                    const QSize &picture)
 {
+    const bool top = mode == DragMode::TopLeft || mode == DragMode::TopRight;
+    const bool bottom = mode == DragMode::BottomLeft || mode == DragMode::BottomRight;
+    const bool left = mode == DragMode::TopLeft || mode == DragMode::BottomLeft;
+    const bool right = mode == DragMode::TopRight || mode == DragMode::BottomRight;
+    if (!top && !bottom)
+        return frame;
     QRectF r = frame;
-    if (mode.contains(QLatin1Char('t')))
+    if (top)
         r.setTop(std::max(0.0, std::min(r.bottom() - MIN_SIDE, r.top() + dy_n)));
-    if (mode.contains(QLatin1Char('b')))
+    if (bottom)
         r.setBottom(std::min(1.0, std::max(r.top() + MIN_SIDE, r.bottom() + dy_n)));
-    if (mode.contains(QLatin1Char('l')))
+    if (left)
         r.setLeft(std::max(0.0, std::min(r.right() - MIN_SIDE, r.left() + dx_n)));
-    if (mode.contains(QLatin1Char('r')))
+    if (right)
         r.setRight(std::min(1.0, std::max(r.left() + MIN_SIDE, r.right() + dx_n)));
     if (ratio > 0) {
         const double k = ratio_factor(ratio, picture);

@@ -7,7 +7,6 @@
 #include <QRectF>
 #include <QSize>
 #include <QSizeF>
-#include <QString>
 
 namespace crop {
 
@@ -21,9 +20,13 @@ struct DisplayRects {
 // Both rectangles are empty when the picture has no pixels.
 DisplayRects display_rects(const QSizeF &canvas, const QSize &picture, const QRectF &crop_norm);
 
-// Drag mode at a canvas point: "tl", "tr", "bl", "br" within 16 px of that corner
-// (tested in that order), "move" inside the frame, else empty.
-QString hit_mode(const QRectF &displayed_frame, const QPointF &pos);
+// What a drag does: pull one corner of the frame, move the whole frame, or nothing.
+enum class DragMode { None, TopLeft, TopRight, BottomLeft, BottomRight, Move };
+
+// Drag mode at a canvas point: a corner within 16 px of it (tested in the
+// order top-left, top-right, bottom-left, bottom-right), Move inside the
+// frame, else None.
+DragMode hit_mode(const QRectF &displayed_frame, const QPointF &pos);
 
 // The ratio of width to height expressed in fractions: ratio × height / width.
 double ratio_factor(double ratio, const QSize &picture);
@@ -32,7 +35,8 @@ double ratio_factor(double ratio, const QSize &picture);
 QRectF move_frame(const QRectF &frame, double dx_n, double dy_n);
 // The frame after dragging the corner `mode` by (dx_n, dy_n); a ratio above 0 then
 // fixes the height from the width (or the width from the height when it would not fit).
-QRectF drag_corner(const QRectF &frame, const QString &mode, double dx_n, double dy_n, double ratio,
+// Any other mode leaves the frame as it is.
+QRectF drag_corner(const QRectF &frame, DragMode mode, double dx_n, double dy_n, double ratio,
                    const QSize &picture);
 // The frame for a newly locked ratio, around the old frame's centre.
 QRectF frame_for_ratio(const QRectF &frame, double ratio, const QSize &picture);

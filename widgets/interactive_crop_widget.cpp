@@ -98,7 +98,7 @@ void InteractiveCropWidget::mousePressEvent(QMouseEvent *event)
         return;
     const crop::DisplayRects shown = crop::display_rects(size(), orig_pixmap.size(), crop_norm);
     _drag_mode = crop::hit_mode(shown.frame, event->position());
-    if (_drag_mode.isEmpty())
+    if (_drag_mode == crop::DragMode::None)
         return;
     _dragging = true;
     _last_pos = event->position();
@@ -115,21 +115,28 @@ void InteractiveCropWidget::mouseMoveEvent(QMouseEvent *event)
 void InteractiveCropWidget::mouseReleaseEvent(QMouseEvent *)
 {
     _dragging = false;
-    _drag_mode.clear();
+    _drag_mode = crop::DragMode::None;
 }
 
 void InteractiveCropWidget::_update_hover_cursor(const QPointF &pos)
 {
     const crop::DisplayRects shown = crop::display_rects(size(), orig_pixmap.size(), crop_norm);
-    const QString zone = crop::hit_mode(shown.frame, pos);
-    if (zone == QLatin1String("tl") || zone == QLatin1String("br"))
+    switch (crop::hit_mode(shown.frame, pos)) {
+    case crop::DragMode::TopLeft:
+    case crop::DragMode::BottomRight:
         setCursor(Qt::SizeFDiagCursor);
-    else if (zone == QLatin1String("tr") || zone == QLatin1String("bl"))
+        break;
+    case crop::DragMode::TopRight:
+    case crop::DragMode::BottomLeft:
         setCursor(Qt::SizeBDiagCursor);
-    else if (zone == QLatin1String("move"))
+        break;
+    case crop::DragMode::Move:
         setCursor(Qt::SizeAllCursor);
-    else
+        break;
+    case crop::DragMode::None:
         unsetCursor();
+        break;
+    }
 }
 
 void InteractiveCropWidget::_drag_to(const QPointF &pos)
@@ -140,7 +147,7 @@ void InteractiveCropWidget::_drag_to(const QPointF &pos)
     const double dx_n = (pos.x() - _last_pos.x()) / shown.picture.width();
     const double dy_n = (pos.y() - _last_pos.y()) / shown.picture.height();
     _last_pos = pos;
-    crop_norm = _drag_mode == QLatin1String("move")
+    crop_norm = _drag_mode == crop::DragMode::Move
                     ? crop::move_frame(crop_norm, dx_n, dy_n)
                     : crop::drag_corner(crop_norm, _drag_mode, dx_n, dy_n, aspect_ratio, orig_pixmap.size());
     update();

@@ -1,6 +1,8 @@
 #pragma once
 // The crop canvas: the picture with a draggable frame, free or locked to a ratio.
 
+#include "widgets/crop_geometry.h"
+
 #include <QPixmap>
 #include <QPointF>
 #include <QRectF>
@@ -32,6 +34,6 @@ private:
     void _drag_to(const QPointF &pos);
 
     bool _dragging = false;
-    QString _drag_mode;
+    crop::DragMode _drag_mode = crop::DragMode::None;
     QPointF _last_pos;
 };

@@ -2,8 +2,6 @@
 
 #include "codec/image_codec.h"
 
-#include <QBuffer>
-#include <QImageReader>
 
 QImage to_rgb32_image(const mu::Pixmap &pix)
 {
@@ -25,15 +23,18 @@ QImage render_page_image(const mu::Document &doc, int page, double dpi)
 
 QImage read_image_picture(const QString &path)
 {
-    std::string file;
+    cv::Mat bgr;
     try {
-        file = image_codec::read_image_file(path);
+        bgr = image_codec::read_bgr(path);
     } catch (const EngineError &) {
         return {};
     }
-    QByteArray bytes = QByteArray::fromRawData(file.data(), static_cast<qsizetype>(file.size()));
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    return reader.read();
+    QImage picture(bgr.cols, bgr.rows, QImage::Format_RGB32);
+    for (int y = 0; y < bgr.rows; ++y) {
+        const auto *src = bgr.ptr<cv::Vec3b>(y);
+        auto *dst = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < bgr.cols; ++x)
+            dst[x] = qRgb(src[x][2], src[x][1], src[x][0]);
+    }
+    return picture;
 }

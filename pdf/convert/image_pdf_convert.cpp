@@ -1,6 +1,7 @@
 #include "pdf/convert/image_pdf_convert.h"
 
 #include "base/file_safety.h"
+#include "base/new_file.h"
 #include "base/native_names.h"
 #include "base/thread_pool.h"
 #include "codec/image_codec.h"
@@ -304,38 +305,6 @@ QString page_image_name(const QString &pdf_name, int position, ImageFormat forma
            format_extension(format);
 }
 
-QString write_new_file(const QString &folder, const QString &name, const std::string &bytes)
-{
-    const QString what = QStringLiteral("Không ghi được ảnh");
-    const QDir dir(folder);
-    const int dot = name.lastIndexOf('.');
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString ext = dot > 0 ? name.mid(dot) : QString();
-
-    fsafe::TempFile temp;
-    try {
-        temp = fsafe::TempFile::fresh(folder, ext);
-        temp.write(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
-        temp.close();
-    } catch (const EngineError &e) {
-        pages::fail(what, dir.filePath(name), e.why());
-    }
-    for (int n = 0;; ++n) {
-        const QString candidate =
-            n == 0 ? dir.filePath(name)
-                   : dir.filePath(stem + '_' + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')) + ext);
-        if (fsafe::entry_exists(candidate))
-            continue;
-        const fsafe::Result moved = fsafe::commit_file(temp.path(), candidate, false);
-        if (moved) {
-            temp.release();
-            return candidate;
-        }
-        if (!fsafe::entry_exists(candidate))   // not a race for the name: a real failure
-            pages::fail(what, candidate, moved.error);
-    }
-}
-
 std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries, ImageFormat format, int dpi,
                                            const QString &folder, const Progress &progress)
 {
@@ -370,7 +339,9 @@ std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries
         [&](std::size_t i, std::string &&bytes) {
             const QString name =
                 page_image_name(QFileInfo(entries[i].pdf_path).completeBaseName(), static_cast<int>(i) + 1, format);
-            written.push_back(write_new_file(folder, name, bytes));
+            written.push_back(fsafe::write_new_file(
+                folder, name, QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                QStringLiteral("Không ghi được ảnh")));
         });
     return written;
 }

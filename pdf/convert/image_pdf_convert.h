@@ -92,12 +92,6 @@ struct PageEntry {
 // "{pdf_name}_Trang_{position, at least three digits}.{extension}".
 QString page_image_name(const QString &pdf_name, int position, ImageFormat format);
 
-// Writes bytes as folder/name, or when that is taken as the first free
-// "{stem}_001.{ext}", "{stem}_002.{ext}" ...: written into a temporary file,
-// then moved onto a free name only, so nothing is ever replaced and no partial
-// file is left. Returns the path written. Throws EngineError.
-QString write_new_file(const QString &folder, const QString &name, const std::string &bytes);
-
 // Writes every entry, in list order, as an image in folder: its picture, or
 // its page rendered at dpi, turned by its angle, named page_image_name with
 // its 1-based position, stating the resolution its pixels have. Returns the paths written. On a failure the files

@@ -54,21 +54,22 @@ TEST(CropDisplay, HitZonesAreCornerSquaresTestedInOrder)
     const QRectF frame(100, 100, 200, 100);
     struct Case {
         QPointF pos;
-        const char *mode;
+        DragMode mode;
     };
     const Case cases[] = {
-        {{100, 100}, "tl"}, {{116, 116}, "tl"}, {{84, 84}, "tl"},  {{83, 100}, ""},    {{117, 117}, "move"},
-        {{300, 100}, "tr"}, {{100, 200}, "bl"}, {{300, 200}, "br"}, {{200, 150}, "move"}, {{50, 50}, ""},
-        {{310, 150}, ""},
+        {{100, 100}, DragMode::TopLeft},    {{116, 116}, DragMode::TopLeft},     {{84, 84}, DragMode::TopLeft},
+        {{83, 100}, DragMode::None},        {{117, 117}, DragMode::Move},        {{300, 100}, DragMode::TopRight},
+        {{100, 200}, DragMode::BottomLeft}, {{300, 200}, DragMode::BottomRight}, {{200, 150}, DragMode::Move},
+        {{50, 50}, DragMode::None},         {{310, 150}, DragMode::None},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(hit_mode(frame, c.pos), QString(c.mode)) << c.pos.x() << "," << c.pos.y();
+        EXPECT_EQ(hit_mode(frame, c.pos), c.mode) << c.pos.x() << "," << c.pos.y();
 
     // Overlapping zones of a tiny frame: the top-left one wins, then top-right.
     const QRectF tiny(100, 100, 10, 10);
-    EXPECT_EQ(hit_mode(tiny, {110, 110}), "tl");
-    EXPECT_EQ(hit_mode(tiny, {120, 100}), "tr");
-    EXPECT_EQ(hit_mode(tiny, {120, 120}), "br");
+    EXPECT_EQ(hit_mode(tiny, {110, 110}), DragMode::TopLeft);
+    EXPECT_EQ(hit_mode(tiny, {120, 100}), DragMode::TopRight);
+    EXPECT_EQ(hit_mode(tiny, {120, 120}), DragMode::BottomRight);
 }
 
 TEST(CropDrag, MoveKeepsSizeAndPushesBackInside)
@@ -92,21 +93,22 @@ TEST(CropDrag, MoveKeepsSizeAndPushesBackInside)
 TEST(CropDrag, FreeCornersStayInsideAndKeepTheMinimumSide)
 {
     struct Case {
-        const char *mode;
+        DragMode mode;
         double dx, dy;
         QRectF expected;
     };
     const Case cases[] = {
-        {"br", -0.1, -0.2, {0.05, 0.05, 0.8, 0.7}},
-        {"br", 0.5, 0.5, {0.05, 0.05, 0.95, 0.95}},
-        {"tl", -0.5, -0.5, {0.0, 0.0, 0.95, 0.95}},
-        {"tl", 2.0, 2.0, {0.9, 0.9, 0.05, 0.05}},
-        {"tr", 0.5, -0.5, {0.05, 0.0, 0.95, 0.95}},
-        {"bl", -2.0, -2.0, {0.0, 0.05, 0.95, 0.05}},
-        {"bl", 2.0, 0.0, {0.9, 0.05, 0.05, 0.9}},
+        {DragMode::BottomRight, -0.1, -0.2, {0.05, 0.05, 0.8, 0.7}},
+        {DragMode::BottomRight, 0.5, 0.5, {0.05, 0.05, 0.95, 0.95}},
+        {DragMode::TopLeft, -0.5, -0.5, {0.0, 0.0, 0.95, 0.95}},
+        {DragMode::TopLeft, 2.0, 2.0, {0.9, 0.9, 0.05, 0.05}},
+        {DragMode::TopRight, 0.5, -0.5, {0.05, 0.0, 0.95, 0.95}},
+        {DragMode::BottomLeft, -2.0, -2.0, {0.0, 0.05, 0.95, 0.05}},
+        {DragMode::BottomLeft, 2.0, 0.0, {0.9, 0.05, 0.05, 0.9}},
     };
     for (const Case &c : cases)
-        EXPECT_TRUE(rect_near(drag_corner(DEFAULT_FRAME, c.mode, c.dx, c.dy, 0.0, PICTURE), c.expected)) << c.mode;
+        EXPECT_TRUE(rect_near(drag_corner(DEFAULT_FRAME, c.mode, c.dx, c.dy, 0.0, PICTURE), c.expected))
+            << static_cast<int>(c.mode);
 }
 
 TEST(CropDrag, LockedRatioFixesTheHeightOrElseTheWidth)
@@ -116,11 +118,14 @@ TEST(CropDrag, LockedRatioFixesTheHeightOrElseTheWidth)
     EXPECT_DOUBLE_EQ(ratio_factor(2.0, QSize(0, 0)), 2.0);
 
     // Bottom-right in by 0.1: width 0.54, height 0.54 / 0.8.
-    EXPECT_TRUE(rect_near(drag_corner(square, "br", -0.1, 0.0, 1.0, PICTURE), {0.18, 0.1, 0.54, 0.675}));
+    EXPECT_TRUE(
+        rect_near(drag_corner(square, DragMode::BottomRight, -0.1, 0.0, 1.0, PICTURE), {0.18, 0.1, 0.54, 0.675}));
     // Top-left in: top and left move, the height is taken from the new top, so the bottom moves too.
-    EXPECT_TRUE(rect_near(drag_corner(square, "tl", 0.1, 0.1, 1.0, PICTURE), {0.28, 0.2, 0.54, 0.675}));
+    EXPECT_TRUE(
+        rect_near(drag_corner(square, DragMode::TopLeft, 0.1, 0.1, 1.0, PICTURE), {0.28, 0.2, 0.54, 0.675}));
     // A height that would pass the bottom: the width follows the height instead.
-    EXPECT_TRUE(rect_near(drag_corner({0.1, 0.5, 0.3, 0.3}, "br", 0.5, 0.0, 1.0, PICTURE), {0.1, 0.5, 0.24, 0.3}));
+    EXPECT_TRUE(rect_near(drag_corner({0.1, 0.5, 0.3, 0.3}, DragMode::BottomRight, 0.5, 0.0, 1.0, PICTURE),
+                          {0.1, 0.5, 0.24, 0.3}));
 }
 
 TEST(CropRatio, PresetFrameAroundTheCentre)

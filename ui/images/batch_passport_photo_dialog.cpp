@@ -3,7 +3,7 @@
 #include "base/engine_error.h"
 #include "base/folder_listing.h"
 #include "base/name_text.h"
-#include "pdf/convert/image_pdf_convert.h"
+#include "photo/portrait_export.h"
 #include "photo/portrait_photo_engine.h"
 #include "services/user_prefs_activity.h"
 #include "ui/images/portrait_dialog_parts.h"
@@ -80,12 +80,9 @@ QString export_photo(const ScannedPhoto &item, const QSize &output, const QStrin
         if (photo.empty())
             return reason;
         const cv::Rect box = detect_face_crop_box(photo, DEFAULT_FACE_RATIO).box;
-        const cv::Mat cut = portrait_ui::cut_portrait(photo, box, output);
-        const QByteArray jpeg = cut.empty() ? QByteArray() : portrait_ui::portrait_jpeg(cut);
-        if (jpeg.isEmpty())
-            return QStringLiteral("Không thể mã hóa hình ảnh.");
         const QString name = split_ext(item.filename).first + QStringLiteral("_3x4.jpg");
-        imgconv::write_new_file(folder, name, jpeg.toStdString());
+        if (export_portrait(photo, box, output, PortraitTarget::new_file(folder, name)).path.isEmpty())
+            return QStringLiteral("Không thể mã hóa hình ảnh.");
         return {};
     } catch (const std::exception &e) {
         return EngineError::text_of(e);

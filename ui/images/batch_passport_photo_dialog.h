@@ -46,6 +46,13 @@ public:
     void reject() override;
 
     UserActivityLogger *logger;
+
+    // The folder scanned, the photos found in it, and the folder the last run wrote into.
+    const QString &source_folder() const { return input_folder; }
+    const std::vector<ScannedPhoto> &photos() const { return scanned_items; }
+    const QString &written_folder() const { return output_folder; }
+
+private:
     QString input_folder;
     QString output_folder;
     std::vector<ScannedPhoto> scanned_items;
@@ -59,7 +66,6 @@ public:
     QPushButton *btn_stop = nullptr;
     QProgressBar *progress_bar = nullptr;
 
-private:
     enum Column { COL_NO, COL_NAME, COL_FACE, COL_RATIO, COL_EXPORT, COLUMN_COUNT };
 
     QWidget *build_folder_group();

@@ -3,7 +3,9 @@
 #include "ui/booklet/page_pictures.h"
 #include "widgets/image_crop_dialog.h"
 #include "widgets/table_setup.h"
+#include "widgets/widget_style.h"
 
+#include <QComboBox>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QTableWidget>
@@ -47,6 +49,16 @@ void fill_table(QTableWidget *table, const std::vector<QStringList> &rows, const
         }
     if (!rows.empty())
         table->selectRow(0);
+}
+
+QComboBox *option_list(const QString &name, const std::vector<std::pair<QString, QVariant>> &options)
+{
+    auto *combo = new QComboBox;
+    name_widget(combo, name);
+    combo->setFont(ui_font());
+    for (const auto &[text, value] : options)
+        combo->addItem(text, value);
+    return combo;
 }
 
 QString turn_text(int angle, bool cropped)

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <algorithm>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include <opencv2/core.hpp>
 
+class QComboBox;
 class QImage;
 class QTableWidget;
 class QWidget;
@@ -30,6 +32,9 @@ void select_row(QTableWidget *table, int row);
 // One row of cells a line; the cells of centred columns are centred. The first
 // row is selected afterwards when there is one (without the selection signal).
 void fill_table(QTableWidget *table, const std::vector<QStringList> &rows, const std::vector<int> &centred);
+// An option list of (text, value) items, named for tests and screen readers.
+QComboBox *option_list(const QString &name, const std::vector<std::pair<QString, QVariant>> &options);
+
 // "{angle}°", then " [✂️Cropped]" for a cropped entry.
 QString turn_text(int angle, bool cropped);
 

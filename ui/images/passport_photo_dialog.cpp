@@ -1,6 +1,6 @@
 #include "ui/images/passport_photo_dialog.h"
 
-#include "base/file_safety.h"
+#include "photo/portrait_export.h"
 #include "photo/portrait_photo_engine.h"
 #include "services/user_prefs_activity.h"
 #include "ui/images/batch_passport_photo_dialog.h"
@@ -290,7 +290,7 @@ void PassportPhotoDialog::export_passport_photo()
         return;
     }
     const cv::Rect region = portrait_crop::export_region(canvas->crop_box, working_image.size());
-    const cv::Mat cut = portrait_ui::cut_portrait(working_image, region, portrait_ui::chosen_output_size(combo_output));
+    const QSize output = portrait_ui::chosen_output_size(combo_output);
 
     const QString name = QStringLiteral("AnhThe_3x4_") +
                          QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyy_HHmmss")) +
@@ -303,12 +303,10 @@ void PassportPhotoDialog::export_passport_photo()
         return;
 
     try {
-        const QByteArray jpeg = portrait_ui::portrait_jpeg(cut);
-        if (jpeg.isEmpty()) {
+        if (!save_portrait(path, region, output)) {
             prompts::critical(this, QStringLiteral("Lỗi xuất file"), QStringLiteral("Không thể mã hóa hình ảnh."));
             return;
         }
-        save_jpeg(path, jpeg);
     } catch (const std::exception &e) {
         prompts::critical(this, QStringLiteral("Lỗi xuất file"),
                           QStringLiteral("Lỗi trong quá trình xuất ảnh:\n") + EngineError::text_of(e));
@@ -321,12 +319,14 @@ void PassportPhotoDialog::export_passport_photo()
     show_toast(toast_host, QStringLiteral("🎉 Đã xuất ảnh thẻ 3x4 thành phẩm thành công!"), path, 2500);
 }
 
-void PassportPhotoDialog::save_jpeg(const QString &path, const QByteArray &jpeg)
+bool PassportPhotoDialog::save_portrait(const QString &path, const cv::Rect &region, const QSize &output)
 {
-    fsafe::check(fsafe::write_file_atomic(path, jpeg), QStringLiteral("Không ghi được ảnh"), path);
+    if (export_portrait(working_image, region, output, PortraitTarget::file(path)).path.isEmpty())
+        return false;
     if (logger)
         logger->log(ActivityType::PASSPORT_PHOTO,
                     QStringLiteral("Cắt thành công ảnh thẻ 3x4 tại: ") + QFileInfo(path).fileName(), 1);
+    return true;
 }
 
 void PassportPhotoDialog::run_batch_crop()

@@ -5,6 +5,7 @@
 // 300 dpi JPEG. The batch tool opens from here.
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 
 #include <opencv2/core.hpp>
@@ -38,6 +39,12 @@ public:
     void run_batch_crop();
 
     UserActivityLogger *logger;
+
+    // The photo being cut, as turned, and the file it came from.
+    const cv::Mat &image() const { return working_image; }
+    const QString &image_path() const { return current_image_path; }
+
+private:
     QString current_image_path;
     cv::Mat working_image;
 
@@ -51,10 +58,10 @@ public:
     QPushButton *btn_open = nullptr;
     QPushButton *btn_export = nullptr;
 
-private:
     QWidget *build_canvas_group();
     QWidget *build_options_group();
     double face_ratio() const;
-    // Writes the JPEG to path through a temporary file and journals it; throws EngineError.
-    void save_jpeg(const QString &path, const QByteArray &jpeg);
+    // Writes the portrait of region at output size over path and journals it;
+    // false when it cannot be encoded. Throws EngineError.
+    bool save_portrait(const QString &path, const cv::Rect &region, const QSize &output);
 };

@@ -1,6 +1,6 @@
 #include "ui/images/portrait_dialog_parts.h"
 
-#include "photo/portrait_photo_engine.h"
+#include "photo/portrait_export.h"
 #include "widgets/heading_label.h"
 #include "widgets/widget_style.h"
 
@@ -9,17 +9,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include <opencv2/imgproc.hpp>
-
 #include <cstdio>
+#include <iterator>
 
 namespace portrait_ui {
 
 void fill_output_sizes(QComboBox *combo, const QString &own_size_text)
 {
-    combo->addItem(QStringLiteral("⭐ Chuẩn 300 DPI - 640 x 480 px (Khuyên dùng chuẩn Hồ sơ)"), QSize(480, 640));
-    combo->addItem(QStringLiteral("⭐ Chuẩn 300 DPI - High HD (600 x 800 px)"), QSize(600, 800));
-    combo->addItem(QStringLiteral("⭐ Chuẩn 300 DPI - Kích thước 3x4 cm (354 x 472 px)"), QSize(354, 472));
+    const QString texts[] = {QStringLiteral("⭐ Chuẩn 300 DPI - 640 x 480 px (Khuyên dùng chuẩn Hồ sơ)"),
+                             QStringLiteral("⭐ Chuẩn 300 DPI - High HD (600 x 800 px)"),
+                             QStringLiteral("⭐ Chuẩn 300 DPI - Kích thước 3x4 cm (354 x 472 px)")};
+    static_assert(std::size(texts) == PORTRAIT_OUTPUT_SIZES.size());
+    for (std::size_t i = 0; i < PORTRAIT_OUTPUT_SIZES.size(); ++i)
+        combo->addItem(texts[i], PORTRAIT_OUTPUT_SIZES[i]);
     combo->addItem(own_size_text, QSize());
 }
 
@@ -62,19 +64,5 @@ QFrame *header_band(const QString &title, const char *mid_colour, const char *en
     *row = layout;
     return band;
 }
-
-cv::Mat cut_portrait(const cv::Mat &image, const cv::Rect &region, const QSize &output)
-{
-    const cv::Rect inside = region & cv::Rect(0, 0, image.cols, image.rows);
-    if (inside.empty())
-        return {};
-    if (!output.isValid())
-        return image(inside).clone();
-    cv::Mat resized;
-    cv::resize(image(inside), resized, cv::Size(output.width(), output.height()), 0, 0, cv::INTER_LANCZOS4);
-    return resized;
-}
-
-QByteArray portrait_jpeg(const cv::Mat &cut) { return encode_jpeg_under_max_bytes(cut, PORTRAIT_MAX_BYTES, PORTRAIT_DPI); }
 
 }  // namespace portrait_ui

@@ -277,29 +277,6 @@ TEST_F(PagesToImages, TakenNamesGetANumberAndNothingIsReplaced)
     EXPECT_EQ(back.at<cv::Vec3b>(5, 5), cv::Vec3b(255, 0, 0));
 }
 
-// A link bearing the name counts as taken and is neither followed nor replaced;
-// a folder that cannot take the file says so and leaves nothing behind.
-TEST_F(PagesToImages, NewFilesNeverFollowALinkAndFailClearly)
-{
-    const QString elsewhere = QDir(out).filePath("elsewhere.jpg");
-    ASSERT_TRUE(QFile::link(elsewhere, QDir(out).filePath("x.jpg")));   // dangling
-    EXPECT_EQ(QFileInfo(imgconv::write_new_file(out, "x.jpg", "bytes")).fileName(), "x_001.jpg");
-    EXPECT_FALSE(QFile::exists(elsewhere));
-    EXPECT_TRUE(QFileInfo(QDir(out).filePath("x.jpg")).isSymLink());
-    EXPECT_EQ(testutil::list_dir(out), (QStringList{"x.jpg", "x_001.jpg"}));
-
-    const QString missing = QDir(out).filePath("missing");
-    try {
-        imgconv::write_new_file(missing, "y.jpg", "bytes");
-        ADD_FAILURE() << "no error";
-    } catch (const EngineError &e) {
-        EXPECT_EQ(e.what_failed(), "Không ghi được ảnh");
-        EXPECT_EQ(e.path(), QDir(missing).filePath("y.jpg"));
-        EXPECT_FALSE(e.why().isEmpty());
-    }
-    EXPECT_EQ(testutil::list_dir(out), (QStringList{"x.jpg", "x_001.jpg"}));
-}
-
 TEST_F(PagesToImages, AFailureKeepsWhatWasWrittenAndLeavesNoPartialFile)
 {
     const std::vector<PageEntry> entries{{a, 0, 0, {}}, {a, 7, 0, {}}, {a, 1, 0, {}}};

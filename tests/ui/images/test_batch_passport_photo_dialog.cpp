@@ -46,19 +46,19 @@ protected:
     void choose_folder(const QString &folder)
     {
         prompts.files.push_back({folder});
-        dialog->btn_browse->click();
+        dialog->findChild<QPushButton *>("btn_browse")->click();
     }
     int row_of(const QString &name) const
     {
-        for (int r = 0; r < dialog->table->rowCount(); ++r)
-            if (dialog->table->item(r, COL_NAME) && dialog->table->item(r, COL_NAME)->text() == name)
+        for (int r = 0; r < dialog->findChild<QTableWidget *>("table_photos")->rowCount(); ++r)
+            if (dialog->findChild<QTableWidget *>("table_photos")->item(r, COL_NAME) && dialog->findChild<QTableWidget *>("table_photos")->item(r, COL_NAME)->text() == name)
                 return r;
         return -1;
     }
     QString cell(const QString &name, int column) const
     {
         const int r = row_of(name);
-        return r < 0 ? QStringLiteral("(no row)") : dialog->table->item(r, column)->text();
+        return r < 0 ? QStringLiteral("(no row)") : dialog->findChild<QTableWidget *>("table_photos")->item(r, column)->text();
     }
     QStringList output_folders() const
     {
@@ -81,39 +81,39 @@ TEST_F(BatchPortraitTest, CutsEveryPhotoOfTheFolderAndTellsWhichFailed)
     ASSERT_TRUE(QDir().mkpath(photo(QStringLiteral("con"))));
     testutil::write_file(photo(QStringLiteral("con/sau.jpg")), imgfix::jpeg(imgfix::quadrants(300, 400)));
 
-    EXPECT_FALSE(dialog->btn_run->isEnabled());
-    EXPECT_TRUE(dialog->progress_bar->isHidden());
+    EXPECT_FALSE(dialog->findChild<QPushButton *>("btn_run")->isEnabled());
+    EXPECT_TRUE(dialog->findChild<QProgressBar *>("progress_bar")->isHidden());
     choose_folder(photos());
     ASSERT_EQ(prompts.file_requests.size(), 1);
     EXPECT_EQ(prompts.file_requests[0].kind, prompts::FileDialogKind::Directory);
     EXPECT_EQ(prompts.file_requests[0].caption, "Chọn thư mục chứa tệp ảnh chụp cần cắt 3x4 hàng loạt");
-    EXPECT_EQ(dialog->txt_input_folder->text(), photos());
-    EXPECT_TRUE(dialog->output_folder.startsWith(photo(QStringLiteral("AnhThe_3x4_ThanhPham_"))));
+    EXPECT_EQ(dialog->findChild<QLineEdit *>("txt_input_folder")->text(), photos());
+    EXPECT_TRUE(dialog->written_folder().startsWith(photo(QStringLiteral("AnhThe_3x4_ThanhPham_"))));
 
     // One level only; .tif and other files are not taken.
-    ASSERT_EQ(dialog->table->rowCount(), 5);
-    ASSERT_EQ(dialog->scanned_items.size(), 5u);
-    EXPECT_EQ(dialog->lbl_status->text(), "🎉 Đã quét thành công 5 tệp ảnh. Sẵn sàng đóng gói hàng loạt!");
+    ASSERT_EQ(dialog->findChild<QTableWidget *>("table_photos")->rowCount(), 5);
+    ASSERT_EQ(dialog->photos().size(), 5u);
+    EXPECT_EQ(dialog->findChild<QLabel *>("lbl_status")->text(), "🎉 Đã quét thành công 5 tệp ảnh. Sẵn sàng đóng gói hàng loạt!");
     EXPECT_EQ(cell("Đảng viên.PNG", COL_FACE), "✅ Đã tìm thấy khuôn mặt");
     EXPECT_EQ(cell("a.jpg", COL_FACE), "⚠️ Khung màu đỏ tự động căn giữa");
     EXPECT_EQ(cell("hỏng.jpg", COL_FACE), "⚠️ Khung màu đỏ tự động căn giữa");
     EXPECT_EQ(cell("a.png", COL_RATIO), "3 : 4 (Chuẩn)");
     EXPECT_EQ(cell("a.png", COL_EXPORT), "Chờ xuất...");
-    EXPECT_TRUE(dialog->btn_run->isEnabled());
+    EXPECT_TRUE(dialog->findChild<QPushButton *>("btn_run")->isEnabled());
 
-    dialog->btn_run->click();
-    EXPECT_FALSE(dialog->btn_run->isEnabled());
-    EXPECT_EQ(dialog->progress_bar->value(), 5);
-    EXPECT_EQ(dialog->progress_bar->maximum(), 5);
-    EXPECT_EQ(dialog->lbl_status->text(), "🎉 Đã hoàn tất cắt xuất 4/5 tệp ảnh thẻ 3x4!");
+    dialog->findChild<QPushButton *>("btn_run")->click();
+    EXPECT_FALSE(dialog->findChild<QPushButton *>("btn_run")->isEnabled());
+    EXPECT_EQ(dialog->findChild<QProgressBar *>("progress_bar")->value(), 5);
+    EXPECT_EQ(dialog->findChild<QProgressBar *>("progress_bar")->maximum(), 5);
+    EXPECT_EQ(dialog->findChild<QLabel *>("lbl_status")->text(), "🎉 Đã hoàn tất cắt xuất 4/5 tệp ảnh thẻ 3x4!");
     EXPECT_EQ(cell("hỏng.jpg", COL_EXPORT), "❌ Lỗi xuất file");
-    const QString why = dialog->table->item(row_of("hỏng.jpg"), COL_EXPORT)->toolTip();
+    const QString why = dialog->findChild<QTableWidget *>("table_photos")->item(row_of("hỏng.jpg"), COL_EXPORT)->toolTip();
     EXPECT_TRUE(why.contains("hỏng.jpg")) << why.toStdString();
     for (const char *name : {"a.jpg", "a.png", "canh.bmp.png", "Đảng viên.PNG"})
         EXPECT_EQ(cell(name, COL_EXPORT), "✅ Hoàn tất 3x4") << name;
 
     // The two a's share a name: the second takes "_001"; nothing else is written.
-    const QString out = dialog->output_folder;
+    const QString out = dialog->written_folder();
     EXPECT_EQ(output_folders().size(), 1);
     EXPECT_EQ(testutil::list_dir(out),
               QStringList({"a_3x4.jpg", "a_3x4_001.jpg", "canh.bmp_3x4.jpg", "Đảng viên_3x4.jpg"}));
@@ -139,10 +139,10 @@ TEST_F(BatchPortraitTest, CutsEveryPhotoOfTheFolderAndTellsWhichFailed)
 
     // Choosing the folder again: the output folder is not listed, a new run replaces nothing.
     const std::map<QString, QByteArray> first_run = testutil::snapshot_tree(out);
-    dialog->combo_output->setCurrentIndex(3);   // the cut-out's own size
+    dialog->findChild<QComboBox *>("combo_output")->setCurrentIndex(3);   // the cut-out's own size
     choose_folder(photos());
-    EXPECT_EQ(dialog->table->rowCount(), 5);
-    dialog->btn_run->click();
+    EXPECT_EQ(dialog->findChild<QTableWidget *>("table_photos")->rowCount(), 5);
+    dialog->findChild<QPushButton *>("btn_run")->click();
     // Both choices may fall in one second and share the folder: the new files then take numbered names.
     for (const auto &[name, bytes] : first_run)
         EXPECT_EQ(testutil::read_file(QDir(out).filePath(name)), bytes) << name.toStdString();
@@ -162,13 +162,13 @@ TEST_F(BatchPortraitTest, AFolderWithoutPhotosListsNothing)
 {
     make_photos({"scan.tif", "notes.txt"});
     choose_folder(photos());
-    EXPECT_EQ(dialog->lbl_status->text(), "⚠️ Thư mục chọn không chứa tệp hình ảnh (.jpg, .png, .bmp) nào!");
-    EXPECT_TRUE(dialog->lbl_status->styleSheet().contains("#FFFBEB"));
-    EXPECT_EQ(dialog->table->rowCount(), 0);
-    EXPECT_FALSE(dialog->btn_run->isEnabled());
+    EXPECT_EQ(dialog->findChild<QLabel *>("lbl_status")->text(), "⚠️ Thư mục chọn không chứa tệp hình ảnh (.jpg, .png, .bmp) nào!");
+    EXPECT_TRUE(dialog->findChild<QLabel *>("lbl_status")->styleSheet().contains("#FFFBEB"));
+    EXPECT_EQ(dialog->findChild<QTableWidget *>("table_photos")->rowCount(), 0);
+    EXPECT_FALSE(dialog->findChild<QPushButton *>("btn_run")->isEnabled());
     // A cancelled folder dialog changes nothing.
     choose_folder(QString());
-    EXPECT_EQ(dialog->input_folder, photos());
+    EXPECT_EQ(dialog->source_folder(), photos());
 }
 
 TEST_F(BatchPortraitTest, TheScanAndTheRunStopWhenAsked)
@@ -176,46 +176,46 @@ TEST_F(BatchPortraitTest, TheScanAndTheRunStopWhenAsked)
     make_photos({"1.png", "2.png", "3.png", "4.png"});
     // Stopped scan: nothing listed, nothing to run.
     QMetaObject::Connection stop_at =
-        QObject::connect(dialog->progress_bar, &QProgressBar::valueChanged, dialog, [&](int v) {
+        QObject::connect(dialog->findChild<QProgressBar *>("progress_bar"), &QProgressBar::valueChanged, dialog, [&](int v) {
             if (v == 2)
-                dialog->btn_stop->click();
+                dialog->findChild<QPushButton *>("btn_stop")->click();
         });
-    EXPECT_TRUE(dialog->btn_stop->isHidden());
+    EXPECT_TRUE(dialog->findChild<QPushButton *>("btn_stop")->isHidden());
     choose_folder(photos());
-    EXPECT_EQ(dialog->lbl_status->text(), "⏹ Đã dừng quét thư mục (2/4 tệp ảnh đã phân tích).");
-    EXPECT_EQ(dialog->table->rowCount(), 0);
-    EXPECT_FALSE(dialog->btn_run->isEnabled());
-    EXPECT_TRUE(dialog->btn_stop->isHidden());
+    EXPECT_EQ(dialog->findChild<QLabel *>("lbl_status")->text(), "⏹ Đã dừng quét thư mục (2/4 tệp ảnh đã phân tích).");
+    EXPECT_EQ(dialog->findChild<QTableWidget *>("table_photos")->rowCount(), 0);
+    EXPECT_FALSE(dialog->findChild<QPushButton *>("btn_run")->isEnabled());
+    EXPECT_TRUE(dialog->findChild<QPushButton *>("btn_stop")->isHidden());
     QObject::disconnect(stop_at);
 
     // Stopped run: the photo under way when asked and those after it are left.
     choose_folder(photos());
-    ASSERT_EQ(dialog->table->rowCount(), 4);
-    stop_at = QObject::connect(dialog->progress_bar, &QProgressBar::valueChanged, dialog, [&](int v) {
+    ASSERT_EQ(dialog->findChild<QTableWidget *>("table_photos")->rowCount(), 4);
+    stop_at = QObject::connect(dialog->findChild<QProgressBar *>("progress_bar"), &QProgressBar::valueChanged, dialog, [&](int v) {
         if (v == 3)
-            dialog->btn_stop->click();
+            dialog->findChild<QPushButton *>("btn_stop")->click();
     });
-    dialog->btn_run->click();
+    dialog->findChild<QPushButton *>("btn_run")->click();
     QObject::disconnect(stop_at);
-    EXPECT_EQ(dialog->lbl_status->text(), "⏹ Đã dừng: đã cắt xuất 2/4 tệp ảnh thẻ 3x4 (2 tệp chưa xử lý).");
-    EXPECT_EQ(testutil::list_dir(dialog->output_folder).size(), 2);
+    EXPECT_EQ(dialog->findChild<QLabel *>("lbl_status")->text(), "⏹ Đã dừng: đã cắt xuất 2/4 tệp ảnh thẻ 3x4 (2 tệp chưa xử lý).");
+    EXPECT_EQ(testutil::list_dir(dialog->written_folder()).size(), 2);
     int waiting = 0;
     for (int r = 0; r < 4; ++r)
-        waiting += dialog->table->item(r, COL_EXPORT)->text() == "Chờ xuất..." ? 1 : 0;
+        waiting += dialog->findChild<QTableWidget *>("table_photos")->item(r, COL_EXPORT)->text() == "Chờ xuất..." ? 1 : 0;
     EXPECT_EQ(waiting, 2);
     ASSERT_EQ(logger.logs.size(), 1u);
     EXPECT_EQ(logger.logs[0].count, 2);
-    EXPECT_TRUE(dialog->btn_browse->isEnabled());
+    EXPECT_TRUE(dialog->findChild<QPushButton *>("btn_browse")->isEnabled());
 
     // Closing the window during a run stops it, then closes.
     choose_folder(photos());
-    const auto folder_files = [&] { return testutil::list_dir(dialog->output_folder).size(); };
+    const auto folder_files = [&] { return testutil::list_dir(dialog->written_folder()).size(); };
     const auto written_before = folder_files();   // both runs may share the folder within one second
-    stop_at = QObject::connect(dialog->progress_bar, &QProgressBar::valueChanged, dialog, [&](int v) {
+    stop_at = QObject::connect(dialog->findChild<QProgressBar *>("progress_bar"), &QProgressBar::valueChanged, dialog, [&](int v) {
         if (v == 1)
             dialog->reject();
     });
-    dialog->btn_run->click();
+    dialog->findChild<QPushButton *>("btn_run")->click();
     QObject::disconnect(stop_at);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);

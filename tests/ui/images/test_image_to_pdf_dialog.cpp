@@ -13,6 +13,7 @@
 #include "support/pdf_builder.h"
 #include "support_gui/gui_helpers.h"
 #include "support_gui/text_clipping.h"
+#include "ui/images/convert_list_tab.h"
 #include "ui/images/convert_lists.h"
 #include "ui/images/convert_worker.h"
 #include "ui/images/image_to_pdf_dialog.h"
@@ -21,6 +22,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/image_crop_dialog.h"
 #include "widgets/interactive_crop_widget.h"
+#include "widgets/worker_progress_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,6 +46,8 @@ using namespace guitest;
 namespace {
 
 constexpr int W = 64, H = 32;   // quadrants on JPEG's 16-pixel blocks
+constexpr const char *kImages = "tab_images";
+constexpr const char *kPages = "tab_pages";
 
 class ConverterTest : public ::testing::Test {
 protected:
@@ -72,11 +76,33 @@ protected:
             out << table->item(row, c)->text();
         return out;
     }
+    // The tabs ("tab_images", "tab_pages"), their widgets and their lists.
+    ConvertListTab *tab(const char *name) const { return dlg->findChild<ConvertListTab *>(name); }
+    template <class T>
+    T *part(const char *tab_name, const char *name) const
+    {
+        return tab(tab_name)->findChild<T *>(QString::fromLatin1(name));
+    }
+    void press(const char *tab_name, const char *button) { part<QPushButton>(tab_name, button)->click(); }
+    QTableWidget *table_of(const char *tab_name) const { return tab(tab_name)->findChild<QTableWidget *>(); }
+    const QPixmap &preview_of(const char *tab_name) const
+    {
+        return part<ScaledImageThumbLabel>(tab_name, "preview")->orig_pixmap;
+    }
+    QString info_of(const char *tab_name) const { return part<ElidedLabel>(tab_name, "info")->full_text(); }
+    const std::vector<ConvertEntry> &entries(const char *tab_name) const { return tab(tab_name)->entries(); }
+    QComboBox *combo(const char *name) const { return dlg->findChild<QComboBox *>(QString::fromLatin1(name)); }
+    static void choose(QComboBox *combo, const QVariant &value) { combo->setCurrentIndex(combo->findData(value)); }
+
     // Stops the run as the progress dialog's cancel button does.
     void stop_run()
     {
-        ASSERT_TRUE(dlg->progress_dialog);
-        QPushButton *cancel = dlg->progress_dialog->findChild<QPushButton *>();
+        WorkerProgressDialog *shown = nullptr;
+        for (WorkerProgressDialog *d : dlg->findChildren<WorkerProgressDialog *>())
+            if (d->isVisible())
+                shown = d;
+        ASSERT_TRUE(shown);
+        QPushButton *cancel = shown->findChild<QPushButton *>();
         ASSERT_TRUE(cancel);
         cancel->click();
     }
@@ -126,39 +152,39 @@ TEST_F(ImagesTab, TurnedAndCroppedImagesStandInThePdfAsThePreviewShows)
     const QString png = file("trong suot.png", imgfix::png(imgfix::quadrants(W, H, 4)));
     const QString bmp = file("b.bmp", imgfix::bmp(imgfix::quadrants(W, H)));
     prompts.files.push_back({jpeg, dir.filePath("gone.png"), png, bmp});
-    dlg->images_tab.btn_add->click();
-    QTableWidget *table = dlg->images_tab.table;
+    press(kImages, "btn_add");
+    QTableWidget *table = table_of(kImages);
     ASSERT_EQ(table->rowCount(), 3);
     EXPECT_EQ(prompts.file_requests[0].caption, "Chọn hình ảnh cần chuyển sang PDF");
     EXPECT_EQ(prompts.file_requests[0].filter, "Tệp hình ảnh (*.jpg *.jpeg *.png *.bmp *.webp *.tiff *.tif)");
-    EXPECT_EQ(cells(table, 1), (QStringList{"2", "trong suot.png", "PNG", dlg->image_items[1].size_str, "0°"}));
-    EXPECT_EQ(dlg->image_items[0].size_str, file_size_text(QFileInfo(jpeg).size()));
-    EXPECT_EQ(dlg->images_tab.info->full_text(), "📄 anh.jpg (" + dlg->image_items[0].size_str + ") - Xoay: 0°");
-    EXPECT_EQ(dlg->images_tab.preview->orig_pixmap.size(), QSize(W, H));   // upright by its EXIF orientation
+    EXPECT_EQ(cells(table, 1), (QStringList{"2", "trong suot.png", "PNG", entries(kImages)[1].size_str, "0°"}));
+    EXPECT_EQ(entries(kImages)[0].size_str, file_size_text(QFileInfo(jpeg).size()));
+    EXPECT_EQ(info_of(kImages), "📄 anh.jpg (" + entries(kImages)[0].size_str + ") - Xoay: 0°");
+    EXPECT_EQ(preview_of(kImages).size(), QSize(W, H));   // upright by its EXIF orientation
 
     // The JPEG turned a quarter right; the BMP moved up and cropped to its left half, then turned.
-    dlg->rotate_selected(90);
+    press(kImages, "btn_rotate");
     EXPECT_EQ(cells(table, 0)[4], "90°");
-    EXPECT_EQ(dlg->images_tab.preview->orig_pixmap.size(), QSize(H, W));
+    EXPECT_EQ(preview_of(kImages).size(), QSize(H, W));
     table->selectRow(2);
-    dlg->move_up();
-    EXPECT_EQ(dlg->image_items[1].name, "b.bmp");
+    press(kImages, "btn_up");
+    EXPECT_EQ(entries(kImages)[1].name, "b.bmp");
     EXPECT_EQ(convert_lists::first_selected_row(table), 1);
     QString crop_title;
     crop_next(QRectF(0, 0, 0.5, 1), &crop_title);
-    dlg->crop_selected_image();
+    press(kImages, "btn_crop");
     EXPECT_EQ(crop_title, "✂️ CẮT CROP ÁNH: b.bmp");
-    ASSERT_FALSE(dlg->image_items[1].cropped_pm.isNull());
-    EXPECT_EQ(dlg->image_items[1].cropped_pm.size(), QSize(W / 2, H));
+    ASSERT_FALSE(entries(kImages)[1].cropped_pm.isNull());
+    EXPECT_EQ(entries(kImages)[1].cropped_pm.size(), QSize(W / 2, H));
     EXPECT_EQ(cells(table, 1)[4], "0° [✂️Cropped]");
     EXPECT_TRUE(toasts(*dlg).contains("✂️ Đã crop ảnh 'b.bmp'!"));
-    dlg->rotate_selected(90);
+    press(kImages, "btn_rotate");
     EXPECT_EQ(cells(table, 1)[4], "90° [✂️Cropped]");
-    EXPECT_EQ(dlg->images_tab.info->full_text(), "📄 b.bmp (Đã Crop) - Xoay: 90°");
+    EXPECT_EQ(info_of(kImages), "📄 b.bmp (Đã Crop) - Xoay: 90°");
 
     // Saved as "ket qua" (no extension): written as "ket qua.pdf".
     prompts.files.push_back({dir.filePath("ket qua")});
-    dlg->images_tab.btn_run->click();
+    press(kImages, "btn_run");
     ASSERT_TRUE(wait_run());
     const QString out = dir.filePath("ket qua.pdf");
     ASSERT_TRUE(QFileInfo::exists(out)) << toasts(*dlg).join(" | ").toStdString();
@@ -196,44 +222,44 @@ TEST_F(ImagesTab, ListOperationsKeepTheirSelection)
     for (const char *name : {"1.png", "2.png", "3.png", "4.png"})
         paths << file(name, imgfix::png(imgfix::quadrants(W, H)));
     prompts.files.push_back(paths);
-    dlg->add_images();
-    QTableWidget *table = dlg->images_tab.table;
+    press(kImages, "btn_add");
+    QTableWidget *table = table_of(kImages);
     const auto names = [&] {
         QStringList out;
-        for (const ImageItem &item : dlg->image_items)
+        for (const ConvertEntry &item : entries(kImages))
             out << item.name;
         return out;
     };
 
-    dlg->move_up();   // the first cannot go up
+    press(kImages, "btn_up");   // the first cannot go up
     table->selectRow(3);
-    dlg->move_down();   // nor the last down
+    press(kImages, "btn_down");   // nor the last down
     EXPECT_EQ(names(), (QStringList{"1.png", "2.png", "3.png", "4.png"}));
 
     // Three rows turned together; only the first of them stays selected. Four turns come back to 0.
     table->setRangeSelected(QTableWidgetSelectionRange(1, 0, 3, 4), true);
-    dlg->rotate_selected(90);
+    press(kImages, "btn_rotate");
     EXPECT_EQ(convert_lists::selected_rows(table), std::vector<int>{1});
     for (int row = 1; row < 4; ++row)
-        EXPECT_EQ(dlg->image_items[static_cast<std::size_t>(row)].angle, 90);
+        EXPECT_EQ(entries(kImages)[static_cast<std::size_t>(row)].angle, 90);
     for (int i = 0; i < 3; ++i)
-        dlg->rotate_selected(90);
-    EXPECT_EQ(dlg->image_items[1].angle, 0);
-    EXPECT_EQ(dlg->image_items[2].angle, 90);
+        press(kImages, "btn_rotate");
+    EXPECT_EQ(entries(kImages)[1].angle, 0);
+    EXPECT_EQ(entries(kImages)[2].angle, 90);
 
     table->clearSelection();
     table->setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 4), true);
     table->setRangeSelected(QTableWidgetSelectionRange(2, 0, 2, 4), true);
-    dlg->delete_selected();
+    press(kImages, "btn_delete");
     EXPECT_EQ(names(), (QStringList{"2.png", "4.png"}));
     EXPECT_EQ(cells(table, 1)[0], "2");
 
-    dlg->clear_all();
+    press(kImages, "btn_clear");
     EXPECT_EQ(table->rowCount(), 0);
-    EXPECT_TRUE(dlg->images_tab.preview->orig_pixmap.isNull());
-    EXPECT_EQ(dlg->images_tab.info->full_text(), "Chưa chọn ảnh");
-    dlg->crop_selected_image();
-    dlg->export_pdf();
+    EXPECT_TRUE(preview_of(kImages).isNull());
+    EXPECT_EQ(info_of(kImages), "Chưa chọn ảnh");
+    press(kImages, "btn_crop");
+    press(kImages, "btn_run");
     EXPECT_EQ(toasts(*dlg), (QStringList{"⚠️ Vui lòng chọn 1 tệp ảnh để crop!",
                                          "⚠️ Vui lòng thêm ít nhất 1 ảnh để tạo file PDF!"}));
     EXPECT_EQ(prompts.file_requests.size(), 1);   // no save dialog for an empty list
@@ -244,16 +270,16 @@ TEST_F(ImagesTab, TheReplaceQuestionNamesTheSuffixedFileAndA4PagesFit)
     const QString landscape = file("l.png", imgfix::png(imgfix::quadrants(W * 4, H * 4)));
     const QString taken = file("Ho so.pdf", std::string("not touched"));
     prompts.files.push_back({landscape});
-    dlg->add_images();
-    dlg->cmb_page_size->setCurrentIndex(dlg->cmb_page_size->findData("a4_p"));
-    dlg->cmb_quality->setCurrentIndex(dlg->cmb_quality->findData(70));
-    dlg->chk_open_pdf->setChecked(true);
+    press(kImages, "btn_add");
+    choose(combo("cmb_page_size"), "a4_p");
+    choose(combo("cmb_quality"), 70);
+    dlg->findChild<QCheckBox *>("chk_open_pdf")->setChecked(true);
 
     // "Ho so" stands for the existing "Ho so.pdf": the question names it; No keeps it.
     prompts.files.push_back({dir.filePath("Ho so")});
     prompts.files.push_back({});   // the dialog again: cancelled
     prompts.answer_standard(QMessageBox::No);
-    dlg->export_pdf();
+    press(kImages, "btn_run");
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].text.contains("'Ho so.pdf'"));
     EXPECT_FALSE(dlg->is_running());
@@ -262,7 +288,7 @@ TEST_F(ImagesTab, TheReplaceQuestionNamesTheSuffixedFileAndA4PagesFit)
     // Yes replaces it with the A4 page: the landscape picture across the width, centred.
     prompts.files.push_back({dir.filePath("Ho so")});
     prompts.answer_standard(QMessageBox::Yes);
-    dlg->export_pdf();
+    press(kImages, "btn_run");
     ASSERT_TRUE(wait_run());
     EXPECT_EQ(prompts.messages.size(), 2);
     EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"Ho so.pdf", "l.png"}));
@@ -281,9 +307,9 @@ TEST_F(ImagesTab, AnUnreadableImageFailsTheExportAndAStopWritesNothing)
     const QString good = file("a.png", imgfix::png(imgfix::quadrants(W, H)));
     const QString bad = file("hong.jpg", std::string("not a jpeg"));
     prompts.files.push_back({good, bad});
-    dlg->add_images();
+    press(kImages, "btn_add");
     prompts.files.push_back({dir.filePath("out.pdf")});
-    dlg->export_pdf();
+    press(kImages, "btn_run");
     ASSERT_TRUE(wait_run());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.pdf")));
     const QStringList shown = toasts(*dlg);
@@ -291,16 +317,16 @@ TEST_F(ImagesTab, AnUnreadableImageFailsTheExportAndAStopWritesNothing)
     EXPECT_TRUE(shown.last().startsWith("❌ Không thể tạo file PDF: ")) << shown.last().toStdString();
     EXPECT_TRUE(shown.last().contains("hong.jpg"));
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
-    EXPECT_EQ(dlg->image_items.size(), 2u);
-    EXPECT_TRUE(dlg->tabs->isEnabled());
+    EXPECT_EQ(entries(kImages).size(), 2u);
+    EXPECT_TRUE(dlg->findChild<QTabWidget *>("tabs")->isEnabled());
 
     // Many pictures, stopped from the progress dialog at once: no PDF and no temporary.
-    dlg->clear_all();
+    press(kImages, "btn_clear");
     const QString big = file("big.png", imgfix::png(imgfix::quadrants(1024, 1024)));
     prompts.files.push_back(QStringList(200, big));
-    dlg->add_images();
+    press(kImages, "btn_add");
     prompts.files.push_back({dir.filePath("stopped.pdf")});
-    dlg->export_pdf();
+    press(kImages, "btn_run");
     stop_run();
     ASSERT_TRUE(wait_run());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("stopped.pdf")));
@@ -315,13 +341,13 @@ TEST_F(ImagesTab, AFifoNamedAsAPictureIsNeverOpened)
     const QString pipe = dir.filePath("pipe.jpg");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     prompts.files.push_back({pipe});
-    dlg->add_images();
-    ASSERT_EQ(dlg->image_items.size(), 1u);
-    dlg->images_tab.table->selectRow(0);
-    EXPECT_TRUE(dlg->images_tab.preview->orig_pixmap.isNull());
+    press(kImages, "btn_add");
+    ASSERT_EQ(entries(kImages).size(), 1u);
+    table_of(kImages)->selectRow(0);
+    EXPECT_TRUE(preview_of(kImages).isNull());
 
     prompts.files.push_back({dir.filePath("out.pdf")});
-    dlg->export_pdf();
+    press(kImages, "btn_run");
     ASSERT_TRUE(wait_run());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.pdf")));
     ASSERT_FALSE(toasts(*dlg).isEmpty());
@@ -359,14 +385,15 @@ TEST_P(ConverterLayout, NoGlyphCutNorRowOverAnother)
 {
     const QString jpeg = file("Ảnh hồ sơ Đảng viên.jpg", imgfix::jpeg(imgfix::quadrants(W * 8, H * 8)));
     prompts.files.push_back({jpeg});
-    dlg->add_images();
-    dlg->add_pdf_files({file("LÝ LỊCH ĐẢNG VIÊN.pdf", make_text_pdf({"A1"}))});
+    press(kImages, "btn_add");
+    prompts.files.push_back({file("LÝ LỊCH ĐẢNG VIÊN.pdf", make_text_pdf({"A1"}))});
+    press(kPages, "btn_add");
     dlg->resize(GetParam());
-    for (int tab = 0; tab < 2; ++tab) {
-        dlg->tabs->setCurrentIndex(tab);
-        EXPECT_EQ(clipped_text_after_layout(dlg), QString()) << "tab " << tab;
-        const ConvertTab &t = tab == 0 ? dlg->images_tab : dlg->pages_tab;
-        QWidget *column = t.btn_run->parentWidget();
+    for (int index = 0; index < 2; ++index) {
+        dlg->findChild<QTabWidget *>("tabs")->setCurrentIndex(index);
+        EXPECT_EQ(clipped_text_after_layout(dlg), QString()) << "tab " << index;
+        const char *shown = index == 0 ? kImages : kPages;
+        QWidget *column = part<QPushButton>(shown, "btn_run")->parentWidget();
         QList<QWidget *> rows;
         for (QWidget *child : column->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
             if (child->isVisible())
@@ -374,10 +401,10 @@ TEST_P(ConverterLayout, NoGlyphCutNorRowOverAnother)
         std::sort(rows.begin(), rows.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
         for (int i = 1; i < rows.size(); ++i)
             EXPECT_GE(rows[i]->y(), rows[i - 1]->geometry().bottom())
-                << "tab " << tab << ": " << rows[i]->metaObject()->className() << " over "
+                << "tab " << index << ": " << rows[i]->metaObject()->className() << " over "
                 << rows[i - 1]->metaObject()->className();
         EXPECT_LE(column->geometry().bottom(), column->parentWidget()->height());
-        EXPECT_GE(t.preview->height(), 140);
+        EXPECT_GE(part<ScaledImageThumbLabel>(shown, "preview")->height(), 140);
     }
 }
 
@@ -394,7 +421,7 @@ protected:
         a = file("A.pdf", make_text_pdf({"A1", "A2"}, 144, 72));
         b = file("B.pdf", make_text_pdf({"B1"}, 144, 72, 90));
         prompts.files.push_back({a, file("hong.pdf", std::string("%PDF-1.4 broken")), b});
-        dlg->pages_tab.btn_add->click();
+        press(kPages, "btn_add");
     }
     QString a, b;
 };
@@ -402,7 +429,7 @@ protected:
 TEST_F(PagesFixture, PagesAreListedAsShownAndAnUnreadablePdfCostsOnlyItself)
 {
     add_pdfs();
-    QTableWidget *table = dlg->pages_tab.table;
+    QTableWidget *table = table_of(kPages);
     ASSERT_EQ(table->rowCount(), 3);
     EXPECT_EQ(prompts.file_requests[0].caption, "Chọn file PDF cần trích xuất ảnh");
     EXPECT_EQ(cells(table, 0), (QStringList{"1", "A - Trang 1", "144x72 pt", "PDF", "0°"}));
@@ -410,28 +437,28 @@ TEST_F(PagesFixture, PagesAreListedAsShownAndAnUnreadablePdfCostsOnlyItself)
     const QStringList shown = toasts(*dlg);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith("❌ Lỗi đọc file PDF 'hong.pdf': ")) << shown[0].toStdString();
-    EXPECT_EQ(dlg->pages_tab.info->full_text(), "📄 A - Trang 1 (144x72 pt) - Xoay: 0°");
-    EXPECT_EQ(dlg->pages_tab.preview->orig_pixmap.size(), QSize(240, 120));   // 120 dpi
+    EXPECT_EQ(info_of(kPages), "📄 A - Trang 1 (144x72 pt) - Xoay: 0°");
+    EXPECT_EQ(preview_of(kPages).size(), QSize(240, 120));   // 120 dpi
 
     // A turn and a crop (cut from a 200-dpi rendering).
     table->selectRow(2);
-    dlg->rotate_pdf2img_selected(90);
-    EXPECT_EQ(dlg->pages_tab.preview->orig_pixmap.size(), QSize(240, 120));
+    press(kPages, "btn_rotate");
+    EXPECT_EQ(preview_of(kPages).size(), QSize(240, 120));
     QString title;
     QSize picture;
     table->selectRow(1);
     crop_next(QRectF(0, 0, 0.5, 0.5), &title, &picture);
-    dlg->crop_pdf2img_selected_image();
+    press(kPages, "btn_crop");
     EXPECT_EQ(title, "✂️ CẮT CROP TRANG PDF: A - Trang 2");
     EXPECT_EQ(picture, QSize(400, 200));
-    EXPECT_EQ(dlg->pdf_page_items[1].cropped_pm.size(), QSize(200, 100));
+    EXPECT_EQ(entries(kPages)[1].cropped_pm.size(), QSize(200, 100));
     EXPECT_EQ(cells(table, 1)[4], "0° [✂️Cropped]");
 
     // A PDF gone since it was listed: the preview says so.
     QFile::remove(b);
     table->selectRow(2);
-    EXPECT_TRUE(dlg->pages_tab.preview->orig_pixmap.isNull());
-    EXPECT_TRUE(dlg->pages_tab.info->full_text().startsWith("Lỗi đọc trang PDF: "));
+    EXPECT_TRUE(preview_of(kPages).isNull());
+    EXPECT_TRUE(info_of(kPages).startsWith("Lỗi đọc trang PDF: "));
 }
 
 TEST_F(PagesFixture, EachFormatAtEachResolutionUnderItsNamesNeverReplacingAFile)
@@ -445,11 +472,11 @@ TEST_F(PagesFixture, EachFormatAtEachResolutionUnderItsNamesNeverReplacingAFile)
     for (const auto &run : runs) {
         SCOPED_TRACE(std::string(run.format) + " " + std::to_string(run.dpi));
         QTemporaryDir out;
-        dlg->cmb_format->setCurrentIndex(dlg->cmb_format->findData(QString::fromLatin1(run.format)));
-        dlg->cmb_dpi->setCurrentIndex(dlg->cmb_dpi->findData(run.dpi));
+        choose(combo("cmb_format"), QString::fromLatin1(run.format));
+        choose(combo("cmb_dpi"), run.dpi);
         dlg->setResult(QDialog::Rejected);
         prompts.files.push_back({out.path()});
-        dlg->pages_tab.btn_run->click();
+        press(kPages, "btn_run");
         ASSERT_TRUE(wait_run());
         ASSERT_EQ(dlg->result(), QDialog::Accepted);
         const QString ext = QString::fromLatin1(run.format);
@@ -471,17 +498,17 @@ TEST_F(PagesFixture, EachFormatAtEachResolutionUnderItsNamesNeverReplacingAFile)
 
     // The same pages again into one folder, with a crop: earlier images stay, new ones take "_001".
     QTemporaryDir out;
-    dlg->cmb_format->setCurrentIndex(0);
-    dlg->cmb_dpi->setCurrentIndex(0);
+    combo("cmb_format")->setCurrentIndex(0);
+    combo("cmb_dpi")->setCurrentIndex(0);
     prompts.files.push_back({out.path()});
-    dlg->execute_pdf_to_images();
+    press(kPages, "btn_run");
     ASSERT_TRUE(wait_run());
     const QByteArray before = testutil::read_file(QDir(out.path()).filePath("A_Trang_001.jpg"));
-    dlg->pages_tab.table->selectRow(0);
+    table_of(kPages)->selectRow(0);
     crop_next(QRectF(0, 0, 0.5, 1));
-    dlg->crop_pdf2img_selected_image();
+    press(kPages, "btn_crop");
     prompts.files.push_back({out.path()});
-    dlg->execute_pdf_to_images();
+    press(kPages, "btn_run");
     ASSERT_TRUE(wait_run());
     EXPECT_EQ(testutil::list_dir(out.path()),
               (QStringList{"A_Trang_001.jpg", "A_Trang_001_001.jpg", "A_Trang_002.jpg", "A_Trang_002_001.jpg",
@@ -499,23 +526,24 @@ TEST_F(PagesFixture, AFailedOrStoppedRunKeepsWhatItWroteAndTheList)
     QTemporaryDir out;
     QFile::remove(b);   // B's page fails when its turn comes
     prompts.files.push_back({out.path()});
-    dlg->execute_pdf_to_images();
+    press(kPages, "btn_run");
     ASSERT_TRUE(wait_run());
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0].title, "Lỗi trích xuất");
     EXPECT_TRUE(prompts.messages[0].text.startsWith("Không thể trích xuất trang PDF thành ảnh:\n"));
     EXPECT_EQ(testutil::list_dir(out.path()), (QStringList{"A_Trang_001.jpg", "A_Trang_002.jpg"}));
-    EXPECT_EQ(dlg->pdf_page_items.size(), 3u);
+    EXPECT_EQ(entries(kPages).size(), 3u);
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
 
     // Many pages stopped at once: what was written stays, whole; no partial file.
-    dlg->clear_pdf2img_all();
-    for (int i = 0; i < 200; ++i)
-        dlg->pdf_page_items.push_back({a, "A", 0, "A - Trang 1", "144x72 pt", 0, {}});
-    dlg->cmb_format->setCurrentIndex(dlg->cmb_format->findData("png"));   // enough work for the stop to land
+    press(kPages, "btn_clear");
+    prompts.files.push_back(QStringList(100, a));   // 200 pages
+    press(kPages, "btn_add");
+    ASSERT_EQ(entries(kPages).size(), 200u);
+    choose(combo("cmb_format"), "png");   // enough work for the stop to land
     QTemporaryDir many;
     prompts.files.push_back({many.path()});
-    dlg->execute_pdf_to_images();
+    press(kPages, "btn_run");
     stop_run();
     ASSERT_TRUE(wait_run());
     const QStringList written = testutil::list_dir(many.path());

@@ -72,14 +72,14 @@ protected:
     void open_photo(const QString &path)
     {
         prompts.files.push_back({path});
-        dialog->btn_open->click();
+        dialog->findChild<QPushButton *>("btn_open")->click();
     }
     QPushButton *button(const char *name) { return dialog->findChild<QPushButton *>(QLatin1String(name)); }
     // Exports into the folder under typed_name, answering the file dialog with it.
     void export_as(const QString &typed_name)
     {
         prompts.files.push_back({folder().filePath(typed_name)});
-        dialog->btn_export->click();
+        dialog->findChild<QPushButton *>("btn_export")->click();
     }
 
     QTemporaryDir dir;
@@ -93,7 +93,7 @@ protected:
 
 TEST_F(PortraitDialogTest, ProposesTheFaceBoxOrTheCentredBox)
 {
-    InteractiveCropCanvas *canvas = dialog->canvas;
+    InteractiveCropCanvas *canvas = dialog->findChild<InteractiveCropCanvas *>();
     EXPECT_EQ(canvas->crop_box, cv::Rect(0, 0, 300, 400));
     EXPECT_FALSE(canvas->has_picture());
 
@@ -102,32 +102,32 @@ TEST_F(PortraitDialogTest, ProposesTheFaceBoxOrTheCentredBox)
     EXPECT_EQ(prompts.file_requests[0].caption, "Chọn hình ảnh chân dung chụp bằng điện thoại");
     EXPECT_EQ(prompts.file_requests[0].filter, "Tệp hình ảnh (*.jpg *.jpeg *.png *.bmp *.webp *.tiff)");
     const cv::Mat face = photofix::astronaut();
-    EXPECT_EQ(dialog->current_image_path, face_photo);
+    EXPECT_EQ(dialog->image_path(), face_photo);
     EXPECT_EQ(canvas->crop_box, detect_face_crop_box(face, 0.65).box);
     EXPECT_EQ(canvas->crop_box, cv::Rect(250, 67, 195, 261));
     EXPECT_TRUE(canvas->found_face);
-    EXPECT_EQ(dialog->lbl_status->text(),
+    EXPECT_EQ(dialog->findChild<QLabel *>("lbl_status")->text(),
               "✅ Đã tự động nhận diện khuôn mặt! Khung màu đỏ đã được căn chuẩn tỷ lệ 3x4.");
-    EXPECT_TRUE(dialog->lbl_status->styleSheet().contains("#ECFDF5"));
-    EXPECT_EQ(dialog->lbl_crop_info->text(), "Kích thước file xuất: 480 x 640 px (Tỷ lệ 3:4 chuẩn)");
+    EXPECT_TRUE(dialog->findChild<QLabel *>("lbl_status")->styleSheet().contains("#ECFDF5"));
+    EXPECT_EQ(dialog->findChild<QLabel *>("lbl_crop_info")->text(), "Kích thước file xuất: 480 x 640 px (Tỷ lệ 3:4 chuẩn)");
 
     // A dragged box gives way to a newly detected one when the framing changes.
     const QRectF shown = canvas->image_to_canvas_rect(canvas->crop_box);
     drag(canvas, shown.center(), shown.center() + QPointF(-30, 0));
     EXPECT_NE(canvas->crop_box, detect_face_crop_box(face, 0.65).box);
-    dialog->combo_framing->setCurrentIndex(1);
+    dialog->findChild<QComboBox *>("combo_framing")->setCurrentIndex(1);
     EXPECT_EQ(canvas->crop_box, detect_face_crop_box(face, 0.54).box);
-    dialog->combo_framing->setCurrentIndex(2);
+    dialog->findChild<QComboBox *>("combo_framing")->setCurrentIndex(2);
     EXPECT_EQ(canvas->crop_box, detect_face_crop_box(face, 0.72).box);
 
     open_photo(plain_photo);
     EXPECT_FALSE(canvas->found_face);
     EXPECT_EQ(canvas->crop_box, cv::Rect(45, 60, 510, 680));
-    EXPECT_EQ(dialog->lbl_status->text(), "⚠️ Không tìm thấy khuôn mặt rõ nét. Khung màu đỏ được tự động căn giữa "
+    EXPECT_EQ(dialog->findChild<QLabel *>("lbl_status")->text(), "⚠️ Không tìm thấy khuôn mặt rõ nét. Khung màu đỏ được tự động căn giữa "
                                           "(Bạn có thể kéo thả chuột để chỉnh lại).");
-    EXPECT_TRUE(dialog->lbl_status->styleSheet().contains("#FFFBEB"));
-    dialog->combo_output->setCurrentIndex(3);
-    EXPECT_EQ(dialog->lbl_crop_info->text(), "Kích thước file cắt: 510 x 680 px (Tỷ lệ 3:4 gốc)");
+    EXPECT_TRUE(dialog->findChild<QLabel *>("lbl_status")->styleSheet().contains("#FFFBEB"));
+    dialog->findChild<QComboBox *>("combo_output")->setCurrentIndex(3);
+    EXPECT_EQ(dialog->findChild<QLabel *>("lbl_crop_info")->text(), "Kích thước file cắt: 510 x 680 px (Tỷ lệ 3:4 gốc)");
 
     // An undecodable file: the box "Lỗi đọc ảnh", the photo and box stay.
     const QString broken = folder().filePath(QStringLiteral("hỏng.jpg"));
@@ -137,22 +137,22 @@ TEST_F(PortraitDialogTest, ProposesTheFaceBoxOrTheCentredBox)
     EXPECT_EQ(prompts.messages.back().title, "Lỗi đọc ảnh");
     EXPECT_EQ(prompts.messages.back().text, "Không thể đọc tệp hình ảnh:\n" + broken);
     EXPECT_EQ(prompts.messages.back().icon, QMessageBox::Critical);
-    EXPECT_EQ(dialog->current_image_path, plain_photo);
+    EXPECT_EQ(dialog->image_path(), plain_photo);
     EXPECT_EQ(canvas->crop_box, cv::Rect(45, 60, 510, 680));
-    EXPECT_EQ(dialog->working_image.size(), cv::Size(600, 800));
+    EXPECT_EQ(dialog->image().size(), cv::Size(600, 800));
 }
 
 TEST_F(PortraitDialogTest, TurnsAddUpAndDetectAgain)
 {
     open_photo(plain_photo);
-    const auto top_left = [&] { return dialog->working_image.at<cv::Vec3b>(0, 0); };
+    const auto top_left = [&] { return dialog->image().at<cv::Vec3b>(0, 0); };
     const cv::Vec3b red(0, 0, 255), blue(255, 0, 0), yellow(0, 255, 255);
     EXPECT_EQ(top_left(), red);
 
     button("btn_rotate_right")->click();   // clockwise: the bottom-left quadrant comes to the top
-    EXPECT_EQ(dialog->working_image.size(), cv::Size(800, 600));
+    EXPECT_EQ(dialog->image().size(), cv::Size(800, 600));
     EXPECT_EQ(top_left(), blue);
-    EXPECT_EQ(dialog->canvas->crop_box, centred_portrait_box(cv::Size(800, 600)));
+    EXPECT_EQ(dialog->findChild<InteractiveCropCanvas *>()->crop_box, centred_portrait_box(cv::Size(800, 600)));
     button("btn_rotate_right")->click();
     EXPECT_EQ(top_left(), yellow);
     button("btn_rotate_left")->click();
@@ -160,12 +160,12 @@ TEST_F(PortraitDialogTest, TurnsAddUpAndDetectAgain)
     EXPECT_EQ(top_left(), red);
     button("btn_rotate_180")->click();
     EXPECT_EQ(top_left(), yellow);
-    EXPECT_EQ(dialog->working_image.size(), cv::Size(600, 800));
+    EXPECT_EQ(dialog->image().size(), cv::Size(600, 800));
 }
 
 TEST_F(PortraitDialogTest, TheMouseAndTheButtonsKeepTheBoxInsideAtThreeByFour)
 {
-    InteractiveCropCanvas *canvas = dialog->canvas;
+    InteractiveCropCanvas *canvas = dialog->findChild<InteractiveCropCanvas *>();
     int changes = 0;
     QObject::connect(canvas, &InteractiveCropCanvas::cropChanged, canvas, [&] { ++changes; });
     // Before a photo the mouse and the buttons do nothing.
@@ -175,8 +175,8 @@ TEST_F(PortraitDialogTest, TheMouseAndTheButtonsKeepTheBoxInsideAtThreeByFour)
     EXPECT_EQ(changes, 0);
 
     open_photo(plain_photo);
-    dialog->combo_output->setCurrentIndex(3);   // the size line shows the box
-    const cv::Mat &image = dialog->working_image;
+    dialog->findChild<QComboBox *>("combo_output")->setCurrentIndex(3);   // the size line shows the box
+    const cv::Mat &image = dialog->image();
     const QRectF display = canvas->get_image_display_rect();
     ASSERT_GT(display.width(), 100);
     EXPECT_NEAR(display.center().x(), canvas->width() / 2.0, 1);
@@ -193,7 +193,7 @@ TEST_F(PortraitDialogTest, TheMouseAndTheButtonsKeepTheBoxInsideAtThreeByFour)
     shown = canvas->image_to_canvas_rect(canvas->crop_box);
     drag(canvas, shown.bottomRight() + QPointF(4, 4), shown.bottomRight() + QPointF(-3000, 0));
     EXPECT_EQ(canvas->crop_box, cv::Rect(0, 0, 100, 133));
-    EXPECT_EQ(dialog->lbl_crop_info->text(), "Kích thước file cắt: 100 x 133 px (Tỷ lệ 3:4 gốc)");
+    EXPECT_EQ(dialog->findChild<QLabel *>("lbl_crop_info")->text(), "Kích thước file cắt: 100 x 133 px (Tỷ lệ 3:4 gốc)");
     shown = canvas->image_to_canvas_rect(canvas->crop_box);
     drag(canvas, shown.center(), shown.center() + QPointF(display.width() * 0.6, display.height() * 0.7));
     const cv::Rect moved = canvas->crop_box;
@@ -220,7 +220,7 @@ TEST_F(PortraitDialogTest, TheMouseAndTheButtonsKeepTheBoxInsideAtThreeByFour)
         EXPECT_TRUE(three_by_four(canvas->crop_box)) << name;
     }
     EXPECT_EQ(changes, steps);
-    EXPECT_EQ(dialog->lbl_crop_info->text(), QStringLiteral("Kích thước file cắt: %1 x %2 px (Tỷ lệ 3:4 gốc)")
+    EXPECT_EQ(dialog->findChild<QLabel *>("lbl_crop_info")->text(), QStringLiteral("Kích thước file cắt: %1 x %2 px (Tỷ lệ 3:4 gốc)")
                                                  .arg(canvas->crop_box.width)
                                                  .arg(canvas->crop_box.height));
 }
@@ -233,7 +233,7 @@ TEST_F(PortraitDialogTest, SavesA300DpiJpegOfTheChosenSizeAndJournalsIt)
     prompts.files.clear();
 
     open_photo(face_photo);
-    dialog->chk_auto_open->setChecked(true);
+    dialog->findChild<QCheckBox *>("chk_auto_open")->setChecked(true);
     export_as(QStringLiteral("ảnh thẻ"));   // typed without an ending: ".jpg" is added
     ASSERT_EQ(prompts.file_requests.size(), 2);
     const prompts::FileRequest &asked = prompts.file_requests[1];
@@ -273,7 +273,7 @@ TEST_F(PortraitDialogTest, SavesA300DpiJpegOfTheChosenSizeAndJournalsIt)
 TEST_F(PortraitDialogTest, OwnSizeKeepsTheCutOut)
 {
     open_photo(plain_photo);
-    dialog->combo_output->setCurrentIndex(3);
+    dialog->findChild<QComboBox *>("combo_output")->setCurrentIndex(3);
     export_as(QStringLiteral("goc.JPEG"));   // an ending in any letter case is kept
     EXPECT_EQ(read_image_bgr(folder().filePath(QStringLiteral("goc.JPEG"))).size(), cv::Size(510, 680));
 }
@@ -330,7 +330,7 @@ TEST_F(PortraitDialogTest, AFailedSaveLeavesNoFileAndKeepsTheDialog)
     EXPECT_NE(dialog->result(), QDialog::Accepted);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(logger.logs.empty());
-    EXPECT_EQ(dialog->canvas->crop_box, cv::Rect(250, 67, 195, 261));
+    EXPECT_EQ(dialog->findChild<InteractiveCropCanvas *>()->crop_box, cv::Rect(250, 67, 195, 261));
 }
 
 TEST_F(PortraitDialogTest, OpensTheBatchToolWithItsJournal)
@@ -342,7 +342,7 @@ TEST_F(PortraitDialogTest, OpensTheBatchToolWithItsJournal)
         parent = batch->parentWidget();
         batch->reject();
     });
-    dialog->btn_batch->click();
+    dialog->findChild<QPushButton *>("btn_batch")->click();
     EXPECT_EQ(seen, &logger);
     EXPECT_EQ(parent, dialog);
 }

@@ -627,7 +627,7 @@ size_t chunk_count(size_t files) { return (files + kFilesPerChunk - 1) / kFilesP
 
 std::vector<PreviewItem> RenamerEngine::scan_directory(const QString &folder_path, const QStringList &extensions,
                                                        bool always_suffix, bool recursive,
-                                                       const StepProgressCallback &progress_callback) const
+                                                       const RunControl &run) const
 {
     if (folder_path.isEmpty() || native::kind_of(folder_path) != native::Kind::Folder)
         return {};
@@ -655,8 +655,10 @@ std::vector<PreviewItem> RenamerEngine::scan_directory(const QString &folder_pat
             };
         },
         [&](size_t chunk, size_t &&) {
-            if (!progress_callback)
+            if (!run.reports_steps()) {
+                run.stop_if_cancelled();
                 return;
+            }
             const size_t end = std::min(total, (chunk + 1) * kFilesPerChunk);
             size_t folder = table.folder_of(chunk * kFilesPerChunk);
             for (size_t i = chunk * kFilesPerChunk; i < end; ++i) {
@@ -665,7 +667,8 @@ std::vector<PreviewItem> RenamerEngine::scan_directory(const QString &folder_pat
                 const QStringList &names = table.folders[folder].names;
                 const int n = static_cast<int>(names.size());
                 const int current = static_cast<int>(i - table.first[folder]) + 1;
-                progress_callback(current, n, progress_message(current, n, names[current - 1]));
+                run.stop_if_cancelled();
+                run.step(current, n, progress_message(current, n, names[current - 1]));
             }
         });
 

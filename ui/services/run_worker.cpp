@@ -13,9 +13,11 @@ RunWorker::RunWorker(QObject *parent, std::chrono::milliseconds max_pause, std::
 void RunWorker::report(int current, int total, const QString &message)
 {
     emit progress_signal(current, total, message);
-    if (steps_.push({current, total, message}))
-        emit progress_ready();
-    steps_.pace(max_pause_, [this] { return control_.cancel_requested(); });
+    if (batched_) {
+        if (steps_.push({current, total, message}))
+            emit progress_ready();
+        steps_.pace(max_pause_, [this] { return control_.cancel_requested(); });
+    }
     if (step_pause_.count() > 0)
         std::this_thread::sleep_for(step_pause_);
 }

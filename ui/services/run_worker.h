@@ -12,6 +12,7 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <vector>
 
@@ -25,10 +26,11 @@ public:
     bool committing() const { return control_.phase() == RunPhase::Committing; }
 
     // Calls handler(current, total, message) in receiver's thread for every
-    // step, in order, a batch at a time.
+    // step, in order, a batch at a time. (Without it, steps only go out as progress_signal.)
     template <class Handler>
     void on_progress(QObject *receiver, Handler handler)
     {
+        batched_ = true;
         connect(this, &RunWorker::progress_ready, receiver, [worker = QPointer<RunWorker>(this), handler] {
             if (!worker)
                 return;
@@ -60,6 +62,7 @@ protected:
 private:
     RunControl control_;
     StepQueue<RunStep> steps_;
+    std::atomic<bool> batched_{false};   // someone takes the steps in batches
     const std::chrono::milliseconds max_pause_;
     const std::chrono::milliseconds step_pause_;
 };

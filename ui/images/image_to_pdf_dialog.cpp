@@ -141,7 +141,7 @@ QWidget *ImageToPdfDialog::_build_tab(ConvertTab &tab, const QString &title, con
 }
 
 void ImageToPdfDialog::_run(const QString &title, int total,
-                            std::function<void(const std::function<void(int, int)> &)> job,
+                            std::function<void(const RunControl &)> job,
                             std::function<void(bool ok, const QString &error, int done)> done)
 {
     auto *w = new ConvertWorker(std::move(job), this);

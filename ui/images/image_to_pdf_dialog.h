@@ -23,6 +23,7 @@ class QTableWidget;
 class QTabWidget;
 class QVBoxLayout;
 class QWidget;
+class RunControl;
 class ScaledImageThumbLabel;
 class UserActivityLogger;
 class WorkerProgressDialog;
@@ -139,7 +140,7 @@ private:
     // The picture an images entry starts from: the file upright, transparency over white.
     static QPixmap _source_picture(const ImageItem &item);
     // Runs job on the worker behind a progress dialog; done(ok, error, items done) follows on this thread.
-    void _run(const QString &title, int total, std::function<void(const std::function<void(int, int)> &)> job,
+    void _run(const QString &title, int total, std::function<void(const RunControl &)> job,
               std::function<void(bool ok, const QString &error, int done)> done);
     void _stop_run();
     // The toast after a successful run goes on the parent window, which outlives the dialog.

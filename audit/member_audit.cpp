@@ -109,8 +109,7 @@ void apply_member_folder_verdict(AuditResult &res)
 
 std::vector<AuditResult> MemberAuditEngine::audit_all_party_members(
     const QString &root_folder, const AuditOptions &options, UnitModel unit_type,
-    const StepProgressCallback &progress_callback, const std::vector<MemberFolderInfo> &member_folders_list,
-    const CancelChecker &cancel_checker) const
+    const RunControl &run, const std::vector<MemberFolderInfo> &member_folders_list) const
 {
     std::vector<MemberFolderInfo> discovered;
     const std::vector<MemberFolderInfo> *members = &member_folders_list;
@@ -121,11 +120,11 @@ std::vector<AuditResult> MemberAuditEngine::audit_all_party_members(
     std::vector<AuditResult> results;
     const int n = static_cast<int>(members->size());
     for (int i = 0; i < n; ++i) {
-        if (cancel_checker && cancel_checker())
+        if (run.cancelled())
             break;
         const MemberFolderInfo &m = (*members)[static_cast<size_t>(i)];
-        if (progress_callback)
-            progress_callback(i + 1, n,
+        if (run.reports_steps())
+            run.step(i + 1, n,
                               QStringLiteral("🔍 Đang rà soát All-in-One (%1/%2): [%3] %4")
                                   .arg(QString::number(i + 1), QString::number(n), m.chibo_name, m.folder_name));
         AuditResult res = audit_single_member_folder(m.folder_path, options);

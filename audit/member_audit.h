@@ -142,21 +142,18 @@ public:
                                                             UnitModel unit_type = UnitModel::DANGBO) const;
     AuditResult audit_single_member_folder(const QString &folder_path, const AuditOptions &options) const;
     // Audits every member folder (discovery first when member_folders_list is
-    // empty). cancel_checker is asked before each folder; the folders done are returned.
+    // empty). A cancel is taken before each folder; the folders done are returned.
     std::vector<AuditResult> audit_all_party_members(const QString &root_folder, const AuditOptions &options,
-                                                     UnitModel unit_type = UnitModel::DANGBO,
-                                                     const StepProgressCallback &progress_callback = {},
-                                                     const std::vector<MemberFolderInfo> &member_folders_list = {},
-                                                     const CancelChecker &cancel_checker = {}) const;
+                                                     UnitModel unit_type = UnitModel::DANGBO, const RunControl &run = {},
+                                                     const std::vector<MemberFolderInfo> &member_folders_list = {}) const;
 
     // Quick fix (audit/quick_fix.cpp). selected_items_filter picks files by
     // file_path; absent fixes every item. res is replaced by its re-audit.
     QuickFixOutcome quick_fix_member_folder(AuditResult &res, const AuditOptions &options,
                                             const FixableSelection &selected_items_filter = std::nullopt);
     QuickFixOutcome quick_fix_all_party_members(std::vector<AuditResult> &results, const AuditOptions &options,
-                                                const StepProgressCallback &progress_callback = {},
-                                                const FixableSelection &selected_items_filter = std::nullopt,
-                                                const CancelChecker &cancel_checker = {});
+                                                const RunControl &run = {},
+                                                const FixableSelection &selected_items_filter = std::nullopt);
 
 private:
     RenamerEngine &engine_;

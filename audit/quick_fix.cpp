@@ -257,9 +257,8 @@ QuickFixOutcome MemberAuditEngine::quick_fix_member_folder(AuditResult &res, con
 
 QuickFixOutcome MemberAuditEngine::quick_fix_all_party_members(std::vector<AuditResult> &results,
                                                            const AuditOptions &options,
-                                                           const StepProgressCallback &progress_callback,
-                                                           const FixableSelection &selected_items_filter,
-                                                           const CancelChecker &cancel_checker)
+                                                           const RunControl &run,
+                                                           const FixableSelection &selected_items_filter)
 {
     QuickFixOutcome total;
     const int n = static_cast<int>(results.size());
@@ -267,10 +266,10 @@ QuickFixOutcome MemberAuditEngine::quick_fix_all_party_members(std::vector<Audit
         AuditResult &res = results[static_cast<std::size_t>(i)];
         if (res.fixable_count <= 0)
             continue;
-        if (cancel_checker && cancel_checker())
+        if (run.cancelled())
             break;
-        if (progress_callback)
-            progress_callback(i + 1, n,
+        if (run.reports_steps())
+            run.step(i + 1, n,
                               QStringLiteral("⚡ Đang tự động xử lý 1-Click (%1/%2): %3")
                                   .arg(QString::number(i + 1), QString::number(n), res.folder_name));
         const QString folder_name = res.folder_name;

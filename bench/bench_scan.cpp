@@ -33,19 +33,16 @@ int run_scan(const QStringList &args)
     if (native::kind_of(root) != native::Kind::Folder)
         return bench_fail(QStringLiteral("not a folder: ") + root);
     RenamerEngine engine(RulesetManager::get_builtin_rules());
-    // As the rename tab's scan worker calls it: a progress callback that looks
-    // at a cancel flag and hands the step on.
-    std::atomic<bool> cancelled{false};
+    // As the rename tab's scan worker calls it: under a run control that takes
+    // every step (and would take a cancel).
     int steps = 0;
     QString last_message;
-    const StepProgressCallback progress = [&](int, int, const QString &message) {
-        if (cancelled)
-            throw std::runtime_error("cancelled");
+    const RunControl run([&](const RunStep &step) {
         ++steps;
-        last_message = message;
-    };
+        last_message = step.message;
+    });
     const BenchClock clock;
-    const std::vector<PreviewItem> items = engine.scan_directory(root, exts, false, recursive, progress);
+    const std::vector<PreviewItem> items = engine.scan_directory(root, exts, false, recursive, run);
     const double seconds = clock.seconds();
     int counts[5] = {0, 0, 0, 0, 0};
     for (const PreviewItem &item : items)

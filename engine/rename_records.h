@@ -1,6 +1,5 @@
 #pragma once
-// Records of the rename preview and of a rename batch, and the callbacks of
-// the engine's long operations.
+// Records of the rename preview and of a rename batch.
 
 #include <QString>
 #include <QStringList>
@@ -33,6 +32,3 @@ struct RenameOutcome {
     int errors = 0;
     QStringList log;
 };
-
-using StepProgressCallback = std::function<void(int current, int total, const QString &message)>;
-using CancelChecker = std::function<bool()>;

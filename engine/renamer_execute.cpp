@@ -63,12 +63,9 @@ QString swap_path(const Record &r, int index)
 
 class BatchRun {
 public:
-    BatchRun(int total, RenameJournal &journal, const StepProgressCallback &progress, const CancelChecker &cancel)
-        : total_(total), journal_(journal), progress_(progress), cancel_(cancel)
-    {
-    }
+    BatchRun(int total, RenameJournal &journal, const RunControl &run) : total_(total), journal_(journal), run_(run) {}
 
-    bool cancelled() const { return cancel_ && cancel_(); }
+    bool cancelled() const { return run_.cancelled(); }
     RenameOutcome &outcome() { return outcome_; }
     std::vector<std::pair<QString, QString>> &history() { return history_; }
 
@@ -160,8 +157,8 @@ private:
     void report(const FolderBatch &batch, const Record &r)
     {
         ++counter_;
-        if (progress_)
-            progress_(counter_, total_,
+        if (run_.reports_steps())
+            run_.step(counter_, total_,
                       QStringLiteral("⏳ Đang đổi tên (%1/%2): [%3] %4")
                           .arg(counter_)
                           .arg(total_)
@@ -200,8 +197,7 @@ private:
     int total_;
     RenameJournal &journal_;
     int counter_ = 0;
-    const StepProgressCallback &progress_;
-    const CancelChecker &cancel_;
+    const RunControl &run_;
     RenameOutcome outcome_;
     std::vector<std::pair<QString, QString>> history_;
 };
@@ -209,8 +205,7 @@ private:
 }  // namespace
 
 RenameOutcome RenamerEngine::execute_rename(const std::vector<PreviewItem> &preview_items,
-                                            const StepProgressCallback &progress_callback,
-                                            const CancelChecker &cancel_checker)
+                                            const RunControl &run_control)
 {
     std::vector<const PreviewItem *> ready;
     for (const PreviewItem &item : preview_items)
@@ -230,7 +225,7 @@ RenameOutcome RenamerEngine::execute_rename(const std::vector<PreviewItem> &prev
                              {QStringLiteral("LỖI: Không thể ghi nhật ký đổi tên '%1': %2. Chưa đổi tên file nào.")
                                   .arg(RenameJournal::path(), written.error)}};
 
-    BatchRun run(total, journal, progress_callback, cancel_checker);
+    BatchRun run(total, journal, run_control);
     bool stopped = false;
     for (const FolderBatch &batch : batches) {
         if (run.cancelled()) {

@@ -2,6 +2,7 @@
 // The naming engine: document codes, rename preview, rename batches and undo.
 
 #include "base/name_text.h"
+#include "base/run_control.h"
 #include "engine/rename_records.h"
 #include "engine/rule_map.h"
 
@@ -33,11 +34,10 @@ public:
     std::vector<PreviewItem> scan_directory(const QString &folder_path,
                                             const QStringList &extensions = {QStringLiteral(".pdf")},
                                             bool always_suffix = false, bool recursive = false,
-                                            const StepProgressCallback &progress_callback = {}) const;
+                                            const RunControl &run = {}) const;
 
-    RenameOutcome execute_rename(const std::vector<PreviewItem> &preview_items,
-                                 const StepProgressCallback &progress_callback = {},
-                                 const CancelChecker &cancel_checker = {});
+    // Stops between files when run is cancelled; the files renamed so far stay renamed.
+    RenameOutcome execute_rename(const std::vector<PreviewItem> &preview_items, const RunControl &run = {});
     RenameOutcome undo_last_rename();
 
     const std::vector<std::pair<QString, QString>> &last_history() const { return last_history_; }

@@ -191,10 +191,10 @@ std::pair<Rect, Rect> calculate_split_rectangles(double page_width, double page_
 
 namespace detail {
 
-void _notify(const ProgressCallback &callback, const QString &message, double fraction)
+void _notify(const RunControl &control, const QString &message, double fraction)
 {
-    if (callback)
-        callback(message, std::clamp(fraction, 0.0, 1.0));
+    control.stop_if_cancelled();
+    control.step(static_cast<int>(std::floor(std::clamp(fraction, 0.0, 1.0) * 100)), 100, message);
 }
 
 QString _validate_input_path(const QString &path)
@@ -373,6 +373,8 @@ auto engine_call(Fn &&fn) -> decltype(fn())
         return fn();
     } catch (const PdfEngineError &) {
         throw;
+    } catch (const RunCancelled &) {
+        throw;
     } catch (const std::exception &e) {
         throw PdfEngineError(QStringLiteral("PDF processing failed: ") + QString::fromUtf8(e.what()));
     } catch (...) {
@@ -497,7 +499,7 @@ void refuse_damaged_scans(const std::vector<int> &damaged, const std::string &fi
 }
 
 PreparedContent _prepare_content(const mu::Document &source, const ProcessingOptions &o,
-                                 const ProgressCallback &callback)
+                                 const RunControl &control)
 {
     PreparedContent c;
     const int scans = source.page_count();
@@ -511,7 +513,7 @@ PreparedContent _prepare_content(const mu::Document &source, const ProcessingOpt
         } else {
             c.scans.push_back(detail::_normalize_page(source, i));
         }
-        _notify(callback, QStringLiteral("Normalizing source page %1/%2").arg(i + 1).arg(scans),
+        _notify(control, QStringLiteral("Normalizing source page %1/%2").arg(i + 1).arg(scans),
                 0.08 + 0.2 * (i + 1) / scans);
     }
     refuse_damaged_scans(damaged, first_fault);
@@ -528,7 +530,7 @@ PreparedContent _prepare_content(const mu::Document &source, const ProcessingOpt
         const ResolvedSplitMode split = splits[static_cast<size_t>(i)];
         pairs.push_back(_extract_pair(c.scans[static_cast<size_t>(i)], split, is_flipped(rotation_mode, i),
                                       post_rotation_angle(o.post_rotation_mode, split), o.split_ratio(), c.pieces));
-        _notify(callback, QStringLiteral("Cutting source page %1/%2").arg(i + 1).arg(scans),
+        _notify(control, QStringLiteral("Cutting source page %1/%2").arg(i + 1).arg(scans),
                 0.28 + 0.22 * (i + 1) / scans);
     }
 
@@ -584,7 +586,7 @@ void _append_pair(mu::PageComposer &out, const mu::Document &source, const Conte
 }
 
 void _build_output(mu::PageComposer &out, const mu::Document &source, const PreparedContent &c,
-                   const ProcessingOptions &o, const ProgressCallback &callback)
+                   const ProcessingOptions &o, const RunControl &control)
 {
     const auto piece = [&](int index) -> const ContentPage & { return c.pieces[static_cast<size_t>(index)]; };
     if (o.paired_output()) {
@@ -596,14 +598,14 @@ void _build_output(mu::PageComposer &out, const mu::Document &source, const Prep
                 _append_pair(out, source, piece(unit[0]), piece(unit[1]));
             else
                 _append_single(out, source, piece(unit[0]));
-            _notify(callback, QStringLiteral("Merging output page %1/%2").arg(j + 1).arg(total),
+            _notify(control, QStringLiteral("Merging output page %1/%2").arg(j + 1).arg(total),
                     0.55 + 0.3 * (j + 1) / total);
         }
     } else {
         const int total = static_cast<int>(c.order.size());
         for (int j = 0; j < total; ++j) {
             _append_single(out, source, piece(c.order[static_cast<size_t>(j)]));
-            _notify(callback, QStringLiteral("Creating output page %1/%2").arg(j + 1).arg(total),
+            _notify(control, QStringLiteral("Creating output page %1/%2").arg(j + 1).arg(total),
                     0.55 + 0.3 * (j + 1) / total);
         }
     }
@@ -636,10 +638,10 @@ std::int64_t _write_atomic(mu::Document &document, const QString &destination, c
 }
 
 ProcessingResult run(const QString &input_path, const QString &output_path, const ProcessingOptions &o,
-                     bool overwrite, const ProgressCallback &callback)
+                     bool overwrite, const RunControl &control)
 {
     o.validate();
-    _notify(callback, QStringLiteral("Opening PDF"), 0.02);
+    _notify(control, QStringLiteral("Opening PDF"), 0.02);
     auto [source, input] = detail::_open_document(input_path);
     const int content_pages = 2 * source.page_count();
     if (content_pages % 4 != 0 && !o.allow_nonstandard_page_count)
@@ -647,13 +649,13 @@ ProcessingResult run(const QString &input_path, const QString &output_path, cons
 
     // The source's pages are found by number until its page tree gives way.
     auto index = std::make_unique<mu::PageIndex>(source);
-    const PreparedContent content = _prepare_content(source, o, callback);
+    const PreparedContent content = _prepare_content(source, o, control);
 
     // The output is the source document rebuilt: its pages give way to the
     // composed ones, which draw the scans without copying their pictures.
     {
         mu::PageComposer composer(source);
-        _build_output(composer, source, content, o, callback);
+        _build_output(composer, source, content, o, control);
         index.reset();
         composer.finish();
     }
@@ -661,7 +663,9 @@ ProcessingResult run(const QString &input_path, const QString &output_path, cons
     const QString destination =
         output_path.isEmpty() ? detail::_default_output_path(input) : detail::_normalize_output_path(output_path);
 
-    _notify(callback, QStringLiteral("Writing output PDF"), 0.92);
+    control.stop_if_cancelled();
+    control.enter(RunPhase::Committing);   // from here on the result is written whatever is asked
+    _notify(control, QStringLiteral("Writing output PDF"), 0.92);
     ProcessingResult result;
     result.size_bytes = _write_atomic(output, destination, input, overwrite);
     result.output_path = destination;
@@ -675,14 +679,14 @@ ProcessingResult run(const QString &input_path, const QString &output_path, cons
 
 ProcessingResult process_pdf(const QString &input_path, const QString &output_path,
                              const std::optional<ProcessingOptions> &options, bool overwrite,
-                             const ProgressCallback &progress_callback)
+                             const RunControl &control)
 {
     const ProcessingResult result = engine_call(
-        [&] { return run(input_path, output_path, options.value_or(ProcessingOptions{}), overwrite, progress_callback); });
+        [&] { return run(input_path, output_path, options.value_or(ProcessingOptions{}), overwrite, control); });
     // The output is in place: a callback failing on the last report no longer
     // turns the finished run into a failure.
     try {
-        _notify(progress_callback, QStringLiteral("Completed"), 1.0);
+        _notify(control, QStringLiteral("Completed"), 1.0);
     } catch (...) {
     }
     return result;

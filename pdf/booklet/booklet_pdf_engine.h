@@ -4,6 +4,7 @@
 // single pages, through a temporary file beside the output.
 
 #include "base/engine_error.h"
+#include "base/run_control.h"
 #include "pdf/booklet/booklet_options.h"
 
 #include <QString>
@@ -22,9 +23,6 @@ class PdfEngineError : public EngineError {
 public:
     explicit PdfEngineError(const QString &message) : EngineError(message) {}
 };
-
-// (message, fraction from 0 to 1).
-using ProgressCallback = std::function<void(const QString &message, double fraction)>;
 
 struct ProcessingOptions {
     double cut_percent = 50.0;
@@ -86,9 +84,11 @@ std::pair<Rect, Rect> calculate_split_rectangles(double page_width, double page_
                                                  double split_ratio = 0.5);
 
 // Writes the booklet's pages in reading order. output_path empty: beside the
-// source, named "<name>_DaXuLy.pdf". Throws PdfEngineError.
+// source, named "<name>_DaXuLy.pdf". Throws PdfEngineError, or RunCancelled
+// when control is cancelled before the output is written. Steps are percents
+// of 100; writing the output is the run's point of no return.
 ProcessingResult process_pdf(const QString &input_path, const QString &output_path = {},
                              const std::optional<ProcessingOptions> &options = std::nullopt, bool overwrite = false,
-                             const ProgressCallback &progress_callback = {});
+                             const RunControl &control = {});
 
 }  // namespace booklet

@@ -32,7 +32,8 @@ struct ContentPage {
     bool is_intact_source_page() const { return region_number == 0; }
 };
 
-void _notify(const ProgressCallback &callback, const QString &message, double fraction);
+// Reports a step (percent of 100); a cancel before the point of no return ends the run here.
+void _notify(const RunControl &control, const QString &message, double fraction);
 QString _validate_input_path(const QString &path);
 std::pair<mu::Document, QString> _open_document(const QString &path);
 ResolvedSplitMode _recommend_split_mode(double width, double height);

@@ -37,15 +37,18 @@ constexpr int WRITER_QUALITY = 75;
 
 // Makes item i of n on the pool with make(maker, i), a maker of each thread's
 // own from make_maker(), and hands the items to done(i, item) in list order on
-// the calling thread, reporting progress after each. A failure is thrown when
-// its item's turn comes, after done() ran for every item before it.
+// the calling thread, reporting a step after each. A failure is thrown when
+// its item's turn comes, after done() ran for every item before it; so is a
+// cancel, taken after each item but the last.
 template <typename T, typename MakeMaker, typename Done>
-void in_list_order(std::size_t n, const Progress &progress, MakeMaker &&make_maker, Done &&done)
+void in_list_order(std::size_t n, const RunControl &control, MakeMaker &&make_maker, Done &&done)
 {
     pool::stream_in_order<T>(n, make_maker, [&](std::size_t i, T &&item) {
         done(i, std::move(item));
-        if (progress)
-            progress(static_cast<int>(i + 1), static_cast<int>(n));
+        if (i + 1 == n)
+            control.enter(RunPhase::Committing);
+        control.step(static_cast<int>(i + 1), static_cast<int>(n), {});
+        control.stop_if_cancelled();
     });
 }
 
@@ -100,7 +103,7 @@ cv::Mat entry_picture(const ImageEntry &entry)
 }
 
 void write_images_pdf(const std::vector<ImageEntry> &entries, PageLayout layout, int quality, const QString &path,
-                      const Progress &progress)
+                      const RunControl &control)
 {
     if (entries.empty())
         pages::fail(QStringLiteral("Không có ảnh nào để ghi"), path);
@@ -112,7 +115,7 @@ void write_images_pdf(const std::vector<ImageEntry> &entries, PageLayout layout,
     };
     mu::Document doc = mu::Document::new_pdf();
     in_list_order<Encoded>(
-        entries.size(), progress,
+        entries.size(), control,
         [&] {
             return [&](std::size_t i) {
                 const cv::Mat picture = entry_picture(entries[i]);
@@ -306,7 +309,7 @@ QString page_image_name(const QString &pdf_name, int position, ImageFormat forma
 }
 
 std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries, ImageFormat format, int dpi,
-                                           const QString &folder, const Progress &progress)
+                                           const QString &folder, const RunControl &control)
 {
     if (native::kind_of(folder) != native::Kind::Folder)
         pages::fail(QStringLiteral("Thư mục xuất không tồn tại"), folder);
@@ -320,7 +323,7 @@ std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries
     };
     using Opened = std::map<QString, OpenPdf>;
     in_list_order<std::string>(
-        entries.size(), progress,
+        entries.size(), control,
         [&] {
             return [&, opened = Opened()](std::size_t i) mutable {
                 const PageEntry &e = entries[i];

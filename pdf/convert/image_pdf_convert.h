@@ -5,6 +5,7 @@
 // velmoran-bench img2pdf / pdf2img call the same functions.
 
 #include "base/engine_error.h"
+#include "base/run_control.h"
 #include "mupdf/mupdf_core.h"
 
 #include <QString>
@@ -17,8 +18,9 @@
 
 namespace imgconv {
 
-// Called between batches with (items done, items in all); may throw to stop.
-using Progress = std::function<void(int done, int total)>;
+// The runs below report a step (items done, items in all) after each item and
+// take a cancel there (RunCancelled) until the last item is done: what follows
+// it (writing the PDF) is their point of no return.
 
 // The picture turned clockwise by 0, 90, 180 or 270 degrees (another angle: as it is).
 cv::Mat turn_clockwise(const cv::Mat &picture, int angle);
@@ -57,7 +59,7 @@ cv::Mat entry_picture(const ImageEntry &entry);
 // replaced; anything else there is refused). No document information is set.
 // Throws EngineError naming what failed; path is then as it was.
 void write_images_pdf(const std::vector<ImageEntry> &entries, PageLayout layout, int quality, const QString &path,
-                      const Progress &progress = {});
+                      const RunControl &control = {});
 
 // ---- PDF pages to image files ----
 
@@ -97,6 +99,6 @@ QString page_image_name(const QString &pdf_name, int position, ImageFormat forma
 // its 1-based position, stating the resolution its pixels have. Returns the paths written. On a failure the files
 // written before it stay and an EngineError naming the entry is thrown.
 std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries, ImageFormat format, int dpi,
-                                           const QString &folder, const Progress &progress = {});
+                                           const QString &folder, const RunControl &control = {});
 
 }  // namespace imgconv

@@ -5,6 +5,7 @@
 // way), the undo backups and the branch target.
 
 #include "base/file_safety.h"
+#include "base/run_control.h"
 #include "pdf/sizing/size_records.h"
 #include "pdf/sizing/size_engine.h"
 
@@ -22,8 +23,8 @@ struct CompressionEvents {
     std::function<void(int, const CompressionRowResult &)> file_completed;
     // (other files copied, PDFs done, PDFs in all, bytes saved so far)
     std::function<void(int, int, int, std::int64_t)> stats;
-    // Looked at between files (and by the branch run's page callback).
-    std::function<bool()> cancelled;
+    // Its cancel is looked at between files (and by the branch run's page callback).
+    const RunControl *control = nullptr;
 };
 
 struct BatchCompressJob {

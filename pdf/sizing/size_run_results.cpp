@@ -32,7 +32,7 @@ CompressionRowResult thrown_result(const CompressionFileInfo &info, const std::e
     return failed_result(info.page_details.value_or(PageDetails{}), info.orig_size, error, CompressionStatus::file_error);
 }
 
-bool cancelled(const CompressionEvents &events) { return events.cancelled && events.cancelled(); }
+bool cancelled(const CompressionEvents &events) { return events.control && events.control->cancelled(); }
 
 void emit_progress(const CompressionEvents &events, double pct, const QString &status, const QString &file,
                    const QString &detail)

@@ -480,7 +480,8 @@ TEST_F(UnitAuditTest, EveryFolderGetsItsFindings)
     const RuleMapPtr rules = RulesetManager::get_builtin_rules();
     std::vector<std::tuple<int, int, QString>> progress;
     const std::vector<AuditResult> results = engine_.audit_all_party_members(
-        root_, options_, UnitModel::DANGBO, [&](int i, int n, const QString &m) { progress.emplace_back(i, n, m); });
+        root_, options_, UnitModel::DANGBO,
+        RunControl([&](const RunStep &s) { progress.emplace_back(s.current, s.total, s.message); }));
 
     ASSERT_EQ(results.size(), 4u);
     ASSERT_EQ(progress.size(), 4u);
@@ -575,8 +576,8 @@ TEST_F(UnitAuditTest, GivenListCancelAndEmptyUnit)
     int asked = 0;
     std::vector<int> reported;
     const std::vector<AuditResult> stopped = engine_.audit_all_party_members(
-        root_, options_, UnitModel::DANGBO, [&](int i, int, const QString &) { reported.push_back(i); }, {},
-        [&] { return ++asked > 2; });
+        root_, options_, UnitModel::DANGBO,
+        RunControl([&](const RunStep &s) { reported.push_back(s.current); }, [&] { return ++asked > 2; }));
     EXPECT_EQ(stopped.size(), 2u);
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(reported, (std::vector<int>{1, 2}));

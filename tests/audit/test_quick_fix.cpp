@@ -313,7 +313,7 @@ TEST_F(QuickFixTest, FixAllThenUndoReversesOnlyTheLastFolderWithRenames)
     std::vector<AuditResult> results = audit_unit();
     std::vector<QString> progress;
     const QuickFixOutcome out = engine_.quick_fix_all_party_members(
-        results, options_, [&](int, int, const QString &m) { progress.push_back(m); });
+        results, options_, RunControl([&](const RunStep &s) { progress.push_back(s.message); }));
 
     EXPECT_EQ(progress, (std::vector<QString>{
                             QString("⚡ Đang tự động xử lý 1-Click (1/4): ") + MEMBER_BAD,
@@ -343,7 +343,7 @@ TEST_F(QuickFixTest, FixAllStopsBetweenFolders)
     const AuditResult a_before = results[1];
     int asked = 0;
     const QuickFixOutcome out =
-        engine_.quick_fix_all_party_members(results, options_, {}, std::nullopt, [&] { return ++asked > 1; });
+        engine_.quick_fix_all_party_members(results, options_, RunControl({}, [&] { return ++asked > 1; }));
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(out.fixed_count, 1);
     EXPECT_EQ(results[0].fixable_count, 0);

@@ -186,7 +186,7 @@ TEST_F(RenameTest, JournalExistsOnlyWhileTheBatchRuns)
         if (seen.isEmpty())
             seen = read_file(journal());
     };
-    const RenameOutcome out = engine_.execute_rename(scan(d), progress);
+    const RenameOutcome out = engine_.execute_rename(scan(d), RunControl::from_callbacks(progress));
     EXPECT_EQ(out.success, 2);
     EXPECT_FALSE(QFile::exists(journal()));
     const std::string text = seen.toStdString();
@@ -239,7 +239,7 @@ TEST_F(RenameTest, SwapNamesLeftByAKilledBatchAreRecordedAndRecovered)
     struct Killed {};
     // The process ends as the second pass begins: every file is under its swap name,
     // and the journal marks them as the second pass's.
-    EXPECT_THROW(engine_.execute_rename(scan(d), [](int, int, const QString &) { throw Killed{}; }), Killed);
+    EXPECT_THROW(engine_.execute_rename(scan(d), RunControl([](const RunStep &) { throw Killed{}; })), Killed);
     for (const QString &name : list_dir(d))
         EXPECT_TRUE(is_swap_name(name)) << s(name);
     const std::string text = read_file(journal()).toStdString();
@@ -297,7 +297,7 @@ TEST_F(RenameTest, KillInTheSecondPassIsRecoveredWithoutAFileLeftParked)
             if (step == c.killed_at)
                 throw Killed{};
         };
-        EXPECT_THROW(engine_.execute_rename(scan(d), kill_at), Killed);
+        EXPECT_THROW(engine_.execute_rename(scan(d), RunControl::from_callbacks(kill_at)), Killed);
         if (!c.marks)
             write_file(journal(), read_file(journal()).replace(",\n      \"second_pass\": true", ""));
 
@@ -331,7 +331,7 @@ TEST_F(RenameTest, FileLeftUnderItsSwapNameKeepsItsJournalEntry)
             write_file(QDir(d).filePath("02 a.pdf"), QByteArray("other"));
         }
     };
-    const RenameOutcome out = engine_.execute_rename(scan(d), take_both_names);
+    const RenameOutcome out = engine_.execute_rename(scan(d), RunControl::from_callbacks(take_both_names));
     EXPECT_EQ(out.success, 1);
     EXPECT_TRUE(out.log[0].startsWith("LỖI đổi tên chính thức '02.Ly_lich_dang_vien.1.pdf': ")) << s(out.log[0]);
     const QString parked = QStringLiteral("__velmoran_swp_0_%1.pdf").arg(::getpid());
@@ -349,7 +349,7 @@ TEST_F(RenameTest, SwapFolderWhoseNamesCannotBeRecordedIsLeftAlone)
         QFile::remove(journal());
         QDir().mkpath(journal() + "/taken");
     };
-    const RenameOutcome out = engine_.execute_rename(scan(root_.filePath("r"), true), block_journal);
+    const RenameOutcome out = engine_.execute_rename(scan(root_.filePath("r"), true), RunControl::from_callbacks(block_journal));
     EXPECT_EQ(out.success, 1);
     EXPECT_EQ(out.errors, 2);
     ASSERT_EQ(out.log.size(), 3);
@@ -399,7 +399,7 @@ TEST_F(RenameTest, ProgressMessages)
 {
     const QString d = folder_with({"01 a.pdf", "05 b.pdf"});
     std::vector<std::string> messages;
-    engine_.execute_rename(scan(d), [&](int, int, const QString &m) { messages.push_back(s(m)); });
+    engine_.execute_rename(scan(d), RunControl([&](const RunStep &step) { messages.push_back(s(step.message)); }));
     EXPECT_EQ(messages, (std::vector<std::string>{"⏳ Đang đổi tên (1/2): [d] 01.Ly_lich_nguoi_xin_vao_Dang.pdf",
                                                   "⏳ Đang đổi tên (2/2): [d] 05.QD_ket_nap_dang_vien.pdf"}));
 }
@@ -410,7 +410,7 @@ TEST_F(RenameTest, StopBeforeSecondFolderFinishesTheFirst)
     folder_with({"01 b.pdf"}, "r/b");
     const auto items = scan(root_.filePath("r"), true);
     int asked = 0;
-    const RenameOutcome out = engine_.execute_rename(items, {}, [&] { return ++asked > 2; });
+    const RenameOutcome out = engine_.execute_rename(items, RunControl({}, [&] { return ++asked > 2; }));
     EXPECT_EQ(out.success, 1);
     EXPECT_EQ(s(out.log.back()), "⚠️ Tiến trình đổi tên đã được yêu cầu dừng lại an toàn.");
     EXPECT_EQ(list_dir(root_.filePath("r/b")), QStringList{"01 b.pdf"});

@@ -141,7 +141,7 @@ TEST(ScanDirectory, ExtensionsWildcardMissingRootAndProgress)
 
     std::vector<std::string> messages;
     engine.scan_directory(dir.path(), {".pdf"}, false, false,
-                          [&](int i, int n, const QString &m) { messages.push_back(s(m)); });
+                          RunControl([&](const RunStep &step) { messages.push_back(s(step.message)); }));
     EXPECT_EQ(messages, (std::vector<std::string>{"🔍 Đang phân tích file (1/2): 02.pdf",
                                                   "🔍 Đang phân tích file (2/2): .03 hidden.pdf"}));
 }
@@ -208,10 +208,10 @@ TEST(ScanDirectory, ProgressComesFolderByFolderInOrderOnTheCallingThread)
     RenamerEngine engine(RulesetManager::get_builtin_rules());
     std::vector<Step> steps;
     std::vector<std::string> messages;
-    const auto items = engine.scan_directory(dir.path(), {".pdf"}, false, true, [&](int i, int n, const QString &m) {
-        steps.push_back({i, n, std::this_thread::get_id()});
-        messages.push_back(s(m));
-    });
+    const auto items = engine.scan_directory(dir.path(), {".pdf"}, false, true, RunControl([&](const RunStep &step) {
+        steps.push_back({step.current, step.total, std::this_thread::get_id()});
+        messages.push_back(s(step.message));
+    }));
 
     std::vector<std::pair<int, int>> expected;   // root, b, d10, d/e (b/c has no candidates)
     for (const int n : {3, 300, 1, 130})
@@ -246,7 +246,31 @@ TEST(ScanDirectory, ACallbackThatRaisesEndsTheScanAtOnce)
             if (++calls == stop_at)
                 throw std::runtime_error("cancelled");
         };
-        EXPECT_THROW(engine.scan_directory(dir.path(), {".pdf"}, false, true, progress), std::runtime_error);
+        EXPECT_THROW(engine.scan_directory(dir.path(), {".pdf"}, false, true, RunControl::from_callbacks(progress)),
+                     std::runtime_error);
         EXPECT_EQ(calls, stop_at);
     }
+}
+
+// A cancel asked for during a step ends the scan before the next step, with or
+// without anyone taking the steps.
+TEST(ScanDirectory, ACancelEndsTheScanAtTheNextStep)
+{
+    QTemporaryDir dir;
+    make_tree(dir);
+    RenamerEngine engine(RulesetManager::get_builtin_rules());
+    for (const int stop_at : {1, 150, 433}) {
+        int calls = 0;
+        RunControl *self = nullptr;
+        RunControl run([&](const RunStep &) {
+            if (++calls == stop_at)
+                self->request_cancel();
+        });
+        self = &run;
+        EXPECT_THROW(engine.scan_directory(dir.path(), {".pdf"}, false, true, run), RunCancelled);
+        EXPECT_EQ(calls, stop_at);
+    }
+    RunControl silent;
+    silent.request_cancel();
+    EXPECT_THROW(engine.scan_directory(dir.path(), {".pdf"}, false, true, silent), RunCancelled);
 }

@@ -234,7 +234,7 @@ void PdfCompressorDialog::_cancel_scans()
          {static_cast<CompressorScanWorker *>(branch_scan_worker.data()),
           static_cast<CompressorScanWorker *>(batch_scan_worker.data())}) {
         if (worker && worker->isRunning()) {
-            worker->cancel();
+            worker->request_cancel();
             worker->wait(kScanWaitMs);
         }
     }

@@ -55,7 +55,7 @@ BranchCompressJob branch_job(QString branch_folder, QString target_root, Compres
 
 // ---- scans ----
 
-CompressorScanWorker::CompressorScanWorker(QObject *parent) : QThread(parent) { register_types(); }
+CompressorScanWorker::CompressorScanWorker(QObject *parent) : RunWorker(parent) { register_types(); }
 
 void CompressorScanWorker::measure(const CompressionFileList &pdfs)
 {
@@ -63,7 +63,7 @@ void CompressorScanWorker::measure(const CompressionFileList &pdfs)
     const bool complete = measure_in_order(
         pdfs, [this] { return is_cancelled(); },
         [&](int i) {
-            emit progress_signal(i + 1, n,
+            report(i + 1, n,
                                  QStringLiteral("Đang phân tích trang (%1/%2): ").arg(i + 1).arg(n) +
                                      native::shown(pdfs[static_cast<std::size_t>(i)].rel_path));
         },
@@ -108,7 +108,7 @@ void BranchScanWorker::run()
 
 // ---- compression runs ----
 
-CompressWorker::CompressWorker(QObject *parent) : QThread(parent) { register_types(); }
+CompressWorker::CompressWorker(QObject *parent) : RunWorker(parent) { register_types(); }
 
 CompressionEvents CompressWorker::events()
 {
@@ -126,7 +126,7 @@ CompressionEvents CompressWorker::events()
     e.stats = [this](int copied, int done, int total, std::int64_t saved) {
         emit stats_signal(copied, done, total, saved);
     };
-    e.cancelled = [this] { return is_cancelled(); };
+    e.control = &control();
     return e;
 }
 

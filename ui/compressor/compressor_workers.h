@@ -4,6 +4,7 @@
 
 #include "pdf/sizing/size_records.h"
 #include "pdf/sizing/size_run.h"
+#include "ui/services/run_worker.h"
 
 #include <QMetaType>
 #include <QString>
@@ -18,15 +19,10 @@ Q_DECLARE_METATYPE(CompressionFileList)
 Q_DECLARE_METATYPE(CompressionRowResult)
 Q_DECLARE_METATYPE(CompressionRunSummary)
 
-// What both scans share: the cancel flag, the measuring and its signals.
-class CompressorScanWorker : public QThread {
+// What both scans share: the measuring and its signals (progress_signal: one step a file).
+class CompressorScanWorker : public RunWorker {
     Q_OBJECT
-public:
-    void cancel() { _is_cancelled = true; }
-    bool is_cancelled() const { return _is_cancelled; }
-
 signals:
-    void progress_signal(int current, int total, const QString &message);
     void page_detail_signal(int index, const PdfScanReport &report);
     void finished_signal();
 
@@ -35,9 +31,6 @@ protected:
     // Measures every PDF, reporting each as soon as it is ready; then
     // finished_signal, unless cancelled.
     void measure(const CompressionFileList &pdfs);
-
-private:
-    std::atomic<bool> _is_cancelled{false};
 };
 
 class BatchScanWorker : public CompressorScanWorker {
@@ -72,13 +65,9 @@ protected:
     void run() override;
 };
 
-// What both compression runs share: the cancel flag and the signals.
-class CompressWorker : public QThread {
+// What both compression runs share: the signals (a progress of their own).
+class CompressWorker : public RunWorker {
     Q_OBJECT
-public:
-    void cancel() { _is_cancelled = true; }
-    bool is_cancelled() const { return _is_cancelled; }
-
 signals:
     void progress_signal(double percent, const QString &status, const QString &current_file, const QString &detail);
     void file_completed_signal(int index, const CompressionRowResult &result);
@@ -92,7 +81,6 @@ protected:
     CompressionEvents events();
 
 private:
-    std::atomic<bool> _is_cancelled{false};
     QString last_status_;
     QString last_file_;
     std::chrono::steady_clock::time_point last_progress_{};

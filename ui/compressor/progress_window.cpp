@@ -355,7 +355,7 @@ void BranchProgressLoadingDialog::_request_stop()
     lbl_status->setText(QStringLiteral("⏳ Đang dừng an toàn..."));
     btn_stop->setEnabled(false);
     if (worker_)
-        worker_->cancel();
+        worker_->request_cancel();
     emit stop_requested();
 }
 

@@ -1,31 +1,28 @@
 #pragma once
 // One run of the converter (a PDF from pictures, or pages into image files) on
-// a worker thread. The job reports after every item; a cancel is taken at the
-// next report, which ends the job by raising.
+// a worker thread. The job reports a step after every item; a cancel is taken
+// at the next step, until the last item is done.
 
 #include "pdf/convert/image_pdf_convert.h"
+#include "ui/services/run_worker.h"
 
 #include <QString>
-#include <QThread>
 
 #include <atomic>
 #include <functional>
 
-class ConvertWorker : public QThread {
+class ConvertWorker : public RunWorker {
     Q_OBJECT
 public:
-    using Job = std::function<void(const imgconv::Progress &progress)>;
+    using Job = std::function<void(const RunControl &control)>;
 
     explicit ConvertWorker(Job job, QObject *parent = nullptr);
 
-    void request_cancel() { _is_cancelled = true; }
-    bool is_cancelled() const { return _is_cancelled; }
     // Items the job reported done (read after finished_signal).
     int done() const { return done_; }
 
 signals:
-    // done of total items, after each item.
-    void progress_signal(int done, int total);
+    // progress_signal: done of total items, after each item.
     // ok, or the failure's text (empty after a cancel).
     void finished_signal(bool ok, const QString &error);
 
@@ -34,6 +31,5 @@ protected:
 
 private:
     const Job job_;
-    std::atomic<bool> _is_cancelled{false};
     std::atomic<int> done_{0};
 };

@@ -38,7 +38,7 @@ ImageToPdfDialog::~ImageToPdfDialog() { stop_run(); }
 bool ImageToPdfDialog::is_running() const { return !worker_.isNull(); }
 
 void ImageToPdfDialog::run(const QString &title, int total,
-                           std::function<void(const std::function<void(int, int)> &)> job,
+                           std::function<void(const RunControl &)> job,
                            std::function<void(bool ok, const QString &error, int done)> done)
 {
     auto *w = new ConvertWorker(std::move(job), this);

@@ -17,6 +17,7 @@ class QCheckBox;
 class QComboBox;
 class QTabWidget;
 class QWidget;
+class RunControl;
 class UserActivityLogger;
 class WorkerProgressDialog;
 
@@ -52,7 +53,7 @@ private:
     void execute_pdf_to_images();
 
     // Runs job on the worker behind a progress dialog; done(ok, error, items done) follows on this thread.
-    void run(const QString &title, int total, std::function<void(const std::function<void(int, int)> &)> job,
+    void run(const QString &title, int total, std::function<void(const RunControl &)> job,
              std::function<void(bool ok, const QString &error, int done)> done);
     void stop_run();
     // The toast after a successful run goes on the parent window, which outlives the dialog.

@@ -117,8 +117,8 @@ void ImageToPdfDialog::export_pdf()
     const int n = static_cast<int>(entries.size());
     run(
         QStringLiteral("Đang tạo file PDF"), n,
-        [entries = std::move(entries), layout, quality, path](const imgconv::Progress &progress) {
-            imgconv::write_images_pdf(entries, layout, quality, path, progress);
+        [entries = std::move(entries), layout, quality, path](const RunControl &control) {
+            imgconv::write_images_pdf(entries, layout, quality, path, control);
         },
         [this, path, n](bool ok, const QString &error, int) {
             if (!ok) {

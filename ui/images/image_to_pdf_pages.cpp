@@ -135,8 +135,8 @@ void ImageToPdfDialog::execute_pdf_to_images()
                            static_cast<int>(kCropDpi)});   // a crop is cut from a rendering at kCropDpi
     run(
         QStringLiteral("Đang trích xuất ảnh"), static_cast<int>(entries.size()),
-        [entries = std::move(entries), format, dpi, folder](const imgconv::Progress &progress) {
-            imgconv::write_pages_as_images(entries, format, dpi, folder, progress);
+        [entries = std::move(entries), format, dpi, folder](const RunControl &control) {
+            imgconv::write_pages_as_images(entries, format, dpi, folder, control);
         },
         [this, folder, dpi](bool ok, const QString &error, int done) {
             if (!ok) {

@@ -7,7 +7,7 @@
 // nothing with it.
 
 #include "audit/member_audit.h"
-#include "ui/main/progress_worker.h"
+#include "ui/services/run_worker.h"
 
 #include <QMetaType>
 #include <QStringList>
@@ -17,17 +17,12 @@
 using AuditResultList = std::vector<AuditResult>;
 Q_DECLARE_METATYPE(AuditResultList)
 
-// Progress paced as the audit centre wants it, and the cancel query for the engine.
-class AuditCentreWorker : public ProgressWorker {
+// Progress paced as the audit centre wants it: a rest after every folder, so
+// the window repaints between folders.
+class AuditCentreWorker : public RunWorker {
     Q_OBJECT
 protected:
-    AuditCentreWorker(int pause_ms, QObject *parent);
-    // Emits progress_signal, then pauses pause_ms so the window repaints between folders.
-    StepProgressCallback paced_progress();
-    CancelChecker cancel_query();
-
-private:
-    const int pause_ms_;
+    AuditCentreWorker(std::chrono::milliseconds pause, QObject *parent);
 };
 
 class AuditWorker : public AuditCentreWorker {

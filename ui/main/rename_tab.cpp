@@ -126,7 +126,7 @@ RenameTab::RenameTab(const ShellStores &stores, QWidget *parent) : QWidget(paren
 RenameTab::~RenameTab()
 {
     // A running thread may not be destroyed, and the batch's uses the window's engine.
-    for (ProgressWorker *worker : findChildren<ProgressWorker *>()) {
+    for (RunWorker *worker : findChildren<RunWorker *>()) {
         worker->request_cancel();
         worker->wait();
     }

@@ -3,11 +3,11 @@
 #include "ui/services/exception_hook.h"
 
 namespace {
-constexpr int kPauseMs = 2;
+constexpr std::chrono::milliseconds kPause(2);
 }
 
 RenameWorker::RenameWorker(RenamerEngine *renamer, std::vector<PreviewItem> items, QObject *parent)
-    : ProgressWorker(kPauseMs, parent), engine(renamer), preview_items(std::move(items))
+    : RunWorker(parent, kPause), engine(renamer), preview_items(std::move(items))
 {
     qRegisterMetaType<RenameOutcome>("RenameOutcome");
 }
@@ -15,9 +15,7 @@ RenameWorker::RenameWorker(RenamerEngine *renamer, std::vector<PreviewItem> item
 void RenameWorker::run()
 {
     run_guarded([this] {
-        const RenameOutcome outcome = engine->execute_rename(
-            preview_items, [this](int current, int total, const QString &message) { report(current, total, message); },
-            [this] { return is_cancelled(); });
+        const RenameOutcome outcome = engine->execute_rename(preview_items, control());
         emit finished_signal(outcome.success, outcome.errors, outcome.log);
     });
 }

@@ -3,7 +3,7 @@
 // history it fills).
 
 #include "engine/renamer_logic.h"
-#include "ui/main/progress_worker.h"
+#include "ui/services/run_worker.h"
 
 #include <QMetaType>
 #include <QStringList>
@@ -12,7 +12,7 @@
 
 Q_DECLARE_METATYPE(RenameOutcome)
 
-class RenameWorker : public ProgressWorker {
+class RenameWorker : public RunWorker {
     Q_OBJECT
 public:
     RenameWorker(RenamerEngine *engine, std::vector<PreviewItem> preview_items, QObject *parent = nullptr);

@@ -4,10 +4,7 @@
 
 namespace {
 
-constexpr int kPauseMs = 3;
-
-// Thrown from the progress callback to end the engine's scan.
-struct ScanCancelled {};
+constexpr std::chrono::milliseconds kPause(3);
 
 RuleMapPtr copy_rules(const RenamerEngine &engine)
 {
@@ -18,7 +15,7 @@ RuleMapPtr copy_rules(const RenamerEngine &engine)
 
 ScanWorker::ScanWorker(const RenamerEngine &source, QString folder_path, QStringList exts, bool suffix, bool deep,
                        QObject *parent)
-    : ProgressWorker(kPauseMs, parent),
+    : RunWorker(parent, kPause),
       engine(copy_rules(source)),
       folder(std::move(folder_path)),
       extensions(std::move(exts)),
@@ -32,18 +29,13 @@ ScanWorker::ScanWorker(const RenamerEngine &source, QString folder_path, QString
 void ScanWorker::run()
 {
     run_guarded([this] {
-        const StepProgressCallback progress = [this](int current, int total, const QString &message) {
-            if (is_cancelled())
-                throw ScanCancelled{};
-            report(current, total, message);
-        };
         try {
-            result_ = engine.scan_directory(folder, extensions, always_suffix, recursive, progress);
+            result_ = engine.scan_directory(folder, extensions, always_suffix, recursive, control());
             if (!is_cancelled()) {
                 has_result_ = true;
                 emit finished_signal(result_);
             }
-        } catch (const ScanCancelled &) {
+        } catch (const RunCancelled &) {
         }
     });
 }

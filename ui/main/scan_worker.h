@@ -2,7 +2,7 @@
 // The rename preview scan on its own thread.
 
 #include "engine/renamer_logic.h"
-#include "ui/main/progress_worker.h"
+#include "ui/services/run_worker.h"
 
 #include <QMetaType>
 #include <QStringList>
@@ -13,7 +13,7 @@ using PreviewItemList = std::vector<PreviewItem>;
 Q_DECLARE_METATYPE(PreviewItem)
 Q_DECLARE_METATYPE(PreviewItemList)
 
-class ScanWorker : public ProgressWorker {
+class ScanWorker : public RunWorker {
     Q_OBJECT
 public:
     // Scans with its own engine holding a copy of engine's rules, so later rule

@@ -186,7 +186,7 @@ TEST_F(BookletOrder, RefusedCountsAndRanges)
     testutil::write_file(in, testutil::make_scans_pdf(testutil::booklet_scans(3, true)));
     try {
         booklet::process_pdf(in, dir.filePath("three_out.pdf"), std::nullopt, false,
-                             [&](const QString &m, double) { reports.push_back(m); });
+                             RunControl([&](const RunStep &step) { reports.push_back(step.message); }));
         ADD_FAILURE() << "three scans accepted";
     } catch (const booklet::PdfEngineError &e) {
         EXPECT_STREQ(e.what(), "Booklet content page count must be a multiple of four.");

@@ -164,32 +164,30 @@ TEST_F(BookletOutput, ScanPicturesAreSharedNotCopied)
 
 TEST_F(BookletOutput, ProgressReports)
 {
-    std::vector<std::pair<QString, double>> reports;
-    booklet::process_pdf(input, path("out.pdf"), std::nullopt, false,
-                         [&](const QString &m, double f) { reports.emplace_back(m, f); });
-    const std::vector<std::pair<QString, double>> expected = {
-        {"Opening PDF", 0.02},         {"Normalizing source page 1/2", 0.18}, {"Normalizing source page 2/2", 0.28},
-        {"Cutting source page 1/2", 0.39}, {"Cutting source page 2/2", 0.50},  {"Merging output page 1/2", 0.70},
-        {"Merging output page 2/2", 0.85}, {"Writing output PDF", 0.92},       {"Completed", 1.0},
+    std::vector<std::pair<QString, int>> reports;
+    booklet::process_pdf(input, path("out.pdf"), std::nullopt, false, RunControl([&](const RunStep &step) {
+                             EXPECT_EQ(step.total, 100);
+                             reports.emplace_back(step.message, step.current);
+                         }));
+    const std::vector<std::pair<QString, int>> expected = {
+        {"Opening PDF", 2},         {"Normalizing source page 1/2", 18}, {"Normalizing source page 2/2", 28},
+        {"Cutting source page 1/2", 39}, {"Cutting source page 2/2", 50},  {"Merging output page 1/2", 70},
+        {"Merging output page 2/2", 85}, {"Writing output PDF", 92},       {"Completed", 100},
     };
-    ASSERT_EQ(reports.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(reports[i].first, expected[i].first);
-        EXPECT_NEAR(reports[i].second, expected[i].second, 1e-9) << expected[i].first.toStdString();
-    }
+    EXPECT_EQ(reports, expected);
 
     ProcessingOptions single;
     single.output_mode = OutputMode::SinglePages;
     std::vector<QString> messages;
     double last = 0;
     bool rising = true;
-    booklet::process_pdf(input, path("single.pdf"), single, false, [&](const QString &m, double f) {
-        messages.push_back(m);
-        rising = rising && f >= last;
-        last = f;
-    });
+    booklet::process_pdf(input, path("single.pdf"), single, false, RunControl([&](const RunStep &step) {
+                             messages.push_back(step.message);
+                             rising = rising && step.current >= last;
+                             last = step.current;
+                         }));
     EXPECT_TRUE(rising);
-    EXPECT_EQ(last, 1.0);
+    EXPECT_EQ(last, 100);
     EXPECT_EQ(messages[5], "Creating output page 1/3");
     EXPECT_EQ(messages[7], "Creating output page 3/3");
 }
@@ -203,22 +201,50 @@ TEST_F(BookletOutput, ThrowingCallbackLeavesNothingBehind)
         SCOPED_TRACE("stop at report " + std::to_string(stop));
         int seen = 0;
         const std::string message = error_of([&] {
-            booklet::process_pdf(input, path("out.pdf"), std::nullopt, false, [&](const QString &, double) {
-                if (seen++ == stop)
-                    throw std::runtime_error("cancelled by the user");
-            });
+            booklet::process_pdf(input, path("out.pdf"), std::nullopt, false, RunControl([&](const RunStep &) {
+                                     if (seen++ == stop)
+                                         throw std::runtime_error("cancelled by the user");
+                                 }));
         });
         EXPECT_EQ(message, "PDF processing failed: cancelled by the user");
         expect_folder({});
     }
     // Once the output is in place, a failing last report does not undo the success.
     const booklet::ProcessingResult r =
-        booklet::process_pdf(input, path("out.pdf"), std::nullopt, false, [&](const QString &m, double) {
-            if (m == "Completed")
-                throw std::runtime_error("too late");
-        });
+        booklet::process_pdf(input, path("out.pdf"), std::nullopt, false, RunControl([&](const RunStep &step) {
+                                 if (step.message == "Completed")
+                                     throw std::runtime_error("too late");
+                             }));
     EXPECT_EQ(r.output_pages, 2);
     expect_folder({"out.pdf"});
+}
+
+// A cancel asked for at any step before "Writing output PDF" ends the run with
+// RunCancelled and nothing written; from that step on the run goes to its end.
+TEST_F(BookletOutput, ACancelIsTakenUntilTheOutputIsWritten)
+{
+    const int writing_step = 7;
+    for (int stop = 0; stop <= writing_step + 1; ++stop) {
+        SCOPED_TRACE("cancel at report " + std::to_string(stop));
+        int seen = 0;
+        RunControl *self = nullptr;
+        RunControl control([&](const RunStep &) {
+            if (seen++ == stop)
+                self->request_cancel();
+        });
+        self = &control;
+        if (stop < writing_step) {
+            EXPECT_THROW(booklet::process_pdf(input, path("out.pdf"), std::nullopt, true, control), RunCancelled);
+            EXPECT_EQ(seen, stop + 1);
+            EXPECT_EQ(control.phase(), RunPhase::Working);
+            expect_folder({});
+        } else {
+            EXPECT_EQ(booklet::process_pdf(input, path("out.pdf"), std::nullopt, true, control).output_pages, 2);
+            EXPECT_EQ(control.phase(), RunPhase::Committing);
+            EXPECT_FALSE(control.cancelled());
+            expect_folder({"out.pdf"});
+        }
+    }
 }
 
 // A destination that appears while the result is written is never replaced.

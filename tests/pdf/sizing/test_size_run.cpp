@@ -50,6 +50,7 @@ struct Recorder {
     std::vector<std::array<std::int64_t, 4>> stats;
     std::function<void(double, const QString &, const QString &, const QString &)> on_progress;
     std::function<bool()> cancel = [] { return false; };
+    const RunControl control{{}, [this] { return cancel(); }};
 
     CompressionEvents events()
     {
@@ -65,7 +66,7 @@ struct Recorder {
             order.push_back(i);
         };
         e.stats = [this](int a, int b, int c, std::int64_t d) { stats.push_back({a, b, c, d}); };
-        e.cancelled = [this] { return cancel(); };
+        e.control = &control;
         return e;
     }
 };

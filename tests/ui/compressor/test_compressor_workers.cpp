@@ -79,7 +79,7 @@ TEST(ScanWorkers, ACancelledScanSendsNothingMore)
     BatchScanWorker worker(dir.path());
     QObject::connect(&worker, &CompressorScanWorker::progress_signal, &worker, [&](int cur, int, const QString &) {
         if (cur == 2)
-            worker.cancel();
+            worker.request_cancel();
     }, Qt::DirectConnection);
     const QStringList log = record_scan(worker);
     EXPECT_FALSE(log.contains("finished"));

@@ -279,7 +279,7 @@ TEST_F(RenameTabTest, CancelledBatchStillReportsWhatItRenamed)
     QProgressDialog *dialog = find<QProgressDialog>("rename_progress_dialog");
     // The user cancels once the first progress has shown.
     bool cancelled = false;
-    QObject::connect(find<RenameWorker>(QString()), &ProgressWorker::progress_signal, w.get(), [&] {
+    QObject::connect(find<RenameWorker>(QString()), &RunWorker::progress_signal, w.get(), [&] {
         if (!std::exchange(cancelled, true))
             emit dialog->canceled();
     });

@@ -40,7 +40,7 @@ struct Receiver : QObject {
     std::optional<std::pair<int, int>> counts;
     QStringList logs;
 
-    void watch(ProgressWorker *worker)
+    void watch(RunWorker *worker)
     {
         worker->on_progress(this, [this](int c, int t, const QString &m) { steps.push_back({c, t, m}); });
     }
@@ -100,7 +100,7 @@ TEST(ScanWorker, CancelEndsTheScanWithoutAResult)
     int steps = 0;
     bool finished = false;
     QObject::connect(
-        &worker, &ProgressWorker::progress_signal, &worker,
+        &worker, &RunWorker::progress_signal, &worker,
         [&](int, int, const QString &) {
             ++steps;
             worker.request_cancel();
@@ -166,7 +166,7 @@ TEST_F(RenameWorkerTest, CancelStopsAtTheNextFileAndReportsWhatWasRenamed)
 {
     RenameWorker worker(&engine, items);
     QObject::connect(
-        &worker, &ProgressWorker::progress_signal, &worker, [&](int, int, const QString &) { worker.request_cancel(); },
+        &worker, &RunWorker::progress_signal, &worker, [&](int, int, const QString &) { worker.request_cancel(); },
         Qt::DirectConnection);
     std::optional<std::pair<int, int>> counts;
     QStringList logs;

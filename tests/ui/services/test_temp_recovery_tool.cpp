@@ -226,10 +226,10 @@ TEST_F(RecoveryDialogTest, KillInTheSecondPassIsFinishedWithOneRecovery)
     RenamerEngine engine(RulesetManager::get_builtin_rules());
     struct Killed {};
     EXPECT_THROW(engine.execute_rename(engine.scan_directory(member, {".pdf"}, false, false),
-                                       [](int step, int, const QString &) {
-                                           if (step == 2)
+                                       RunControl([](const RunStep &step) {
+                                           if (step.current == 2)
                                                throw Killed{};
-                                       }),
+                                       })),
                  Killed);
     TempRenameRecoveryDialog dlg(root);
     EXPECT_EQ(column(dlg.table, COL_NAME), QStringList({"02.Ly_lich_dang_vien.2.pdf", "02.Ly_lich_dang_vien.3.pdf"}));

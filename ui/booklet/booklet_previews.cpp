@@ -144,8 +144,12 @@ void BookletPreviewDialog::_update_scan_preview()
 
 mu::Document BookletPreviewDialog::_run_result_engine()
 {
-    if (!preview_file_)
-        preview_file_ = std::make_unique<WorkingFile>(working_folder(), QStringLiteral("_preview_temp_booklet_"));
+    if (!preview_file_) {
+        WorkingFileMade made = WorkingFile::in_folder(working_folder(), QStringLiteral("_preview_temp_booklet_"));
+        if (!made)
+            throw EngineError(made.error);
+        preview_file_ = std::move(made.file);
+    }
     booklet::process_pdf(input_pdf_path, preview_file_->path(), build_processing_options(), true);
     return mu::Document::open(QFile::encodeName(preview_file_->path()).toStdString());
 }

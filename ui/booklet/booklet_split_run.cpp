@@ -61,14 +61,12 @@ void BookletPreviewDialog::execute_split()
     QString build_path;
     std::unique_ptr<WorkingFile> build;
     if (chk_overwrite->isChecked()) {
-        try {
-            build = make_overwrite_build(input_pdf_path);
-        } catch (const std::exception &e) {
-            show_toast(this,
-                       QStringLiteral("❌ Lỗi cắt ghép Sổ Lý Lịch: Lỗi đè file gốc: %1").arg(QString::fromUtf8(e.what())),
-                       {}, 3000);
+        WorkingFileMade made = WorkingFile::beside(input_pdf_path);
+        if (!made) {
+            show_toast(this, QStringLiteral("❌ Lỗi cắt ghép Sổ Lý Lịch: Lỗi đè file gốc: %1").arg(made.error), {}, 3000);
             return;
         }
+        build = std::move(made.file);
         build_path = build->path();
     } else {
         build_path = ask_save_path(this, QStringLiteral("Lưu file PDF cắt & ghép toàn bộ"), txt_output,
@@ -124,10 +122,10 @@ void BookletPreviewDialog::_on_worker_finished(bool success, const QString &resu
     const QString reported = txt_output->text();
     QString detail = result_msg;
     if (success && overwrite_build_) {
-        const QString error = replace_source(overwrite_build_->path(), overwrite_target_);
-        if (!error.isEmpty()) {
+        const fsafe::Result replaced = replace_source(overwrite_build_->path(), overwrite_target_);
+        if (!replaced) {
             success = false;
-            detail = QStringLiteral("Lỗi đè file gốc: %1").arg(error);
+            detail = QStringLiteral("Lỗi đè file gốc: %1").arg(replaced.error);
         }
     }
     overwrite_build_.reset();
@@ -201,9 +199,13 @@ void BookletPreviewDialog::execute_split_selected()
         return;
     }
     const QString proposed = ensure_unique_output_path(output);
+    const WorkingFileMade hand_off = WorkingFile::in_folder(working_folder(), QStringLiteral("_selection_temp_"));
+    if (!hand_off) {
+        prompts::warning(this, QStringLiteral("Lỗi"), QStringLiteral("Không thể xử lý file:\n%1").arg(hand_off.error));
+        return;
+    }
     try {
-        const WorkingFile hand_off(working_folder(), QStringLiteral("_selection_temp_"));
-        PageSelectionDialog picker(hand_off.path(), proposed, this, this);
+        PageSelectionDialog picker(hand_off.file->path(), proposed, this, this);
         picker.exec();
     } catch (const std::exception &e) {
         prompts::warning(this, QStringLiteral("Lỗi"),

@@ -1,4 +1,5 @@
 #include "support_gui/window_fixture.h"
+#include "support_gui/page_manager_fixture.h"
 #include "services/user_prefs_activity.h"
 #include "support/booklet_fixtures.h"
 #include "support/helpers.h"
@@ -31,7 +32,7 @@ protected:
         QStringList seen{"(none)"};
         QTimer::singleShot(0, [&] {
             if (auto *d = qobject_cast<PdfPageManagerDialog *>(QApplication::activeModalWidget())) {
-                seen = d->initial_pdf_path;
+                seen = PageManagerProbe::initial_paths(*d);
                 d->reject();
             }
         });

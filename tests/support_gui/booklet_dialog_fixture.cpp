@@ -10,6 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProgressDialog>
+
+bool BookletDialogProbe::running(const BookletPreviewDialog &dialog) { return !dialog.worker.isNull(); }
+QProgressDialog *BookletDialogProbe::progress(const BookletPreviewDialog &dialog) { return dialog.progress_dialog; }
+int BookletDialogProbe::scan_index(const BookletPreviewDialog &dialog) { return dialog.curr_scanned_idx; }
+int BookletDialogProbe::result_page(const BookletPreviewDialog &dialog) { return dialog.curr_preview_page; }
+void BookletDialogProbe::set_result_page(BookletPreviewDialog &dialog, int page) { dialog.curr_preview_page = page; }
+QString BookletDialogProbe::default_output(const BookletPreviewDialog &dialog) { return dialog.default_output_path; }
 
 namespace guitest {
 
@@ -43,7 +51,7 @@ Labels BookletDialogTest::expected_labels(const BookletPreviewDialog &dlg,
     if (output_mode)
         options.output_mode = *output_mode;
     const QString out = QDir(temp.path()).filePath("expected.pdf");
-    booklet::process_pdf(dlg.input_pdf_path, out, options, true);
+    booklet::process_pdf(dlg.input_path(), out, options, true);
     const Labels labels = testutil::pdf_labels(out.toStdString());
     QFile::remove(out);
     return labels;
@@ -52,7 +60,7 @@ Labels BookletDialogTest::expected_labels(const BookletPreviewDialog &dlg,
 QImage BookletDialogTest::expected_result_picture(const BookletPreviewDialog &dlg, int p)
 {
     const QString out = QDir(temp.path()).filePath("expected.pdf");
-    booklet::process_pdf(dlg.input_pdf_path, out, dlg.build_processing_options(), true);
+    booklet::process_pdf(dlg.input_path(), out, dlg.build_processing_options(), true);
     QImage picture;
     {
         const mu::Document doc = mu::Document::open(out.toStdString());

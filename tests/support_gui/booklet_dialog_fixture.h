@@ -17,6 +17,19 @@
 #include <vector>
 
 class BookletPreviewDialog;
+class QProgressDialog;
+
+// What the tests read of the booklet window beyond its widgets.
+class BookletDialogProbe {
+public:
+    // A full save is running (its worker not yet taken back).
+    static bool running(const BookletPreviewDialog &dialog);
+    static QProgressDialog *progress(const BookletPreviewDialog &dialog);
+    static int scan_index(const BookletPreviewDialog &dialog);
+    static int result_page(const BookletPreviewDialog &dialog);
+    static void set_result_page(BookletPreviewDialog &dialog, int page);
+    static QString default_output(const BookletPreviewDialog &dialog);
+};
 
 namespace guitest {
 

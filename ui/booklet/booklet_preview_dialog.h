@@ -45,6 +45,19 @@ public:
 
     void done(int result) override;
 
+    const QString &input_path() const { return input_pdf_path; }
+    bool keeps_first_intact() const { return keep_first_intact; }
+    // Scans in the input; 0 until it was read.
+    int scan_count() const { return scan_pages_count; }
+    bool input_read() const { return pdf_info.has_value(); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    friend class BookletDialogProbe;   // tests
+
     QString input_pdf_path;
     QString default_output_path;
     int scan_pages_count = 0;
@@ -93,11 +106,6 @@ public:
     QPushButton *btn_execute_selected;
     QPushButton *btn_close;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
     // Layout.
     void _build_ui(const QString &header_title);
     QWidget *_build_header(const QString &header_title);

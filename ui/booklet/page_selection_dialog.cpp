@@ -175,7 +175,7 @@ void PageSelectionDialog::_reload_pages()
     if (preview_dialog) {
         booklet::ProcessingOptions options = preview_dialog->build_processing_options();
         options.output_mode = view();
-        booklet::process_pdf(preview_dialog->input_pdf_path, processed_pdf_path, options, true);
+        booklet::process_pdf(preview_dialog->input_path(), processed_pdf_path, options, true);
     }
     document_ = mu::Document::open(QFile::encodeName(processed_pdf_path).toStdString());
     total_pages = document_.page_count();
@@ -205,7 +205,7 @@ void PageSelectionDialog::_export_selected()
     if (path.isEmpty())
         return;
 
-    const bool cover_first = preview_dialog ? preview_dialog->keep_first_intact : true;
+    const bool cover_first = preview_dialog ? preview_dialog->keeps_first_intact() : true;
     try {
         if (!document_.is_open())
             throw std::runtime_error("no processed booklet is open");

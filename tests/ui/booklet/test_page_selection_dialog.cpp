@@ -177,7 +177,7 @@ TEST_F(Picker, ExportJoinsFacingHalvesAndCountsSaves)
     EXPECT_EQ(number(1), "Trang đơn 2 • [Lưu 2 lần]");
 
     // Without the cover the halves face as 0-1, 2-3, ...
-    booklet->chk_keep_first->setChecked(false);
+    child<QCheckBox>(*booklet, "chk_keep_first")->setChecked(false);
     picker->cmb_view->setCurrentIndex(picker->cmb_view->findData(booklet::option_text(PICK_SPREADS)));
     picker->cmb_view->setCurrentIndex(picker->cmb_view->findData(booklet::option_text(PICK_SINGLE)));
     click(0);

@@ -52,7 +52,7 @@ protected:
         BookletSeen seen{QStringLiteral("(none)"), {}, false};
         QTimer::singleShot(0, [&] {
             if (auto *d = qobject_cast<BookletPreviewDialog *>(QApplication::activeModalWidget())) {
-                seen = {d->input_pdf_path, d->windowTitle(), d->keep_first_intact};
+                seen = {d->input_path(), d->windowTitle(), d->keeps_first_intact()};
                 accept ? d->accept() : d->reject();
             }
         });

@@ -19,6 +19,17 @@ int BookletDialogProbe::result_page(const BookletPreviewDialog &dialog) { return
 void BookletDialogProbe::set_result_page(BookletPreviewDialog &dialog, int page) { dialog.curr_preview_page = page; }
 QString BookletDialogProbe::default_output(const BookletPreviewDialog &dialog) { return dialog.default_output_path; }
 
+const std::vector<PageSelectionDialog::PageCard> &PageSelectionProbe::page_widgets(const PageSelectionDialog &picker)
+{
+    return picker.page_widgets;
+}
+const CardSelection &PageSelectionProbe::selection(const PageSelectionDialog &picker) { return picker.selection; }
+CardNumbering &PageSelectionProbe::numbering(PageSelectionDialog &picker) { return picker.numbering; }
+int PageSelectionProbe::total_pages(const PageSelectionDialog &picker) { return picker.total_pages; }
+QString PageSelectionProbe::processed_pdf_path(const PageSelectionDialog &picker) { return picker.processed_pdf_path; }
+void PageSelectionProbe::update_visuals(PageSelectionDialog &picker) { picker._update_visuals(); }
+void PageSelectionProbe::zoom_page(PageSelectionDialog &picker, int card) { picker._zoom_page(card); }
+
 namespace guitest {
 
 void BookletDialogTest::SetUp()

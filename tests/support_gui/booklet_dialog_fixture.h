@@ -4,6 +4,7 @@
 
 #include "pdf/booklet/booklet_options.h"
 #include "support_gui/gui_helpers.h"
+#include "ui/booklet/page_selection_dialog.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -29,6 +30,18 @@ public:
     static int result_page(const BookletPreviewDialog &dialog);
     static void set_result_page(BookletPreviewDialog &dialog, int page);
     static QString default_output(const BookletPreviewDialog &dialog);
+};
+
+// What the tests read of the page picker beyond its named widgets.
+class PageSelectionProbe {
+public:
+    static const std::vector<PageSelectionDialog::PageCard> &page_widgets(const PageSelectionDialog &picker);
+    static const CardSelection &selection(const PageSelectionDialog &picker);
+    static CardNumbering &numbering(PageSelectionDialog &picker);
+    static int total_pages(const PageSelectionDialog &picker);
+    static QString processed_pdf_path(const PageSelectionDialog &picker);
+    static void update_visuals(PageSelectionDialog &picker);
+    static void zoom_page(PageSelectionDialog &picker, int card);
 };
 
 namespace guitest {

@@ -36,6 +36,13 @@ public:
 
     void done(int result) override;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class PageSelectionProbe;   // tests
+
     // One card's widgets.
     struct PageCard {
         QFrame *frame = nullptr;
@@ -83,11 +90,6 @@ public:
     QPushButton *btn_export;
     QPushButton *btn_close;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void _build_ui();
     QWidget *_build_toolbar();
     QWidget *_build_bottom_bar();

@@ -185,9 +185,9 @@ TEST_F(SplitRun, HandOffToThePicker)
     QTimer::singleShot(0, [&] {
         auto *picker = qobject_cast<PageSelectionDialog *>(QApplication::activeModalWidget());
         ASSERT_TRUE(picker);
-        pages = picker->total_pages;
-        proposed = picker->txt_output->text();
-        working = picker->processed_pdf_path;
+        pages = PageSelectionProbe::total_pages(*picker);
+        proposed = child<QLineEdit>(*picker, "txt_output")->text();
+        working = PageSelectionProbe::processed_pdf_path(*picker);
         EXPECT_TRUE(QFileInfo(working).fileName().startsWith("_selection_temp_"));
         EXPECT_EQ(testutil::pdf_labels(working.toStdString()), (Labels{{1, 8}, {2}, {3}, {4}, {5}, {6}, {7}}));
         picker->reject();

@@ -3,6 +3,7 @@
 #include "pdf/booklet/booklet_pdf_engine.h"
 #include "support/booklet_fixtures.h"
 #include "ui/booklet/booklet_preview_dialog.h"
+#include "ui/booklet/booklet_previews.h"
 #include "ui/booklet/scanner_setup_guide_dialog.h"
 #include "widgets/page_picture.h"
 #include "widgets/toast_notification.h"
@@ -14,9 +15,9 @@
 
 bool BookletDialogProbe::running(const BookletPreviewDialog &dialog) { return !dialog.worker.isNull(); }
 QProgressDialog *BookletDialogProbe::progress(const BookletPreviewDialog &dialog) { return dialog.progress_dialog; }
-int BookletDialogProbe::scan_index(const BookletPreviewDialog &dialog) { return dialog.curr_scanned_idx; }
-int BookletDialogProbe::result_page(const BookletPreviewDialog &dialog) { return dialog.curr_preview_page; }
-void BookletDialogProbe::set_result_page(BookletPreviewDialog &dialog, int page) { dialog.curr_preview_page = page; }
+int BookletDialogProbe::scan_index(const BookletPreviewDialog &dialog) { return dialog.previews_->scan_index_; }
+int BookletDialogProbe::result_page(const BookletPreviewDialog &dialog) { return dialog.previews_->result_page_; }
+void BookletDialogProbe::set_result_page(BookletPreviewDialog &dialog, int page) { dialog.previews_->result_page_ = page; }
 QString BookletDialogProbe::default_output(const BookletPreviewDialog &dialog) { return dialog.default_output_path; }
 
 const std::vector<PageSelectionDialog::PageCard> &PageSelectionProbe::page_widgets(const PageSelectionDialog &picker)

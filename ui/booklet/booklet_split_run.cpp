@@ -3,6 +3,8 @@
 #include "ui/booklet/booklet_preview_dialog.h"
 
 #include "pdf/output_paths.h"
+#include "ui/booklet/booklet_options_pane.h"
+#include "ui/booklet/booklet_previews.h"
 #include "ui/booklet/dialog_parts.h"
 #include "ui/booklet/guarded_slot.h"
 #include "ui/booklet/page_selection_dialog.h"
@@ -76,7 +78,7 @@ void BookletPreviewDialog::execute_split()
     }
 
     // The source is never held open while the worker reads it or a save replaces it.
-    _release_preview_document();
+    previews_->close();
     run_cancelled_ = false;
     progress_dialog = make_split_progress(this);
     connect_guarded(progress_dialog.data(), &QProgressDialog::canceled, this, "BookletPreviewDialog::_on_worker_cancel",
@@ -132,7 +134,7 @@ void BookletPreviewDialog::_on_worker_finished(bool success, const QString &resu
     overwrite_target_.clear();
 
     if (success) {
-        if (chk_auto_open->isChecked() && QFileInfo::exists(reported))
+        if (options_->opens_saved_result() && QFileInfo::exists(reported))
             prompts::open_path(reported);
         // The dialog closes: the window beneath it tells the success.
         QWidget *toast_window = parentWidget() ? parentWidget()->window() : this;

@@ -1,17 +1,15 @@
 #include "ui/booklet/booklet_preview_dialog.h"
 
 #include "pdf/output_paths.h"
+#include "ui/booklet/booklet_header.h"
 #include "ui/booklet/booklet_options_pane.h"
 #include "ui/booklet/booklet_previews.h"
 #include "ui/booklet/dialog_parts.h"
 #include "ui/booklet/guarded_slot.h"
-#include "ui/booklet/scanner_setup_guide_dialog.h"
 #include "ui/booklet/split_worker.h"
 #include "ui/booklet/working_file.h"
 #include "ui/services/prompts.h"
-#include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
-#include "widgets/mark_badge_button.h"
 #include "widgets/screen_sizing.h"
 #include "widgets/widget_style.h"
 
@@ -19,7 +17,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,45 +70,14 @@ void BookletPreviewDialog::_build_ui(const QString &header_title, bool keep_firs
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(10);
-    layout->addWidget(_build_header(header_title));
+    header_ = new BookletHeader(header_title);
+    _refresh_file_info();
+    layout->addWidget(header_);
     layout->addWidget(options_);
     layout->addWidget(previews_, 1);
     layout->addWidget(_build_bottom_bar());
     point_at_buttons(this);
     _connect_controls();
-}
-
-QWidget *BookletPreviewDialog::_build_header(const QString &header_title)
-{
-    auto *header = new QFrame;
-    header->setObjectName(QStringLiteral("BookletHeader"));
-    header->setStyleSheet(QStringLiteral("#BookletHeader { background-color: #FFFFFF; border: 1px solid #E2E8F0;"
-                                         " border-radius: 8px; }"));
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(14, 10, 14, 10);
-    auto *texts = new QVBoxLayout;
-    lbl_title = styled_label(header_title, font_css(13, true) + QStringLiteral(" color: #1E3A8A;"));
-    name_widget(lbl_title, QStringLiteral("lbl_title"), false);
-    // A long file name is cut in the middle rather than push the buttons out.
-    lbl_file_info = new ElidedLabel;
-    lbl_file_info->setFont(ui_font());
-    lbl_file_info->setStyleSheet(font_css(9.5, false) + QStringLiteral(" color: #334155;"));
-    name_widget(lbl_file_info, QStringLiteral("lbl_file_info"), false);
-    texts->addWidget(lbl_title);
-    texts->addWidget(lbl_file_info);
-    row->addLayout(texts, 1);
-    _refresh_file_info();
-
-    btn_choose_file = make_named_button(QStringLiteral("btn_choose_file"), QStringLiteral("📂 Chọn File PDF Khác..."),
-                                        palette::BLUE, 9.5, kButtonShape,
-                                        QStringLiteral("Chọn một tệp PDF scan Sổ Lý Lịch khác ở ngoài máy tính"));
-    // The red mark on the red button stands on a white badge.
-    btn_guide = dress_button(new MarkBadgeButton(QStringLiteral("❓ Hướng dẫn máy scan")), palette::RED, 9.5, kButtonShape);
-    btn_guide->setObjectName(QStringLiteral("btn_guide"));
-    btn_guide->setToolTip(QStringLiteral("Xem lại hướng dẫn cấu hình thông số máy scan & cách đặt sổ"));
-    row->addWidget(btn_choose_file);
-    row->addWidget(btn_guide);
-    return header;
 }
 
 QWidget *BookletPreviewDialog::_build_bottom_bar()
@@ -165,8 +131,7 @@ void BookletPreviewDialog::_connect_controls()
         update_previews();
     });
     connect(options_, &BookletOptionsPane::turn_changed, this, [this] { update_previews(); });
-    on(btn_choose_file, &QPushButton::clicked, "BookletPreviewDialog: other file", [this] { _choose_other_file(); });
-    on(btn_guide, &QPushButton::clicked, "BookletPreviewDialog: guide", [this] { _show_guide(); });
+    on(header_, &BookletHeader::other_file_asked, "BookletPreviewDialog: other file", [this] { _choose_other_file(); });
     on(btn_browse_output, &QPushButton::clicked, "BookletPreviewDialog: output place",
        [this] { _choose_output_place(); });
     on(chk_overwrite, &QCheckBox::toggled, "BookletPreviewDialog: overwrite", [this](bool on) { _on_overwrite_toggled(on); });
@@ -217,7 +182,7 @@ void BookletPreviewDialog::update_previews() { previews_->refresh(); }
 void BookletPreviewDialog::_refresh_file_info()
 {
     const QString name = QFileInfo(input_pdf_path).fileName();
-    lbl_file_info->set_full_text(load_error_.isEmpty() ? input_summary(name, scan_count(), pdf_info)
+    header_->show_input_summary(load_error_.isEmpty() ? input_summary(name, scan_count(), pdf_info)
                                                        : unreadable_input_summary(name));
 }
 
@@ -254,23 +219,9 @@ void BookletPreviewDialog::showEvent(QShowEvent *event)
     if (!guide_checked_) {
         guide_checked_ = true;
         QTimer::singleShot(300, this, [this] {
-            run_guarded([this] { _show_guide_once(); });
+            run_guarded([this] { header_->show_guide_once(); });
         });
     }
-}
-
-void BookletPreviewDialog::_show_guide_once()
-{
-    if (scanner_guide_was_shown())
-        return;
-    _show_guide();
-    mark_scanner_guide_shown();
-}
-
-void BookletPreviewDialog::_show_guide()
-{
-    ScannerSetupGuideDialog guide(this);
-    guide.exec();
 }
 
 void BookletPreviewDialog::done(int result)

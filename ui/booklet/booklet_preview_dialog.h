@@ -14,13 +14,12 @@
 #include <optional>
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 class QProgressDialog;
 class QPushButton;
+class BookletHeader;
 class BookletOptionsPane;
 class BookletPreviews;
-class ElidedLabel;
 class SplitWorker;
 class WorkingFile;
 
@@ -62,10 +61,7 @@ private:
 
     BookletOptionsPane *options_;
     BookletPreviews *previews_;
-    QLabel *lbl_title;
-    ElidedLabel *lbl_file_info;
-    QPushButton *btn_choose_file;
-    QPushButton *btn_guide;
+    BookletHeader *header_;
     QLineEdit *txt_output;
     QPushButton *btn_browse_output;
     QCheckBox *chk_overwrite;
@@ -75,7 +71,6 @@ private:
 
     // Layout.
     void _build_ui(const QString &header_title, bool keep_first);
-    QWidget *_build_header(const QString &header_title);
     QWidget *_build_bottom_bar();
     void _connect_controls();
 
@@ -85,8 +80,6 @@ private:
     void _choose_other_file();
     void _choose_output_place();
     void _on_overwrite_toggled(bool checked);
-    void _show_guide_once();
-    void _show_guide();
 
     // The full save.
     void _start_worker(const QString &build_path);

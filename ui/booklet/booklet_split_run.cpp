@@ -3,6 +3,7 @@
 #include "ui/booklet/booklet_preview_dialog.h"
 
 #include "pdf/output_paths.h"
+#include "ui/booklet/booklet_header.h"
 #include "ui/booklet/booklet_options_pane.h"
 #include "ui/booklet/booklet_previews.h"
 #include "ui/booklet/dialog_parts.h"
@@ -173,8 +174,8 @@ void BookletPreviewDialog::_on_worker_thread_ended()
 void BookletPreviewDialog::_set_running(bool running)
 {
     btn_execute->setText(running ? QStringLiteral("⏳ Đang xử lý...") : kRunText);
-    for (QWidget *w : std::initializer_list<QWidget *>{btn_choose_file, btn_close})
-        w->setEnabled(!running);
+    header_->set_choosing_enabled(!running);
+    btn_close->setEnabled(!running);
     _enable_saves(!running);
 }
 

@@ -20,15 +20,19 @@ int BookletDialogProbe::result_page(const BookletPreviewDialog &dialog) { return
 void BookletDialogProbe::set_result_page(BookletPreviewDialog &dialog, int page) { dialog.previews_->result_page_ = page; }
 QString BookletDialogProbe::default_output(const BookletPreviewDialog &dialog) { return dialog.default_output_path; }
 
-const std::vector<PageSelectionDialog::PageCard> &PageSelectionProbe::page_widgets(const PageSelectionDialog &picker)
+const std::vector<PageCardGrid::PageCard> &PageSelectionProbe::page_widgets(const PageSelectionDialog &picker)
 {
-    return picker.page_widgets;
+    return picker.cards_->cards_;
 }
-const CardSelection &PageSelectionProbe::selection(const PageSelectionDialog &picker) { return picker.selection; }
-CardNumbering &PageSelectionProbe::numbering(PageSelectionDialog &picker) { return picker.numbering; }
+const CardSelection &PageSelectionProbe::selection(const PageSelectionDialog &picker) { return picker.cards_->selection_; }
+CardNumbering &PageSelectionProbe::numbering(PageSelectionDialog &picker) { return picker.cards_->numbering_; }
+PickerInput PageSelectionProbe::picker_input(const BookletPreviewDialog &dialog)
+{
+    return {dialog.input_path(), dialog.build_processing_options(), dialog.keeps_first_intact()};
+}
 int PageSelectionProbe::total_pages(const PageSelectionDialog &picker) { return picker.total_pages; }
 QString PageSelectionProbe::processed_pdf_path(const PageSelectionDialog &picker) { return picker.processed_pdf_path; }
-void PageSelectionProbe::update_visuals(PageSelectionDialog &picker) { picker._update_visuals(); }
+void PageSelectionProbe::update_visuals(PageSelectionDialog &picker) { picker.cards_->update_visuals(); }
 void PageSelectionProbe::zoom_page(PageSelectionDialog &picker, int card) { picker._zoom_page(card); }
 
 namespace guitest {

@@ -4,6 +4,7 @@
 
 #include "pdf/booklet/booklet_options.h"
 #include "support_gui/gui_helpers.h"
+#include "ui/booklet/page_card_grid.h"
 #include "ui/booklet/page_selection_dialog.h"
 
 #include <QByteArray>
@@ -35,10 +36,12 @@ public:
 // What the tests read of the page picker beyond its named widgets.
 class PageSelectionProbe {
 public:
-    static const std::vector<PageSelectionDialog::PageCard> &page_widgets(const PageSelectionDialog &picker);
+    static const std::vector<PageCardGrid::PageCard> &page_widgets(const PageSelectionDialog &picker);
     static const CardSelection &selection(const PageSelectionDialog &picker);
     static CardNumbering &numbering(PageSelectionDialog &picker);
     static int total_pages(const PageSelectionDialog &picker);
+    // What the booklet dialog gives its picker.
+    static PickerInput picker_input(const BookletPreviewDialog &dialog);
     static QString processed_pdf_path(const PageSelectionDialog &picker);
     static void update_visuals(PageSelectionDialog &picker);
     static void zoom_page(PageSelectionDialog &picker, int card);

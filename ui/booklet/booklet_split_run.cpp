@@ -208,7 +208,8 @@ void BookletPreviewDialog::execute_split_selected()
         return;
     }
     try {
-        PageSelectionDialog picker(hand_off.file->path(), proposed, this, this);
+        PageSelectionDialog picker(hand_off.file->path(), proposed,
+                                   {input_pdf_path, build_processing_options(), keeps_first_intact()}, this);
         picker.exec();
     } catch (const std::exception &e) {
         prompts::warning(this, QStringLiteral("Lỗi"),

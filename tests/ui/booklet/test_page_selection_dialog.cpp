@@ -33,8 +33,14 @@ protected:
         BookletDialogTest::SetUp();
         make_input(8);   // 15 cards in the single-page view: the cover and 14 halves
         booklet = std::make_unique<BookletPreviewDialog>(input);
+        open_picker();
+    }
+    // A picker for the booklet dialog's current options, as its hand-off opens one.
+    void open_picker()
+    {
+        picker.reset();
         picker = std::make_unique<PageSelectionDialog>(temp.filePath("_selection_temp_t.pdf"), dir.filePath("chon.pdf"),
-                                                       booklet.get());
+                                                       PageSelectionProbe::picker_input(*booklet), booklet.get());
     }
     void click(int card, Qt::KeyboardModifiers modifiers = Qt::NoModifier, Qt::MouseButton button = Qt::LeftButton)
     {
@@ -178,8 +184,7 @@ TEST_F(Picker, ExportJoinsFacingHalvesAndCountsSaves)
 
     // Without the cover the halves face as 0-1, 2-3, ...
     child<QCheckBox>(*booklet, "chk_keep_first")->setChecked(false);
-    child<QComboBox>(*picker, "cmb_view")->setCurrentIndex(child<QComboBox>(*picker, "cmb_view")->findData(booklet::option_text(PICK_SPREADS)));
-    child<QComboBox>(*picker, "cmb_view")->setCurrentIndex(child<QComboBox>(*picker, "cmb_view")->findData(booklet::option_text(PICK_SINGLE)));
+    open_picker();
     click(0);
     click(1, Qt::ControlModifier);
     click(3, Qt::ControlModifier);

@@ -31,15 +31,15 @@ int run_booklet_preview(QApplication &app, const QStringList &args)
     dialog.show();
     QApplication::processEvents();
     const double open_seconds = open_clock.nsecsElapsed() / 1e9;
-    if (!dialog.pdf_info)
+    if (!dialog.input_read())
         return bench_ui_fail("the booklet dialog could not read the file");
 
     std::vector<double> seconds;
     for (int run = 0; run < repeat; ++run) {
         {
-            const QSignalBlocker block(dialog.cmb_output_mode);
-            dialog.cmb_output_mode->setCurrentIndex((dialog.cmb_output_mode->currentIndex() + 1) %
-                                                    dialog.cmb_output_mode->count());
+            auto *output_mode = dialog.findChild<QComboBox *>(QStringLiteral("cmb_output_mode"));
+            const QSignalBlocker block(output_mode);
+            output_mode->setCurrentIndex((output_mode->currentIndex() + 1) % output_mode->count());
         }
         QElapsedTimer clock;
         clock.start();
@@ -49,7 +49,7 @@ int run_booklet_preview(QApplication &app, const QStringList &args)
     }
     std::vector<double> sorted = seconds;
     std::sort(sorted.begin(), sorted.end());
-    std::printf("%s\n", nlohmann::ordered_json{{"scans", dialog.scan_pages_count},
+    std::printf("%s\n", nlohmann::ordered_json{{"scans", dialog.scan_count()},
                                                {"runs", repeat},
                                                {"open_seconds", open_seconds},
                                                {"refresh_seconds", sorted[sorted.size() / 2]},

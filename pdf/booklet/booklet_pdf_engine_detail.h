@@ -1,13 +1,18 @@
 #pragma once
-// Steps of the booklet engine, for the engine itself and its tests.
+// Steps of the booklet engine, for the engine itself and its tests: the
+// run (booklet_pdf_engine.cpp), the page geometry (booklet_geometry.cpp),
+// the reading order (booklet_order.cpp) and the files (booklet_files.cpp).
 
 #include "pdf/booklet/booklet_pdf_engine.h"
 #include "mupdf/mupdf_core.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace booklet::detail {
+
+[[noreturn]] inline void fail(const char *message) { throw PdfEngineError(QString::fromUtf8(message)); }
 
 // A scan as the engine works on it: its displayed size and its rotation
 // attribute (0 once normalised). Normalised scans are shown in MuPDF's
@@ -50,5 +55,39 @@ QString _default_output_path(const QString &source);
 QString _normalize_output_path(const QString &path);
 // Moves the finished temporary file onto destination (replacing it only with overwrite).
 void _commit_output(const QString &temp, const QString &destination, bool overwrite);
+// Saves document to destination through a temporary file in its folder; returns the written size.
+std::int64_t _write_atomic(mu::Document &document, const QString &destination, const QString &source, bool overwrite);
+
+// ---- geometry ----
+
+// A rotation attribute in 0 <= r < 360.
+double rotation_mod_360(double rotation);
+
+// ---- reading order ----
+
+// The scans, every piece cut from them, and the reading order of the pieces.
+struct PreparedContent {
+    std::vector<ScanPage> scans;
+    std::vector<ContentPage> pieces;   // every piece made; order points into it
+    std::vector<int> order;            // reading order
+};
+
+// Angle (counter-clockwise as viewed) given to every cut half of a scan.
+int post_rotation_angle(PostRotationMode mode, ResolvedSplitMode split);
+// Whether the scan numbered scan_index + 1 gets an extra half turn.
+bool is_flipped(RotationMode rotation_mode, int scan_index);
+ResolvedSplitMode resolved_split(SplitMode mode, const ScanPage &scan);
+// Cuts scan in two; returns the pieces' indexes in reading order.
+std::pair<int, int> _extract_pair(const ScanPage &scan, ResolvedSplitMode split, bool flipped, int post_angle,
+                                  double split_ratio, std::vector<ContentPage> &pieces);
+// The first (and last) scan whole in place of its halves, as the options say.
+void keep_whole_scans(PreparedContent &c, const ProcessingOptions &o);
+void keep_page_range(std::vector<int> &order, const ProcessingOptions &o);
+// Refuses the run when scans could not be read whole: a page MuPDF cannot
+// load or interpret would come out white or short of what it draws.
+void refuse_damaged_scans(const std::vector<int> &damaged, const std::string &first_fault);
+// Groups the reading order into output pages: a whole scan alone, two cut
+// pieces side by side, a cut piece alone when no cut piece follows it.
+std::vector<std::vector<int>> _output_units(const PreparedContent &c);
 
 }  // namespace booklet::detail

@@ -3,6 +3,7 @@
 #include "pdf/booklet/booklet_pdf_engine.h"
 #include "support/booklet_fixtures.h"
 #include "ui/booklet/booklet_preview_dialog.h"
+#include "ui/booklet/booklet_previews.h"
 #include "ui/booklet/scanner_setup_guide_dialog.h"
 #include "widgets/page_picture.h"
 #include "widgets/toast_notification.h"
@@ -10,6 +11,29 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProgressDialog>
+
+bool BookletDialogProbe::running(const BookletPreviewDialog &dialog) { return !dialog.worker.isNull(); }
+QProgressDialog *BookletDialogProbe::progress(const BookletPreviewDialog &dialog) { return dialog.progress_dialog; }
+int BookletDialogProbe::scan_index(const BookletPreviewDialog &dialog) { return dialog.previews_->scan_index_; }
+int BookletDialogProbe::result_page(const BookletPreviewDialog &dialog) { return dialog.previews_->result_page_; }
+void BookletDialogProbe::set_result_page(BookletPreviewDialog &dialog, int page) { dialog.previews_->result_page_ = page; }
+QString BookletDialogProbe::default_output(const BookletPreviewDialog &dialog) { return dialog.default_output_path; }
+
+const std::vector<PageCardGrid::PageCard> &PageSelectionProbe::page_widgets(const PageSelectionDialog &picker)
+{
+    return picker.cards_->cards_;
+}
+const CardSelection &PageSelectionProbe::selection(const PageSelectionDialog &picker) { return picker.cards_->selection_; }
+CardNumbering &PageSelectionProbe::numbering(PageSelectionDialog &picker) { return picker.cards_->numbering_; }
+PickerInput PageSelectionProbe::picker_input(const BookletPreviewDialog &dialog)
+{
+    return {dialog.input_path(), dialog.build_processing_options(), dialog.keeps_first_intact()};
+}
+int PageSelectionProbe::total_pages(const PageSelectionDialog &picker) { return picker.total_pages; }
+QString PageSelectionProbe::processed_pdf_path(const PageSelectionDialog &picker) { return picker.processed_pdf_path; }
+void PageSelectionProbe::update_visuals(PageSelectionDialog &picker) { picker.cards_->update_visuals(); }
+void PageSelectionProbe::zoom_page(PageSelectionDialog &picker, int card) { picker._zoom_page(card); }
 
 namespace guitest {
 
@@ -43,7 +67,7 @@ Labels BookletDialogTest::expected_labels(const BookletPreviewDialog &dlg,
     if (output_mode)
         options.output_mode = *output_mode;
     const QString out = QDir(temp.path()).filePath("expected.pdf");
-    booklet::process_pdf(dlg.input_pdf_path, out, options, true);
+    booklet::process_pdf(dlg.input_path(), out, options, true);
     const Labels labels = testutil::pdf_labels(out.toStdString());
     QFile::remove(out);
     return labels;
@@ -52,7 +76,7 @@ Labels BookletDialogTest::expected_labels(const BookletPreviewDialog &dlg,
 QImage BookletDialogTest::expected_result_picture(const BookletPreviewDialog &dlg, int p)
 {
     const QString out = QDir(temp.path()).filePath("expected.pdf");
-    booklet::process_pdf(dlg.input_pdf_path, out, dlg.build_processing_options(), true);
+    booklet::process_pdf(dlg.input_path(), out, dlg.build_processing_options(), true);
     QImage picture;
     {
         const mu::Document doc = mu::Document::open(out.toStdString());

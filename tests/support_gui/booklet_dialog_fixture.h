@@ -4,6 +4,8 @@
 
 #include "pdf/booklet/booklet_options.h"
 #include "support_gui/gui_helpers.h"
+#include "ui/booklet/page_card_grid.h"
+#include "ui/booklet/page_selection_dialog.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -17,6 +19,33 @@
 #include <vector>
 
 class BookletPreviewDialog;
+class QProgressDialog;
+
+// What the tests read of the booklet window beyond its widgets.
+class BookletDialogProbe {
+public:
+    // A full save is running (its worker not yet taken back).
+    static bool running(const BookletPreviewDialog &dialog);
+    static QProgressDialog *progress(const BookletPreviewDialog &dialog);
+    static int scan_index(const BookletPreviewDialog &dialog);
+    static int result_page(const BookletPreviewDialog &dialog);
+    static void set_result_page(BookletPreviewDialog &dialog, int page);
+    static QString default_output(const BookletPreviewDialog &dialog);
+};
+
+// What the tests read of the page picker beyond its named widgets.
+class PageSelectionProbe {
+public:
+    static const std::vector<PageCardGrid::PageCard> &page_widgets(const PageSelectionDialog &picker);
+    static const CardSelection &selection(const PageSelectionDialog &picker);
+    static CardNumbering &numbering(PageSelectionDialog &picker);
+    static int total_pages(const PageSelectionDialog &picker);
+    // What the booklet dialog gives its picker.
+    static PickerInput picker_input(const BookletPreviewDialog &dialog);
+    static QString processed_pdf_path(const PageSelectionDialog &picker);
+    static void update_visuals(PageSelectionDialog &picker);
+    static void zoom_page(PageSelectionDialog &picker, int card);
+};
 
 namespace guitest {
 

@@ -13,6 +13,8 @@
 #include <deque>
 #include <functional>
 
+#include <gtest/gtest.h>
+
 namespace guitest {
 
 using testutil::TempHome;
@@ -44,6 +46,15 @@ public:
 private:
     prompts::Handler handler_;
 };
+
+// The widget of type T named name inside parent; fails the test when there is none.
+template <typename T>
+T *child(const QWidget &parent, const char *name)
+{
+    T *found = parent.findChild<T *>(QString::fromLatin1(name));
+    EXPECT_TRUE(found) << "no widget named " << name;
+    return found;
+}
 
 // Texts of the toasts shown on parent, oldest first.
 QStringList toasts(const QWidget &parent);

@@ -1,12 +1,17 @@
 #include "support_gui/page_manager_fixture.h"
 
 #include "support/pdf_builder.h"
+#include "ui/booklet/page_list_editor.h"
 #include "ui/booklet/smooth_drag_list_widget.h"
 
 #include <QImage>
 #include <QListWidgetItem>
 
 #include <algorithm>
+
+std::size_t PageManagerProbe::undo_steps(const PdfPageManagerDialog &dialog) { return dialog.pages_->undo_steps(); }
+void PageManagerProbe::zoom_selected(PdfPageManagerDialog &dialog) { dialog.zoom_selected(); }
+QStringList PageManagerProbe::initial_paths(const PdfPageManagerDialog &dialog) { return dialog.initial_pdf_path_; }
 
 namespace guitest {
 
@@ -33,10 +38,15 @@ std::unique_ptr<PdfPageManagerDialog> PageManagerTest::open(const QStringList &p
     return dialog;
 }
 
+SmoothDragListWidget *PageManagerTest::list(const PdfPageManagerDialog &dialog)
+{
+    return child<SmoothDragListWidget>(dialog, "list_widget");
+}
+
 QStringList PageManagerTest::items(const PdfPageManagerDialog &dialog)
 {
     QStringList out;
-    for (int i = 0; i < dialog.list_widget->count(); ++i) {
+    for (int i = 0; i < list(dialog)->count(); ++i) {
         const PageItemData r = record(dialog, i);
         out << (r.is_image ? r.source_name : QStringLiteral("%1:%2").arg(r.source_name).arg(r.page_index + 1));
     }
@@ -46,30 +56,30 @@ QStringList PageManagerTest::items(const PdfPageManagerDialog &dialog)
 QStringList PageManagerTest::labels(const PdfPageManagerDialog &dialog)
 {
     QStringList out;
-    for (int i = 0; i < dialog.list_widget->count(); ++i)
-        out << dialog.list_widget->item(i)->text();
+    for (int i = 0; i < list(dialog)->count(); ++i)
+        out << list(dialog)->item(i)->text();
     return out;
 }
 
 std::vector<int> PageManagerTest::selected_rows(const PdfPageManagerDialog &dialog)
 {
     std::vector<int> rows;
-    for (QListWidgetItem *item : dialog.list_widget->selectedItems())
-        rows.push_back(dialog.list_widget->row(item));
+    for (QListWidgetItem *item : list(dialog)->selectedItems())
+        rows.push_back(list(dialog)->row(item));
     std::sort(rows.begin(), rows.end());
     return rows;
 }
 
 void PageManagerTest::select_rows(PdfPageManagerDialog &dialog, const std::vector<int> &rows)
 {
-    dialog.list_widget->clearSelection();
+    list(dialog)->clearSelection();
     for (int row : rows)
-        dialog.list_widget->item(row)->setSelected(true);
+        list(dialog)->item(row)->setSelected(true);
 }
 
 PageItemData PageManagerTest::record(const PdfPageManagerDialog &dialog, int row)
 {
-    return page_record(dialog.list_widget->item(row)).value_or(PageItemData{});
+    return page_record(list(dialog)->item(row)).value_or(PageItemData{});
 }
 
 }  // namespace guitest

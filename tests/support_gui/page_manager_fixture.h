@@ -3,6 +3,7 @@
 // them, and short readings of its list, toasts and modal dialogs.
 
 #include "support_gui/gui_helpers.h"
+#include "ui/booklet/page_item_data.h"
 #include "ui/booklet/pdf_page_manager_dialog.h"
 
 #include <QColor>
@@ -15,6 +16,18 @@
 #include <memory>
 
 class QListWidgetItem;
+class SmoothDragListWidget;
+
+// What the tests read of the window beyond its widgets.
+class PageManagerProbe {
+public:
+    // Deletions waiting for an undo.
+    static std::size_t undo_steps(const PdfPageManagerDialog &dialog);
+    // The enlarged view of the first selected page, as the zoom button opens it.
+    static void zoom_selected(PdfPageManagerDialog &dialog);
+    // The paths the window was opened on.
+    static QStringList initial_paths(const PdfPageManagerDialog &dialog);
+};
 
 namespace guitest {
 
@@ -27,6 +40,7 @@ protected:
     // The dialog with these paths loaded as at opening.
     std::unique_ptr<PdfPageManagerDialog> open(const QStringList &paths);
 
+    static SmoothDragListWidget *list(const PdfPageManagerDialog &dialog);
     // "name:page" of each item, page 1-based ("name" alone for image items).
     static QStringList items(const PdfPageManagerDialog &dialog);
     static QStringList labels(const PdfPageManagerDialog &dialog);

@@ -1,36 +1,28 @@
 #include "ui/booklet/booklet_preview_dialog.h"
 
 #include "pdf/output_paths.h"
+#include "ui/booklet/booklet_header.h"
+#include "ui/booklet/booklet_options_pane.h"
+#include "ui/booklet/booklet_previews.h"
 #include "ui/booklet/dialog_parts.h"
 #include "ui/booklet/guarded_slot.h"
-#include "ui/booklet/scaled_preview_label.h"
-#include "ui/booklet/scanner_setup_guide_dialog.h"
 #include "ui/booklet/split_worker.h"
 #include "ui/booklet/working_file.h"
 #include "ui/services/prompts.h"
-#include "widgets/elided_group_box.h"
-#include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
-#include "widgets/mark_badge_button.h"
 #include "widgets/screen_sizing.h"
 #include "widgets/widget_style.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFrame>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace bk = booklet;
 
 namespace {
 
@@ -38,33 +30,13 @@ const QString kDefaultTitle = QStringLiteral("📖 Cắt & Ghép Chỉ Định")
 // Room for a whole path of an ordinary depth.
 constexpr int kOutputFieldWidth = 320;
 
-// Each item holds its option's word.
-template <typename E>
-QComboBox *value_combo(const QString &name, const std::vector<std::pair<QString, E>> &items)
-{
-    auto *combo = new QComboBox;
-    name_widget(combo, name);
-    for (const auto &[text, value] : items)
-        combo->addItem(text, bk::option_text(value));
-    return combo;
-}
-
-QFrame *separator()
-{
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::VLine);
-    line->setStyleSheet(QStringLiteral("color: #CBD5E1;"));
-    return line;
-}
-
 }  // namespace
 
 BookletPreviewDialog::BookletPreviewDialog(const QString &input_pdf_path, QWidget *parent, bool default_keep_first,
                                            const QString &window_title)
     : QDialog(parent),
       input_pdf_path(input_pdf_path),
-      default_output_path(generate_default_output_path(input_pdf_path)),
-      keep_first_intact(default_keep_first)
+      default_output_path(generate_default_output_path(input_pdf_path))
 {
     setWindowTitle(window_title.isEmpty() ? kDefaultTitle : window_title);
     setFont(ui_font());
@@ -72,7 +44,8 @@ BookletPreviewDialog::BookletPreviewDialog(const QString &input_pdf_path, QWidge
     set_minimum_within_screen(this, QSize(980, 540));
     setStyleSheet(QStringLiteral("BookletPreviewDialog { background-color: #F1F5F9; }"));
 
-    _build_ui(window_title.isEmpty() ? QStringLiteral("📖 CẮT & GHÉP CHỈ ĐỊNH") : window_title.toUpper());
+    _build_ui(window_title.isEmpty() ? QStringLiteral("📖 CẮT & GHÉP CHỈ ĐỊNH") : window_title.toUpper(),
+              default_keep_first);
     keep_return_in_fields(this);
     _load_input();
     update_previews();
@@ -89,177 +62,22 @@ BookletPreviewDialog::~BookletPreviewDialog()
 
 // ---- layout ----
 
-void BookletPreviewDialog::_build_ui(const QString &header_title)
+void BookletPreviewDialog::_build_ui(const QString &header_title, bool keep_first)
 {
+    options_ = new BookletOptionsPane(keep_first);
+    previews_ = new BookletPreviews({[this] { return options_->controls(); },
+                                     [this] { return build_processing_options(); }});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(10);
-    layout->addWidget(_build_header(header_title));
-    layout->addWidget(_build_options());
-    layout->addWidget(_build_turn_row());
-    layout->addWidget(_build_previews(), 1);
+    header_ = new BookletHeader(header_title);
+    _refresh_file_info();
+    layout->addWidget(header_);
+    layout->addWidget(options_);
+    layout->addWidget(previews_, 1);
     layout->addWidget(_build_bottom_bar());
     point_at_buttons(this);
     _connect_controls();
-}
-
-QWidget *BookletPreviewDialog::_build_header(const QString &header_title)
-{
-    auto *header = new QFrame;
-    header->setObjectName(QStringLiteral("BookletHeader"));
-    header->setStyleSheet(QStringLiteral("#BookletHeader { background-color: #FFFFFF; border: 1px solid #E2E8F0;"
-                                         " border-radius: 8px; }"));
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(14, 10, 14, 10);
-    auto *texts = new QVBoxLayout;
-    lbl_title = styled_label(header_title, font_css(13, true) + QStringLiteral(" color: #1E3A8A;"));
-    name_widget(lbl_title, QStringLiteral("lbl_title"), false);
-    // A long file name is cut in the middle rather than push the buttons out.
-    lbl_file_info = new ElidedLabel;
-    lbl_file_info->setFont(ui_font());
-    lbl_file_info->setStyleSheet(font_css(9.5, false) + QStringLiteral(" color: #334155;"));
-    name_widget(lbl_file_info, QStringLiteral("lbl_file_info"), false);
-    texts->addWidget(lbl_title);
-    texts->addWidget(lbl_file_info);
-    row->addLayout(texts, 1);
-    _refresh_file_info();
-
-    btn_choose_file = make_named_button(QStringLiteral("btn_choose_file"), QStringLiteral("📂 Chọn File PDF Khác..."),
-                                        palette::BLUE, 9.5, kButtonShape,
-                                        QStringLiteral("Chọn một tệp PDF scan Sổ Lý Lịch khác ở ngoài máy tính"));
-    // The red mark on the red button stands on a white badge.
-    btn_guide = dress_button(new MarkBadgeButton(QStringLiteral("❓ Hướng dẫn máy scan")), palette::RED, 9.5, kButtonShape);
-    btn_guide->setObjectName(QStringLiteral("btn_guide"));
-    btn_guide->setToolTip(QStringLiteral("Xem lại hướng dẫn cấu hình thông số máy scan & cách đặt sổ"));
-    row->addWidget(btn_choose_file);
-    row->addWidget(btn_guide);
-    return header;
-}
-
-QWidget *BookletPreviewDialog::_build_options()
-{
-    // Wraps onto a second line where the dialog is too narrow for every option.
-    auto *box = new QWidget;
-    auto *row = new FlowLayout(box, 6);
-    row->setContentsMargins(0, 0, 0, 0);
-
-    chk_keep_first = new QCheckBox(QStringLiteral("📌 Giữ nguyên tờ đầu tiên (Bìa Sổ)"));
-    name_widget(chk_keep_first, QStringLiteral("chk_keep_first"));
-    chk_keep_first->setChecked(keep_first_intact);
-    cmb_split_mode = value_combo<bk::SplitMode>(
-        QStringLiteral("cmb_split_mode"),
-        {{QStringLiteral("⚡ Tự động Dọc/Ngang (auto)"), bk::SplitMode::Auto},
-         {QStringLiteral("✂ Cắt Trái/Phải (left_right)"), bk::SplitMode::LeftRight},
-         {QStringLiteral("✂ Cắt Trên/Dưới (top_bottom)"), bk::SplitMode::TopBottom}});
-    cmb_half_order = value_combo<bk::HalfOrder>(
-        QStringLiteral("cmb_half_order"),
-        {{QStringLiteral("🟢 Trái/Trên ➔ Phải/Dưới (left_first)"), bk::HalfOrder::LeftFirst},
-         {QStringLiteral("🔄 Phải/Dưới ➔ Trái/Trên (right_first)"), bk::HalfOrder::RightFirst}});
-    cmb_output_mode = value_combo<bk::OutputMode>(
-        QStringLiteral("cmb_output_mode"),
-        {{QStringLiteral("📖 Trang đôi ghép (paired_spreads)"), bk::OutputMode::PairedSpreads},
-         {QStringLiteral("📄 Trang đơn riêng (single_pages)"), bk::OutputMode::SinglePages}});
-    for (QComboBox *combo : {cmb_split_mode, cmb_half_order, cmb_output_mode})
-        widen_to_items(combo);
-    chk_auto_rotate = new QCheckBox(QStringLiteral("🔄 Xoay 180° mặt sau ADF"));
-    name_widget(chk_auto_rotate, QStringLiteral("chk_auto_rotate"));
-    chk_auto_rotate->setChecked(auto_rotate_back);
-
-    // A caption keeps to its list when the row wraps.
-    const auto captioned = [](const QString &caption, QWidget *field) {
-        QWidget *pair = nullptr;
-        QHBoxLayout *pair_row = flat_row(pair, 6);
-        pair_row->addWidget(caption_label(caption));
-        pair_row->addWidget(field);
-        return pair;
-    };
-    row->addWidget(chk_keep_first);
-    row->addWidget(captioned(QStringLiteral(" | Kiểu cắt:"), cmb_split_mode));
-    row->addWidget(captioned(QStringLiteral(" | Thứ tự nửa trang:"), cmb_half_order));
-    row->addWidget(captioned(QStringLiteral(" | Xuất ra:"), cmb_output_mode));
-    row->addWidget(chk_auto_rotate);
-    return box;
-}
-
-QWidget *BookletPreviewDialog::_build_turn_row()
-{
-    QWidget *box = nullptr;
-    QHBoxLayout *row = flat_row(box, 6);
-    row->addWidget(caption_label(QStringLiteral("🔧 Hướng xoay ảnh:")));
-    btn_rotate_right = make_named_button(QStringLiteral("btn_rotate_right"), QStringLiteral("🔃 Xoay phải 90°"),
-                                         palette::INDIGO, 9, kButtonShape);
-    btn_rotate_left = make_named_button(QStringLiteral("btn_rotate_left"), QStringLiteral("🔄 Xoay trái 90°"),
-                                        palette::INDIGO, 9, kButtonShape);
-    btn_rotate_180 = make_named_button(QStringLiteral("btn_rotate_180"), QStringLiteral("🔁 Xoay 180°"),
-                                       palette::INDIGO, 9, kButtonShape);
-    btn_rotate_reset = make_named_button(QStringLiteral("btn_rotate_reset"), QStringLiteral("⟲ Đặt lại"),
-                                         palette::SLATE, 9, kButtonShape);
-    lbl_rotation = styled_label(QStringLiteral("Xoay: 0°"), font_css(9.5, true) + QStringLiteral(" color: #4338CA;"));
-    name_widget(lbl_rotation, QStringLiteral("lbl_rotation"), false);
-    chk_auto_open = new QCheckBox(QStringLiteral("📂 Tự động mở file khi xuất"));
-    name_widget(chk_auto_open, QStringLiteral("chk_auto_open"));
-    for (QWidget *w : std::initializer_list<QWidget *>{btn_rotate_right, btn_rotate_left, btn_rotate_180, separator(),
-                                                       btn_rotate_reset, lbl_rotation, separator(), chk_auto_open})
-        row->addWidget(w);
-    row->addStretch();
-    return box;
-}
-
-QWidget *BookletPreviewDialog::_build_previews()
-{
-    splitter = new QSplitter(Qt::Horizontal);
-    name_widget(splitter, QStringLiteral("splitter"), false);
-    splitter->setChildrenCollapsible(false);
-    const QString group_css =
-        QStringLiteral("QGroupBox { background-color: #FFFFFF; border: 1px solid #CBD5E1; border-radius: 8px;"
-                       " margin-top: 14px; %1 color: #0F172A; }"
-                       " QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }")
-            .arg(font_css(10, true));
-    const QString picture_css = QStringLiteral("background-color: #F8FAFC; border: 1px dashed #CBD5E1; color: #64748B;");
-
-    // One side: title, picture, navigation row, detail line.
-    const auto side = [&](const QString &title, ScaledPreviewLabel *&picture, const QString &placeholder,
-                          QPushButton *&prev, const QString &prev_text, QLabel *&info, const QString &info_text,
-                          QPushButton *&next, const QString &next_text, QLabel *&detail, const QString &detail_colour,
-                          const QString &prefix) {
-        auto *group = new ElidedGroupBox(title);
-        group->setStyleSheet(group_css);
-        auto *layout = new QVBoxLayout(group);
-        picture = new ScaledPreviewLabel(placeholder);
-        name_widget(picture, QStringLiteral("lbl_%1_preview").arg(prefix), false);
-        picture->setStyleSheet(picture_css);
-        // A failure to read the input is told in the picture's place, as plain text.
-        picture->setTextFormat(Qt::PlainText);
-        picture->setWordWrap(true);
-        layout->addWidget(picture, 1);
-        auto *nav = new QHBoxLayout;
-        prev = make_named_button(QStringLiteral("btn_prev_%1").arg(prefix), prev_text, palette::SLATE, 9, kButtonShape);
-        next = make_named_button(QStringLiteral("btn_next_%1").arg(prefix), next_text, palette::SLATE, 9, kButtonShape);
-        info = styled_label(info_text, font_css(9.5, true) + QStringLiteral(" color: #0F172A;"));
-        name_widget(info, QStringLiteral("lbl_%1_info").arg(prefix), false);
-        info->setAlignment(Qt::AlignCenter);
-        info->setWordWrap(true);   // a narrow side takes two lines, the buttons keep their text
-        nav->addWidget(prev);
-        nav->addWidget(info, 1);
-        nav->addWidget(next);
-        layout->addLayout(nav);
-        detail = styled_label({}, font_css(9, true) + QStringLiteral(" color: %1;").arg(detail_colour));
-        detail->setTextFormat(Qt::PlainText);
-        name_widget(detail, QStringLiteral("lbl_%1_detail").arg(prefix), false);
-        detail->setWordWrap(true);
-        layout->addWidget(detail);
-        splitter->addWidget(group);
-    };
-    side(QStringLiteral("1. Trang Scan Gốc (đường cắt màu đỏ ở giữa)"), lbl_scan_preview,
-         QStringLiteral("Đang tải hình ảnh trang scan..."), btn_prev_scan, QStringLiteral("◄ Trang trước"),
-         lbl_scan_info, QStringLiteral("Trang scan 1/1"), btn_next_scan, QStringLiteral("Trang sau ►"), lbl_scan_detail,
-         QStringLiteral("#B45309"), QStringLiteral("scan"));
-    side(QStringLiteral("2. Xem trước Kết Quả sau khi Cắt && Ghép Engine (100% Giống File Xuất)"),
-         lbl_result_preview, QStringLiteral("Đang tải xem trước trang kết quả..."), btn_prev_result,
-         QStringLiteral("◄ Trang kết quả trước"), lbl_result_info, QStringLiteral("Trang kết quả 1/1"), btn_next_result,
-         QStringLiteral("Trang kết quả sau ►"), lbl_result_detail, QStringLiteral("#1D4ED8"), QStringLiteral("result"));
-    splitter->setSizes({560, 560});
-    return splitter;
 }
 
 QWidget *BookletPreviewDialog::_build_bottom_bar()
@@ -308,23 +126,12 @@ void BookletPreviewDialog::_connect_controls()
     const auto on = [this](auto *sender, auto signal, const char *where, auto handler) {
         connect_guarded(sender, signal, this, where, handler);
     };
-    for (QCheckBox *box : {chk_keep_first, chk_auto_rotate})
-        on(box, &QCheckBox::toggled, "BookletPreviewDialog: option", [this] { _on_option_changed(); });
-    for (QComboBox *combo : {cmb_split_mode, cmb_half_order, cmb_output_mode})
-        on(combo, &QComboBox::currentIndexChanged, "BookletPreviewDialog: option", [this] { _on_option_changed(); });
-    on(btn_rotate_right, &QPushButton::clicked, "BookletPreviewDialog: turn", [this] { _add_turn(90); });
-    on(btn_rotate_left, &QPushButton::clicked, "BookletPreviewDialog: turn", [this] { _add_turn(270); });
-    on(btn_rotate_180, &QPushButton::clicked, "BookletPreviewDialog: turn", [this] { _add_turn(180); });
-    on(btn_rotate_reset, &QPushButton::clicked, "BookletPreviewDialog: turn", [this] { _reset_turn(); });
-    on(btn_prev_scan, &QPushButton::clicked, "BookletPreviewDialog: scan page", [this] { _move_scan(-1); });
-    on(btn_next_scan, &QPushButton::clicked, "BookletPreviewDialog: scan page", [this] { _move_scan(1); });
-    on(btn_prev_result, &QPushButton::clicked, "BookletPreviewDialog: result page", [this] { _move_result(-1); });
-    on(btn_next_result, &QPushButton::clicked, "BookletPreviewDialog: result page", [this] { _move_result(1); });
-    on(lbl_scan_preview, &ScaledPreviewLabel::zoom_requested, "BookletPreviewDialog: scan zoom", [this] { _zoom_scan(); });
-    on(lbl_result_preview, &ScaledPreviewLabel::zoom_requested, "BookletPreviewDialog: result zoom",
-       [this] { _zoom_result(); });
-    on(btn_choose_file, &QPushButton::clicked, "BookletPreviewDialog: other file", [this] { _choose_other_file(); });
-    on(btn_guide, &QPushButton::clicked, "BookletPreviewDialog: guide", [this] { _show_guide(); });
+    connect(options_, &BookletOptionsPane::options_changed, this, [this] {
+        previews_->restart_result();
+        update_previews();
+    });
+    connect(options_, &BookletOptionsPane::turn_changed, this, [this] { update_previews(); });
+    on(header_, &BookletHeader::other_file_asked, "BookletPreviewDialog: other file", [this] { _choose_other_file(); });
     on(btn_browse_output, &QPushButton::clicked, "BookletPreviewDialog: output place",
        [this] { _choose_output_place(); });
     on(chk_overwrite, &QCheckBox::toggled, "BookletPreviewDialog: overwrite", [this](bool on) { _on_overwrite_toggled(on); });
@@ -338,11 +145,9 @@ void BookletPreviewDialog::_connect_controls()
 
 void BookletPreviewDialog::_load_input()
 {
-    _release_preview_document();
-    load_error_.clear();
     // Nothing of an earlier input stays on show.
-    lbl_scan_preview->set_preview_pixmap({});
-    lbl_result_preview->set_preview_pixmap({});
+    previews_->clear();
+    load_error_.clear();
     if (input_pdf_path.isEmpty() || !QFileInfo(input_pdf_path).isFile()) {
         pdf_info.reset();
         load_error_ = QStringLiteral("Vui lòng chọn 1 file PDF hợp lệ để thao tác:\n'%1'").arg(input_pdf_path);
@@ -350,29 +155,34 @@ void BookletPreviewDialog::_load_input()
     } else {
         try {
             pdf_info = booklet::read_pdf_info(input_pdf_path);
-            preview_document_ = mu::Document::open(QFile::encodeName(input_pdf_path).toStdString());
-            scan_pages_count = preview_document_.page_count();
+            previews_->open(input_pdf_path);
         } catch (const std::exception &e) {
-            _release_preview_document();
+            previews_->close();
             pdf_info.reset();
             load_error_ = QStringLiteral("Không thể đọc file PDF:\n%1").arg(QString::fromUtf8(e.what()));
             prompts::critical(this, QStringLiteral("Lỗi đọc PDF"), load_error_);
         }
     }
+    previews_->set_failure(load_error_);
     _refresh_file_info();
     _enable_saves(!worker);
 }
 
-void BookletPreviewDialog::_release_preview_document()
+bool BookletPreviewDialog::keeps_first_intact() const { return options_->controls().keep_first_intact; }
+
+int BookletPreviewDialog::scan_count() const { return previews_->scan_count(); }
+
+booklet::ProcessingOptions BookletPreviewDialog::build_processing_options() const
 {
-    preview_document_ = mu::Document();
-    scan_pages_count = 0;
+    return ::build_processing_options(options_->controls(), pdf_info);
 }
+
+void BookletPreviewDialog::update_previews() { previews_->refresh(); }
 
 void BookletPreviewDialog::_refresh_file_info()
 {
     const QString name = QFileInfo(input_pdf_path).fileName();
-    lbl_file_info->set_full_text(load_error_.isEmpty() ? input_summary(name, scan_pages_count, pdf_info)
+    header_->show_input_summary(load_error_.isEmpty() ? input_summary(name, scan_count(), pdf_info)
                                                        : unreadable_input_summary(name));
 }
 
@@ -387,8 +197,7 @@ void BookletPreviewDialog::_choose_other_file()
     default_output_path = generate_default_output_path(chosen);
     txt_output->setText(chk_overwrite->isChecked() ? input_pdf_path : default_output_path);
     _load_input();
-    curr_scanned_idx = 0;
-    curr_preview_page = 0;
+    previews_->rewind();
     update_previews();
 }
 
@@ -410,31 +219,16 @@ void BookletPreviewDialog::showEvent(QShowEvent *event)
     if (!guide_checked_) {
         guide_checked_ = true;
         QTimer::singleShot(300, this, [this] {
-            run_guarded([this] { _show_guide_once(); });
+            run_guarded([this] { header_->show_guide_once(); });
         });
     }
-}
-
-void BookletPreviewDialog::_show_guide_once()
-{
-    if (scanner_guide_was_shown())
-        return;
-    _show_guide();
-    mark_scanner_guide_shown();
-}
-
-void BookletPreviewDialog::_show_guide()
-{
-    ScannerSetupGuideDialog guide(this);
-    guide.exec();
 }
 
 void BookletPreviewDialog::done(int result)
 {
     if (worker && result != QDialog::Accepted)
         return;   // a running save keeps the dialog
-    _release_preview_document();
-    preview_file_.reset();
+    previews_->close_with_working_file();
     QDialog::done(result);
 }
 
@@ -445,7 +239,6 @@ void BookletPreviewDialog::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    _release_preview_document();
-    preview_file_.reset();
+    previews_->close_with_working_file();
     QDialog::closeEvent(event);
 }

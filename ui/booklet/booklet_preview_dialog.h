@@ -5,11 +5,8 @@
 // to the page picker.
 
 #include "pdf/booklet/booklet_pdf_engine.h"
-#include "mupdf/mupdf_core.h"
-#include "ui/booklet/booklet_choices.h"
 
 #include <QDialog>
-#include <QImage>
 #include <QPointer>
 #include <QString>
 
@@ -17,14 +14,12 @@
 #include <optional>
 
 class QCheckBox;
-class QComboBox;
-class QLabel;
 class QLineEdit;
 class QProgressDialog;
 class QPushButton;
-class QSplitter;
-class ElidedLabel;
-class ScaledPreviewLabel;
+class BookletHeader;
+class BookletOptionsPane;
+class BookletPreviews;
 class SplitWorker;
 class WorkingFile;
 
@@ -45,47 +40,28 @@ public:
 
     void done(int result) override;
 
+    const QString &input_path() const { return input_pdf_path; }
+    bool keeps_first_intact() const;
+    // Scans in the input; 0 until it was read.
+    int scan_count() const;
+    bool input_read() const { return pdf_info.has_value(); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    friend class BookletDialogProbe;   // tests
+
     QString input_pdf_path;
     QString default_output_path;
-    int scan_pages_count = 0;
     std::optional<booklet::PdfInfo> pdf_info;
-    int curr_scanned_idx = 0;
-    int curr_preview_page = 0;
-    booklet::SplitMode split_mode = booklet::SplitMode::Auto;
-    bool keep_first_intact = true;
-    booklet::HalfOrder half_order = booklet::HalfOrder::LeftFirst;
-    booklet::OutputMode output_mode = booklet::OutputMode::PairedSpreads;
-    bool auto_rotate_back = true;
-    int rotation_degree = 0;
     QPointer<SplitWorker> worker;
     QPointer<QProgressDialog> progress_dialog;
 
-    QLabel *lbl_title;
-    ElidedLabel *lbl_file_info;
-    QPushButton *btn_choose_file;
-    QPushButton *btn_guide;
-    QCheckBox *chk_keep_first;
-    QComboBox *cmb_split_mode;
-    QComboBox *cmb_half_order;
-    QComboBox *cmb_output_mode;
-    QCheckBox *chk_auto_rotate;
-    QPushButton *btn_rotate_right;
-    QPushButton *btn_rotate_left;
-    QPushButton *btn_rotate_180;
-    QPushButton *btn_rotate_reset;
-    QLabel *lbl_rotation;
-    QCheckBox *chk_auto_open;
-    QSplitter *splitter;
-    ScaledPreviewLabel *lbl_scan_preview;
-    QPushButton *btn_prev_scan;
-    QLabel *lbl_scan_info;
-    QPushButton *btn_next_scan;
-    QLabel *lbl_scan_detail;
-    ScaledPreviewLabel *lbl_result_preview;
-    QPushButton *btn_prev_result;
-    QLabel *lbl_result_info;
-    QPushButton *btn_next_result;
-    QLabel *lbl_result_detail;
+    BookletOptionsPane *options_;
+    BookletPreviews *previews_;
+    BookletHeader *header_;
     QLineEdit *txt_output;
     QPushButton *btn_browse_output;
     QCheckBox *chk_overwrite;
@@ -93,46 +69,17 @@ public:
     QPushButton *btn_execute_selected;
     QPushButton *btn_close;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
     // Layout.
-    void _build_ui(const QString &header_title);
-    QWidget *_build_header(const QString &header_title);
-    QWidget *_build_options();
-    QWidget *_build_turn_row();
-    QWidget *_build_previews();
+    void _build_ui(const QString &header_title, bool keep_first);
     QWidget *_build_bottom_bar();
     void _connect_controls();
 
     // Input and output places.
     void _load_input();
-    void _release_preview_document();
     void _refresh_file_info();
     void _choose_other_file();
     void _choose_output_place();
     void _on_overwrite_toggled(bool checked);
-    void _show_guide_once();
-    void _show_guide();
-
-    // Previews.
-    BookletControls _controls() const;
-    void _on_option_changed();
-    void _add_turn(int delta);
-    void _reset_turn();
-    void _move_scan(int step);
-    void _move_result(int step);
-    QImage _render_scan(int k, double dpi) const;
-    // The previews, their navigation and the saves while the input cannot be read.
-    void _show_load_failure();
-    void _update_scan_preview();
-    void _update_result_preview();
-    // Runs the engine into the working file and opens the result.
-    mu::Document _run_result_engine();
-    void _zoom_scan();
-    void _zoom_result();
 
     // The full save.
     void _start_worker(const QString &build_path);
@@ -145,8 +92,6 @@ private:
     void _enable_saves(bool idle);
     void _report_failure(const QString &detail);
 
-    mu::Document preview_document_;
-    std::unique_ptr<WorkingFile> preview_file_;
     // An overwrite run: the build file in the source's folder, and the source it replaces.
     std::unique_ptr<WorkingFile> overwrite_build_;
     QString overwrite_target_;

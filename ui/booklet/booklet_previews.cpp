@@ -1,21 +1,23 @@
-// The booklet dialog's two previews: a scan with its cut drawn, and a page of
-// the engine's output for the current options; their navigation and zooms.
-#include "ui/booklet/booklet_preview_dialog.h"
+#include "ui/booklet/booklet_previews.h"
 
+#include "ui/booklet/dialog_parts.h"
+#include "ui/booklet/guarded_slot.h"
 #include "ui/booklet/scaled_preview_label.h"
 #include "ui/booklet/working_file.h"
 #include "ui/services/prompts.h"
+#include "widgets/elided_group_box.h"
 #include "widgets/image_zoom_dialog.h"
 #include "widgets/page_picture.h"
+#include "widgets/widget_style.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTransform>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -38,72 +40,137 @@ void draw_marking(QImage &picture, const ScanMarking &m)
 
 }  // namespace
 
-BookletControls BookletPreviewDialog::_controls() const
+BookletPreviews::BookletPreviews(Source source, QWidget *parent)
+    : QSplitter(Qt::Horizontal, parent), source_(std::move(source))
 {
-    return BookletControls{split_mode, keep_first_intact, half_order, output_mode, auto_rotate_back, rotation_degree};
+    name_widget(this, QStringLiteral("splitter"), false);
+    setChildrenCollapsible(false);
+    build_side(QStringLiteral("1. Trang Scan Gốc (đường cắt màu đỏ ở giữa)"), lbl_scan_preview,
+               QStringLiteral("Đang tải hình ảnh trang scan..."), btn_prev_scan, QStringLiteral("◄ Trang trước"),
+               lbl_scan_info, QStringLiteral("Trang scan 1/1"), btn_next_scan, QStringLiteral("Trang sau ►"),
+               lbl_scan_detail, QStringLiteral("#B45309"), QStringLiteral("scan"));
+    build_side(QStringLiteral("2. Xem trước Kết Quả sau khi Cắt && Ghép Engine (100% Giống File Xuất)"),
+               lbl_result_preview, QStringLiteral("Đang tải xem trước trang kết quả..."), btn_prev_result,
+               QStringLiteral("◄ Trang kết quả trước"), lbl_result_info, QStringLiteral("Trang kết quả 1/1"),
+               btn_next_result, QStringLiteral("Trang kết quả sau ►"), lbl_result_detail, QStringLiteral("#1D4ED8"),
+               QStringLiteral("result"));
+    setSizes({560, 560});
+    connect_controls();
 }
 
-booklet::ProcessingOptions BookletPreviewDialog::build_processing_options() const
+BookletPreviews::~BookletPreviews() = default;
+
+// One side: title, picture, navigation row, detail line.
+void BookletPreviews::build_side(const QString &title, ScaledPreviewLabel *&picture, const QString &placeholder,
+                                 QPushButton *&prev, const QString &prev_text, QLabel *&info,
+                                 const QString &info_text, QPushButton *&next, const QString &next_text,
+                                 QLabel *&detail, const QString &detail_colour, const QString &prefix)
 {
-    return ::build_processing_options(_controls(), pdf_info);
+    auto *group = new ElidedGroupBox(title);
+    group->setStyleSheet(QStringLiteral("QGroupBox { background-color: #FFFFFF; border: 1px solid #CBD5E1;"
+                                        " border-radius: 8px; margin-top: 14px; %1 color: #0F172A; }"
+                                        " QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }")
+                             .arg(font_css(10, true)));
+    auto *layout = new QVBoxLayout(group);
+    picture = new ScaledPreviewLabel(placeholder);
+    name_widget(picture, QStringLiteral("lbl_%1_preview").arg(prefix), false);
+    picture->setStyleSheet(QStringLiteral("background-color: #F8FAFC; border: 1px dashed #CBD5E1; color: #64748B;"));
+    // A failure to read the input is told in the picture's place, as plain text.
+    picture->setTextFormat(Qt::PlainText);
+    picture->setWordWrap(true);
+    layout->addWidget(picture, 1);
+    auto *nav = new QHBoxLayout;
+    prev = make_named_button(QStringLiteral("btn_prev_%1").arg(prefix), prev_text, palette::SLATE, 9, kButtonShape);
+    next = make_named_button(QStringLiteral("btn_next_%1").arg(prefix), next_text, palette::SLATE, 9, kButtonShape);
+    info = styled_label(info_text, font_css(9.5, true) + QStringLiteral(" color: #0F172A;"));
+    name_widget(info, QStringLiteral("lbl_%1_info").arg(prefix), false);
+    info->setAlignment(Qt::AlignCenter);
+    info->setWordWrap(true);   // a narrow side takes two lines, the buttons keep their text
+    nav->addWidget(prev);
+    nav->addWidget(info, 1);
+    nav->addWidget(next);
+    layout->addLayout(nav);
+    detail = styled_label({}, font_css(9, true) + QStringLiteral(" color: %1;").arg(detail_colour));
+    detail->setTextFormat(Qt::PlainText);
+    name_widget(detail, QStringLiteral("lbl_%1_detail").arg(prefix), false);
+    detail->setWordWrap(true);
+    layout->addWidget(detail);
+    addWidget(group);
 }
 
-void BookletPreviewDialog::_on_option_changed()
+void BookletPreviews::connect_controls()
 {
-    keep_first_intact = chk_keep_first->isChecked();
-    split_mode = booklet::parse_option<booklet::SplitMode>(cmb_split_mode->currentData().toString());
-    half_order = booklet::parse_option<booklet::HalfOrder>(cmb_half_order->currentData().toString());
-    output_mode = booklet::parse_option<booklet::OutputMode>(cmb_output_mode->currentData().toString());
-    auto_rotate_back = chk_auto_rotate->isChecked();
-    curr_preview_page = 0;
-    update_previews();
+    const auto on = [this](auto *sender, auto signal, const char *where, auto handler) {
+        connect_guarded(sender, signal, this, where, handler);
+    };
+    on(btn_prev_scan, &QPushButton::clicked, "BookletPreviewDialog: scan page", [this] { move_scan(-1); });
+    on(btn_next_scan, &QPushButton::clicked, "BookletPreviewDialog: scan page", [this] { move_scan(1); });
+    on(btn_prev_result, &QPushButton::clicked, "BookletPreviewDialog: result page", [this] { move_result(-1); });
+    on(btn_next_result, &QPushButton::clicked, "BookletPreviewDialog: result page", [this] { move_result(1); });
+    on(lbl_scan_preview, &ScaledPreviewLabel::zoom_requested, "BookletPreviewDialog: scan zoom", [this] { zoom_scan(); });
+    on(lbl_result_preview, &ScaledPreviewLabel::zoom_requested, "BookletPreviewDialog: result zoom",
+       [this] { zoom_result(); });
 }
 
-void BookletPreviewDialog::_add_turn(int delta)
+void BookletPreviews::open(const QString &input_path)
 {
-    rotation_degree = add_turn(rotation_degree, delta);
-    lbl_rotation->setText(QStringLiteral("Xoay: %1°").arg(rotation_degree));
-    update_previews();
+    close();
+    input_path_ = input_path;
+    document_ = mu::Document::open(QFile::encodeName(input_path).toStdString());
+    scan_count_ = document_.page_count();
 }
 
-void BookletPreviewDialog::_reset_turn()
+void BookletPreviews::close()
 {
-    rotation_degree = 0;
-    _add_turn(0);
+    document_ = mu::Document();
+    scan_count_ = 0;
 }
 
-void BookletPreviewDialog::_move_scan(int step)
+void BookletPreviews::clear()
 {
-    curr_scanned_idx = std::clamp(curr_scanned_idx + step, 0, std::max(0, scan_pages_count - 1));
-    update_previews();
+    close();
+    lbl_scan_preview->set_preview_pixmap({});
+    lbl_result_preview->set_preview_pixmap({});
 }
 
-void BookletPreviewDialog::_move_result(int step)
+void BookletPreviews::close_with_working_file()
 {
-    if (step < 0 && curr_preview_page > 0)
-        --curr_preview_page;
+    close();
+    working_file_.reset();
+}
+
+void BookletPreviews::move_scan(int step)
+{
+    scan_index_ = std::clamp(scan_index_ + step, 0, std::max(0, scan_count_ - 1));
+    refresh();
+}
+
+void BookletPreviews::move_result(int step)
+{
+    if (step < 0 && result_page_ > 0)
+        --result_page_;
     else if (step > 0)
-        ++curr_preview_page;
-    update_previews();
+        ++result_page_;
+    refresh();
 }
 
-void BookletPreviewDialog::update_previews()
+void BookletPreviews::refresh()
 {
-    if (!load_error_.isEmpty()) {
-        _show_load_failure();
+    if (!failure_.isEmpty()) {
+        show_failure();
         return;
     }
-    if (!preview_document_.is_open() || scan_pages_count <= 0)
+    if (!document_.is_open() || scan_count_ <= 0)
         return;
-    _update_scan_preview();
-    _update_result_preview();
+    update_scan_preview();
+    update_result_preview();
 }
 
-void BookletPreviewDialog::_show_load_failure()
+void BookletPreviews::show_failure()
 {
     for (ScaledPreviewLabel *picture : {lbl_scan_preview, lbl_result_preview}) {
         picture->set_preview_pixmap({});
-        picture->setText(load_error_);
+        picture->setText(failure_);
     }
     for (QLabel *info : {lbl_scan_info, lbl_result_info})
         info->setText(QStringLiteral("Lỗi đọc PDF"));
@@ -113,50 +180,55 @@ void BookletPreviewDialog::_show_load_failure()
         button->setEnabled(false);
 }
 
-QImage BookletPreviewDialog::_render_scan(int k, double dpi) const
+QImage BookletPreviews::render_scan(int k, double dpi) const
 {
-    const QImage scan = render_page_image(preview_document_, k, dpi);
-    if (rotation_degree == 0)
+    const QImage scan = render_page_image(document_, k, dpi);
+    const int turn = source_.controls().rotation_degree;
+    if (turn == 0)
         return scan;
-    return scan.transformed(QTransform().rotate(rotation_degree));
+    return scan.transformed(QTransform().rotate(turn));
 }
 
-void BookletPreviewDialog::_update_scan_preview()
+void BookletPreviews::update_scan_preview()
 {
-    const int k = curr_scanned_idx;
+    const int k = scan_index_;
     btn_prev_scan->setEnabled(k > 0);
-    btn_next_scan->setEnabled(k < scan_pages_count - 1);
+    btn_next_scan->setEnabled(k < scan_count_ - 1);
     QImage picture;
     try {
-        picture = _render_scan(k, kPreviewDpi);
+        picture = render_scan(k, kPreviewDpi);
     } catch (const std::exception &e) {
         lbl_scan_preview->set_preview_pixmap({});
         lbl_scan_info->setText(QStringLiteral("Lỗi xem trước"));
         lbl_scan_detail->setText(QString::fromUtf8(e.what()));
         return;
     }
-    const ScanMarking marking = scan_marking(_controls(), k, scan_pages_count, picture.width(), picture.height());
+    const ScanMarking marking = scan_marking(source_.controls(), k, scan_count_, picture.width(), picture.height());
     draw_marking(picture, marking);
     lbl_scan_info->setText(marking.info);
     lbl_scan_detail->setText(marking.detail);
     lbl_scan_preview->set_preview_pixmap(QPixmap::fromImage(picture));
 }
 
-mu::Document BookletPreviewDialog::_run_result_engine()
+mu::Document BookletPreviews::run_result_engine()
 {
-    if (!preview_file_)
-        preview_file_ = std::make_unique<WorkingFile>(working_folder(), QStringLiteral("_preview_temp_booklet_"));
-    booklet::process_pdf(input_pdf_path, preview_file_->path(), build_processing_options(), true);
-    return mu::Document::open(QFile::encodeName(preview_file_->path()).toStdString());
+    if (!working_file_) {
+        WorkingFileMade made = WorkingFile::in_folder(working_folder(), QStringLiteral("_preview_temp_booklet_"));
+        if (!made)
+            throw EngineError(made.error);
+        working_file_ = std::move(made.file);
+    }
+    booklet::process_pdf(input_path_, working_file_->path(), source_.options(), true);
+    return mu::Document::open(QFile::encodeName(working_file_->path()).toStdString());
 }
 
-void BookletPreviewDialog::_update_result_preview()
+void BookletPreviews::update_result_preview()
 {
     try {
-        const mu::Document result = _run_result_engine();
+        const mu::Document result = run_result_engine();
         const int pages = result.page_count();
-        curr_preview_page = shown_result_page(curr_preview_page, pages);
-        const int p = curr_preview_page;
+        result_page_ = shown_result_page(result_page_, pages);
+        const int p = result_page_;
         if (pages > 0)
             lbl_result_preview->set_preview_pixmap(QPixmap::fromImage(render_page_image(result, p, kPreviewDpi)));
         lbl_result_info->setText(QStringLiteral("Trang kết quả %1 / %2").arg(p + 1).arg(pages));
@@ -169,30 +241,30 @@ void BookletPreviewDialog::_update_result_preview()
     }
 }
 
-void BookletPreviewDialog::_zoom_scan()
+void BookletPreviews::zoom_scan()
 {
-    if (!preview_document_.is_open() || scan_pages_count <= 0)
+    if (!document_.is_open() || scan_count_ <= 0)
         return;
-    const int k = curr_scanned_idx;
-    ImageZoomDialog zoom(QPixmap::fromImage(_render_scan(k, kZoomDpi)),
-                         QStringLiteral("Trang Scan Gốc %1 / %2").arg(k + 1).arg(scan_pages_count), this);
+    const int k = scan_index_;
+    ImageZoomDialog zoom(QPixmap::fromImage(render_scan(k, kZoomDpi)),
+                         QStringLiteral("Trang Scan Gốc %1 / %2").arg(k + 1).arg(scan_count_), window());
     zoom.exec();
 }
 
-void BookletPreviewDialog::_zoom_result()
+void BookletPreviews::zoom_result()
 {
     QPixmap picture;
     QString title;
     try {
-        const mu::Document result = _run_result_engine();
+        const mu::Document result = run_result_engine();
         const int pages = result.page_count();
-        picture = QPixmap::fromImage(render_page_image(result, curr_preview_page, kZoomDpi));
-        title = QStringLiteral("Trang Kết Quả %1 / %2").arg(curr_preview_page + 1).arg(pages);
+        picture = QPixmap::fromImage(render_page_image(result, result_page_, kZoomDpi));
+        title = QStringLiteral("Trang Kết Quả %1 / %2").arg(result_page_ + 1).arg(pages);
     } catch (const std::exception &e) {
-        prompts::warning(this, QStringLiteral("Lỗi"),
+        prompts::warning(window(), QStringLiteral("Lỗi"),
                          QStringLiteral("Không thể phóng to trang kết quả:\n%1").arg(QString::fromUtf8(e.what())));
         return;
     }
-    ImageZoomDialog zoom(picture, title, this);
+    ImageZoomDialog zoom(picture, title, window());
     zoom.exec();
 }

@@ -3,6 +3,9 @@
 #include "ui/booklet/booklet_preview_dialog.h"
 
 #include "pdf/output_paths.h"
+#include "ui/booklet/booklet_header.h"
+#include "ui/booklet/booklet_options_pane.h"
+#include "ui/booklet/booklet_previews.h"
 #include "ui/booklet/dialog_parts.h"
 #include "ui/booklet/guarded_slot.h"
 #include "ui/booklet/page_selection_dialog.h"
@@ -61,14 +64,12 @@ void BookletPreviewDialog::execute_split()
     QString build_path;
     std::unique_ptr<WorkingFile> build;
     if (chk_overwrite->isChecked()) {
-        try {
-            build = make_overwrite_build(input_pdf_path);
-        } catch (const std::exception &e) {
-            show_toast(this,
-                       QStringLiteral("❌ Lỗi cắt ghép Sổ Lý Lịch: Lỗi đè file gốc: %1").arg(QString::fromUtf8(e.what())),
-                       {}, 3000);
+        WorkingFileMade made = WorkingFile::beside(input_pdf_path);
+        if (!made) {
+            show_toast(this, QStringLiteral("❌ Lỗi cắt ghép Sổ Lý Lịch: Lỗi đè file gốc: %1").arg(made.error), {}, 3000);
             return;
         }
+        build = std::move(made.file);
         build_path = build->path();
     } else {
         build_path = ask_save_path(this, QStringLiteral("Lưu file PDF cắt & ghép toàn bộ"), txt_output,
@@ -78,7 +79,7 @@ void BookletPreviewDialog::execute_split()
     }
 
     // The source is never held open while the worker reads it or a save replaces it.
-    _release_preview_document();
+    previews_->close();
     run_cancelled_ = false;
     progress_dialog = make_split_progress(this);
     connect_guarded(progress_dialog.data(), &QProgressDialog::canceled, this, "BookletPreviewDialog::_on_worker_cancel",
@@ -124,17 +125,17 @@ void BookletPreviewDialog::_on_worker_finished(bool success, const QString &resu
     const QString reported = txt_output->text();
     QString detail = result_msg;
     if (success && overwrite_build_) {
-        const QString error = replace_source(overwrite_build_->path(), overwrite_target_);
-        if (!error.isEmpty()) {
+        const fsafe::Result replaced = replace_source(overwrite_build_->path(), overwrite_target_);
+        if (!replaced) {
             success = false;
-            detail = QStringLiteral("Lỗi đè file gốc: %1").arg(error);
+            detail = QStringLiteral("Lỗi đè file gốc: %1").arg(replaced.error);
         }
     }
     overwrite_build_.reset();
     overwrite_target_.clear();
 
     if (success) {
-        if (chk_auto_open->isChecked() && QFileInfo::exists(reported))
+        if (options_->opens_saved_result() && QFileInfo::exists(reported))
             prompts::open_path(reported);
         // The dialog closes: the window beneath it tells the success.
         QWidget *toast_window = parentWidget() ? parentWidget()->window() : this;
@@ -173,8 +174,8 @@ void BookletPreviewDialog::_on_worker_thread_ended()
 void BookletPreviewDialog::_set_running(bool running)
 {
     btn_execute->setText(running ? QStringLiteral("⏳ Đang xử lý...") : kRunText);
-    for (QWidget *w : std::initializer_list<QWidget *>{btn_choose_file, btn_close})
-        w->setEnabled(!running);
+    header_->set_choosing_enabled(!running);
+    btn_close->setEnabled(!running);
     _enable_saves(!running);
 }
 
@@ -201,9 +202,14 @@ void BookletPreviewDialog::execute_split_selected()
         return;
     }
     const QString proposed = ensure_unique_output_path(output);
+    const WorkingFileMade hand_off = WorkingFile::in_folder(working_folder(), QStringLiteral("_selection_temp_"));
+    if (!hand_off) {
+        prompts::warning(this, QStringLiteral("Lỗi"), QStringLiteral("Không thể xử lý file:\n%1").arg(hand_off.error));
+        return;
+    }
     try {
-        const WorkingFile hand_off(working_folder(), QStringLiteral("_selection_temp_"));
-        PageSelectionDialog picker(hand_off.path(), proposed, this, this);
+        PageSelectionDialog picker(hand_off.file->path(), proposed,
+                                   {input_pdf_path, build_processing_options(), keeps_first_intact()}, this);
         picker.exec();
     } catch (const std::exception &e) {
         prompts::warning(this, QStringLiteral("Lỗi"),

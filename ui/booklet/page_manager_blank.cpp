@@ -1,6 +1,8 @@
 // The page manager's blank-page finder: scan under a progress dialog, review, delete in one undo step.
 
-#include "ui/booklet/pdf_page_manager_dialog.h"
+#include "ui/booklet/page_manager_blank.h"
+
+#include "ui/booklet/page_list_editor.h"
 
 #include "base/diagnostics.h"
 #include "pdf/pages/blank_page.h"
@@ -17,7 +19,9 @@
 
 #include <algorithm>
 
-bool PdfPageManagerDialog::_judge_blank(pages::BlankPageFinder &finder, const PageItemData &record)
+namespace {
+
+bool judge_blank(pages::BlankPageFinder &finder, const PageItemData &record)
 {
     try {
         if (record.orig_pixmap.isNull())
@@ -30,22 +34,24 @@ bool PdfPageManagerDialog::_judge_blank(pages::BlankPageFinder &finder, const Pa
     }
 }
 
-bool PdfPageManagerDialog::_is_page_blank(const PageItemData &record)
+}  // namespace
+
+bool BlankPageSweep::is_page_blank(const PageItemData &record)
 {
     pages::BlankPageFinder finder;
-    return _judge_blank(finder, record);
+    return judge_blank(finder, record);
 }
 
-void PdfPageManagerDialog::delete_blank_pages()
+void BlankPageSweep::delete_blank_pages()
 {
-    const int n = list_widget->count();
+    const int n = pages_.list()->count();
     if (n == 0) {
-        prompts::information(this, QStringLiteral("Thông báo"),
+        prompts::information(window_, QStringLiteral("Thông báo"),
                              QStringLiteral("Danh sách đang trống, chưa có trang nào để kiểm tra."));
         return;
     }
     auto *progress = new QProgressDialog(QStringLiteral("Đang quét kiểm tra trang trắng..."), QStringLiteral("Hủy"),
-                                         0, n, this);
+                                         0, n, window_);
     progress->setWindowTitle(QStringLiteral("🔍 Đang phát hiện trang trắng"));
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(0);
@@ -73,11 +79,11 @@ void PdfPageManagerDialog::delete_blank_pages()
         guard->setValue(r);
         guard->setLabelText(QStringLiteral("Đang kiểm tra trang %1 / %2...").arg(r + 1).arg(n));
         QCoreApplication::processEvents();
-        QListWidgetItem *item = list_widget->item(r);
+        QListWidgetItem *item = pages_.list()->item(r);
         if (!item)
             continue;
         const std::optional<PageItemData> record = page_record(item);
-        if (record && _judge_blank(finder, *record))
+        if (record && judge_blank(finder, *record))
             found.push_back({item, r, *record, item->text(), item->icon()});
     }
     if (guard)
@@ -85,28 +91,23 @@ void PdfPageManagerDialog::delete_blank_pages()
     dismiss();
 
     if (found.empty()) {
-        show_toast(this, QStringLiteral("🎉 Không tìm thấy trang trắng nào trong tài liệu!"), {}, 2500);
+        show_toast(window_, QStringLiteral("🎉 Không tìm thấy trang trắng nào trong tài liệu!"), {}, 2500);
         return;
     }
-    BlankPagesPreviewDialog review(found, this);
+    BlankPagesPreviewDialog review(found, window_);
     if (review.exec() != QDialog::Accepted || review.confirmed_items.empty())
         return;
 
     std::vector<int> rows;
     for (const BlankPageInfo &info : review.confirmed_items) {
-        const int row = list_widget->row(info.item);
+        const int row = pages_.list()->row(info.item);
         if (row >= 0)
             rows.push_back(row);
     }
-    std::sort(rows.begin(), rows.end(), std::greater<>());
+    std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    UndoGroup group;
-    for (int row : rows)
-        group.push_back(_take_for_undo(row));
-    if (!group.empty())
-        _push_undo(std::move(group));
-    update_item_labels();
-    show_toast(this,
+    pages_.delete_rows(rows);
+    show_toast(window_,
                QStringLiteral("🗑️ Đã xóa %1 trang trắng thành công! (Nhấn Ctrl+Z để hoàn tác nếu cần)").arg(rows.size()),
                {}, 3000);
 }

@@ -1,11 +1,12 @@
 // The page manager's three exports: save all (as a new file or over the first
 // source), save selected, save and delete.
 
-#include "ui/booklet/pdf_page_manager_dialog.h"
+#include "ui/booklet/page_manager_export.h"
 
 #include "mupdf/mupdf_images.h"
 #include "pdf/output_paths.h"
 #include "pdf/pages/page_assembly.h"
+#include "ui/booklet/page_list_editor.h"
 #include "ui/booklet/page_pictures.h"
 #include "ui/booklet/smooth_drag_list_widget.h"
 #include "ui/services/prompts.h"
@@ -61,173 +62,11 @@ pages::AssemblyItem assembly_item(const PageItemData &r, PictureStore &pictures)
     return item;
 }
 
-}  // namespace
-
-QString PdfPageManagerDialog::_default_base_name() const
-{
-    if (initial_pdf_path.isEmpty() || !QFileInfo::exists(initial_pdf_path.first()))
-        return {};
-    return QFileInfo(initial_pdf_path.first()).completeBaseName();
-}
-
-// The first path given at opening, when it is a PDF that is still there.
-QString PdfPageManagerDialog::_first_source_pdf() const
-{
-    if (initial_pdf_path.isEmpty())
-        return {};
-    const QString &first = initial_pdf_path.first();
-    return QFileInfo::exists(first) && first.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? first : QString();
-}
-
-// A file the list no longer takes any page from is never written over: the
-// pages saved would replace pages that are not among them.
-QString PdfPageManagerDialog::_overwrite_target() const
-{
-    const QString first = _first_source_pdf();
-    if (first.isEmpty())
-        return {};
-    QSet<QString> sources;
-    for (int i = 0; i < list_widget->count(); ++i)
-        if (const std::optional<PageItemData> r = page_record(list_widget->item(i)); r && !r->is_image)
-            sources.insert(r->doc_path);
-    for (const QString &source : sources)
-        if (same_file(source, first))
-            return first;
-    return {};
-}
-
-void PdfPageManagerDialog::_update_overwrite_tip()
-{
-    QString tip = QStringLiteral("Khi tick chọn: Nút '🚀 LƯU TOÀN BỘ' sẽ tự động lưu đè trực tiếp lên tệp PDF gốc đang "
-                                 "chọn mà không mở cửa sổ Save As");
-    const QString target = _overwrite_target();
-    const QString first = _first_source_pdf();
-    if (!target.isEmpty())
-        tip += QStringLiteral("\n\n📄 Tệp sẽ bị lưu đè: %1").arg(QDir::toNativeSeparators(target));
-    else if (!first.isEmpty())
-        tip += QStringLiteral("\n\n⚠️ Danh sách không còn trang nào của %1: nút '🚀 LƯU TOÀN BỘ' sẽ mở cửa sổ Save "
-                              "As để lưu thành tệp mới.")
-                   .arg(QFileInfo(first).fileName());
-    else
-        tip += QStringLiteral("\n\n⚠️ Không có tệp PDF gốc để lưu đè: nút '🚀 LƯU TOÀN BỘ' sẽ mở cửa sổ Save As.");
-    chk_overwrite->setToolTip(tip);
-}
-
-QString PdfPageManagerDialog::_ask_save_path(const QString &title, const QString &fallback_name)
-{
-    const QString base = _default_base_name();
-    const QString name = base.isEmpty() ? fallback_name : base + QStringLiteral(".pdf");
-    const QString folder = LAST_SAVE_DIR && !LAST_SAVE_DIR->isEmpty() ? *LAST_SAVE_DIR : QStringLiteral(".");
-    // Every output gets a new numbered name, so there is nothing to confirm.
-    QString chosen = prompts::save_file(this, title, QDir(folder).filePath(name), QStringLiteral("File PDF (*.pdf)"),
-                                        false);
-    if (chosen.isEmpty())
-        return {};
-    if (!chosen.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        chosen += QStringLiteral(".pdf");
-    return ensure_unique_output_path(chosen);
-}
-
-void PdfPageManagerDialog::export_pdf() { _export(ExportKind::All); }
-void PdfPageManagerDialog::export_selected_pages() { _export(ExportKind::Selected); }
-void PdfPageManagerDialog::export_and_delete_selected() { _export(ExportKind::SelectedThenDelete); }
-
-void PdfPageManagerDialog::_export(ExportKind kind)
-{
-    QList<QListWidgetItem *> items;
-    if (kind == ExportKind::All) {
-        for (int i = 0; i < list_widget->count(); ++i)
-            items << list_widget->item(i);
-        if (items.isEmpty()) {
-            prompts::warning(this, QStringLiteral("Thông báo"),
-                             QStringLiteral("Danh sách đang trống, chưa có trang nào để xuất."));
-            return;
-        }
-    } else {
-        items = _selected_in_row_order();
-        if (items.isEmpty()) {
-            prompts::warning(this, QStringLiteral("Thông báo"),
-                             kind == ExportKind::Selected
-                                 ? QStringLiteral("Vui lòng chọn ít nhất 1 trang để lưu.")
-                                 : QStringLiteral("Vui lòng chọn ít nhất 1 trang để xuất và xóa."));
-            return;
-        }
-    }
-    const int n = static_cast<int>(items.size());
-
-    const QString target = kind == ExportKind::All && chk_overwrite->isChecked() ? _overwrite_target() : QString();
-    const bool overwrite = !target.isEmpty();
-    QString out_path = target;
-    if (!overwrite) {
-        out_path = kind == ExportKind::All
-                       ? _ask_save_path(QStringLiteral("Lưu File PDF Thành Phẩm"), QStringLiteral("File_Da_Chinh_Sua.pdf"))
-                       : _ask_save_path(QStringLiteral("Lưu File PDF Trang Đã Chọn"),
-                                        QStringLiteral("File_Trang_Da_Chon.pdf"));
-        if (out_path.isEmpty())
-            return;
-    }
-
-    const QString failure = kind == ExportKind::Selected ? QStringLiteral("❌ Lỗi lưu file PDF: %1")
-                                                         : QStringLiteral("❌ Lỗi xuất file PDF: %1");
-    pages::AssemblyLayout layout;
-    try {
-        PictureStore pictures;
-        std::vector<pages::AssemblyItem> parts;
-        for (QListWidgetItem *item : items) {
-            const std::optional<PageItemData> r = page_record(item);
-            parts.push_back(r ? assembly_item(*r, pictures) : pages::AssemblyItem{});
-            if (!r)
-                parts.back().kind = pages::AssemblyItem::Kind::Picture;   // writes nothing
-        }
-        layout = pages::write_pages_pdf(parts, out_path,
-                                        overwrite ? pages::SaveMode::ReplaceFile : pages::SaveMode::NewFile);
-    } catch (const pages::ReplaceError &e) {
-        show_toast(this, QStringLiteral("❌ Lỗi lưu đè file gốc: %1").arg(e.message()), {}, 3000);
-        return;
-    } catch (const std::exception &e) {
-        show_toast(this, failure.arg(QString::fromUtf8(e.what())), {}, 3000);
-        return;
-    }
-
-    if (overwrite)
-        _after_overwrite(items, target, layout);
-    if (kind != ExportKind::SelectedThenDelete) {
-        for (QListWidgetItem *item : items)
-            if (std::optional<PageItemData> r = page_record(item)) {
-                ++r->export_count;
-                store_page_record(item, *r);
-            }
-        update_item_labels();
-    }
-    remember_save_dir(out_path);
-    if (kind == ExportKind::SelectedThenDelete)
-        delete_selected_pages();
-    else
-        list_widget->clearSelection();
-    if (chk_auto_open->isChecked() && QFileInfo::exists(out_path))
-        prompts::open_path(out_path);
-
-    QString done;
-    switch (kind) {
-    case ExportKind::All:
-        done = overwrite ? QStringLiteral("🎉 Đã lưu đè file gốc với %1 trang thành công!")
-                         : QStringLiteral("🎉 Đã xuất file PDF với %1 trang (toàn bộ) thành công!");
-        break;
-    case ExportKind::Selected:
-        done = QStringLiteral("🎉 Đã lưu %1 trang đã chọn thành công!");
-        break;
-    case ExportKind::SelectedThenDelete:
-        done = QStringLiteral("🎉 Đã xuất %1 trang đã chọn và tự động xóa khỏi danh sách thành công!");
-        break;
-    }
-    show_toast(this, done.arg(n), out_path, 2500);
-}
-
 // The first source now holds the written pages: its items point at their new
 // pages with their edits drawn in, and deleted ones waiting for an undo keep
 // only their picture, since their page is gone from the file.
-void PdfPageManagerDialog::_after_overwrite(const QList<QListWidgetItem *> &written, const QString &target,
-                                            const pages::AssemblyLayout &layout)
+void after_overwrite(PageListEditor &editor, const QList<QListWidgetItem *> &written, const QString &target,
+                     const pages::AssemblyLayout &layout)
 {
     for (int i = 0; i < written.size(); ++i) {
         std::optional<PageItemData> r = page_record(written[i]);
@@ -244,8 +83,171 @@ void PdfPageManagerDialog::_after_overwrite(const QList<QListWidgetItem *> &writ
             r->doc_path.clear();
         store_page_record(written[i], *r);
     }
-    for (UndoGroup &group : undo_stack)
-        for (UndoEntry &entry : group)
-            if (same_file(entry.record.doc_path, target))
-                entry.record.doc_path.clear();
+    editor.forget_undo_paths([&target](const QString &path) { return same_file(path, target); });
 }
+
+}  // namespace
+
+PageExports::PageExports(PageListEditor &pages, QWidget *window, QStringList initial_paths, QCheckBox *auto_open,
+                         QCheckBox *overwrite)
+    : pages_(pages), window_(window), initial_paths_(std::move(initial_paths)), auto_open_(auto_open),
+      overwrite_(overwrite)
+{
+}
+
+QString PageExports::default_base_name() const
+{
+    if (initial_paths_.isEmpty() || !QFileInfo::exists(initial_paths_.first()))
+        return {};
+    return QFileInfo(initial_paths_.first()).completeBaseName();
+}
+
+// The first path given at opening, when it is a PDF that is still there.
+QString PageExports::first_source_pdf() const
+{
+    if (initial_paths_.isEmpty())
+        return {};
+    const QString &first = initial_paths_.first();
+    return QFileInfo::exists(first) && first.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? first : QString();
+}
+
+// A file the list no longer takes any page from is never written over: the
+// pages saved would replace pages that are not among them.
+QString PageExports::overwrite_target() const
+{
+    const QString first = first_source_pdf();
+    if (first.isEmpty())
+        return {};
+    QSet<QString> sources;
+    for (int i = 0; i < pages_.list()->count(); ++i)
+        if (const std::optional<PageItemData> r = page_record(pages_.list()->item(i)); r && !r->is_image)
+            sources.insert(r->doc_path);
+    for (const QString &source : sources)
+        if (same_file(source, first))
+            return first;
+    return {};
+}
+
+void PageExports::update_overwrite_tip()
+{
+    QString tip = QStringLiteral("Khi tick chọn: Nút '🚀 LƯU TOÀN BỘ' sẽ tự động lưu đè trực tiếp lên tệp PDF gốc đang "
+                                 "chọn mà không mở cửa sổ Save As");
+    const QString target = overwrite_target();
+    const QString first = first_source_pdf();
+    if (!target.isEmpty())
+        tip += QStringLiteral("\n\n📄 Tệp sẽ bị lưu đè: %1").arg(QDir::toNativeSeparators(target));
+    else if (!first.isEmpty())
+        tip += QStringLiteral("\n\n⚠️ Danh sách không còn trang nào của %1: nút '🚀 LƯU TOÀN BỘ' sẽ mở cửa sổ Save "
+                              "As để lưu thành tệp mới.")
+                   .arg(QFileInfo(first).fileName());
+    else
+        tip += QStringLiteral("\n\n⚠️ Không có tệp PDF gốc để lưu đè: nút '🚀 LƯU TOÀN BỘ' sẽ mở cửa sổ Save As.");
+    overwrite_->setToolTip(tip);
+}
+
+QString PageExports::ask_save_path(const QString &title, const QString &fallback_name)
+{
+    const QString base = default_base_name();
+    const QString name = base.isEmpty() ? fallback_name : base + QStringLiteral(".pdf");
+    const QString folder = LAST_SAVE_DIR && !LAST_SAVE_DIR->isEmpty() ? *LAST_SAVE_DIR : QStringLiteral(".");
+    // Every output gets a new numbered name, so there is nothing to confirm.
+    QString chosen = prompts::save_file(window_, title, QDir(folder).filePath(name), QStringLiteral("File PDF (*.pdf)"),
+                                        false);
+    if (chosen.isEmpty())
+        return {};
+    if (!chosen.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        chosen += QStringLiteral(".pdf");
+    return ensure_unique_output_path(chosen);
+}
+
+void PageExports::export_pages(Kind kind)
+{
+    QList<QListWidgetItem *> items;
+    if (kind == Kind::All) {
+        for (int i = 0; i < pages_.list()->count(); ++i)
+            items << pages_.list()->item(i);
+        if (items.isEmpty()) {
+            prompts::warning(window_, QStringLiteral("Thông báo"),
+                             QStringLiteral("Danh sách đang trống, chưa có trang nào để xuất."));
+            return;
+        }
+    } else {
+        items = pages_.selected_in_row_order();
+        if (items.isEmpty()) {
+            prompts::warning(window_, QStringLiteral("Thông báo"),
+                             kind == Kind::Selected
+                                 ? QStringLiteral("Vui lòng chọn ít nhất 1 trang để lưu.")
+                                 : QStringLiteral("Vui lòng chọn ít nhất 1 trang để xuất và xóa."));
+            return;
+        }
+    }
+    const int n = static_cast<int>(items.size());
+
+    const QString target = kind == Kind::All && overwrite_->isChecked() ? overwrite_target() : QString();
+    const bool overwrite = !target.isEmpty();
+    QString out_path = target;
+    if (!overwrite) {
+        out_path = kind == Kind::All
+                       ? ask_save_path(QStringLiteral("Lưu File PDF Thành Phẩm"), QStringLiteral("File_Da_Chinh_Sua.pdf"))
+                       : ask_save_path(QStringLiteral("Lưu File PDF Trang Đã Chọn"),
+                                        QStringLiteral("File_Trang_Da_Chon.pdf"));
+        if (out_path.isEmpty())
+            return;
+    }
+
+    const QString failure = kind == Kind::Selected ? QStringLiteral("❌ Lỗi lưu file PDF: %1")
+                                                         : QStringLiteral("❌ Lỗi xuất file PDF: %1");
+    pages::AssemblyLayout layout;
+    try {
+        PictureStore pictures;
+        std::vector<pages::AssemblyItem> parts;
+        for (QListWidgetItem *item : items) {
+            const std::optional<PageItemData> r = page_record(item);
+            parts.push_back(r ? assembly_item(*r, pictures) : pages::AssemblyItem{});
+            if (!r)
+                parts.back().kind = pages::AssemblyItem::Kind::Picture;   // writes nothing
+        }
+        layout = pages::write_pages_pdf(parts, out_path,
+                                        overwrite ? pages::SaveMode::ReplaceFile : pages::SaveMode::NewFile);
+    } catch (const pages::ReplaceError &e) {
+        show_toast(window_, QStringLiteral("❌ Lỗi lưu đè file gốc: %1").arg(e.message()), {}, 3000);
+        return;
+    } catch (const std::exception &e) {
+        show_toast(window_, failure.arg(QString::fromUtf8(e.what())), {}, 3000);
+        return;
+    }
+
+    if (overwrite)
+        after_overwrite(pages_, items, target, layout);
+    if (kind != Kind::SelectedThenDelete) {
+        for (QListWidgetItem *item : items)
+            if (std::optional<PageItemData> r = page_record(item)) {
+                ++r->export_count;
+                store_page_record(item, *r);
+            }
+        pages_.update_item_labels();
+    }
+    remember_save_dir(out_path);
+    if (kind == Kind::SelectedThenDelete)
+        pages_.delete_selected_pages();
+    else
+        pages_.list()->clearSelection();
+    if (auto_open_->isChecked() && QFileInfo::exists(out_path))
+        prompts::open_path(out_path);
+
+    QString done;
+    switch (kind) {
+    case Kind::All:
+        done = overwrite ? QStringLiteral("🎉 Đã lưu đè file gốc với %1 trang thành công!")
+                         : QStringLiteral("🎉 Đã xuất file PDF với %1 trang (toàn bộ) thành công!");
+        break;
+    case Kind::Selected:
+        done = QStringLiteral("🎉 Đã lưu %1 trang đã chọn thành công!");
+        break;
+    case Kind::SelectedThenDelete:
+        done = QStringLiteral("🎉 Đã xuất %1 trang đã chọn và tự động xóa khỏi danh sách thành công!");
+        break;
+    }
+    show_toast(window_, done.arg(n), out_path, 2500);
+}
+

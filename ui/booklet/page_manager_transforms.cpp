@@ -1,6 +1,8 @@
 // The page manager's page transforms: turns, mirrors, crop, spreads and the zoom.
 
-#include "ui/booklet/pdf_page_manager_dialog.h"
+#include "ui/booklet/page_manager_transforms.h"
+
+#include "ui/booklet/page_list_editor.h"
 
 #include "ui/booklet/page_pictures.h"
 #include "ui/booklet/smooth_drag_list_widget.h"
@@ -103,11 +105,11 @@ SizedPicture spread_of(SizedPicture l, SizedPicture r)
 
 // ---- turns and mirrors ----
 
-void PdfPageManagerDialog::rotate_selected_pages(int angle_delta)
+void PageTransforms::rotate_selected_pages(int angle_delta)
 {
-    const QList<QListWidgetItem *> items = list_widget->selectedItems();
+    const QList<QListWidgetItem *> items = pages_.list()->selectedItems();
     if (items.isEmpty()) {
-        prompts::information(this, QStringLiteral("Thông báo"), QStringLiteral("Vui lòng chọn ít nhất 1 trang để xoay."));
+        prompts::information(window_, QStringLiteral("Thông báo"), QStringLiteral("Vui lòng chọn ít nhất 1 trang để xoay."));
         return;
     }
     for (QListWidgetItem *item : items)
@@ -115,14 +117,14 @@ void PdfPageManagerDialog::rotate_selected_pages(int angle_delta)
             r->rotation = (((r->rotation + angle_delta) % 360) + 360) % 360;
             store_page_record(item, *r);
         }
-    update_item_labels();
+    pages_.update_item_labels();
 }
 
-void PdfPageManagerDialog::flip_selected_pages(bool horizontal, bool vertical)
+void PageTransforms::flip_selected_pages(bool horizontal, bool vertical)
 {
-    const QList<QListWidgetItem *> items = list_widget->selectedItems();
+    const QList<QListWidgetItem *> items = pages_.list()->selectedItems();
     if (items.isEmpty()) {
-        prompts::information(this, QStringLiteral("Thông báo"), QStringLiteral("Vui lòng chọn ít nhất 1 trang để lật."));
+        prompts::information(window_, QStringLiteral("Thông báo"), QStringLiteral("Vui lòng chọn ít nhất 1 trang để lật."));
         return;
     }
     for (QListWidgetItem *item : items)
@@ -131,16 +133,16 @@ void PdfPageManagerDialog::flip_selected_pages(bool horizontal, bool vertical)
             r->flip_v = r->flip_v != vertical;
             store_page_record(item, *r);
         }
-    update_item_labels();
+    pages_.update_item_labels();
 }
 
 // ---- crop ----
 
-void PdfPageManagerDialog::crop_selected_page()
+void PageTransforms::crop_selected_page()
 {
-    const QList<QListWidgetItem *> items = list_widget->selectedItems();
+    const QList<QListWidgetItem *> items = pages_.list()->selectedItems();
     if (items.isEmpty()) {
-        show_toast(this, QStringLiteral("⚠️ Vui lòng chọn 1 trang PDF để crop!"), {}, 2500);
+        show_toast(window_, QStringLiteral("⚠️ Vui lòng chọn 1 trang PDF để crop!"), {}, 2500);
         return;
     }
     QListWidgetItem *item = items.first();
@@ -150,47 +152,47 @@ void PdfPageManagerDialog::crop_selected_page()
     const SizedPicture full = full_picture(*r);
     const QPixmap &picture = full.picture;
     if (picture.isNull()) {
-        show_toast(this, QStringLiteral("⚠️ Không thể đọc hình ảnh trang để crop!"), {}, 2500);
+        show_toast(window_, QStringLiteral("⚠️ Không thể đọc hình ảnh trang để crop!"), {}, 2500);
         return;
     }
-    const int n = list_widget->row(item) + 1;
+    const int n = pages_.list()->row(item) + 1;
     try {
-        ImageCropDialog dialog(picture, QStringLiteral("✂️ CẮT CROP TRANG PDF %1").arg(n), this);
+        ImageCropDialog dialog(picture, QStringLiteral("✂️ CẮT CROP TRANG PDF %1").arg(n), window_);
         if (dialog.exec() != QDialog::Accepted || dialog.cropped_pixmap.isNull())
             return;
         r->cropped_pixmap = dialog.cropped_pixmap;
         r->points_per_pixel = full.points_per_pixel;
     } catch (const std::exception &e) {
-        prompts::critical(this, QStringLiteral("Lỗi Crop"),
+        prompts::critical(window_, QStringLiteral("Lỗi Crop"),
                           QStringLiteral("Không thể mở công cụ Crop: %1").arg(QString::fromUtf8(e.what())));
         return;
     }
     store_page_record(item, *r);
-    update_item_labels();
-    show_toast(this, QStringLiteral("✂️ Đã crop vùng chọn cho Trang %1!").arg(n), {}, 2200);
+    pages_.update_item_labels();
+    show_toast(window_, QStringLiteral("✂️ Đã crop vùng chọn cho Trang %1!").arg(n), {}, 2200);
 }
 
 // ---- rendered picture ----
 
-QPixmap PdfPageManagerDialog::_get_page_rendered_pixmap(const PageItemData &record)
+QPixmap PageTransforms::rendered_pixmap(const PageItemData &record)
 {
     return rendered_picture(record).picture;
 }
 
 // ---- spreads ----
 
-void PdfPageManagerDialog::merge_selected_pages()
+void PageTransforms::merge_selected_pages()
 {
-    QList<QListWidgetItem *> items = _selected_in_row_order();
+    QList<QListWidgetItem *> items = pages_.selected_in_row_order();
     const int n = static_cast<int>(items.size());
     if (n < 2) {
-        prompts::information(this, QStringLiteral("Thông báo"),
+        prompts::information(window_, QStringLiteral("Thông báo"),
                              QStringLiteral("Vui lòng chọn ít nhất 2 trang để gộp thành trang đôi.\n(Trang xếp trước "
                                             "làm trang trái, trang xếp sau làm trang phải)."));
         return;
     }
     if (n % 2 == 1 &&
-        prompts::question(this, QStringLiteral("Số lượng trang lẻ"),
+        prompts::question(window_, QStringLiteral("Số lượng trang lẻ"),
                           QStringLiteral("Bạn đang chọn %1 trang (số lẻ).\nHệ thống sẽ gộp %2 trang đầu thành %3 trang "
                                          "đôi, trang cuối cùng sẽ giữ nguyên.\n\nBạn có muốn tiếp tục gộp không?")
                               .arg(n)
@@ -200,7 +202,7 @@ void PdfPageManagerDialog::merge_selected_pages()
 
     const int pairs = n / 2;
     {
-        const PaintPause pause(list_widget);
+        const PaintPause pause(pages_.list());
         for (int k = 0; k < pairs; ++k) {
             QListWidgetItem *left = items[2 * k];
             QListWidgetItem *right = items[2 * k + 1];
@@ -216,26 +218,26 @@ void PdfPageManagerDialog::merge_selected_pages()
             spread.is_image = true;
             spread.is_merged_pixmap = true;
 
-            const int lrow = list_widget->row(left), rrow = list_widget->row(right);
-            delete list_widget->takeItem(std::max(lrow, rrow));
-            delete list_widget->takeItem(std::min(lrow, rrow));
+            const int lrow = pages_.list()->row(left), rrow = pages_.list()->row(right);
+            delete pages_.list()->takeItem(std::max(lrow, rrow));
+            delete pages_.list()->takeItem(std::min(lrow, rrow));
             QListWidgetItem *item = new_page_item(spread);
-            list_widget->insertItem(std::min(lrow, rrow), item);
+            pages_.list()->insertItem(std::min(lrow, rrow), item);
             item->setSelected(true);
         }
     }
-    update_item_labels();
-    show_toast(this, QStringLiteral("📖 Đã gộp thành công %1 trang đôi!").arg(pairs), {}, 2800);
+    pages_.update_item_labels();
+    show_toast(window_, QStringLiteral("📖 Đã gộp thành công %1 trang đôi!").arg(pairs), {}, 2800);
 }
 
 // ---- zoom ----
 
-void PdfPageManagerDialog::_zoom_selected_item(QListWidgetItem *item)
+void PageTransforms::zoom_item(QListWidgetItem *item)
 {
     if (!item) {
-        const QList<QListWidgetItem *> selected = list_widget->selectedItems();
+        const QList<QListWidgetItem *> selected = pages_.list()->selectedItems();
         if (selected.isEmpty()) {
-            prompts::information(this, QStringLiteral("Thông báo"),
+            prompts::information(window_, QStringLiteral("Thông báo"),
                                  QStringLiteral("Vui lòng chọn 1 trang để xem phóng to."));
             return;
         }
@@ -246,17 +248,17 @@ void PdfPageManagerDialog::_zoom_selected_item(QListWidgetItem *item)
         return;
     try {
         const QString name = r->source_name.isEmpty() ? QStringLiteral("PDF") : r->source_name;
-        ImageZoomDialog dialog(_get_page_rendered_pixmap(*r),
-                               QStringLiteral("Xem Phóng To — %1 (p.%2)").arg(name).arg(r->page_index + 1), this);
+        ImageZoomDialog dialog(rendered_pixmap(*r),
+                               QStringLiteral("Xem Phóng To — %1 (p.%2)").arg(name).arg(r->page_index + 1), window_);
         dialog.exec();
     } catch (const std::exception &e) {
-        prompts::warning(this, QStringLiteral("Lỗi phóng to"),
+        prompts::warning(window_, QStringLiteral("Lỗi phóng to"),
                          QStringLiteral("Không thể hiển thị bản to:\n%1").arg(QString::fromUtf8(e.what())));
     }
 }
 
-void PdfPageManagerDialog::_zoom_page(int row)
+void PageTransforms::zoom_row(int row)
 {
-    if (QListWidgetItem *item = list_widget->item(row))
-        _zoom_selected_item(item);
+    if (QListWidgetItem *item = pages_.list()->item(row))
+        zoom_item(item);
 }

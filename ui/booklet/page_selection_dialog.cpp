@@ -4,53 +4,34 @@
 #include "pdf/booklet/booklet_selection.h"
 #include "pdf/output_paths.h"
 #include "ui/booklet/booklet_choices.h"
-#include "ui/booklet/booklet_preview_dialog.h"
 #include "ui/booklet/dialog_parts.h"
 #include "ui/booklet/guarded_slot.h"
+#include "ui/booklet/page_card_grid.h"
 #include "ui/services/prompts.h"
 #include "widgets/flow_layout.h"
 #include "widgets/image_zoom_dialog.h"
 #include "widgets/page_picture.h"
 #include "widgets/screen_sizing.h"
-#include "widgets/smooth_scroll_area.h"
 #include "widgets/toast_notification.h"
 #include "widgets/widget_style.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
-#include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <stdexcept>
 
-namespace {
-
-bool is_text_field(const QWidget *w)
-{
-    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QTextEdit *>(w) ||
-           qobject_cast<const QPlainTextEdit *>(w);
-}
-
-}  // namespace
-
 PageSelectionDialog::PageSelectionDialog(const QString &processed_pdf_path, const QString &default_output_path,
-                                         BookletPreviewDialog *preview_dialog, QWidget *parent)
-    : QDialog(parent ? parent : preview_dialog),
+                                         PickerInput input, QWidget *parent)
+    : QDialog(parent),
       processed_pdf_path(processed_pdf_path),
       default_output_path(default_output_path),
-      preview_dialog(preview_dialog)
+      input_(std::move(input))
 {
     setWindowTitle(QStringLiteral("📋 Chọn Trang Chỉ Định để Xuất"));
     setFont(ui_font());
@@ -59,11 +40,10 @@ PageSelectionDialog::PageSelectionDialog(const QString &processed_pdf_path, cons
     setStyleSheet(QStringLiteral("PageSelectionDialog { background-color: #F1F5F9; }"));
     _build_ui();
     _reload_pages();
-    qApp->installEventFilter(this);
-    keys_taken_ = true;
+    cards_->take_keys();
 }
 
-PageSelectionDialog::~PageSelectionDialog() { _end_key_handling(); }
+PageSelectionDialog::~PageSelectionDialog() = default;
 
 void PageSelectionDialog::_build_ui()
 {
@@ -77,19 +57,13 @@ void PageSelectionDialog::_build_ui()
     layout->addWidget(lbl_header);
     layout->addWidget(_build_toolbar());
 
-    grid_host_ = new QWidget;
-    grid_host_->setStyleSheet(QStringLiteral("background-color: #F8FAFC;"));
-    grid_ = new QGridLayout(grid_host_);
-    grid_->setSpacing(10);
-    grid_->setContentsMargins(10, 10, 10, 10);
-    grid_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    scroll_area = new SmoothScrollArea;
-    name_widget(scroll_area, QStringLiteral("scroll_area"));
-    scroll_area->setWidgetResizable(true);
-    scroll_area->setWidget(grid_host_);
-    scroll_area->setStyleSheet(QStringLiteral("QScrollArea { border: 1px solid #CBD5E1; background-color: #F8FAFC; }"));
-    scroll_area->verticalScrollBar()->setSingleStep(35);
-    layout->addWidget(scroll_area, 1);
+    cards_ = new PageCardGrid;
+    connect(cards_, &PageCardGrid::selection_changed, this,
+            [this](int selected, int total) { lbl_count->setText(selection_count_text(selected, total)); });
+    connect(cards_, &PageCardGrid::export_asked, this, [this] { _export_selected(); });
+    connect_guarded(cards_, &PageCardGrid::zoom_asked, this, "PageSelectionDialog::_zoom_page",
+                    [this](int i) { _zoom_page(i); });
+    layout->addWidget(cards_, 1);
     layout->addWidget(_build_bottom_bar());
     point_at_buttons(this);
 }
@@ -128,11 +102,11 @@ QWidget *PageSelectionDialog::_build_toolbar()
     connect_guarded(cmb_view, &QComboBox::currentIndexChanged, this, "PageSelectionDialog::_reload_pages",
                     [this] { _reload_pages(); });
     connect_guarded(btn_select_all, &QPushButton::clicked, this, "PageSelectionDialog::_select_all",
-                    [this] { _select_all(); });
+                    [this] { cards_->select_all(); });
     connect_guarded(btn_select_none, &QPushButton::clicked, this, "PageSelectionDialog::_select_none",
-                    [this] { _select_none(); });
+                    [this] { cards_->select_none(); });
     connect_guarded(btn_reset_numbering, &QPushButton::clicked, this, "PageSelectionDialog::_reset_numbering",
-                    [this] { _reset_numbering(); });
+                    [this] { cards_->reset_numbering(); });
     return bar;
 }
 
@@ -172,21 +146,16 @@ void PageSelectionDialog::_reload_pages()
 {
     document_ = mu::Document();
     total_pages = 0;
-    if (preview_dialog) {
-        booklet::ProcessingOptions options = preview_dialog->build_processing_options();
+    cards_->forget_pages();
+    if (!input_.input_path.isEmpty()) {
+        booklet::ProcessingOptions options = input_.options;
         options.output_mode = view();
-        booklet::process_pdf(preview_dialog->input_pdf_path, processed_pdf_path, options, true);
+        booklet::process_pdf(input_.input_path, processed_pdf_path, options, true);
     }
     document_ = mu::Document::open(QFile::encodeName(processed_pdf_path).toStdString());
     total_pages = document_.page_count();
-    selection.reset(total_pages);
     lbl_header->setText(picker_header_text(total_pages, view()));
-    _clear_cards();
-    for (int i = 0; i < total_pages; ++i) {
-        page_widgets.push_back(_build_card(i));
-        grid_->addWidget(page_widgets.back().frame, i / 5, i % 5);
-    }
-    _update_visuals();
+    cards_->load(document_, view());
 }
 
 void PageSelectionDialog::_choose_output_place()
@@ -196,7 +165,7 @@ void PageSelectionDialog::_choose_output_place()
 
 void PageSelectionDialog::_export_selected()
 {
-    if (selection.selected_pages.empty()) {
+    if (cards_->selected().empty()) {
         prompts::warning(this, QStringLiteral("Thông báo"), QStringLiteral("Vui lòng chọn ít nhất 1 trang để xuất."));
         return;
     }
@@ -205,22 +174,18 @@ void PageSelectionDialog::_export_selected()
     if (path.isEmpty())
         return;
 
-    const bool cover_first = preview_dialog ? preview_dialog->keep_first_intact : true;
     try {
         if (!document_.is_open())
             throw std::runtime_error("no processed booklet is open");
         booklet::write_page_selection(document_,
-                                      export_plan(selection.selected_pages, total_pages, view(), cover_first), path);
+                                      export_plan(cards_->selected(), total_pages, view(), input_.cover_first), path);
     } catch (const std::exception &e) {
         prompts::critical(this, QStringLiteral("Lỗi xuất file"),
                           QStringLiteral("Không thể xuất file PDF:\n%1").arg(QString::fromUtf8(e.what())));
         return;
     }
-    const int saved = static_cast<int>(selection.selected_pages.size());
-    for (const int i : selection.selected_pages)
-        ++exported_counts[i];
-    selection.select_none();
-    _update_visuals();
+    const int saved = static_cast<int>(cards_->selected().size());
+    cards_->mark_saved();
     show_toast(this, QStringLiteral("🎉 Đã xuất %1 trang chỉ định thành công!").arg(saved), path);
 }
 
@@ -233,96 +198,20 @@ void PageSelectionDialog::_zoom_page(int i)
     zoom.exec();
 }
 
-void PageSelectionDialog::_zoom_current()
+void PageSelectionDialog::_release()
 {
-    if (total_pages <= 0)
-        return;
-    int target = 0;
-    if (selection.last_clicked_idx && *selection.last_clicked_idx < total_pages)
-        target = *selection.last_clicked_idx;
-    else if (!selection.selected_pages.empty())
-        target = *selection.selected_pages.begin();
-    _zoom_page(target);
-}
-
-void PageSelectionDialog::_move_current(int step, Qt::KeyboardModifiers modifiers)
-{
-    const std::optional<int> target = arrow_target(selection.last_clicked_idx, step, total_pages);
-    if (!target)
-        return;
-    _handle_card_click(*target, modifiers);
-    scroll_area->ensureWidgetVisible(page_widgets[static_cast<size_t>(*target)].frame, 20, 20);
-}
-
-bool PageSelectionDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        // Only keys aimed at this window, not at a box or dialog it opened.
-        if (widget && widget->window() == this) {
-            bool handled = false;
-            const bool typing = is_text_field(widget) || is_text_field(QApplication::focusWidget());
-            run_guarded([&] { handled = _handle_key(static_cast<QKeyEvent *>(event), typing); });
-            return handled;
-        }
-        return false;
-    }
-    if (event->type() == QEvent::MouseButtonPress) {
-        const QVariant index = watched->property("card_index");
-        if (index.isValid()) {
-            // Any button selects; the right one then opens the numbering menu.
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            const int i = index.toInt();
-            run_guarded([&] {
-                _handle_card_click(i, mouse->modifiers());
-                if (mouse->button() == Qt::RightButton)
-                    _show_numbering_menu(i, mouse->globalPosition().toPoint());
-            });
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-bool PageSelectionDialog::_handle_key(QKeyEvent *event, bool typing)
-{
-    const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        _export_selected();
-        return true;
-    }
-    if (typing)
-        return false;
-    switch (key) {
-    case Qt::Key_Right: _move_current(1, event->modifiers()); return true;
-    case Qt::Key_Left: _move_current(-1, event->modifiers()); return true;
-    case Qt::Key_Down: _move_current(5, event->modifiers()); return true;
-    case Qt::Key_Up: _move_current(-5, event->modifiers()); return true;
-    case Qt::Key_Space:
-    case Qt::Key_Plus:
-    case Qt::Key_Equal: _zoom_current(); return true;
-    default: return false;
-    }
-}
-
-void PageSelectionDialog::_end_key_handling()
-{
-    if (keys_taken_) {
-        qApp->removeEventFilter(this);
-        keys_taken_ = false;
-    }
+    cards_->end_key_handling();
+    document_ = mu::Document();
 }
 
 void PageSelectionDialog::done(int result)
 {
-    _end_key_handling();
-    document_ = mu::Document();
+    _release();
     QDialog::done(result);
 }
 
 void PageSelectionDialog::closeEvent(QCloseEvent *event)
 {
-    _end_key_handling();
-    document_ = mu::Document();
+    _release();
     QDialog::closeEvent(event);
 }

@@ -5,70 +5,50 @@
 // joined again into spreads.
 
 #include "mupdf/mupdf_core.h"
-#include "ui/booklet/page_pick_rules.h"
+#include "pdf/booklet/booklet_pdf_engine.h"
 
 #include <QDialog>
-#include <QPixmap>
-#include <QPointer>
 #include <QString>
 
-#include <map>
-#include <vector>
-
-class BookletPreviewDialog;
+class PageCardGrid;
 class QComboBox;
-class QFrame;
-class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class SmoothScrollArea;
+
+// What the picker processes: the booklet's input with the booklet dialog's
+// options, and whether its first scan is the cover. No input: the processed
+// file is shown as it is.
+struct PickerInput {
+    QString input_path;
+    booklet::ProcessingOptions options;
+    bool cover_first = true;
+};
 
 class PageSelectionDialog : public QDialog {
     Q_OBJECT
 public:
-    // Runs the engine into processed_pdf_path with the booklet dialog's options
-    // (throws booklet::PdfEngineError when it refuses); the parent defaults to
-    // the booklet dialog.
-    PageSelectionDialog(const QString &processed_pdf_path, const QString &default_output_path,
-                        BookletPreviewDialog *preview_dialog, QWidget *parent = nullptr);
+    // Runs the engine into processed_pdf_path (throws booklet::PdfEngineError when it refuses).
+    PageSelectionDialog(const QString &processed_pdf_path, const QString &default_output_path, PickerInput input,
+                        QWidget *parent = nullptr);
     ~PageSelectionDialog() override;
 
     void done(int result) override;
 
-    // One card's widgets.
-    struct PageCard {
-        QFrame *frame = nullptr;
-        QLabel *thumbnail = nullptr;
-        QLabel *number = nullptr;
-        QPushButton *top_bar = nullptr;
-        QPushButton *zoom = nullptr;
-        int index = 0;
-        QPixmap plain_thumbnail;
-    };
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    friend class PageSelectionProbe;   // tests
 
     booklet::OutputMode view() const;
     void _reload_pages();
-    void _handle_card_click(int i, Qt::KeyboardModifiers modifiers);
-    void _select_all();
-    void _select_none();
-    void _on_top_bar_clicked(int i);
-    void _reset_numbering();
-    void _update_visuals();
     void _export_selected();
     void _zoom_page(int i);
-    void _zoom_current();
-    // An arrow key's move by step with the modifiers held.
-    void _move_current(int step, Qt::KeyboardModifiers modifiers);
 
     const QString processed_pdf_path;
     const QString default_output_path;
-    QPointer<BookletPreviewDialog> preview_dialog;
-
-    CardSelection selection;
-    CardNumbering numbering;
-    std::map<int, int> exported_counts;
-    std::vector<PageCard> page_widgets;
+    const PickerInput input_;
     int total_pages = 0;
 
     QLabel *lbl_header;
@@ -77,30 +57,18 @@ public:
     QPushButton *btn_select_none;
     QPushButton *btn_reset_numbering;
     QLabel *lbl_count;
-    SmoothScrollArea *scroll_area;
+    PageCardGrid *cards_;
     QLineEdit *txt_output;
     QPushButton *btn_browse_output;
     QPushButton *btn_export;
     QPushButton *btn_close;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void _build_ui();
     QWidget *_build_toolbar();
     QWidget *_build_bottom_bar();
-    PageCard _build_card(int i);
-    void _clear_cards();
-    void _show_numbering_menu(int i, const QPoint &global_pos);
     void _choose_output_place();
-    // typing: the key goes to a text field, which keeps arrows and Space.
-    bool _handle_key(QKeyEvent *event, bool typing);
-    void _end_key_handling();
+    // The document closed and the keys given back.
+    void _release();
 
     mu::Document document_;
-    QWidget *grid_host_ = nullptr;
-    QGridLayout *grid_ = nullptr;
-    bool keys_taken_ = false;
 };

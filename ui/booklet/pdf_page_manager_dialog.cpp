@@ -2,6 +2,10 @@
 
 #include "ui/booklet/pdf_page_manager_dialog.h"
 
+#include "ui/booklet/page_list_editor.h"
+#include "ui/booklet/page_manager_blank.h"
+#include "ui/booklet/page_manager_export.h"
+#include "ui/booklet/page_manager_transforms.h"
 #include "ui/booklet/smooth_drag_list_widget.h"
 #include "widgets/flow_layout.h"
 #include "widgets/screen_sizing.h"
@@ -9,6 +13,7 @@
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -72,7 +77,9 @@ PdfPageManagerDialog::PdfPageManagerDialog(const QString &initial_pdf_path, QWid
 }
 
 PdfPageManagerDialog::PdfPageManagerDialog(const QStringList &initial_pdf_path, QWidget *parent)
-    : QDialog(parent), initial_pdf_path(initial_pdf_path)
+    : QDialog(parent), initial_pdf_path_(initial_pdf_path), pages_(new PageListEditor(this)),
+      transforms_(std::make_unique<PageTransforms>(*pages_, this)),
+      blank_(std::make_unique<BlankPageSweep>(*pages_, this))
 {
     qRegisterMetaType<PageItemData>();
     setWindowTitle(QStringLiteral("📄 QUẢN LÝ & CHỈNH SỬA TRANG PDF — Thêm, Xóa, Sắp Xếp & Xoay Trang"));
@@ -84,52 +91,92 @@ PdfPageManagerDialog::PdfPageManagerDialog(const QStringList &initial_pdf_path, 
     } else {
         setMinimumSize(1080, 560);
     }
-    _build_ui();
-    _build_shortcuts();
-    update_item_labels();
+    build_ui();
+    build_shortcuts();
+    connect(pages_, &PageListEditor::labels_updated, this, [this](int count) {
+        lbl_page_count_->setText(QStringLiteral("Tổng cộng: %1 trang").arg(count));
+        exports_->update_overwrite_tip();
+    });
+    pages_->update_item_labels();
 }
+
+PdfPageManagerDialog::~PdfPageManagerDialog() = default;
+
+void PdfPageManagerDialog::load_initial_files()
+{
+    if (initial_loaded_)
+        return;
+    initial_loaded_ = true;
+    QStringList existing;
+    for (const QString &path : initial_pdf_path_)
+        if (QFileInfo::exists(path))
+            existing << path;
+    pages_->load_paths(existing, true);
+}
+
+void PdfPageManagerDialog::load_image_file(const QString &path, bool append) { pages_->load_image_file(path, append); }
+void PdfPageManagerDialog::load_pdf_file(const QString &path, bool append) { pages_->load_pdf_file(path, append); }
+void PdfPageManagerDialog::move_selected_left() { pages_->move_selected_left(); }
+void PdfPageManagerDialog::move_selected_right() { pages_->move_selected_right(); }
+void PdfPageManagerDialog::move_selected_to_first() { pages_->move_selected_to_first(); }
+void PdfPageManagerDialog::move_selected_to_last() { pages_->move_selected_to_last(); }
+void PdfPageManagerDialog::delete_selected_pages() { pages_->delete_selected_pages(); }
+void PdfPageManagerDialog::clear_all_pages() { pages_->clear_all_pages(); }
+void PdfPageManagerDialog::undo_delete() { pages_->undo_delete(); }
+void PdfPageManagerDialog::rotate_selected_pages(int angle_delta) { transforms_->rotate_selected_pages(angle_delta); }
+void PdfPageManagerDialog::flip_selected_pages(bool horizontal, bool vertical)
+{
+    transforms_->flip_selected_pages(horizontal, vertical);
+}
+void PdfPageManagerDialog::crop_selected_page() { transforms_->crop_selected_page(); }
+void PdfPageManagerDialog::merge_selected_pages() { transforms_->merge_selected_pages(); }
+void PdfPageManagerDialog::zoom_selected() { transforms_->zoom_item(); }
+void PdfPageManagerDialog::export_pdf() { exports_->export_pages(PageExports::Kind::All); }
+void PdfPageManagerDialog::export_selected_pages() { exports_->export_pages(PageExports::Kind::Selected); }
+void PdfPageManagerDialog::export_and_delete_selected() { exports_->export_pages(PageExports::Kind::SelectedThenDelete); }
+void PdfPageManagerDialog::delete_blank_pages() { blank_->delete_blank_pages(); }
 
 void PdfPageManagerDialog::done(int result)
 {
-    closed_ = true;
+    pages_->set_closed(true);
     QDialog::done(result);
 }
 
 void PdfPageManagerDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    closed_ = false;
+    pages_->set_closed(false);
     // The window draws first; the pages then come in while it stays drawn.
     if (!initial_loaded_)
         QTimer::singleShot(0, this, &PdfPageManagerDialog::load_initial_files);
 }
 
-void PdfPageManagerDialog::_build_ui()
+void PdfPageManagerDialog::build_ui()
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(10);
-    layout->addWidget(_build_header());
-    layout->addLayout(_build_toolbar_1());
-    layout->addLayout(_build_toolbar_2());
+    layout->addWidget(build_header());
+    layout->addLayout(build_toolbar_1());
+    layout->addLayout(build_toolbar_2());
 
-    list_widget = new SmoothDragListWidget;
+    SmoothDragListWidget *list_widget = pages_->list();
     name_widget(list_widget, QStringLiteral("list_widget"));
     list_widget->setStyleSheet(QLatin1String(LIST_QSS));
     // Long file names wrap instead of hiding the turn, crop and mirror marks.
     list_widget->setWordWrap(true);
     layout->addWidget(list_widget, 1);
-    layout->addLayout(_build_bottom_row());
+    layout->addLayout(build_bottom_row());
 
     connect(list_widget->model(), &QAbstractItemModel::rowsMoved, this,
-            [this] { QTimer::singleShot(50, this, &PdfPageManagerDialog::update_item_labels); });
-    connect(list_widget, &SmoothDragListWidget::itemsReordered, this, &PdfPageManagerDialog::update_item_labels);
+            [this] { QTimer::singleShot(50, pages_, &PageListEditor::update_item_labels); });
+    connect(list_widget, &SmoothDragListWidget::itemsReordered, pages_, &PageListEditor::update_item_labels);
     connect(list_widget, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem *item) { _zoom_selected_item(item); });
-    connect(list_widget, &SmoothDragListWidget::zoomRequested, this, &PdfPageManagerDialog::_zoom_page);
+            [this](QListWidgetItem *item) { transforms_->zoom_item(item); });
+    connect(list_widget, &SmoothDragListWidget::zoomRequested, this, [this](int row) { transforms_->zoom_row(row); });
 }
 
-QWidget *PdfPageManagerDialog::_build_header()
+QWidget *PdfPageManagerDialog::build_header()
 {
     auto *header = new QWidget;
     auto *box = new QVBoxLayout(header);
@@ -144,7 +191,7 @@ QWidget *PdfPageManagerDialog::_build_header()
     return header;
 }
 
-QLayout *PdfPageManagerDialog::_build_toolbar_1()
+QLayout *PdfPageManagerDialog::build_toolbar_1()
 {
     // Both tool rows wrap where the window is too narrow for their buttons.
     auto *row = new FlowLayout(nullptr, 6);
@@ -156,13 +203,13 @@ QLayout *PdfPageManagerDialog::_build_toolbar_1()
     };
     add({"📂 Nạp File PDF", "Chọn một hoặc nhiều file PDF / tệp ảnh cùng lúc để quản lý",
          {"#2563EB", "#1D4ED8", "#1D4ED8"}},
-        &PdfPageManagerDialog::_browse_and_load);
+        [this] { pages_->browse_and_load(); });
     add({"➕ Chèn PDF", "Chèn thêm một hoặc nhiều file PDF mới vào danh sách hiện tại", {"#059669", "#047857", "#047857"}},
-        &PdfPageManagerDialog::_browse_and_insert_pdfs);
+        [this] { pages_->browse_and_insert_pdfs(); });
     add({"🖼️ Chèn Ảnh",
          "Chèn thêm một hoặc nhiều file hình ảnh (PNG, JPG, BMP, WEBP...) vào vị trí đang chọn",
          {"#7C3AED", "#6D28D9", "#5B21B6"}},
-        &PdfPageManagerDialog::_browse_and_insert_images);
+        [this] { pages_->browse_and_insert_images(); });
     add({"❌ Xóa Trang Chọn", "Xóa (các) trang đang chọn khỏi tài liệu PDF thành phẩm (Phím tắt: Delete)",
          {"#DC2626", "#B91C1C", "#B91C1C"}},
         &PdfPageManagerDialog::delete_selected_pages);
@@ -178,13 +225,13 @@ QLayout *PdfPageManagerDialog::_build_toolbar_1()
     clear->setStyleSheet(clear->styleSheet().replace(QStringLiteral("font-weight: bold"),
                                                      QStringLiteral("font-weight: 600")));
     row->add_stretch();
-    lbl_page_count = styled_label(QString(), font_css(10, true) + QStringLiteral(" color: #1E3A8A;"));
-    name_widget(lbl_page_count, QStringLiteral("lbl_page_count"), false);
-    row->addWidget(lbl_page_count);
+    lbl_page_count_ = styled_label(QString(), font_css(10, true) + QStringLiteral(" color: #1E3A8A;"));
+    name_widget(lbl_page_count_, QStringLiteral("lbl_page_count"), false);
+    row->addWidget(lbl_page_count_);
     return row;
 }
 
-QLayout *PdfPageManagerDialog::_build_toolbar_2()
+QLayout *PdfPageManagerDialog::build_toolbar_2()
 {
     auto *row = new FlowLayout(nullptr, 5);
     const auto add = [&](const ButtonSpec &spec, const ButtonShape &shape, auto slot, bool auto_default) {
@@ -197,7 +244,7 @@ QLayout *PdfPageManagerDialog::_build_toolbar_2()
     add({"🔍 Phóng To",
          "Xem trước hình ảnh trang PDF bản đẹp kích thước lớn (Hoặc nhấp đúp chuột vào bất kỳ trang nào)",
          {"#0284C7", "#0369A1", "#0369A1"}},
-        EDIT_SHAPE, [this] { _zoom_selected_item(); }, false);
+        EDIT_SHAPE, &PdfPageManagerDialog::zoom_selected, false);
     add({"✂️ Crop Trang", "Cắt / Crop vùng chọn trực quan cho trang PDF đang chọn", {"#10B981", "#059669", "#059669"}},
         EDIT_SHAPE, &PdfPageManagerDialog::crop_selected_page, false);
     add({"📖 Gộp Trang Đôi",
@@ -232,7 +279,7 @@ QLayout *PdfPageManagerDialog::_build_toolbar_2()
     return row;
 }
 
-QLayout *PdfPageManagerDialog::_build_bottom_row()
+QLayout *PdfPageManagerDialog::build_bottom_row()
 {
     // The options and the export buttons go onto a second line, at its right end,
     // where the window is too narrow.
@@ -240,18 +287,18 @@ QLayout *PdfPageManagerDialog::_build_bottom_row()
     constexpr ButtonColours SLATE_BUTTON{"#475569", "#334155", "#1E293B"};
     QPushButton *select_all = tool_button({"✅ Chọn tất cả", nullptr, SLATE_BUTTON}, 9, TOOLBAR_1_SHAPE);
     QPushButton *select_none = tool_button({"❌ Bỏ chọn", nullptr, SLATE_BUTTON}, 9, TOOLBAR_1_SHAPE);
-    connect(select_all, &QPushButton::clicked, this, [this] { list_widget->selectAll(); });
-    connect(select_none, &QPushButton::clicked, this, [this] { list_widget->clearSelection(); });
+    connect(select_all, &QPushButton::clicked, this, [this] { pages_->list()->selectAll(); });
+    connect(select_none, &QPushButton::clicked, this, [this] { pages_->list()->clearSelection(); });
     row->addWidget(select_all);
     row->addWidget(select_none);
     row->add_stretch();
 
-    chk_auto_open = new QCheckBox(QStringLiteral("📂 Tự động mở file khi xuất"));
+    auto *chk_auto_open = new QCheckBox(QStringLiteral("📂 Tự động mở file khi xuất"));
     chk_auto_open->setStyleSheet(QStringLiteral("font-weight: bold; color: #1E293B;"));
     name_widget(chk_auto_open, QStringLiteral("chk_auto_open"));
-    chk_overwrite = new QCheckBox(QStringLiteral("💾 Lưu đè file gốc"));
+    auto *chk_overwrite = new QCheckBox(QStringLiteral("💾 Lưu đè file gốc"));
     chk_overwrite->setStyleSheet(QStringLiteral("font-weight: bold; color: #DC2626;"));
-    // Its tool tip follows the list (_update_overwrite_tip).
+    // Its tool tip follows the list (PageExports::update_overwrite_tip).
     name_widget(chk_overwrite, QStringLiteral("chk_overwrite"));
     // One above the other, so the export buttons keep their whole texts on a 1366 px screen.
     auto *boxes_host = new QWidget;
@@ -261,6 +308,7 @@ QLayout *PdfPageManagerDialog::_build_bottom_row()
     boxes->addWidget(chk_auto_open);
     boxes->addWidget(chk_overwrite);
     row->addWidget(boxes_host);
+    exports_ = std::make_unique<PageExports>(*pages_, this, initial_pdf_path_, chk_auto_open, chk_overwrite);
 
     const auto export_button = [&](const ButtonSpec &spec) {
         QPushButton *button = tool_button(spec, 10.5, EXPORT_SHAPE);
@@ -268,14 +316,14 @@ QLayout *PdfPageManagerDialog::_build_bottom_row()
         row->addWidget(button);
         return button;
     };
-    btn_export_all = plain(export_button({"🚀 LƯU TOÀN BỘ", "Xuất toàn bộ các trang đang quản lý thành 1 file PDF hoàn chỉnh",
+    QPushButton *btn_export_all = plain(export_button({"🚀 LƯU TOÀN BỘ", "Xuất toàn bộ các trang đang quản lý thành 1 file PDF hoàn chỉnh",
                                           {"#059669", "#047857", "#047857"}}));
-    btn_export_selected = export_button(
+    QPushButton *btn_export_selected = export_button(
         {"📋 LƯU TRANG ĐÃ CHỌN",
          "Lưu các trang đang chọn thành file PDF mới và đánh dấu đã xuất mà không xóa khỏi danh sách",
          {"#2563EB", "#1D4ED8", "#1D4ED8"}});
     btn_export_selected->setDefault(true);
-    btn_export_delete = plain(export_button(
+    QPushButton *btn_export_delete = plain(export_button(
         {"🗑️ LƯU && XÓA TRANG ĐÃ CHỌN",
          "Lưu các trang đang chọn thành file PDF mới và tự động xóa các trang đó khỏi danh sách",
          {"#D97706", "#B45309", "#B45309"}}));
@@ -292,7 +340,7 @@ QLayout *PdfPageManagerDialog::_build_bottom_row()
     return row;
 }
 
-void PdfPageManagerDialog::_build_shortcuts()
+void PdfPageManagerDialog::build_shortcuts()
 {
     const auto shortcut = [this](const QKeySequence &keys, Qt::ShortcutContext context, auto slot) {
         auto *s = new QShortcut(keys, this);
@@ -312,12 +360,12 @@ void PdfPageManagerDialog::_build_shortcuts()
             ->setAutoRepeat(false);
     for (int key : {Qt::Key_Space, Qt::Key_Plus, Qt::Key_Equal})
         shortcut(QKeySequence(key), Qt::WindowShortcut, [this] {
-            if (_zoom_key_allowed())
-                _zoom_selected_item();
+            if (zoom_key_allowed())
+                zoom_selected();
         });
 }
 
-bool PdfPageManagerDialog::_zoom_key_allowed() const
+bool PdfPageManagerDialog::zoom_key_allowed() const
 {
     const QWidget *focus = focusWidget();
     return !qobject_cast<const QLineEdit *>(focus) && !qobject_cast<const QTextEdit *>(focus) &&
@@ -326,7 +374,7 @@ bool PdfPageManagerDialog::_zoom_key_allowed() const
 
 void PdfPageManagerDialog::keyPressEvent(QKeyEvent *event)
 {
-    if (!_zoom_key_allowed()) {
+    if (!zoom_key_allowed()) {
         QDialog::keyPressEvent(event);
         return;
     }
@@ -337,7 +385,7 @@ void PdfPageManagerDialog::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (is_zoom_key(event->key())) {
-        _zoom_selected_item();
+        zoom_selected();
         event->accept();
         return;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// A private working file: created exclusively under a unique name (owner-only
-// access) and removed when the object goes.
+// A private working file (owner-only access), created exclusively through
+// fsafe::TempFile and removed when the object goes.
 
 #include "base/file_safety.h"
 
@@ -8,30 +8,35 @@
 
 #include <memory>
 
-class QTemporaryFile;
+class WorkingFile;
+
+// A working file made, or why not.
+struct [[nodiscard]] WorkingFileMade {
+    std::unique_ptr<WorkingFile> file;
+    QString error;   // what failed, when no file was made
+    explicit operator bool() const { return file != nullptr; }
+};
 
 class WorkingFile {
 public:
-    // In folder, named prefix + a unique part + ".pdf". Throws std::runtime_error.
-    WorkingFile(const QString &folder, const QString &prefix);
-    // A temporary beside target (base/temp_names.h). Throws EngineError.
-    explicit WorkingFile(const QString &target);
-    ~WorkingFile();
+    // In folder, named prefix + 32 hexadecimal digits + ".pdf".
+    static WorkingFileMade in_folder(const QString &folder, const QString &prefix);
+    // The build file of a save over target: a temporary in target's own folder
+    // (base/temp_names.h).
+    static WorkingFileMade beside(const QString &target);
+
     WorkingFile(const WorkingFile &) = delete;
     WorkingFile &operator=(const WorkingFile &) = delete;
 
-    QString path() const { return path_; }
+    const QString &path() const { return temp_.path(); }
 
 private:
-    std::unique_ptr<QTemporaryFile> file_;
-    fsafe::TempFile temp_;
-    QString path_;
-};
+    explicit WorkingFile(fsafe::TempFile temp) : temp_(std::move(temp)) {}
+    static WorkingFileMade made(fsafe::TempFile temp);
 
-// The build file of a save over source: a private temporary in the source's own folder.
-std::unique_ptr<WorkingFile> make_overwrite_build(const QString &source);
+    fsafe::TempFile temp_;
+};
 
 // Puts the finished build file in place of source by an atomic rename, keeping
 // the source's permissions. A source that is a link is refused and left as it is.
-// Returns "" on success, else what failed.
-QString replace_source(const QString &build, const QString &source);
+fsafe::Result replace_source(const QString &build, const QString &source);

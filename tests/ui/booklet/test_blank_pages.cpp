@@ -1,6 +1,7 @@
 #include "support/pdf_builder.h"
 #include "support_gui/page_manager_fixture.h"
 #include "ui/booklet/blank_pages_preview_dialog.h"
+#include "ui/booklet/page_manager_blank.h"
 #include "ui/booklet/smooth_drag_list_widget.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ TEST_F(BlankPages, ConfirmedPagesGoInOneUndoableStep)
     EXPECT_EQ(header, "🔍 PHÁT HIỆN 5 TRANG TRẮNG TRONG TÀI LIỆU");
     EXPECT_EQ(items(*d), QStringList({"scan.pdf:2", "scan.pdf:3", "scan.pdf:4", "scan.pdf:6"}));
     EXPECT_EQ(toasts(*d).last(), "🗑️ Đã xóa 3 trang trắng thành công! (Nhấn Ctrl+Z để hoàn tác nếu cần)");
-    ASSERT_EQ(d->undo_stack.size(), 1u);
+    ASSERT_EQ(PageManagerProbe::undo_steps(*d), 1u);
     d->undo_delete();
     EXPECT_EQ(items(*d).size(), 7);
     EXPECT_EQ(items(*d)[0], "scan.pdf:1");
@@ -99,7 +100,7 @@ TEST_F(BlankPages, CancelDeletesNothing)
     when_modal<BlankPagesPreviewDialog>([](BlankPagesPreviewDialog *review) { review->reject(); });
     again->delete_blank_pages();
     EXPECT_EQ(items(*again).size(), 7);
-    EXPECT_TRUE(again->undo_stack.empty());
+    EXPECT_TRUE(PageManagerProbe::undo_steps(*again) == 0);
 }
 
 TEST_F(BlankPages, NothingFoundOrNothingThere)
@@ -114,9 +115,9 @@ TEST_F(BlankPages, NothingFoundOrNothingThere)
     // A white image item is judged by its picture; a turn plays no part.
     auto image = open({make_image("white.png", 60, 80, Qt::white)});
     PageItemData r = record(*image, 0);
-    EXPECT_TRUE(image->_is_page_blank(r));
+    EXPECT_TRUE(BlankPageSweep::is_page_blank(r));
     r.rotation = 90;
-    EXPECT_TRUE(image->_is_page_blank(r));
+    EXPECT_TRUE(BlankPageSweep::is_page_blank(r));
 }
 
 TEST_F(BlankPages, ReviewCardsToggleOnceAClick)

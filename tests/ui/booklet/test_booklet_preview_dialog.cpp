@@ -51,33 +51,33 @@ TEST_F(BookletDialog, PresetsAndTheirDefaults)
 {
     BookletPreviewDialog booklet(input);
     EXPECT_EQ(booklet.windowTitle(), "📖 Cắt & Ghép Chỉ Định");
-    EXPECT_EQ(booklet.lbl_title->text(), "📖 CẮT & GHÉP CHỈ ĐỊNH");
-    EXPECT_EQ(booklet.lbl_file_info->full_text(),
+    EXPECT_EQ(child<QLabel>(booklet, "lbl_title")->text(), "📖 CẮT & GHÉP CHỈ ĐỊNH");
+    EXPECT_EQ(child<ElidedLabel>(booklet, "lbl_file_info")->full_text(),
               "File scan gốc: scan.pdf (4 trang scan 2 mặt - Nhận diện: Dạng Dọc (Top/Bottom))");
-    EXPECT_TRUE(booklet.chk_keep_first->isChecked());
-    EXPECT_EQ(booklet.cmb_split_mode->currentData().toString(), "auto");
-    EXPECT_EQ(booklet.cmb_half_order->currentData().toString(), "left_first");
-    EXPECT_EQ(booklet.cmb_output_mode->currentData().toString(), "paired_spreads");
-    EXPECT_TRUE(booklet.chk_auto_rotate->isChecked());
-    EXPECT_FALSE(booklet.chk_auto_open->isChecked());
-    EXPECT_FALSE(booklet.chk_overwrite->isChecked());
-    EXPECT_EQ(booklet.txt_output->text(), input);   // a PDF's default output is its own path
-    EXPECT_EQ(booklet.lbl_rotation->text(), "Xoay: 0°");
-    EXPECT_EQ(booklet.lbl_scan_info->text(), "Trang scan 1 / 4 (TỜ BÌA ĐẦU TIÊN - GIỮ NGUYÊN)");
-    EXPECT_EQ(booklet.lbl_result_info->text(), "Trang kết quả 1 / 4");
-    EXPECT_EQ(booklet.lbl_result_detail->text(), "✅ Trang kết quả 1: Giống 100% với File PDF xuất ra");
-    EXPECT_FALSE(booklet.btn_prev_scan->isEnabled());
-    EXPECT_TRUE(booklet.btn_next_scan->isEnabled());
+    EXPECT_TRUE(child<QCheckBox>(booklet, "chk_keep_first")->isChecked());
+    EXPECT_EQ(child<QComboBox>(booklet, "cmb_split_mode")->currentData().toString(), "auto");
+    EXPECT_EQ(child<QComboBox>(booklet, "cmb_half_order")->currentData().toString(), "left_first");
+    EXPECT_EQ(child<QComboBox>(booklet, "cmb_output_mode")->currentData().toString(), "paired_spreads");
+    EXPECT_TRUE(child<QCheckBox>(booklet, "chk_auto_rotate")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(booklet, "chk_auto_open")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(booklet, "chk_overwrite")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(booklet, "txt_output")->text(), input);   // a PDF's default output is its own path
+    EXPECT_EQ(child<QLabel>(booklet, "lbl_rotation")->text(), "Xoay: 0°");
+    EXPECT_EQ(child<QLabel>(booklet, "lbl_scan_info")->text(), "Trang scan 1 / 4 (TỜ BÌA ĐẦU TIÊN - GIỮ NGUYÊN)");
+    EXPECT_EQ(child<QLabel>(booklet, "lbl_result_info")->text(), "Trang kết quả 1 / 4");
+    EXPECT_EQ(child<QLabel>(booklet, "lbl_result_detail")->text(), "✅ Trang kết quả 1: Giống 100% với File PDF xuất ra");
+    EXPECT_FALSE(child<QPushButton>(booklet, "btn_prev_scan")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(booklet, "btn_next_scan")->isEnabled());
     EXPECT_EQ(booklet.build_processing_options().cover_rotation_mode,
               booklet::CoverRotationMode::Rotate90Counterclockwise);
     EXPECT_EQ(expected_labels(booklet), (Labels{{1, 8}, {2, 3}, {4, 5}, {6, 7}}));
 
     BookletPreviewDialog a3(input, nullptr, false, QStringLiteral("📰 Ghép Hồ Sơ A3"));
     EXPECT_EQ(a3.windowTitle(), "📰 Ghép Hồ Sơ A3");
-    EXPECT_EQ(a3.lbl_title->text(), "📰 GHÉP HỒ SƠ A3");
-    EXPECT_FALSE(a3.chk_keep_first->isChecked());
-    EXPECT_EQ(a3.lbl_scan_info->text(), "Trang scan 1 / 4");
-    EXPECT_EQ(a3.lbl_result_info->text(), "Trang kết quả 1 / 4");
+    EXPECT_EQ(child<QLabel>(a3, "lbl_title")->text(), "📰 GHÉP HỒ SƠ A3");
+    EXPECT_FALSE(child<QCheckBox>(a3, "chk_keep_first")->isChecked());
+    EXPECT_EQ(child<QLabel>(a3, "lbl_scan_info")->text(), "Trang scan 1 / 4");
+    EXPECT_EQ(child<QLabel>(a3, "lbl_result_info")->text(), "Trang kết quả 1 / 4");
     EXPECT_EQ(expected_labels(a3), (Labels{{1, 2}, {3, 4}, {5, 6}, {7, 8}}));
 }
 
@@ -91,29 +91,29 @@ TEST_F(BookletDialog, ResultPreviewShowsTheEnginesPage)
         int pages;
     };
     const std::vector<Step> steps = {
-        {"next", [&] { dlg.btn_next_result->click(); }, 1, 4},
-        {"next again", [&] { dlg.btn_next_result->click(); }, 2, 4},
-        {"single pages start again at 1", [&] { choose(dlg.cmb_output_mode, "single_pages"); }, 0, 7},
-        {"forward three", [&] { for (int i = 0; i < 3; ++i) dlg.btn_next_result->click(); }, 3, 7},
-        {"a turn keeps the page", [&] { dlg.btn_rotate_right->click(); }, 3, 7},
-        {"a scan move keeps it too", [&] { dlg.btn_next_scan->click(); }, 3, 7},
-        {"cover off starts again", [&] { dlg.chk_keep_first->setChecked(false); }, 0, 8},
-        {"last page", [&] { for (int i = 0; i < 9; ++i) dlg.btn_next_result->click(); }, 7, 8},
+        {"next", [&] { child<QPushButton>(dlg, "btn_next_result")->click(); }, 1, 4},
+        {"next again", [&] { child<QPushButton>(dlg, "btn_next_result")->click(); }, 2, 4},
+        {"single pages start again at 1", [&] { choose(child<QComboBox>(dlg, "cmb_output_mode"), "single_pages"); }, 0, 7},
+        {"forward three", [&] { for (int i = 0; i < 3; ++i) child<QPushButton>(dlg, "btn_next_result")->click(); }, 3, 7},
+        {"a turn keeps the page", [&] { child<QPushButton>(dlg, "btn_rotate_right")->click(); }, 3, 7},
+        {"a scan move keeps it too", [&] { child<QPushButton>(dlg, "btn_next_scan")->click(); }, 3, 7},
+        {"cover off starts again", [&] { child<QCheckBox>(dlg, "chk_keep_first")->setChecked(false); }, 0, 8},
+        {"last page", [&] { for (int i = 0; i < 9; ++i) child<QPushButton>(dlg, "btn_next_result")->click(); }, 7, 8},
         {"paired output limits the page", [&] {
-             choose(dlg.cmb_output_mode, "paired_spreads");
-             dlg.curr_preview_page = 9;
+             choose(child<QComboBox>(dlg, "cmb_output_mode"), "paired_spreads");
+             BookletDialogProbe::set_result_page(dlg, 9);
              dlg.update_previews();
          }, 3, 4},
-        {"back", [&] { dlg.btn_prev_result->click(); }, 2, 4},
+        {"back", [&] { child<QPushButton>(dlg, "btn_prev_result")->click(); }, 2, 4},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.name);
         s.act();
-        EXPECT_EQ(dlg.curr_preview_page, s.page);
-        EXPECT_EQ(dlg.lbl_result_info->text(), QStringLiteral("Trang kết quả %1 / %2").arg(s.page + 1).arg(s.pages));
-        EXPECT_EQ(dlg.btn_prev_result->isEnabled(), s.page > 0);
-        EXPECT_EQ(dlg.btn_next_result->isEnabled(), s.page < s.pages - 1);
-        EXPECT_TRUE(shown(dlg.lbl_result_preview) == expected_result_picture(dlg, s.page));
+        EXPECT_EQ(BookletDialogProbe::result_page(dlg), s.page);
+        EXPECT_EQ(child<QLabel>(dlg, "lbl_result_info")->text(), QStringLiteral("Trang kết quả %1 / %2").arg(s.page + 1).arg(s.pages));
+        EXPECT_EQ(child<QPushButton>(dlg, "btn_prev_result")->isEnabled(), s.page > 0);
+        EXPECT_EQ(child<QPushButton>(dlg, "btn_next_result")->isEnabled(), s.page < s.pages - 1);
+        EXPECT_TRUE(shown(child<ScaledPreviewLabel>(dlg, "lbl_result_preview")) == expected_result_picture(dlg, s.page));
     }
     EXPECT_EQ(dlg.build_processing_options().post_rotation_mode, booklet::PostRotationMode::Counterclockwise);
 }
@@ -122,40 +122,40 @@ TEST_F(BookletDialog, ScanPreviewDrawsTheCutOnTheTurnedScan)
 {
     BookletPreviewDialog dlg(input);
     const QColor green(34, 197, 94), red(239, 68, 68);
-    QImage scan = shown(dlg.lbl_scan_preview);
+    QImage scan = shown(child<ScaledPreviewLabel>(dlg, "lbl_scan_preview"));
     ASSERT_GT(scan.height(), scan.width());
     EXPECT_EQ(scan.pixelColor(2, scan.height() / 3), green);   // the cover's frame, no cut
     EXPECT_NE(scan.pixelColor(scan.width() / 3, scan.height() / 2), red);
 
-    dlg.chk_keep_first->setChecked(false);
-    scan = shown(dlg.lbl_scan_preview);
+    child<QCheckBox>(dlg, "chk_keep_first")->setChecked(false);
+    scan = shown(child<ScaledPreviewLabel>(dlg, "lbl_scan_preview"));
     EXPECT_EQ(scan.pixelColor(scan.width() / 3, scan.height() / 2), red);
-    EXPECT_EQ(dlg.lbl_scan_detail->text(), "📍 Đường cắt màu đỏ ngang ở giữa (Top/Bottom) chia đôi tờ scan 1");
+    EXPECT_EQ(child<QLabel>(dlg, "lbl_scan_detail")->text(), "📍 Đường cắt màu đỏ ngang ở giữa (Top/Bottom) chia đôi tờ scan 1");
 
     // A quarter turn: the picture turns, and the same cut now runs down the middle.
-    dlg.btn_rotate_right->click();
-    scan = shown(dlg.lbl_scan_preview);
+    child<QPushButton>(dlg, "btn_rotate_right")->click();
+    scan = shown(child<ScaledPreviewLabel>(dlg, "lbl_scan_preview"));
     ASSERT_GT(scan.width(), scan.height());
     EXPECT_EQ(scan.pixelColor(scan.width() / 2, scan.height() / 3), red);
-    EXPECT_EQ(dlg.lbl_scan_detail->text(), "📍 Đường cắt màu đỏ dọc ở giữa (Left/Right) chia đôi tờ scan 1");
-    EXPECT_EQ(dlg.lbl_rotation->text(), "Xoay: 90°");
+    EXPECT_EQ(child<QLabel>(dlg, "lbl_scan_detail")->text(), "📍 Đường cắt màu đỏ dọc ở giữa (Left/Right) chia đôi tờ scan 1");
+    EXPECT_EQ(child<QLabel>(dlg, "lbl_rotation")->text(), "Xoay: 90°");
 
-    dlg.btn_rotate_left->click();
-    dlg.btn_rotate_left->click();
-    EXPECT_EQ(dlg.lbl_rotation->text(), "Xoay: 270°");
+    child<QPushButton>(dlg, "btn_rotate_left")->click();
+    child<QPushButton>(dlg, "btn_rotate_left")->click();
+    EXPECT_EQ(child<QLabel>(dlg, "lbl_rotation")->text(), "Xoay: 270°");
     EXPECT_EQ(dlg.build_processing_options().post_rotation_mode, booklet::PostRotationMode::Clockwise);
-    dlg.btn_rotate_reset->click();
-    EXPECT_EQ(dlg.lbl_rotation->text(), "Xoay: 0°");
+    child<QPushButton>(dlg, "btn_rotate_reset")->click();
+    EXPECT_EQ(child<QLabel>(dlg, "lbl_rotation")->text(), "Xoay: 0°");
     EXPECT_EQ(dlg.build_processing_options().post_rotation_mode, booklet::PostRotationMode::Auto);
 
-    dlg.btn_next_scan->click();
-    EXPECT_EQ(dlg.lbl_scan_info->text(), "Trang scan 2 / 4 (Tự xoay 180° mặt sau ADF)");
-    dlg.chk_auto_rotate->setChecked(false);
-    EXPECT_EQ(dlg.lbl_scan_info->text(), "Trang scan 2 / 4");
+    child<QPushButton>(dlg, "btn_next_scan")->click();
+    EXPECT_EQ(child<QLabel>(dlg, "lbl_scan_info")->text(), "Trang scan 2 / 4 (Tự xoay 180° mặt sau ADF)");
+    child<QCheckBox>(dlg, "chk_auto_rotate")->setChecked(false);
+    EXPECT_EQ(child<QLabel>(dlg, "lbl_scan_info")->text(), "Trang scan 2 / 4");
     for (int i = 0; i < 5; ++i)
-        dlg.btn_next_scan->click();
-    EXPECT_EQ(dlg.curr_scanned_idx, 3);
-    EXPECT_FALSE(dlg.btn_next_scan->isEnabled());
+        child<QPushButton>(dlg, "btn_next_scan")->click();
+    EXPECT_EQ(BookletDialogProbe::scan_index(dlg), 3);
+    EXPECT_FALSE(child<QPushButton>(dlg, "btn_next_scan")->isEnabled());
 }
 
 namespace {
@@ -201,17 +201,16 @@ TEST_F(BookletDialog, ATurnTurnsTheScanTheResultAndTheSavedPageAlike)
     struct Case {
         const char *name;
         bool top_bottom;
-        std::vector<QPushButton *BookletPreviewDialog::*> presses;
+        std::vector<const char *> presses;
         QString corner;
     };
-    using D = BookletPreviewDialog;
     const std::vector<Case> cases = {
         {"left/right, no turn", false, {}, "top-left"},
-        {"left/right, right", false, {&D::btn_rotate_right}, "top-right"},
-        {"left/right, left", false, {&D::btn_rotate_left}, "bottom-left"},
-        {"left/right, half", false, {&D::btn_rotate_180}, "bottom-right"},
-        {"top/bottom, right", true, {&D::btn_rotate_right}, "top-right"},
-        {"top/bottom, left", true, {&D::btn_rotate_left}, "bottom-left"},
+        {"left/right, right", false, {"btn_rotate_right"}, "top-right"},
+        {"left/right, left", false, {"btn_rotate_left"}, "bottom-left"},
+        {"left/right, half", false, {"btn_rotate_180"}, "bottom-right"},
+        {"top/bottom, right", true, {"btn_rotate_right"}, "top-right"},
+        {"top/bottom, left", true, {"btn_rotate_left"}, "bottom-left"},
     };
     int saves = 0;
     for (const Case &c : cases) {
@@ -225,21 +224,21 @@ TEST_F(BookletDialog, ATurnTurnsTheScanTheResultAndTheSavedPageAlike)
         testutil::write_file(input, testutil::make_scans_pdf({scan}));
 
         BookletPreviewDialog dlg(input);
-        dlg.chk_keep_first->setChecked(false);
-        dlg.chk_auto_rotate->setChecked(false);
-        choose(dlg.cmb_output_mode, "single_pages");
-        for (QPushButton *D::*button : c.presses)
-            (dlg.*button)->click();
-        dlg.btn_next_result->click();
-        ASSERT_EQ(dlg.lbl_result_info->text(), "Trang kết quả 2 / 2");
+        child<QCheckBox>(dlg, "chk_keep_first")->setChecked(false);
+        child<QCheckBox>(dlg, "chk_auto_rotate")->setChecked(false);
+        choose(child<QComboBox>(dlg, "cmb_output_mode"), "single_pages");
+        for (const char *button : c.presses)
+            child<QPushButton>(dlg, button)->click();
+        child<QPushButton>(dlg, "btn_next_result")->click();
+        ASSERT_EQ(child<QLabel>(dlg, "lbl_result_info")->text(), "Trang kết quả 2 / 2");
 
-        EXPECT_EQ(marked_corner(shown(dlg.lbl_scan_preview)), c.corner) << "scan preview";
-        EXPECT_EQ(marked_corner(shown(dlg.lbl_result_preview)), c.corner) << "result preview";
+        EXPECT_EQ(marked_corner(shown(child<ScaledPreviewLabel>(dlg, "lbl_scan_preview"))), c.corner) << "scan preview";
+        EXPECT_EQ(marked_corner(shown(child<ScaledPreviewLabel>(dlg, "lbl_result_preview"))), c.corner) << "result preview";
 
         prompts.files.push_back({dir.filePath(QStringLiteral("saved_%1.pdf").arg(++saves))});
-        dlg.btn_execute->click();
-        ASSERT_TRUE(wait_until([&] { return !dlg.worker && dlg.result() == QDialog::Accepted; }));
-        const mu::Document doc = mu::Document::open(dlg.txt_output->text().toStdString());
+        child<QPushButton>(dlg, "btn_execute")->click();
+        ASSERT_TRUE(wait_until([&] { return !BookletDialogProbe::running(dlg) && dlg.result() == QDialog::Accepted; }));
+        const mu::Document doc = mu::Document::open(child<QLineEdit>(dlg, "txt_output")->text().toStdString());
         ASSERT_EQ(doc.page_count(), 2);
         EXPECT_EQ(marked_corner(render_page_image(doc, 1, 72)), c.corner) << "saved page";
     }
@@ -250,20 +249,20 @@ TEST_F(BookletDialog, OutputPlaceAndOverwrite)
     LAST_SAVE_DIR.reset();
     BookletPreviewDialog dlg(input);
     prompts.files.push_back({dir.filePath("ketqua")});
-    dlg.btn_browse_output->click();
+    child<QPushButton>(dlg, "btn_browse_output")->click();
     ASSERT_EQ(prompts.file_requests.size(), 1);
     EXPECT_EQ(prompts.file_requests[0].caption, "Chọn vị trí lưu file PDF kết quả");
     EXPECT_EQ(prompts.file_requests[0].directory, input);
-    EXPECT_EQ(dlg.txt_output->text(), dir.filePath("ketqua_001.pdf"));
+    EXPECT_EQ(child<QLineEdit>(dlg, "txt_output")->text(), dir.filePath("ketqua_001.pdf"));
     EXPECT_EQ(LAST_SAVE_DIR, dir.path());
 
-    dlg.chk_overwrite->setChecked(true);
-    EXPECT_EQ(dlg.txt_output->text(), input);
-    EXPECT_FALSE(dlg.txt_output->isEnabled());
-    EXPECT_FALSE(dlg.btn_browse_output->isEnabled());
-    dlg.chk_overwrite->setChecked(false);
-    EXPECT_EQ(dlg.txt_output->text(), dlg.default_output_path);
-    EXPECT_TRUE(dlg.btn_browse_output->isEnabled());
+    child<QCheckBox>(dlg, "chk_overwrite")->setChecked(true);
+    EXPECT_EQ(child<QLineEdit>(dlg, "txt_output")->text(), input);
+    EXPECT_FALSE(child<QLineEdit>(dlg, "txt_output")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(dlg, "btn_browse_output")->isEnabled());
+    child<QCheckBox>(dlg, "chk_overwrite")->setChecked(false);
+    EXPECT_EQ(child<QLineEdit>(dlg, "txt_output")->text(), BookletDialogProbe::default_output(dlg));
+    EXPECT_TRUE(child<QPushButton>(dlg, "btn_browse_output")->isEnabled());
     LAST_SAVE_DIR.reset();
 }
 
@@ -274,7 +273,7 @@ TEST_F(BookletDialog, BadInputsAndAnotherFile)
         ASSERT_EQ(prompts.messages.size(), 1);
         EXPECT_EQ(prompts.messages[0].title, "Lỗi đọc PDF");
         EXPECT_EQ(prompts.messages[0].text, "Vui lòng chọn 1 file PDF hợp lệ để thao tác:\n'" + dir.filePath("none.pdf") + "'");
-        EXPECT_TRUE(missing.lbl_result_preview->orig_pixmap.isNull());
+        EXPECT_TRUE(child<ScaledPreviewLabel>(missing, "lbl_result_preview")->orig_pixmap.isNull());
     }
     const QString broken = dir.filePath("broken.pdf");
     testutil::write_file(broken, std::string("not a pdf"));
@@ -282,29 +281,29 @@ TEST_F(BookletDialog, BadInputsAndAnotherFile)
     ASSERT_EQ(prompts.messages.size(), 2);
     EXPECT_EQ(prompts.messages[1].icon, QMessageBox::Critical);
     EXPECT_TRUE(prompts.messages[1].text.startsWith("Không thể đọc file PDF:\n")) << prompts.messages[1].text.toStdString();
-    EXPECT_TRUE(dlg.lbl_scan_preview->orig_pixmap.isNull());
+    EXPECT_TRUE(child<ScaledPreviewLabel>(dlg, "lbl_scan_preview")->orig_pixmap.isNull());
 
     // Another file: loaded, named in the header, previews from its first page.
     make_input(2, false);
     prompts.files.push_back({input});
-    dlg.btn_choose_file->click();
+    child<QPushButton>(dlg, "btn_choose_file")->click();
     EXPECT_EQ(prompts.file_requests.back().caption, "Chọn file PDF scan (gỡ ghim)");
     EXPECT_EQ(prompts.file_requests.back().directory, dir.path());
-    EXPECT_EQ(dlg.input_pdf_path, input);
-    EXPECT_EQ(dlg.txt_output->text(), input);
-    EXPECT_EQ(dlg.lbl_file_info->full_text(),
+    EXPECT_EQ(dlg.input_path(), input);
+    EXPECT_EQ(child<QLineEdit>(dlg, "txt_output")->text(), input);
+    EXPECT_EQ(child<ElidedLabel>(dlg, "lbl_file_info")->full_text(),
               "File scan gốc: scan.pdf (2 trang scan 2 mặt - Nhận diện: Dạng Ngang (Left/Right))");
-    EXPECT_EQ(dlg.lbl_result_info->text(), "Trang kết quả 1 / 2");
+    EXPECT_EQ(child<QLabel>(dlg, "lbl_result_info")->text(), "Trang kết quả 1 / 2");
     EXPECT_EQ(expected_labels(dlg), (Labels{{4, 1}, {2, 3}}));
 
     // An input that breaks between refreshes: the result side says so, the controls stay live.
     testutil::write_file(input, std::string("gone"));
-    dlg.chk_auto_rotate->setChecked(false);
-    EXPECT_EQ(dlg.lbl_result_info->text(), "Lỗi xem trước");
-    EXPECT_EQ(dlg.lbl_result_detail->text(), "Lỗi engine: Cannot open the input PDF; it may be corrupt.");
+    child<QCheckBox>(dlg, "chk_auto_rotate")->setChecked(false);
+    EXPECT_EQ(child<QLabel>(dlg, "lbl_result_info")->text(), "Lỗi xem trước");
+    EXPECT_EQ(child<QLabel>(dlg, "lbl_result_detail")->text(), "Lỗi engine: Cannot open the input PDF; it may be corrupt.");
     make_input(2, false);
-    dlg.chk_auto_rotate->setChecked(true);
-    EXPECT_EQ(dlg.lbl_result_info->text(), "Trang kết quả 1 / 2");
+    child<QCheckBox>(dlg, "chk_auto_rotate")->setChecked(true);
+    EXPECT_EQ(child<QLabel>(dlg, "lbl_result_info")->text(), "Trang kết quả 1 / 2");
 }
 
 // An input that cannot be read: both previews and the header say so, nothing
@@ -332,39 +331,39 @@ TEST_F(BookletDialog, AnUnreadableInputIsToldAndCannotBeSaved)
         SCOPED_TRACE(c.name);
         BookletPreviewDialog dlg(c.opened);
         if (!c.chosen.isEmpty()) {
-            ASSERT_FALSE(dlg.lbl_scan_preview->orig_pixmap.isNull());
+            ASSERT_FALSE(child<ScaledPreviewLabel>(dlg, "lbl_scan_preview")->orig_pixmap.isNull());
             prompts.files.push_back({c.chosen});
-            dlg.btn_choose_file->click();
+            child<QPushButton>(dlg, "btn_choose_file")->click();
         }
         ASSERT_FALSE(prompts.messages.isEmpty());
         EXPECT_EQ(prompts.messages.back().text, c.message);
         const auto expect_told = [&] {
-            EXPECT_EQ(dlg.lbl_file_info->full_text(),
-                      QStringLiteral("File scan gốc: %1 (❌ Lỗi đọc PDF)").arg(QFileInfo(dlg.input_pdf_path).fileName()));
-            for (ScaledPreviewLabel *picture : {dlg.lbl_scan_preview, dlg.lbl_result_preview}) {
+            EXPECT_EQ(child<ElidedLabel>(dlg, "lbl_file_info")->full_text(),
+                      QStringLiteral("File scan gốc: %1 (❌ Lỗi đọc PDF)").arg(QFileInfo(dlg.input_path()).fileName()));
+            for (ScaledPreviewLabel *picture : {child<ScaledPreviewLabel>(dlg, "lbl_scan_preview"), child<ScaledPreviewLabel>(dlg, "lbl_result_preview")}) {
                 EXPECT_TRUE(picture->orig_pixmap.isNull()) << picture->objectName().toStdString();
                 EXPECT_EQ(picture->text(), c.message) << picture->objectName().toStdString();
             }
-            EXPECT_EQ(dlg.lbl_scan_info->text(), "Lỗi đọc PDF");
-            EXPECT_EQ(dlg.lbl_result_info->text(), "Lỗi đọc PDF");
-            for (QPushButton *button : {dlg.btn_prev_scan, dlg.btn_next_scan, dlg.btn_prev_result, dlg.btn_next_result,
-                                        dlg.btn_execute, dlg.btn_execute_selected})
+            EXPECT_EQ(child<QLabel>(dlg, "lbl_scan_info")->text(), "Lỗi đọc PDF");
+            EXPECT_EQ(child<QLabel>(dlg, "lbl_result_info")->text(), "Lỗi đọc PDF");
+            for (QPushButton *button : {child<QPushButton>(dlg, "btn_prev_scan"), child<QPushButton>(dlg, "btn_next_scan"), child<QPushButton>(dlg, "btn_prev_result"), child<QPushButton>(dlg, "btn_next_result"),
+                                        child<QPushButton>(dlg, "btn_execute"), child<QPushButton>(dlg, "btn_execute_selected")})
                 EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
-            EXPECT_TRUE(dlg.btn_choose_file->isEnabled());
-            EXPECT_TRUE(dlg.btn_close->isEnabled());
+            EXPECT_TRUE(child<QPushButton>(dlg, "btn_choose_file")->isEnabled());
+            EXPECT_TRUE(child<QPushButton>(dlg, "btn_close")->isEnabled());
         };
         expect_told();
-        dlg.chk_keep_first->setChecked(false);   // an option change brings nothing back
+        child<QCheckBox>(dlg, "chk_keep_first")->setChecked(false);   // an option change brings nothing back
         expect_told();
 
         // A readable file gives everything back.
         prompts.files.push_back({good});
-        dlg.btn_choose_file->click();
-        EXPECT_EQ(dlg.lbl_file_info->full_text(),
+        child<QPushButton>(dlg, "btn_choose_file")->click();
+        EXPECT_EQ(child<ElidedLabel>(dlg, "lbl_file_info")->full_text(),
                   "File scan gốc: scan.pdf (4 trang scan 2 mặt - Nhận diện: Dạng Dọc (Top/Bottom))");
-        EXPECT_EQ(dlg.lbl_result_info->text(), "Trang kết quả 1 / 4");
-        EXPECT_FALSE(dlg.lbl_scan_preview->orig_pixmap.isNull());
-        for (QPushButton *button : {dlg.btn_next_scan, dlg.btn_next_result, dlg.btn_execute, dlg.btn_execute_selected})
+        EXPECT_EQ(child<QLabel>(dlg, "lbl_result_info")->text(), "Trang kết quả 1 / 4");
+        EXPECT_FALSE(child<ScaledPreviewLabel>(dlg, "lbl_scan_preview")->orig_pixmap.isNull());
+        for (QPushButton *button : {child<QPushButton>(dlg, "btn_next_scan"), child<QPushButton>(dlg, "btn_next_result"), child<QPushButton>(dlg, "btn_execute"), child<QPushButton>(dlg, "btn_execute_selected")})
             EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     }
 }
@@ -375,15 +374,15 @@ TEST_F(BookletDialog, ADamagedScanIsNamedNotShownWhite)
 {
     testutil::write_file(input, damaged::deep_page_pdf(2, 2));
     BookletPreviewDialog dlg(input);
-    EXPECT_FALSE(dlg.lbl_scan_preview->orig_pixmap.isNull());
-    EXPECT_EQ(dlg.lbl_result_info->text(), "Lỗi xem trước");
-    EXPECT_EQ(dlg.lbl_result_detail->text(), "Lỗi engine: Source page 2 is damaged: exception stack overflow!");
+    EXPECT_FALSE(child<ScaledPreviewLabel>(dlg, "lbl_scan_preview")->orig_pixmap.isNull());
+    EXPECT_EQ(child<QLabel>(dlg, "lbl_result_info")->text(), "Lỗi xem trước");
+    EXPECT_EQ(child<QLabel>(dlg, "lbl_result_detail")->text(), "Lỗi engine: Source page 2 is damaged: exception stack overflow!");
 
-    dlg.btn_next_scan->click();
-    EXPECT_EQ(dlg.curr_scanned_idx, 1);
-    EXPECT_TRUE(dlg.lbl_scan_preview->orig_pixmap.isNull());
-    EXPECT_EQ(dlg.lbl_scan_info->text(), "Lỗi xem trước");
-    EXPECT_EQ(dlg.lbl_scan_detail->text(), "trang bị hỏng: exception stack overflow!");
+    child<QPushButton>(dlg, "btn_next_scan")->click();
+    EXPECT_EQ(BookletDialogProbe::scan_index(dlg), 1);
+    EXPECT_TRUE(child<ScaledPreviewLabel>(dlg, "lbl_scan_preview")->orig_pixmap.isNull());
+    EXPECT_EQ(child<QLabel>(dlg, "lbl_scan_info")->text(), "Lỗi xem trước");
+    EXPECT_EQ(child<QLabel>(dlg, "lbl_scan_detail")->text(), "trang bị hỏng: exception stack overflow!");
 }
 
 TEST_F(BookletDialog, WorkingFileIsPrivateAndGoesWithTheDialog)
@@ -422,7 +421,7 @@ TEST_F(BookletDialog, GuideShownOncePerUser)
     second.show();
     pump(700);   // well past the guide's moment
     EXPECT_EQ(guides, 1);
-    second.btn_guide->click();   // on request it shows again
+    child<QPushButton>(second, "btn_guide")->click();   // on request it shows again
     EXPECT_EQ(guides, 2);
 }
 
@@ -470,7 +469,7 @@ TEST_F(BookletDialog, GuideButtonsMarkStandsOnALightBadge)
     BookletPreviewDialog dlg(input);
     dlg.show();
     pump();
-    QPushButton *guide = dlg.btn_guide;
+    QPushButton *guide = child<QPushButton>(dlg, "btn_guide");
     EXPECT_EQ(guide->text(), "❓ Hướng dẫn máy scan");
     EXPECT_EQ(guide->toolTip(), "Xem lại hướng dẫn cấu hình thông số máy scan & cách đặt sổ");
     EXPECT_TRUE(drawn_texts(guide).contains(QStringLiteral("Hướng dẫn máy scan")));
@@ -499,7 +498,7 @@ TEST_P(BookletDialogAtSize, NoGlyphIsCut)
         dlg.show();
         dlg.resize(GetParam());
         EXPECT_EQ(clipped_text_after_layout(&dlg), QString()) << "first scan, " << title.toStdString();
-        dlg.btn_next_scan->click();
+        child<QPushButton>(dlg, "btn_next_scan")->click();
         EXPECT_EQ(clipped_text_after_layout(&dlg), QString()) << "second scan, " << title.toStdString();
         EXPECT_EQ(dlg.size(), GetParam());   // its rows fit: nothing widens the dialog past the size
     }

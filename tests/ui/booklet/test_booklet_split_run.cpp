@@ -31,11 +31,11 @@ protected:
         dlg = std::make_unique<BookletPreviewDialog>(input, &window);
     }
     // Waits until the worker's thread has ended and the dialog has taken it back.
-    bool wait_run() { return wait_until([&] { return !dlg->worker && dlg->btn_execute->isEnabled(); }); }
+    bool wait_run() { return wait_until([&] { return !BookletDialogProbe::running(*dlg) && child<QPushButton>(*dlg, "btn_execute")->isEnabled(); }); }
     void press_cancel()
     {
-        ASSERT_TRUE(dlg->progress_dialog);
-        dlg->progress_dialog->findChild<QPushButton *>()->click();
+        ASSERT_TRUE(BookletDialogProbe::progress(*dlg));
+        BookletDialogProbe::progress(*dlg)->findChild<QPushButton *>()->click();
     }
     // The folder holds the source, unchanged, and the names given.
     void expect_folder(QStringList names)
@@ -54,20 +54,20 @@ protected:
 TEST_F(SplitRun, SavesANewFileAndAccepts)
 {
     prompts.files.push_back({dir.filePath("ketqua")});
-    dlg->btn_execute->click();
+    child<QPushButton>(*dlg, "btn_execute")->click();
     ASSERT_EQ(prompts.file_requests.size(), 1);
     EXPECT_EQ(prompts.file_requests[0].caption, "Lưu file PDF cắt & ghép toàn bộ");
-    ASSERT_TRUE(dlg->progress_dialog);
-    EXPECT_EQ(dlg->progress_dialog->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(dlg->progress_dialog->labelText(), "Đang tiến hành cắt & ghép Sổ Lý Lịch...");
-    EXPECT_EQ(dlg->btn_execute->text(), "⏳ Đang xử lý...");
-    EXPECT_FALSE(dlg->btn_execute->isEnabled());
+    ASSERT_TRUE(BookletDialogProbe::progress(*dlg));
+    EXPECT_EQ(BookletDialogProbe::progress(*dlg)->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(BookletDialogProbe::progress(*dlg)->labelText(), "Đang tiến hành cắt & ghép Sổ Lý Lịch...");
+    EXPECT_EQ(child<QPushButton>(*dlg, "btn_execute")->text(), "⏳ Đang xử lý...");
+    EXPECT_FALSE(child<QPushButton>(*dlg, "btn_execute")->isEnabled());
     ASSERT_TRUE(wait_run());
 
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
-    EXPECT_EQ(dlg->btn_execute->text(), "🚀 LƯU TOÀN BỘ");
+    EXPECT_EQ(child<QPushButton>(*dlg, "btn_execute")->text(), "🚀 LƯU TOÀN BỘ");
     const QString out = dir.filePath("ketqua_001.pdf");
-    EXPECT_EQ(dlg->txt_output->text(), out);
+    EXPECT_EQ(child<QLineEdit>(*dlg, "txt_output")->text(), out);
     EXPECT_EQ(testutil::pdf_labels(out.toStdString()), kDefaultBooklet);
     EXPECT_EQ(testutil::read_file(input), input_bytes);
     EXPECT_EQ(toast_text(&window), "✅\n🎉 Đã cắt & ghép Sổ Lý Lịch thành công!\nketqua_001.pdf");
@@ -75,21 +75,21 @@ TEST_F(SplitRun, SavesANewFileAndAccepts)
 
     // The same name again gives the next number, and the file is opened when asked.
     BookletPreviewDialog again(input, &window);
-    again.chk_auto_open->setChecked(true);
+    child<QCheckBox>(again, "chk_auto_open")->setChecked(true);
     prompts.files.push_back({dir.filePath("ketqua.pdf")});
-    again.btn_execute->click();
-    ASSERT_TRUE(wait_until([&] { return again.result() == QDialog::Accepted && !again.worker; }));
+    child<QPushButton>(again, "btn_execute")->click();
+    ASSERT_TRUE(wait_until([&] { return again.result() == QDialog::Accepted && !BookletDialogProbe::running(again); }));
     EXPECT_EQ(prompts.opened_paths, QStringList{dir.filePath("ketqua_002.pdf")});
     expect_folder({"ketqua_001.pdf", "ketqua_002.pdf"});
 }
 
 TEST_F(SplitRun, CancelledSaveDialogStartsNothing)
 {
-    dlg->btn_execute->click();   // no answer: cancelled
-    EXPECT_FALSE(dlg->worker);
-    EXPECT_TRUE(dlg->btn_execute->isEnabled());
-    dlg->btn_next_result->click();
-    EXPECT_EQ(dlg->lbl_result_info->text(), "Trang kết quả 2 / 4");
+    child<QPushButton>(*dlg, "btn_execute")->click();   // no answer: cancelled
+    EXPECT_FALSE(BookletDialogProbe::running(*dlg));
+    EXPECT_TRUE(child<QPushButton>(*dlg, "btn_execute")->isEnabled());
+    child<QPushButton>(*dlg, "btn_next_result")->click();
+    EXPECT_EQ(child<QLabel>(*dlg, "lbl_result_info")->text(), "Trang kết quả 2 / 4");
     expect_folder({});
 }
 
@@ -97,8 +97,8 @@ TEST_F(SplitRun, SavesOverTheSource)
 {
     QFile::setPermissions(input, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     const QFile::Permissions permissions = QFile::permissions(input);
-    dlg->chk_overwrite->setChecked(true);
-    dlg->btn_execute->click();
+    child<QCheckBox>(*dlg, "chk_overwrite")->setChecked(true);
+    child<QPushButton>(*dlg, "btn_execute")->click();
     EXPECT_TRUE(prompts.file_requests.isEmpty());
     ASSERT_TRUE(wait_run());
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
@@ -113,17 +113,17 @@ TEST_F(SplitRun, CancelLeavesNothingAndGivesTheButtonBackWhenTheThreadEnds)
 {
     for (const bool overwrite : {false, true}) {
         SCOPED_TRACE(overwrite ? "over the source" : "new file");
-        dlg->chk_overwrite->setChecked(overwrite);
+        child<QCheckBox>(*dlg, "chk_overwrite")->setChecked(overwrite);
         if (!overwrite)
             prompts.files.push_back({dir.filePath("ketqua")});
-        dlg->btn_execute->click();
+        child<QPushButton>(*dlg, "btn_execute")->click();
         press_cancel();
         // The worker has not ended yet: the run button stays away.
-        EXPECT_TRUE(dlg->worker);
-        EXPECT_FALSE(dlg->btn_execute->isEnabled());
-        EXPECT_FALSE(dlg->progress_dialog);
+        EXPECT_TRUE(BookletDialogProbe::running(*dlg));
+        EXPECT_FALSE(child<QPushButton>(*dlg, "btn_execute")->isEnabled());
+        EXPECT_FALSE(BookletDialogProbe::progress(*dlg));
         ASSERT_TRUE(wait_run());
-        EXPECT_EQ(dlg->btn_execute->text(), "🚀 LƯU TOÀN BỘ");
+        EXPECT_EQ(child<QPushButton>(*dlg, "btn_execute")->text(), "🚀 LƯU TOÀN BỘ");
         EXPECT_EQ(dlg->result(), QDialog::Rejected);
         EXPECT_TRUE(dlg->isEnabled());
         EXPECT_EQ(toast_text(&window), "");
@@ -131,9 +131,9 @@ TEST_F(SplitRun, CancelLeavesNothingAndGivesTheButtonBackWhenTheThreadEnds)
         EXPECT_EQ(testutil::read_file(input), input_bytes);
         expect_folder({});
         // The previews are live again.
-        const int page = dlg->curr_preview_page;
-        dlg->btn_next_result->click();
-        EXPECT_EQ(dlg->lbl_result_info->text(), QStringLiteral("Trang kết quả %1 / 4").arg(page + 2));
+        const int page = BookletDialogProbe::result_page(*dlg);
+        child<QPushButton>(*dlg, "btn_next_result")->click();
+        EXPECT_EQ(child<QLabel>(*dlg, "lbl_result_info")->text(), QStringLiteral("Trang kết quả %1 / 4").arg(page + 2));
     }
 }
 
@@ -144,14 +144,14 @@ TEST_F(SplitRun, FailuresAreToastedOnTheDialogAndLeaveTheSource)
     dlg->open();
     // The engine refuses: its message follows the toast's words; the dialog stays.
     prompts.files.push_back({dir.filePath("gone/ketqua.pdf")});
-    dlg->btn_execute->click();
+    child<QPushButton>(*dlg, "btn_execute")->click();
     ASSERT_TRUE(wait_run());
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(toast_text(dlg.get()), "✅\n❌ Lỗi cắt ghép Sổ Lý Lịch: Output directory does not exist.");
     EXPECT_EQ(toast_text(&window), "");
-    dlg->chk_keep_first->setChecked(false);
-    EXPECT_EQ(dlg->lbl_result_info->text(), "Trang kết quả 1 / 4");
+    child<QCheckBox>(*dlg, "chk_keep_first")->setChecked(false);
+    EXPECT_EQ(child<QLabel>(*dlg, "lbl_result_info")->text(), "Trang kết quả 1 / 4");
 
     // Replacing the source fails (it is a link): the link and its file stay, nothing is left.
     const QString real = dir.filePath("real.pdf");
@@ -160,9 +160,9 @@ TEST_F(SplitRun, FailuresAreToastedOnTheDialogAndLeaveTheSource)
     dlg->reject();
     BookletPreviewDialog linked(input, &window);
     linked.open();
-    linked.chk_overwrite->setChecked(true);
-    linked.btn_execute->click();
-    ASSERT_TRUE(wait_until([&] { return !linked.worker && linked.btn_execute->isEnabled(); }));
+    child<QCheckBox>(linked, "chk_overwrite")->setChecked(true);
+    child<QPushButton>(linked, "btn_execute")->click();
+    ASSERT_TRUE(wait_until([&] { return !BookletDialogProbe::running(linked) && child<QPushButton>(linked, "btn_execute")->isEnabled(); }));
     EXPECT_EQ(linked.result(), QDialog::Rejected);
     EXPECT_TRUE(toast_text(&linked).startsWith("✅\n❌ Lỗi cắt ghép Sổ Lý Lịch: Lỗi đè file gốc: "))
         << toast_text(&linked).toStdString();
@@ -174,25 +174,25 @@ TEST_F(SplitRun, FailuresAreToastedOnTheDialogAndLeaveTheSource)
 
 TEST_F(SplitRun, HandOffToThePicker)
 {
-    dlg->txt_output->clear();
-    dlg->btn_execute_selected->click();
+    child<QLineEdit>(*dlg, "txt_output")->clear();
+    child<QPushButton>(*dlg, "btn_execute_selected")->click();
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0].text, "Vui lòng chọn đường dẫn file kết quả.");
 
-    dlg->txt_output->setText(dir.filePath("chon.pdf"));
+    child<QLineEdit>(*dlg, "txt_output")->setText(dir.filePath("chon.pdf"));
     int pages = -1;
     QString proposed, working;
     QTimer::singleShot(0, [&] {
         auto *picker = qobject_cast<PageSelectionDialog *>(QApplication::activeModalWidget());
         ASSERT_TRUE(picker);
-        pages = picker->total_pages;
-        proposed = picker->txt_output->text();
-        working = picker->processed_pdf_path;
+        pages = PageSelectionProbe::total_pages(*picker);
+        proposed = child<QLineEdit>(*picker, "txt_output")->text();
+        working = PageSelectionProbe::processed_pdf_path(*picker);
         EXPECT_TRUE(QFileInfo(working).fileName().startsWith("_selection_temp_"));
         EXPECT_EQ(testutil::pdf_labels(working.toStdString()), (Labels{{1, 8}, {2}, {3}, {4}, {5}, {6}, {7}}));
         picker->reject();
     });
-    dlg->btn_execute_selected->click();
+    child<QPushButton>(*dlg, "btn_execute_selected")->click();
     EXPECT_EQ(pages, 7);   // the single-page view, whatever the dialog's output
     EXPECT_EQ(proposed, dir.filePath("chon_001.pdf"));
     EXPECT_FALSE(QFileInfo::exists(working));
@@ -201,7 +201,7 @@ TEST_F(SplitRun, HandOffToThePicker)
 
     // An input the engine refuses: the picker is not shown, the box says why.
     testutil::write_file(input, std::string("gone"));
-    dlg->btn_execute_selected->click();
+    child<QPushButton>(*dlg, "btn_execute_selected")->click();
     ASSERT_EQ(prompts.messages.size(), 2);
     EXPECT_EQ(prompts.messages[1].title, "Lỗi");
     EXPECT_EQ(prompts.messages[1].text, "Không thể xử lý file:\nCannot open the input PDF; it may be corrupt.");

@@ -3,6 +3,7 @@
 #include "support_gui/page_manager_fixture.h"
 #include "support_gui/text_clipping.h"
 #include "ui/services/theme.h"
+#include "ui/booklet/page_manager_transforms.h"
 #include "ui/booklet/smooth_drag_list_widget.h"
 #include "widgets/image_crop_dialog.h"
 #include "widgets/image_zoom_dialog.h"
@@ -55,11 +56,11 @@ TEST_F(PageManager, OpeningLoadsEveryExistingPathInOrder)
     EXPECT_EQ(items(*d), QStringList({"a.pdf:1", "a.pdf:2", "a.pdf:3", "b.png"}));
     EXPECT_EQ(labels(*d).first(), "Trang 1\n[a.pdf p.1]");
     EXPECT_EQ(labels(*d).last(), "Trang 4\n[b.png [Tệp Ảnh]]");
-    EXPECT_EQ(d->lbl_page_count->text(), "Tổng cộng: 4 trang");
+    EXPECT_EQ(child<QLabel>(*d, "lbl_page_count")->text(), "Tổng cộng: 4 trang");
     EXPECT_TRUE(prompts.messages.isEmpty());
     EXPECT_EQ(d->windowTitle(), "📄 QUẢN LÝ & CHỈNH SỬA TRANG PDF — Thêm, Xóa, Sắp Xếp & Xoay Trang");
-    EXPECT_TRUE(d->btn_export_selected->isDefault());
-    EXPECT_FALSE(d->btn_export_all->autoDefault());
+    EXPECT_TRUE(child<QPushButton>(*d, "btn_export_selected")->isDefault());
+    EXPECT_FALSE(child<QPushButton>(*d, "btn_export_all")->autoDefault());
 }
 
 TEST_F(PageManager, LoadFailuresSayWhatHappened)
@@ -180,7 +181,7 @@ TEST_F(PageManager, DeletesUndoGroupByGroup)
     prompts.answer_standard(QMessageBox::Yes);
     d->clear_all_pages();
     EXPECT_TRUE(items(*d).isEmpty());
-    ASSERT_EQ(d->undo_stack.size(), 3u);
+    ASSERT_EQ(PageManagerProbe::undo_steps(*d), 3u);
 
     d->undo_delete();
     EXPECT_EQ(letters(*d), "CE");
@@ -192,7 +193,7 @@ TEST_F(PageManager, DeletesUndoGroupByGroup)
     EXPECT_EQ(selected_rows(*d), std::vector<int>({1, 3}));
     EXPECT_EQ(toasts(*d).last(), "↩️ Đã khôi phục 2 trang vừa xóa!");
     EXPECT_EQ(labels(*d)[1], "Trang 2\n[e.pdf p.2]");
-    EXPECT_EQ(d->lbl_page_count->text(), "Tổng cộng: 5 trang");
+    EXPECT_EQ(child<QLabel>(*d, "lbl_page_count")->text(), "Tổng cộng: 5 trang");
 }
 
 TEST_F(PageManager, UndoAfterLoadingOtherFilesClampsToTheNewList)
@@ -257,7 +258,7 @@ TEST_F(PageManager, RenderedPictureIsMirroredThenTurned)
     PageItemData r = record(*d, 0);
     r.flip_h = true;
     r.rotation = 90;
-    const QImage shown = d->_get_page_rendered_pixmap(r).toImage();
+    const QImage shown = PageTransforms::rendered_pixmap(r).toImage();
     ASSERT_EQ(shown.size(), QSize(20, 40));
     // Left-right puts the mark top-right; a clockwise quarter turn takes it to the bottom-right.
     EXPECT_EQ(QColor(shown.pixel(19, 39)), QColor(255, 0, 0));
@@ -317,7 +318,7 @@ TEST_F(PageManager, CropsCutIntoTheLastCrop)
 TEST_F(PageManager, ZoomShowsThePageAsItIsNow)
 {
     auto d = open({make_image("a.png", 300, 400), make_image("b.png", 300, 400)});
-    d->_zoom_selected_item();
+    PageManagerProbe::zoom_selected(*d);
     EXPECT_EQ(prompts.texts(), QStringList({"Vui lòng chọn 1 trang để xem phóng to."}));
     select_rows(*d, {0, 1});
     d->merge_selected_pages();
@@ -326,7 +327,7 @@ TEST_F(PageManager, ZoomShowsThePageAsItIsNow)
         title = zoom->windowTitle();
         zoom->accept();
     });
-    emit d->list_widget->zoomRequested(0);
+    emit list(*d)->zoomRequested(0);
     EXPECT_EQ(title, "Xem Phóng To — a.png+b.png (p.1)");
 }
 

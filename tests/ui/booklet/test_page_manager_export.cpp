@@ -86,7 +86,7 @@ protected:
 TEST_F(PageManagerExport, SaveAllWritesNumberedFilesAndMarksThePages)
 {
     auto d = open({make_pdf("a.pdf", {"one", "two", "three"})});
-    d->chk_auto_open->setChecked(true);
+    child<QCheckBox>(*d, "chk_auto_open")->setChecked(true);
     select_rows(*d, {1});
     prompts.files.push_back({saved("4")});
     d->export_pdf();
@@ -129,14 +129,14 @@ TEST_F(PageManagerExport, ReturnSavesTheSelectionOnce)
     auto d = open({make_pdf("a.pdf", {"one", "two", "three"})});
     d->show();
     d->activateWindow();
-    d->list_widget->setFocus();
+    list(*d)->setFocus();
     ASSERT_TRUE(wait_until([&] { return d->isActiveWindow(); }, 3000));
     select_rows(*d, {2, 0});
     prompts.files = {{saved("sel.pdf")}, {saved("again.pdf")}};
-    press_key(d->list_widget, Qt::Key_Return);
+    press_key(list(*d), Qt::Key_Return);
     for (int repeat = 0; repeat < 2; ++repeat) {
         select_rows(*d, {1});   // even with pages to save, a held key writes nothing more
-        press_key(d->list_widget, Qt::Key_Return, Qt::NoModifier, true);
+        press_key(list(*d), Qt::Key_Return, Qt::NoModifier, true);
     }
     EXPECT_TRUE(prompts.messages.isEmpty());
     EXPECT_EQ(prompts.file_requests.size(), 1);
@@ -147,9 +147,9 @@ TEST_F(PageManagerExport, ReturnSavesTheSelectionOnce)
 
     // Alt+Right moves the selection; Delete takes it out.
     select_rows(*d, {0});
-    press_key(d->list_widget, Qt::Key_Right, Qt::AltModifier);
+    press_key(list(*d), Qt::Key_Right, Qt::AltModifier);
     EXPECT_EQ(items(*d), QStringList({"a.pdf:2", "a.pdf:1", "a.pdf:3"}));
-    press_key(d->list_widget, Qt::Key_Delete);
+    press_key(list(*d), Qt::Key_Delete);
     EXPECT_EQ(items(*d), QStringList({"a.pdf:2", "a.pdf:3"}));
 }
 
@@ -200,7 +200,7 @@ TEST_F(PageManagerExport, SaveOverTheSourceRepointsItsItems)
 {
     const QString a = make_pdf("a.pdf", {"one", "two", "three"});
     auto d = open({a, make_pdf("b.pdf", {"bee"})});
-    d->chk_overwrite->setChecked(true);
+    child<QCheckBox>(*d, "chk_overwrite")->setChecked(true);
     select_rows(*d, {0});
     d->rotate_selected_pages(90);
     select_rows(*d, {1});
@@ -235,7 +235,7 @@ TEST_F(PageManagerExport, AFailedSaveOverTheSourceLeavesItAsItWas)
     const QString a = make_pdf("a.pdf", {"one"});
     const QString b = make_pdf("b.pdf", {"bee", "bee2"});
     auto d = open({a, b});
-    d->chk_overwrite->setChecked(true);
+    child<QCheckBox>(*d, "chk_overwrite")->setChecked(true);
     testutil::write_file(b, std::string("gone bad"));
     const QByteArray before = testutil::read_file(a);
     d->export_pdf();
@@ -248,7 +248,7 @@ TEST_F(PageManagerExport, AFailedSaveOverTheSourceLeavesItAsItWas)
 
     // With the first path an image, the box does not write over anything.
     auto images = open({make_image("p.png", 20, 10), a});
-    images->chk_overwrite->setChecked(true);
+    child<QCheckBox>(*images, "chk_overwrite")->setChecked(true);
     images->export_pdf();
     ASSERT_EQ(prompts.file_requests.size(), 1);
     EXPECT_EQ(prompts.file_requests[0].directory, "./p.pdf");
@@ -264,20 +264,20 @@ TEST_F(PageManagerExport, SaveOverTheSourceOnlyWhileItIsInTheList)
     const QString a = make_pdf("a.pdf", eight);
     const QString b = make_pdf("b.pdf", {"b1", "b2", "b3"});
     auto d = open({a, make_image("p.png", 20, 10)});
-    d->chk_overwrite->click();
-    ASSERT_TRUE(d->chk_overwrite->isChecked());
-    EXPECT_TRUE(d->chk_overwrite->toolTip().contains(QDir::toNativeSeparators(a))) << d->chk_overwrite->toolTip().toStdString();
+    child<QCheckBox>(*d, "chk_overwrite")->click();
+    ASSERT_TRUE(child<QCheckBox>(*d, "chk_overwrite")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(*d, "chk_overwrite")->toolTip().contains(QDir::toNativeSeparators(a))) << child<QCheckBox>(*d, "chk_overwrite")->toolTip().toStdString();
 
     prompts.files.push_back({b});
     button(*d, "📂 Nạp File PDF").click();
     ASSERT_EQ(items(*d), QStringList({"b.pdf:1", "b.pdf:2", "b.pdf:3"}));
-    EXPECT_FALSE(d->chk_overwrite->toolTip().contains(QDir::toNativeSeparators(a)));
-    EXPECT_TRUE(d->chk_overwrite->toolTip().contains("Danh sách không còn trang nào của a.pdf"))
-        << d->chk_overwrite->toolTip().toStdString();
+    EXPECT_FALSE(child<QCheckBox>(*d, "chk_overwrite")->toolTip().contains(QDir::toNativeSeparators(a)));
+    EXPECT_TRUE(child<QCheckBox>(*d, "chk_overwrite")->toolTip().contains("Danh sách không còn trang nào của a.pdf"))
+        << child<QCheckBox>(*d, "chk_overwrite")->toolTip().toStdString();
 
     const QByteArray before = testutil::read_file(a);
     prompts.files.push_back({saved("new")});
-    d->btn_export_all->click();
+    child<QPushButton>(*d, "btn_export_all")->click();
     EXPECT_EQ(testutil::read_file(a), before);
     ASSERT_EQ(prompts.file_requests.size(), 2);
     EXPECT_EQ(prompts.file_requests[1].caption, "Lưu File PDF Thành Phẩm");
@@ -287,8 +287,8 @@ TEST_F(PageManagerExport, SaveOverTheSourceOnlyWhileItIsInTheList)
     // A page of a.pdf back in the list makes it the file written over again.
     prompts.files.push_back({a});
     button(*d, "➕ Chèn PDF").click();
-    EXPECT_TRUE(d->chk_overwrite->toolTip().contains(QDir::toNativeSeparators(a)));
-    d->btn_export_all->click();
+    EXPECT_TRUE(child<QCheckBox>(*d, "chk_overwrite")->toolTip().contains(QDir::toNativeSeparators(a)));
+    child<QPushButton>(*d, "btn_export_all")->click();
     EXPECT_EQ(prompts.file_requests.size(), 3);   // the insert's file dialog only
     EXPECT_EQ(mu::Document::open(native(a)).page_count(), 11);
     EXPECT_EQ(toasts(*d).last(), "🎉 Đã lưu đè file gốc với 11 trang thành công!");

@@ -33,12 +33,18 @@ protected:
         BookletDialogTest::SetUp();
         make_input(8);   // 15 cards in the single-page view: the cover and 14 halves
         booklet = std::make_unique<BookletPreviewDialog>(input);
+        open_picker();
+    }
+    // A picker for the booklet dialog's current options, as its hand-off opens one.
+    void open_picker()
+    {
+        picker.reset();
         picker = std::make_unique<PageSelectionDialog>(temp.filePath("_selection_temp_t.pdf"), dir.filePath("chon.pdf"),
-                                                       booklet.get());
+                                                       PageSelectionProbe::picker_input(*booklet), booklet.get());
     }
     void click(int card, Qt::KeyboardModifiers modifiers = Qt::NoModifier, Qt::MouseButton button = Qt::LeftButton)
     {
-        QLabel *target = picker->page_widgets[static_cast<size_t>(card)].thumbnail;
+        QLabel *target = PageSelectionProbe::page_widgets(*picker)[static_cast<size_t>(card)].thumbnail;
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), target->mapToGlobal(QPointF(20, 20)), button,
                           button, modifiers);
         QApplication::sendEvent(target, &press);
@@ -48,15 +54,15 @@ protected:
         QKeyEvent press(QEvent::KeyPress, k, modifiers);
         QApplication::sendEvent(target ? target : picker.get(), &press);
     }
-    std::set<int> selected() const { return picker->selection.selected_pages; }
-    QString number(int card) const { return picker->page_widgets[static_cast<size_t>(card)].number->text(); }
-    QString top_bar(int card) const { return picker->page_widgets[static_cast<size_t>(card)].top_bar->text(); }
+    std::set<int> selected() const { return PageSelectionProbe::selection(*picker).selected_pages; }
+    QString number(int card) const { return PageSelectionProbe::page_widgets(*picker)[static_cast<size_t>(card)].number->text(); }
+    QString top_bar(int card) const { return PageSelectionProbe::page_widgets(*picker)[static_cast<size_t>(card)].top_bar->text(); }
     // Exports into name (the save dialog answered), returns the written path.
     QString export_as(const QString &name)
     {
         prompts.files.push_back({dir.filePath(name)});
-        picker->btn_export->click();
-        return picker->txt_output->text();
+        child<QPushButton>(*picker, "btn_export")->click();
+        return child<QLineEdit>(*picker, "txt_output")->text();
     }
 
     std::unique_ptr<BookletPreviewDialog> booklet;
@@ -68,26 +74,26 @@ protected:
 TEST_F(Picker, CardsOfEitherView)
 {
     EXPECT_EQ(picker->windowTitle(), "📋 Chọn Trang Chỉ Định để Xuất");
-    EXPECT_EQ(picker->total_pages, 15);
-    ASSERT_EQ(picker->page_widgets.size(), 15u);
-    EXPECT_EQ(picker->lbl_header->text(), "📋 CHỌN TRANG CHỈ ĐỊNH — Tổng cộng 15 trang đơn (1 bên)");
-    EXPECT_EQ(picker->lbl_count->text(), "Đã chọn: 1 / 15 trang");
+    EXPECT_EQ(PageSelectionProbe::total_pages(*picker), 15);
+    ASSERT_EQ(PageSelectionProbe::page_widgets(*picker).size(), 15u);
+    EXPECT_EQ(child<QLabel>(*picker, "lbl_header")->text(), "📋 CHỌN TRANG CHỈ ĐỊNH — Tổng cộng 15 trang đơn (1 bên)");
+    EXPECT_EQ(child<QLabel>(*picker, "lbl_count")->text(), "Đã chọn: 1 / 15 trang");
     EXPECT_EQ(selected(), (std::set<int>{0}));
     EXPECT_EQ(number(0), "Trang đơn 1");
     EXPECT_EQ(top_bar(0), "📍 Đặt đây là Trang 1");
-    EXPECT_EQ(picker->page_widgets[6].frame->size(), QSize(195, 255));
+    EXPECT_EQ(PageSelectionProbe::page_widgets(*picker)[6].frame->size(), QSize(195, 255));
     int row = -1, column = -1, span = 0;
-    const QGridLayout *grid = picker->page_widgets[6].frame->parentWidget()->findChild<QGridLayout *>();
+    const QGridLayout *grid = PageSelectionProbe::page_widgets(*picker)[6].frame->parentWidget()->findChild<QGridLayout *>();
     ASSERT_TRUE(grid);
-    grid->getItemPosition(grid->indexOf(picker->page_widgets[6].frame), &row, &column, &span, &span);
+    grid->getItemPosition(grid->indexOf(PageSelectionProbe::page_widgets(*picker)[6].frame), &row, &column, &span, &span);
     EXPECT_EQ(row, 1);
     EXPECT_EQ(column, 1);
 
-    picker->cmb_view->setCurrentIndex(picker->cmb_view->findData(booklet::option_text(PICK_SPREADS)));
-    EXPECT_EQ(picker->total_pages, 8);
-    EXPECT_EQ(picker->lbl_header->text(), "📋 CHỌN TRANG CHỈ ĐỊNH — Tổng cộng 8 trang đôi ghép");
+    child<QComboBox>(*picker, "cmb_view")->setCurrentIndex(child<QComboBox>(*picker, "cmb_view")->findData(booklet::option_text(PICK_SPREADS)));
+    EXPECT_EQ(PageSelectionProbe::total_pages(*picker), 8);
+    EXPECT_EQ(child<QLabel>(*picker, "lbl_header")->text(), "📋 CHỌN TRANG CHỈ ĐỊNH — Tổng cộng 8 trang đôi ghép");
     EXPECT_EQ(number(1), "Trang đôi 2");
-    EXPECT_EQ(testutil::pdf_labels(picker->processed_pdf_path.toStdString())[1], (std::vector<int>{2, 3}));
+    EXPECT_EQ(testutil::pdf_labels(PageSelectionProbe::processed_pdf_path(*picker).toStdString())[1], (std::vector<int>{2, 3}));
 }
 
 TEST_F(Picker, MouseAndKeySelection)
@@ -99,16 +105,16 @@ TEST_F(Picker, MouseAndKeySelection)
     EXPECT_EQ(selected(), (std::set<int>{2, 3, 4}));
     click(12, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(selected().size(), 11u);
-    EXPECT_EQ(picker->lbl_count->text(), "Đã chọn: 11 / 15 trang");
-    EXPECT_TRUE(picker->page_widgets[12].frame->styleSheet().contains("#1D4ED8"));   // the current card
-    EXPECT_TRUE(picker->page_widgets[5].frame->styleSheet().contains("#3B82F6"));
-    EXPECT_TRUE(picker->page_widgets[0].frame->styleSheet().contains("dashed"));
+    EXPECT_EQ(child<QLabel>(*picker, "lbl_count")->text(), "Đã chọn: 11 / 15 trang");
+    EXPECT_TRUE(PageSelectionProbe::page_widgets(*picker)[12].frame->styleSheet().contains("#1D4ED8"));   // the current card
+    EXPECT_TRUE(PageSelectionProbe::page_widgets(*picker)[5].frame->styleSheet().contains("#3B82F6"));
+    EXPECT_TRUE(PageSelectionProbe::page_widgets(*picker)[0].frame->styleSheet().contains("dashed"));
     click(9, Qt::ControlModifier);
     EXPECT_FALSE(selected().count(9));
 
-    picker->btn_select_all->click();
+    child<QPushButton>(*picker, "btn_select_all")->click();
     EXPECT_EQ(selected().size(), 15u);
-    picker->btn_select_none->click();
+    child<QPushButton>(*picker, "btn_select_none")->click();
     EXPECT_TRUE(selected().empty());
 
     click(2);
@@ -122,34 +128,34 @@ TEST_F(Picker, MouseAndKeySelection)
     key(Qt::Key_Down);
     EXPECT_EQ(selected(), (std::set<int>{14}));   // the last row ends at the last card
     // Arrows in the path field move its cursor, not the cards.
-    key(Qt::Key_Left, Qt::NoModifier, picker->txt_output);
+    key(Qt::Key_Left, Qt::NoModifier, child<QLineEdit>(*picker, "txt_output"));
     EXPECT_EQ(selected(), (std::set<int>{14}));
 }
 
 TEST_F(Picker, NumberingLabelsTheCards)
 {
-    picker->page_widgets[3].top_bar->click();
+    PageSelectionProbe::page_widgets(*picker)[3].top_bar->click();
     EXPECT_EQ(top_bar(3), "🚩 TRANG 1");
     EXPECT_EQ(number(4), "Trang đơn 5  •  [TRANG 2]");
-    picker->numbering.start_at(3, 5);
-    picker->_update_visuals();
+    PageSelectionProbe::numbering(*picker).start_at(3, 5);
+    PageSelectionProbe::update_visuals(*picker);
     EXPECT_EQ(top_bar(3), "🚩 TRANG 5");
     EXPECT_EQ(top_bar(4), "Trang 6");
     EXPECT_EQ(top_bar(2), "Bìa 3");
     EXPECT_EQ(number(2), "Trang đơn 3  •  [Bìa 3]");
-    picker->page_widgets[3].top_bar->click();
+    PageSelectionProbe::page_widgets(*picker)[3].top_bar->click();
     EXPECT_EQ(top_bar(3), "📍 Đặt đây là Trang 1");
     EXPECT_EQ(number(4), "Trang đơn 5");
-    picker->page_widgets[6].top_bar->click();
-    picker->btn_reset_numbering->click();
-    EXPECT_FALSE(picker->numbering.start_page_index);
-    EXPECT_EQ(picker->selection.selected_pages, (std::set<int>{0}));   // numbering never selects
+    PageSelectionProbe::page_widgets(*picker)[6].top_bar->click();
+    child<QPushButton>(*picker, "btn_reset_numbering")->click();
+    EXPECT_FALSE(PageSelectionProbe::numbering(*picker).start_page_index);
+    EXPECT_EQ(PageSelectionProbe::selection(*picker).selected_pages, (std::set<int>{0}));   // numbering never selects
 }
 
 TEST_F(Picker, ExportJoinsFacingHalvesAndCountsSaves)
 {
-    picker->btn_select_none->click();
-    picker->btn_export->click();
+    child<QPushButton>(*picker, "btn_select_none")->click();
+    child<QPushButton>(*picker, "btn_export")->click();
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0].text, "Vui lòng chọn ít nhất 1 trang để xuất.");
     EXPECT_TRUE(prompts.file_requests.isEmpty());
@@ -164,8 +170,8 @@ TEST_F(Picker, ExportJoinsFacingHalvesAndCountsSaves)
     EXPECT_TRUE(selected().empty());
     EXPECT_EQ(number(1), "Trang đơn 2 • [Lưu 1 lần]");
     EXPECT_EQ(number(3), "Trang đơn 4");
-    EXPECT_FALSE(picker->page_widgets[1].thumbnail->pixmap().toImage() ==
-                 picker->page_widgets[1].plain_thumbnail.toImage());   // the saved overlay
+    EXPECT_FALSE(PageSelectionProbe::page_widgets(*picker)[1].thumbnail->pixmap().toImage() ==
+                 PageSelectionProbe::page_widgets(*picker)[1].plain_thumbnail.toImage());   // the saved overlay
     EXPECT_EQ(toast_text(picker.get()), "✅\n🎉 Đã xuất 3 trang chỉ định thành công!\nchon_001.pdf");
 
     // Enter exports too; a second save of card 1 counts 2. Cards 0 and 1 never face.
@@ -177,30 +183,29 @@ TEST_F(Picker, ExportJoinsFacingHalvesAndCountsSaves)
     EXPECT_EQ(number(1), "Trang đơn 2 • [Lưu 2 lần]");
 
     // Without the cover the halves face as 0-1, 2-3, ...
-    booklet->chk_keep_first->setChecked(false);
-    picker->cmb_view->setCurrentIndex(picker->cmb_view->findData(booklet::option_text(PICK_SPREADS)));
-    picker->cmb_view->setCurrentIndex(picker->cmb_view->findData(booklet::option_text(PICK_SINGLE)));
+    child<QCheckBox>(*booklet, "chk_keep_first")->setChecked(false);
+    open_picker();
     click(0);
     click(1, Qt::ControlModifier);
     click(3, Qt::ControlModifier);
     EXPECT_EQ(testutil::pdf_labels(export_as("rieng.pdf").toStdString()), (Labels{{1, 2}, {4}}));
 
     // The spread view copies every card as it is.
-    picker->cmb_view->setCurrentIndex(picker->cmb_view->findData(booklet::option_text(PICK_SPREADS)));
-    picker->btn_select_all->click();
+    child<QComboBox>(*picker, "cmb_view")->setCurrentIndex(child<QComboBox>(*picker, "cmb_view")->findData(booklet::option_text(PICK_SPREADS)));
+    child<QPushButton>(*picker, "btn_select_all")->click();
     EXPECT_EQ(testutil::pdf_labels(export_as("doi.pdf").toStdString()),
-              testutil::pdf_labels(picker->processed_pdf_path.toStdString()));
+              testutil::pdf_labels(PageSelectionProbe::processed_pdf_path(*picker).toStdString()));
 }
 
 TEST_F(Picker, AFailingReloadGoesToTheHookAndExportsFail)
 {
     QFile::remove(input);
-    picker->cmb_view->setCurrentIndex(picker->cmb_view->findData(booklet::option_text(PICK_SPREADS)));
+    child<QComboBox>(*picker, "cmb_view")->setCurrentIndex(child<QComboBox>(*picker, "cmb_view")->findData(booklet::option_text(PICK_SPREADS)));
     ASSERT_FALSE(GLOBAL_LOGGER.history.empty());
     const QString report = GLOBAL_LOGGER.history.back().message;
     EXPECT_TRUE(report.contains("PageSelectionDialog::_reload_pages")) << report.toStdString();
     EXPECT_TRUE(report.contains("Input PDF does not exist.")) << report.toStdString();
-    picker->_zoom_page(0);   // no document: nothing to show
+    PageSelectionProbe::zoom_page(*picker, 0);   // no document: nothing to show
     export_as("x.pdf");
     ASSERT_FALSE(prompts.messages.isEmpty());
     EXPECT_EQ(prompts.messages.back().title, "Lỗi xuất file");
@@ -222,7 +227,7 @@ TEST_P(PickerAtSize, NoGlyphIsCut)
     picker->show();
     picker->resize(GetParam());
     EXPECT_EQ(clipped_text_after_layout(picker.get()), QString()) << "no numbering";
-    picker->page_widgets[2].top_bar->click();
+    PageSelectionProbe::page_widgets(*picker)[2].top_bar->click();
     EXPECT_EQ(clipped_text_after_layout(picker.get()), QString()) << "numbered from the third card";
     EXPECT_EQ(picker->size(), GetParam());
 }

@@ -1,5 +1,6 @@
 #include "support_gui/window_fixture.h"
 #include "support_gui/compressor_probe.h"
+#include "support_gui/page_manager_fixture.h"
 #include "services/user_prefs_activity.h"
 #include "support/booklet_fixtures.h"
 #include "support/helpers.h"
@@ -32,7 +33,7 @@ protected:
         QStringList seen{"(none)"};
         QTimer::singleShot(0, [&] {
             if (auto *d = qobject_cast<PdfPageManagerDialog *>(QApplication::activeModalWidget())) {
-                seen = d->initial_pdf_path;
+                seen = PageManagerProbe::initial_paths(*d);
                 d->reject();
             }
         });
@@ -52,7 +53,7 @@ protected:
         BookletSeen seen{QStringLiteral("(none)"), {}, false};
         QTimer::singleShot(0, [&] {
             if (auto *d = qobject_cast<BookletPreviewDialog *>(QApplication::activeModalWidget())) {
-                seen = {d->input_pdf_path, d->windowTitle(), d->keep_first_intact};
+                seen = {d->input_path(), d->windowTitle(), d->keeps_first_intact()};
                 accept ? d->accept() : d->reject();
             }
         });

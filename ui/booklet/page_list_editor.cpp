@@ -1,6 +1,6 @@
 // The page manager's list: loading files, labels, ordering, deletion and undo.
 
-#include "ui/booklet/pdf_page_manager_dialog.h"
+#include "ui/booklet/page_list_editor.h"
 
 #include "pdf/pages/page_thumbnails.h"
 #include "ui/booklet/page_pictures.h"
@@ -27,67 +27,53 @@ QString start_folder() { return QString(); }
 
 }  // namespace
 
+PageListEditor::PageListEditor(QWidget *window) : QObject(window), window_(window), list_(new SmoothDragListWidget) {}
+
 // ---- loading ----
 
-void PdfPageManagerDialog::load_initial_files()
-{
-    if (initial_loaded_)
-        return;
-    initial_loaded_ = true;
-    QStringList existing;
-    for (const QString &path : initial_pdf_path)
-        if (QFileInfo::exists(path))
-            existing << path;
-    _load_paths(existing, true);
-}
-
-void PdfPageManagerDialog::_load_paths(const QStringList &paths, bool replace_first)
+void PageListEditor::load_paths(const QStringList &paths, bool replace_first)
 {
     for (int i = 0; i < paths.size(); ++i)
-        _load_by_kind(paths[i], !(replace_first && i == 0));
+    {
+        const bool append = !(replace_first && i == 0);
+        if (has_image_suffix(paths[i]))
+            load_image_file(paths[i], append);
+        else
+            load_pdf_file(paths[i], append);
+    }
 }
 
-void PdfPageManagerDialog::_load_by_kind(const QString &path, bool append)
+int PageListEditor::insertion_row() const
 {
-    if (has_image_suffix(path))
-        load_image_file(path, append);
-    else
-        load_pdf_file(path, append);
+    const QList<QListWidgetItem *> selected = list_->selectedItems();
+    return selected.isEmpty() ? list_->count() : list_->row(selected.last()) + 1;
 }
 
-int PdfPageManagerDialog::_insertion_row() const
-{
-    const QList<QListWidgetItem *> selected = list_widget->selectedItems();
-    return selected.isEmpty() ? list_widget->count() : list_widget->row(selected.last()) + 1;
-}
-
-void PdfPageManagerDialog::_clear_list() { list_widget->clear(); }
-
-void PdfPageManagerDialog::load_image_file(const QString &path, bool append)
+void PageListEditor::load_image_file(const QString &path, bool append)
 {
     if (!QFileInfo::exists(path)) {
-        prompts::warning(this, QStringLiteral("Lỗi"), QStringLiteral("Không tìm thấy file hình ảnh:\n%1").arg(path));
+        prompts::warning(window_, QStringLiteral("Lỗi"), QStringLiteral("Không tìm thấy file hình ảnh:\n%1").arg(path));
         return;
     }
     if (!append)
-        _clear_list();
-    _load_image_at(path, _insertion_row());
+        list_->clear();
+    load_image_at(path, insertion_row());
     update_item_labels();
 }
 
-void PdfPageManagerDialog::load_pdf_file(const QString &path, bool append)
+void PageListEditor::load_pdf_file(const QString &path, bool append)
 {
     if (!QFileInfo::exists(path)) {
-        prompts::warning(this, QStringLiteral("Lỗi"), QStringLiteral("Không tìm thấy file:\n%1").arg(path));
+        prompts::warning(window_, QStringLiteral("Lỗi"), QStringLiteral("Không tìm thấy file:\n%1").arg(path));
         return;
     }
     if (!append)
-        _clear_list();
-    _load_pdf_at(path, _insertion_row());
+        list_->clear();
+    load_pdf_at(path, insertion_row());
     update_item_labels();
 }
 
-int PdfPageManagerDialog::_load_image_at(const QString &path, int row)
+int PageListEditor::load_image_at(const QString &path, int row)
 {
     try {
         QImage picture = read_image_picture(path);
@@ -98,16 +84,16 @@ int PdfPageManagerDialog::_load_image_at(const QString &path, int row)
         record.orig_pixmap = QPixmap::fromImage(std::move(picture));
         record.source_name = QFileInfo(path).fileName();
         record.is_image = true;
-        list_widget->insertItem(row, new_page_item(record));
+        list_->insertItem(row, new_page_item(record));
         return 1;
     } catch (const std::exception &e) {
-        prompts::critical(this, QStringLiteral("Lỗi nạp tệp ảnh"),
+        prompts::critical(window_, QStringLiteral("Lỗi nạp tệp ảnh"),
                           QStringLiteral("Không thể đọc tệp hình ảnh:\n%1").arg(QString::fromUtf8(e.what())));
         return 0;
     }
 }
 
-int PdfPageManagerDialog::_load_pdf_at(const QString &path, int row)
+int PageListEditor::load_pdf_at(const QString &path, int row)
 {
     const QString name = QFileInfo(path).fileName();
     int inserted = 0;
@@ -118,212 +104,232 @@ int PdfPageManagerDialog::_load_pdf_at(const QString &path, int row)
             record.page_index = page;
             record.orig_pixmap = QPixmap::fromImage(image_from_bgrx(std::move(picture)));
             record.source_name = name;
-            list_widget->insertItem(row + inserted++, new_page_item(record));
+            list_->insertItem(row + inserted++, new_page_item(record));
             // The window keeps drawing; input waits until the file is in.
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             return !closed_;
         });
     } catch (const std::exception &e) {
-        prompts::critical(this, QStringLiteral("Lỗi nạp file PDF"),
+        prompts::critical(window_, QStringLiteral("Lỗi nạp file PDF"),
                           QStringLiteral("Không thể đọc file PDF:\n%1").arg(QString::fromUtf8(e.what())));
     }
     return inserted;
 }
 
-void PdfPageManagerDialog::_insert_files(const QStringList &files, bool as_images)
+void PageListEditor::insert_files(const QStringList &files, bool as_images)
 {
-    int row = _insertion_row();
+    int row = insertion_row();
     for (const QString &path : files) {
         const bool image = as_images || has_image_suffix(path);
         if (!QFileInfo::exists(path)) {
-            prompts::warning(this, QStringLiteral("Lỗi"),
+            prompts::warning(window_, QStringLiteral("Lỗi"),
                              (image ? QStringLiteral("Không tìm thấy file hình ảnh:\n%1")
                                     : QStringLiteral("Không tìm thấy file:\n%1"))
                                  .arg(path));
             continue;
         }
-        row += image ? _load_image_at(path, row) : _load_pdf_at(path, row);
+        row += image ? load_image_at(path, row) : load_pdf_at(path, row);
     }
     update_item_labels();
 }
 
-void PdfPageManagerDialog::_browse_and_load()
+void PageListEditor::browse_and_load()
 {
     const QStringList files = prompts::open_files(
-        this, QStringLiteral("Chọn một hoặc nhiều file PDF hoặc Hình ảnh để nạp"), start_folder(),
+        window_, QStringLiteral("Chọn một hoặc nhiều file PDF hoặc Hình ảnh để nạp"), start_folder(),
         QStringLiteral("Tất cả file hỗ trợ (*.pdf *.png *.jpg *.jpeg *.bmp *.webp *.tiff *.tif);;File PDF (*.pdf);;"
                        "Hình ảnh (*.png *.jpg *.jpeg *.bmp *.webp *.tiff *.tif);;Tất cả tệp (*.*)"));
     if (files.isEmpty())
         return;
-    _clear_list();
-    _load_paths(files, false);
+    list_->clear();
+    load_paths(files, false);
 }
 
-void PdfPageManagerDialog::_browse_and_insert_pdfs()
+void PageListEditor::browse_and_insert_pdfs()
 {
-    const QStringList files = prompts::open_files(this, QStringLiteral("Chọn một hoặc nhiều file PDF để chèn"),
+    const QStringList files = prompts::open_files(window_, QStringLiteral("Chọn một hoặc nhiều file PDF để chèn"),
                                                   start_folder(), QStringLiteral("File PDF (*.pdf);;Tất cả tệp (*.*)"));
-    _insert_files(files, false);
+    insert_files(files, false);
 }
 
-void PdfPageManagerDialog::_browse_and_insert_images()
+void PageListEditor::browse_and_insert_images()
 {
     const QStringList files = prompts::open_files(
-        this, QStringLiteral("Chọn một hoặc nhiều file hình ảnh để chèn"), start_folder(),
+        window_, QStringLiteral("Chọn một hoặc nhiều file hình ảnh để chèn"), start_folder(),
         QStringLiteral("File Hình Ảnh (*.png *.jpg *.jpeg *.bmp *.webp *.tiff *.tif);;Tất cả tệp (*.*)"));
-    _insert_files(files, true);
+    insert_files(files, true);
 }
 
 // ---- labels ----
 
-void PdfPageManagerDialog::update_item_labels()
+void PageListEditor::update_item_labels()
 {
-    const int n = list_widget->count();
+    const int n = list_->count();
     for (int i = 0; i < n; ++i) {
-        QListWidgetItem *item = list_widget->item(i);
+        QListWidgetItem *item = list_->item(i);
         const std::optional<PageItemData> record = page_record(item);
         if (!record)
             continue;
         refresh_page_icon(item, *record);
         item->setText(page_item_label(i, *record));
     }
-    lbl_page_count->setText(QStringLiteral("Tổng cộng: %1 trang").arg(n));
-    _update_overwrite_tip();
+    emit labels_updated(n);
 }
 
 // ---- ordering ----
 
-QList<QListWidgetItem *> PdfPageManagerDialog::_selected_in_row_order() const
+QList<QListWidgetItem *> PageListEditor::selected_in_row_order() const
 {
-    QList<QListWidgetItem *> items = list_widget->selectedItems();
+    QList<QListWidgetItem *> items = list_->selectedItems();
     std::sort(items.begin(), items.end(),
-              [this](auto *a, auto *b) { return list_widget->row(a) < list_widget->row(b); });
+              [this](auto *a, auto *b) { return list_->row(a) < list_->row(b); });
     return items;
 }
 
 // Takes the items out (highest row first) and puts them back at rows, in order.
-void PdfPageManagerDialog::_reinsert(const QList<QListWidgetItem *> &items, const QList<int> &rows)
+void PageListEditor::reinsert(const QList<QListWidgetItem *> &items, const QList<int> &rows)
 {
     QList<QListWidgetItem *> by_row = items;
     std::sort(by_row.begin(), by_row.end(),
-              [this](auto *a, auto *b) { return list_widget->row(a) > list_widget->row(b); });
+              [this](auto *a, auto *b) { return list_->row(a) > list_->row(b); });
     for (QListWidgetItem *item : by_row)
-        list_widget->takeItem(list_widget->row(item));
+        list_->takeItem(list_->row(item));
     QList<std::pair<int, QListWidgetItem *>> placed;
     for (int i = 0; i < items.size(); ++i)
         placed.push_back({rows[i], items[i]});
     std::sort(placed.begin(), placed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &[row, item] : placed) {
-        list_widget->insertItem(row, item);
+        list_->insertItem(row, item);
         item->setSelected(true);
     }
     update_item_labels();
 }
 
-void PdfPageManagerDialog::move_selected_left()
+void PageListEditor::move_selected_left()
 {
-    const QList<QListWidgetItem *> items = _selected_in_row_order();
-    if (items.isEmpty() || list_widget->row(items.first()) == 0)
+    const QList<QListWidgetItem *> items = selected_in_row_order();
+    if (items.isEmpty() || list_->row(items.first()) == 0)
         return;
     QList<int> rows;
     for (QListWidgetItem *item : items)
-        rows << list_widget->row(item) - 1;
-    _reinsert(items, rows);
+        rows << list_->row(item) - 1;
+    reinsert(items, rows);
 }
 
-void PdfPageManagerDialog::move_selected_right()
+void PageListEditor::move_selected_right()
 {
-    const QList<QListWidgetItem *> items = _selected_in_row_order();
-    if (items.isEmpty() || list_widget->row(items.last()) == list_widget->count() - 1)
+    const QList<QListWidgetItem *> items = selected_in_row_order();
+    if (items.isEmpty() || list_->row(items.last()) == list_->count() - 1)
         return;
     QList<int> rows;
     for (QListWidgetItem *item : items)
-        rows << list_widget->row(item) + 1;
-    _reinsert(items, rows);
+        rows << list_->row(item) + 1;
+    reinsert(items, rows);
 }
 
-void PdfPageManagerDialog::move_selected_to_first()
+void PageListEditor::move_selected_to_first()
 {
-    const QList<QListWidgetItem *> items = _selected_in_row_order();
+    const QList<QListWidgetItem *> items = selected_in_row_order();
     if (items.isEmpty())
         return;
     QList<int> rows;
     for (int i = 0; i < items.size(); ++i)
         rows << i;
-    _reinsert(items, rows);
+    reinsert(items, rows);
 }
 
-void PdfPageManagerDialog::move_selected_to_last()
+void PageListEditor::move_selected_to_last()
 {
-    const QList<QListWidgetItem *> items = _selected_in_row_order();
+    const QList<QListWidgetItem *> items = selected_in_row_order();
     if (items.isEmpty())
         return;
-    const int first = list_widget->count() - static_cast<int>(items.size());
+    const int first = list_->count() - static_cast<int>(items.size());
     QList<int> rows;
     for (int i = 0; i < items.size(); ++i)
         rows << first + i;
-    _reinsert(items, rows);
+    reinsert(items, rows);
 }
 
 // ---- deletion and undo ----
 
-PdfPageManagerDialog::UndoEntry PdfPageManagerDialog::_take_for_undo(int row)
+PageListEditor::UndoEntry PageListEditor::take_for_undo(int row)
 {
-    QListWidgetItem *item = list_widget->item(row);
+    QListWidgetItem *item = list_->item(row);
     UndoEntry entry{row, page_record(item).value_or(PageItemData{}), item->text(), item->icon()};
-    delete list_widget->takeItem(row);
+    delete list_->takeItem(row);
     return entry;
 }
 
-void PdfPageManagerDialog::_push_undo(UndoGroup group)
+void PageListEditor::push_undo(UndoGroup group)
 {
     std::sort(group.begin(), group.end(), [](const UndoEntry &a, const UndoEntry &b) { return a.row < b.row; });
-    undo_stack.push_back(std::move(group));
+    undo_stack_.push_back(std::move(group));
 }
 
-void PdfPageManagerDialog::delete_selected_pages()
+void PageListEditor::delete_selected_pages()
 {
-    const QList<QListWidgetItem *> items = _selected_in_row_order();
+    const QList<QListWidgetItem *> items = selected_in_row_order();
     if (items.isEmpty())
         return;
     UndoGroup group;
     for (auto it = items.rbegin(); it != items.rend(); ++it)
-        group.push_back(_take_for_undo(list_widget->row(*it)));
-    _push_undo(std::move(group));
+        group.push_back(take_for_undo(list_->row(*it)));
+    push_undo(std::move(group));
     update_item_labels();
 }
 
-void PdfPageManagerDialog::clear_all_pages()
+void PageListEditor::clear_all_pages()
 {
-    if (list_widget->count() == 0)
+    if (list_->count() == 0)
         return;
-    if (prompts::question(this, QStringLiteral("Xác nhận xóa tất cả"),
+    if (prompts::question(window_, QStringLiteral("Xác nhận xóa tất cả"),
                           QStringLiteral("Bạn có chắc chắn muốn xóa toàn bộ danh sách trang đang quản lý không?")) !=
         QMessageBox::Yes)
         return;
     UndoGroup group;
-    while (list_widget->count() > 0)
-        group.push_back(_take_for_undo(list_widget->count() - 1));
-    _push_undo(std::move(group));
+    while (list_->count() > 0)
+        group.push_back(take_for_undo(list_->count() - 1));
+    push_undo(std::move(group));
     update_item_labels();
 }
 
-void PdfPageManagerDialog::undo_delete()
+void PageListEditor::undo_delete()
 {
-    if (undo_stack.empty()) {
-        show_toast(this, QStringLiteral("ℹ️ Không có thao tác xóa nào để hoàn tác!"), {}, 2500);
+    if (undo_stack_.empty()) {
+        show_toast(window_, QStringLiteral("ℹ️ Không có thao tác xóa nào để hoàn tác!"), {}, 2500);
         return;
     }
-    const UndoGroup group = std::move(undo_stack.back());
-    undo_stack.pop_back();
+    const UndoGroup group = std::move(undo_stack_.back());
+    undo_stack_.pop_back();
     for (const UndoEntry &entry : group) {
         auto *item = new QListWidgetItem(entry.text);
         store_page_record(item, entry.record);
         restore_page_icon(item, entry.record, entry.icon);
         item->setSizeHint(PAGE_ITEM_SIZE_HINT);
-        list_widget->insertItem(std::clamp(entry.row, 0, list_widget->count()), item);
+        list_->insertItem(std::clamp(entry.row, 0, list_->count()), item);
         item->setSelected(true);
     }
     update_item_labels();
-    show_toast(this, QStringLiteral("↩️ Đã khôi phục %1 trang vừa xóa!").arg(group.size()), {}, 2500);
+    show_toast(window_, QStringLiteral("↩️ Đã khôi phục %1 trang vừa xóa!").arg(group.size()), {}, 2500);
+}
+
+void PageListEditor::delete_rows(std::vector<int> rows)
+{
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    UndoGroup group;
+    for (int row : rows)
+        if (row >= 0 && row < list_->count())
+            group.push_back(take_for_undo(row));
+    if (!group.empty())
+        push_undo(std::move(group));
+    update_item_labels();
+}
+
+void PageListEditor::forget_undo_paths(const std::function<bool(const QString &)> &matches)
+{
+    for (UndoGroup &group : undo_stack_)
+        for (UndoEntry &entry : group)
+            if (matches(entry.record.doc_path))
+                entry.record.doc_path.clear();
 }

@@ -92,10 +92,12 @@ Placement place_picture(PageLayout layout, int pixel_width, int pixel_height)
     return p;
 }
 
-cv::Mat entry_picture(const ImageEntry &entry)
+image_codec::Picture entry_picture(const ImageEntry &entry)
 {
-    const cv::Mat picture = entry.picture.empty() ? image_codec::read_bgr(entry.path) : entry.picture;
-    return turn_clockwise(picture, entry.angle);
+    if (!entry.picture.empty())
+        return image_codec::picture_of(entry.picture, entry.angle);
+    return image_codec::decode_picture(image_codec::read_image_file(entry.path), QFileInfo(entry.path).fileName(),
+                                       entry.angle);
 }
 
 void write_images_pdf(const std::vector<ImageEntry> &entries, PageLayout layout, int quality, const QString &path,
@@ -103,26 +105,14 @@ void write_images_pdf(const std::vector<ImageEntry> &entries, PageLayout layout,
 {
     if (entries.empty())
         pages::fail(QStringLiteral("Không có ảnh nào để ghi"), path);
-    struct Encoded {
-        std::string jpeg;
-        int width = 0;
-        int height = 0;
-        int components = 3;
-    };
     mu::Document doc = mu::Document::new_pdf();
-    in_list_order<Encoded>(
+    in_list_order<image_codec::EncodedJpeg>(
         entries.size(), progress,
-        [&] {
-            return [&](std::size_t i) {
-                const cv::Mat picture = entry_picture(entries[i]);
-                return Encoded{image_codec::encode_jpeg(picture, quality), picture.cols, picture.rows,
-                               picture.channels()};
-            };
-        },
-        [&](std::size_t i, Encoded &&e) {
+        [&] { return [&](std::size_t i) { return image_codec::encode_jpeg(entry_picture(entries[i]), quality); }; },
+        [&](std::size_t i, image_codec::EncodedJpeg &&e) {
             const Placement p = place_picture(layout, e.width, e.height);
             try {
-                mu::append_jpeg_page_at(doc, e.jpeg, e.width, e.height, e.components, p.page_width, p.page_height,
+                mu::append_jpeg_page_at(doc, e.bytes, e.width, e.height, e.components, p.page_width, p.page_height,
                                         p.picture);
             } catch (const mu::MuError &err) {
                 pages::fail(QStringLiteral("Không thêm được trang ảnh"), entries[i].path, err.message());

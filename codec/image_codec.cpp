@@ -240,6 +240,21 @@ Picture picture_of(const cv::Mat &pixels, int angle)
     return picture;
 }
 
+EncodedJpeg transcode_jpeg(const std::string &bytes, const QString &name, int angle, int quality)
+{
+    if (is_jpeg(bytes) && orient::then_turned(jpeg::exif_orientation(bytes), angle) == 1) {
+        try {
+            if (std::optional<jpeg::Transcoded> t = jpeg::transcode(bytes, quality, MAX_IMAGE_PIXELS))
+                return {std::move(t->bytes), t->width, t->height, t->components};
+        } catch (const jpeg::DecodeError &) {
+            // MuPDF's decode says what is wrong
+        } catch (const jpeg::EncodeError &e) {
+            throw EngineError(QStringLiteral("Không mã hóa được ảnh sang JPEG"), {}, e.why());
+        }
+    }
+    return encode_jpeg(decode_picture(bytes, name, angle), quality);
+}
+
 EncodedJpeg encode_jpeg(const Picture &picture, int quality)
 {
     if (!picture.planes)

@@ -76,4 +76,9 @@ struct EncodedJpeg {
 // component), standard Huffman tables. Throws EngineError.
 EncodedJpeg encode_jpeg(const Picture &picture, int quality);
 
+// decode_picture, then encode_jpeg; an upright grey or YCbCr JPEG (no
+// orientation, no turn) is re-encoded band by band as it decodes, the picture
+// never held whole.
+EncodedJpeg transcode_jpeg(const std::string &bytes, const QString &name, int angle, int quality);
+
 }  // namespace image_codec

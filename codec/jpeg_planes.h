@@ -40,6 +40,18 @@ Planes oriented(const Planes &planes, int orientation);
 // Throws EncodeError.
 std::string encode_planes(const Planes &planes, int quality);
 
+// A grey or YCbCr JPEG re-encoded at quality as decode_planes and
+// encode_planes would (grey stays grey, chroma neutral everywhere dropped),
+// band by band as it decodes: 16 rows are held, never the picture. Nothing
+// for a JPEG decode_planes would not take. Throws DecodeError or EncodeError.
+struct Transcoded {
+    std::string bytes;
+    int width = 0;
+    int height = 0;
+    int components = 3;   // 1: grey
+};
+std::optional<Transcoded> transcode(const std::string &bytes, int quality, std::int64_t max_pixels);
+
 // The EXIF orientation a JPEG states in its APP1 segment (1..8), 1 when none.
 int exif_orientation(const std::string &bytes);
 

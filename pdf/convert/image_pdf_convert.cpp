@@ -92,14 +92,6 @@ Placement place_picture(PageLayout layout, int pixel_width, int pixel_height)
     return p;
 }
 
-image_codec::Picture entry_picture(const ImageEntry &entry)
-{
-    if (!entry.picture.empty())
-        return image_codec::picture_of(entry.picture, entry.angle);
-    return image_codec::decode_picture(image_codec::read_image_file(entry.path), QFileInfo(entry.path).fileName(),
-                                       entry.angle);
-}
-
 void write_images_pdf(const std::vector<ImageEntry> &entries, PageLayout layout, int quality, const QString &path,
                       const Progress &progress)
 {
@@ -108,7 +100,15 @@ void write_images_pdf(const std::vector<ImageEntry> &entries, PageLayout layout,
     mu::Document doc = mu::Document::new_pdf();
     in_list_order<image_codec::EncodedJpeg>(
         entries.size(), progress,
-        [&] { return [&](std::size_t i) { return image_codec::encode_jpeg(entry_picture(entries[i]), quality); }; },
+        [&] {
+            return [&](std::size_t i) {
+                const ImageEntry &e = entries[i];
+                if (!e.picture.empty())
+                    return image_codec::encode_jpeg(image_codec::picture_of(e.picture, e.angle), quality);
+                return image_codec::transcode_jpeg(image_codec::read_image_file(e.path), QFileInfo(e.path).fileName(),
+                                                   e.angle, quality);
+            };
+        },
         [&](std::size_t i, image_codec::EncodedJpeg &&e) {
             const Placement p = place_picture(layout, e.width, e.height);
             try {

@@ -5,7 +5,6 @@
 // velmoran-bench img2pdf / pdf2img call the same functions.
 
 #include "base/engine_error.h"
-#include "codec/image_codec.h"
 #include "mupdf/mupdf_core.h"
 
 #include <QString>
@@ -46,12 +45,6 @@ struct Placement {
     mu::PageBox picture;
 };
 Placement place_picture(PageLayout layout, int pixel_width, int pixel_height);
-
-// The picture of an entry as it goes on its page: the file decoded upright by
-// its EXIF orientation (transparency over white; a JPEG as its planes) or the
-// entry's own picture, then turned by the entry's angle; a grey picture stays
-// grey. Throws EngineError.
-image_codec::Picture entry_picture(const ImageEntry &entry);
 
 // Writes the entries as one PDF, one picture a page in list order, each stored
 // as a JPEG at quality. The file is built in a temporary beside path, read

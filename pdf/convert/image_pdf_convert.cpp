@@ -5,10 +5,12 @@
 #include "base/thread_pool.h"
 #include "codec/image_codec.h"
 #include "codec/jpeg_encoder.h"
+#include "mupdf/mupdf_forget.h"
 #include "mupdf/mupdf_image_files.h"
 #include "mupdf/mupdf_images.h"
 #include "mupdf/mupdf_pages.h"
 #include "pdf/pages/page_assembly.h"
+#include "pdf/pages/picture_budget.h"
 #include "pdf/pages/scan_page.h"
 #include "pdf/pages/pages_common.h"
 
@@ -21,6 +23,7 @@
 #include <webp/mux.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,15 +40,20 @@ constexpr int WRITER_QUALITY = 75;
 // Makes item i of n on the pool with make(maker, i), a maker of each thread's
 // own from make_maker(), and hands the items to done(i, item) in list order on
 // the calling thread, reporting progress after each. A failure is thrown when
-// its item's turn comes, after done() ran for every item before it.
+// its item's turn comes, after done() ran for every item before it. At most
+// max_threads threads make items (0: all).
 template <typename T, typename MakeMaker, typename Done>
-void in_list_order(std::size_t n, const Progress &progress, MakeMaker &&make_maker, Done &&done)
+void in_list_order(std::size_t n, const Progress &progress, MakeMaker &&make_maker, Done &&done,
+                   std::size_t max_threads = 0)
 {
-    pool::stream_in_order<T>(n, make_maker, [&](std::size_t i, T &&item) {
-        done(i, std::move(item));
-        if (progress)
-            progress(static_cast<int>(i + 1), static_cast<int>(n));
-    });
+    pool::stream_in_order<T>(
+        n, make_maker,
+        [&](std::size_t i, T &&item) {
+            done(i, std::move(item));
+            if (progress)
+                progress(static_cast<int>(i + 1), static_cast<int>(n));
+        },
+        pool::StreamOptions{pool::Caller::Helps, max_threads});
 }
 
 mu::PdfWriteOptions images_pdf_options()
@@ -163,39 +171,43 @@ std::vector<mu::PageBox> pdf_page_bounds(const QString &pdf_path)
     return bounds;
 }
 
-cv::Mat render_page_rgb(const mu::Document &doc, int page, double dpi)
+namespace {
+
+// The page as shown at dpi as 8-bit RGB, handed to use(picture, borrowed)
+// while its pixels live: borrowed pixels are MuPDF's, to be copied if kept.
+// A page that cannot be drawn fails naming pdf_path (when given).
+template <typename Use>
+auto with_page_rgb(const mu::Document &doc, const QString &pdf_path, int page, double dpi, Use &&use)
 {
     if (std::optional<cv::Mat> scan = scanpage::render_scan_page(doc, page, dpi))
-        return std::move(*scan);
+        return use(*scan, false);
+    mu::Pixmap pix;
     try {
         if (page < 0 || page >= doc.page_count())
             throw mu::MuError(0, "page " + std::to_string(page + 1) + " is missing");
-        const mu::Pixmap pix = doc.render(page, dpi);
-        const cv::Mat view(pix.height(), pix.width(), CV_8UC3, const_cast<unsigned char *>(pix.samples()),
-                           static_cast<std::size_t>(pix.stride()));
-        return view.clone();
+        pix = doc.render(page, dpi);
     } catch (const mu::MuError &e) {
-        pages::fail(QStringLiteral("Không vẽ được trang %1").arg(page + 1), {}, e.message());
+        pages::fail(QStringLiteral("Không vẽ được trang %1").arg(page + 1), pdf_path, e.message());
     }
-}
-
-namespace {
-
-// render_page_rgb with a failure that names the PDF.
-cv::Mat render_named(const mu::Document &doc, const QString &pdf_path, int page, double dpi)
-{
-    try {
-        return render_page_rgb(doc, page, dpi);
-    } catch (const EngineError &e) {
-        pages::fail(e.what_failed(), pdf_path, e.why());
-    }
+    cv::Mat view(pix.height(), pix.width(), CV_8UC3, const_cast<unsigned char *>(pix.samples()),
+                 static_cast<std::size_t>(pix.stride()));
+    return use(view, true);
 }
 
 }  // namespace
 
+cv::Mat render_page_rgb(const mu::Document &doc, int page, double dpi)
+{
+    return with_page_rgb(doc, {}, page, dpi, [](cv::Mat &picture, bool borrowed) {
+        return borrowed ? picture.clone() : std::move(picture);
+    });
+}
+
 cv::Mat render_page_rgb(const QString &pdf_path, int page, double dpi)
 {
-    return render_named(pages::open_source(pdf_path), pdf_path, page, dpi);
+    return with_page_rgb(pages::open_source(pdf_path), pdf_path, page, dpi, [](cv::Mat &picture, bool borrowed) {
+        return borrowed ? picture.clone() : std::move(picture);
+    });
 }
 
 namespace {
@@ -326,6 +338,36 @@ QString write_new_file(const QString &folder, const QString &name, const std::st
     }
 }
 
+namespace {
+
+// The pixels a page drawn at dpi holds, and as much again when it is turned.
+std::size_t picture_bytes(const mu::Document &doc, int page, double dpi, int angle)
+{
+    try {
+        const mu::PageBox box = doc.page_bounds(page);
+        const double pixels = std::ceil((box.x1 - box.x0) * dpi / 72) * std::ceil((box.y1 - box.y0) * dpi / 72);
+        const int a = ((angle % 360) + 360) % 360;
+        return static_cast<std::size_t>(std::max(0.0, pixels)) * 3 * (a == 90 || a == 180 || a == 270 ? 2 : 1);
+    } catch (const mu::MuError &) {
+        return 0;   // its drawing tells what is wrong
+    }
+}
+
+// The page drawn at dpi, turned by angle and encoded as format; its pixels are
+// counted in budget from before they are drawn until they are encoded.
+std::string page_image(const mu::Document &doc, const QString &pdf_path, int page, int angle, double dpi,
+                       ImageFormat format, pages::PictureBudget &budget)
+{
+    const pages::PictureBudget::Hold hold(budget, picture_bytes(doc, page, dpi, angle));
+    std::string encoded = with_page_rgb(doc, pdf_path, page, dpi, [&](const cv::Mat &picture, bool) {
+        return encode_picture(turn_clockwise(picture, angle), format, static_cast<int>(dpi));
+    });
+    mu::forget_stored(doc);   // what the page loaded is not needed for the next
+    return encoded;
+}
+
+}  // namespace
+
 std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries, ImageFormat format, int dpi,
                                            const QString &folder, const Progress &progress)
 {
@@ -334,12 +376,14 @@ std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries
     std::vector<QString> written;
     written.reserve(entries.size());
     // Each thread opens a PDF once and keeps it, with its pages found by number,
-    // for the entries it renders.
+    // for the entries it renders. A page is drawn only while the pictures drawn
+    // and not yet encoded fit the budget.
     struct OpenPdf {
         mu::Document doc;
         std::unique_ptr<mu::PageIndex> index;
     };
     using Opened = std::map<QString, OpenPdf>;
+    pages::PictureBudget budget(pages::PAGE_PICTURE_BUDGET);
     in_list_order<std::string>(
         entries.size(), progress,
         [&] {
@@ -353,15 +397,15 @@ std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries
                     at = opened.emplace(e.pdf_path, OpenPdf{pages::open_source(e.pdf_path), nullptr}).first;
                     at->second.index = std::make_unique<mu::PageIndex>(at->second.doc);
                 }
-                return encode_picture(
-                    turn_clockwise(render_named(at->second.doc, e.pdf_path, e.page_idx, dpi), e.angle), format, dpi);
+                return page_image(at->second.doc, e.pdf_path, e.page_idx, e.angle, dpi, format, budget);
             };
         },
         [&](std::size_t i, std::string &&bytes) {
             const QString name =
                 page_image_name(QFileInfo(entries[i].pdf_path).completeBaseName(), static_cast<int>(i) + 1, format);
             written.push_back(write_new_file(folder, name, bytes));
-        });
+        },
+        pages::drawing_threads(pages::PAGE_PICTURE_BUDGET, dpi));
     return written;
 }
 

@@ -275,6 +275,25 @@ TEST_F(PagesToImages, EveryFormatAndResolutionWithListPositionNames)
     }
 }
 
+// Pages drawn a few at a time and encoded where they were drawn give the same
+// files as each page drawn, turned and encoded on its own.
+TEST_F(PagesToImages, DrawnAFewAtATimeTheFilesAreThoseOfEachPageAlone)
+{
+    std::vector<PageEntry> entries;
+    for (int round = 0; round < 4; ++round)
+        for (const int angle : {0, 90, 180})
+            entries.push_back({round % 2 ? b : a, round % 2 ? 0 : round / 2, angle, {}});
+    const int dpi = 300;
+    const std::vector<QString> written = imgconv::write_pages_as_images(entries, ImageFormat::Png, dpi, out);
+    ASSERT_EQ(written.size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i + 1));
+        const PageEntry &e = entries[i];
+        const cv::Mat alone = imgconv::turn_clockwise(imgconv::render_page_rgb(e.pdf_path, e.page_idx, dpi), e.angle);
+        EXPECT_EQ(testutil::read_file(written[i]).toStdString(), imgconv::encode_picture(alone, ImageFormat::Png, dpi));
+    }
+}
+
 // The resolution a written image states in its own header, in dots per inch
 // (x, y): JPEG's JFIF density, PNG's pHYs chunk, the XResolution and
 // YResolution of a WEBP's EXIF chunk. (0, 0) when it states none.

@@ -4,9 +4,10 @@
 # `img2pdf` on generated camera-like 12 MP JPEGs (texture, noise, a few grey
 # ones, a few stored sideways with an EXIF orientation). img2pdf embeds the
 # JPEGs as they are; we re-encode at the quality chosen. Then the checks:
-# page count and page sizes against img2pdf's (orientation applied by both),
-# qpdf --check, the grey photos stored as DeviceGray, and, given BEFORE=a
-# velmoran-bench of another build, SSIM of our PDF against that build's.
+# page counts, qpdf --check, the grey photos stored as DeviceGray, and, given
+# BEFORE=a velmoran-bench of another build, page sizes (orientation applied)
+# and SSIM of our PDF against that build's. (img2pdf sizes pages by each
+# JPEG's density and turns them with /Rotate: its sizes are not ours.)
 #
 #   bench/photos_to_pdf.sh [BUILD_DIR]   (COUNT=50 QUALITY="85 100" RUNS=5 by default)
 set -euo pipefail
@@ -42,12 +43,6 @@ img2pdf "$@" -o "$work/peer.pdf"
 sizes() { pdfinfo -f 1 -l 100000 "$1" | grep '^Page.*size' | sed 's/^Page *[0-9]* size: *//'; }
 echo
 echo "pages: ours $(pdfinfo "$work/ours.pdf" | awk '/^Pages/ { print $2 }'), img2pdf $(pdfinfo "$work/peer.pdf" | awk '/^Pages/ { print $2 }')"
-# img2pdf sizes pages by the JPEG's density (here 72 dpi: none stated): points as pixels, as ours.
-if diff <(sizes "$work/ours.pdf" | awk '{ print $1, $3 }') <(sizes "$work/peer.pdf" | awk '{ printf "%d %d\n", $1 + 0.5, $3 + 0.5 }') >/dev/null; then
-    echo "page sizes: the same as img2pdf's, page for page"
-else
-    echo "page sizes: DIFFER from img2pdf's"
-fi
 qpdf --check "$work/ours.pdf" >/dev/null 2>&1 && echo "qpdf --check: ok" || echo "qpdf --check: FAILED"
 greys=$(pdfimages -list "$work/ours.pdf" | awk 'NR > 2 && $6 == "gray"' | wc -l)
 peer_greys=$(pdfimages -list "$work/peer.pdf" | awk 'NR > 2 && $6 == "gray"' | wc -l)
@@ -55,6 +50,11 @@ echo "grey images: ours $greys, img2pdf $peer_greys (img2pdf keeps each JPEG's o
 echo "bytes: ours $(stat -c %s "$work/ours.pdf"), img2pdf $(stat -c %s "$work/peer.pdf")"
 if [ -n "${BEFORE:-}" ]; then
     "$BEFORE" img2pdf "$work/before.pdf" "$@" --quality "$q" >/dev/null
+    if diff <(sizes "$work/before.pdf") <(sizes "$work/ours.pdf") >/dev/null; then
+        echo "page sizes: the same as $BEFORE's, page for page"
+    else
+        echo "page sizes: DIFFER from $BEFORE's"
+    fi
     echo "SSIM against $BEFORE's output: $("$bench" ssim "$work/before.pdf" "$work/ours.pdf" --dpi 24)"
     echo "bytes before: $(stat -c %s "$work/before.pdf")"
 fi

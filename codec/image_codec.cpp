@@ -2,6 +2,7 @@
 
 #include "base/file_safety.h"
 #include "codec/jpeg_encoder.h"
+#include "codec/orientation.h"
 #include "mupdf/mupdf_image_files.h"
 
 #include <QFileInfo>
@@ -107,27 +108,9 @@ cv::Mat decode_webp(const std::string &bytes, const QString &name)
     return features.has_alpha ? over_white(decoded) : decoded;
 }
 
-// The picture as it is meant to be seen, by its EXIF orientation.
-cv::Mat upright(const cv::Mat &img, int exif_orientation)
-{
-    cv::Mat out;
-    switch (exif_orientation) {
-    case 2: cv::flip(img, out, 1); break;                        // mirrored left to right
-    case 3: cv::rotate(img, out, cv::ROTATE_180); break;
-    case 4: cv::flip(img, out, 0); break;                        // mirrored top to bottom
-    case 5: cv::transpose(img, out); break;
-    case 6: cv::rotate(img, out, cv::ROTATE_90_CLOCKWISE); break;
-    case 7:
-        cv::transpose(img, out);
-        cv::rotate(out, out, cv::ROTATE_180);
-        break;
-    case 8: cv::rotate(img, out, cv::ROTATE_90_COUNTERCLOCKWISE); break;
-    default: return img;
-    }
-    return out;
-}
-
-cv::Mat decode_with_mupdf(const std::string &bytes, const QString &name)
+// MuPDF's decode upright by its EXIF orientation, then turned clockwise by
+// angle; grey stays one channel when keep_grey.
+cv::Mat decode_with_mupdf(const std::string &bytes, const QString &name, int angle, bool keep_grey)
 {
     try {
         const std::string first_frame = is_gif(bytes) ? first_gif_frame(bytes) : std::string();
@@ -136,9 +119,12 @@ cv::Mat decode_with_mupdf(const std::string &bytes, const QString &name)
         const mu::Pixmap pix = file.decode();
         const cv::Mat view(pix.height(), pix.width(), CV_8UC(pix.components()),
                            const_cast<unsigned char *>(pix.samples()), static_cast<std::size_t>(pix.stride()));
-        cv::Mat bgr;
-        cv::cvtColor(view, bgr, pix.components() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_RGB2BGR);
-        return upright(bgr, file.exif_orientation());
+        cv::Mat pixels;
+        if (pix.components() == 1 && keep_grey)
+            pixels = view.clone();
+        else
+            cv::cvtColor(view, pixels, pix.components() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_RGB2BGR);
+        return orient::upright(pixels, orient::then_turned(file.exif_orientation(), angle));
     } catch (const mu::MuError &e) {
         fail_reading(name, e);
     } catch (const cv::Exception &) {
@@ -160,7 +146,7 @@ cv::Mat decode_bgr(const std::string &bytes, const QString &name)
 {
     if (bytes.empty())
         fail(name);
-    return is_webp(bytes) ? decode_webp(bytes, name) : decode_with_mupdf(bytes, name);
+    return is_webp(bytes) ? decode_webp(bytes, name) : decode_with_mupdf(bytes, name, 0, false);
 }
 
 int picture_count(const std::string &bytes, const QString &name)
@@ -186,6 +172,98 @@ std::string encode_jpeg(const cv::Mat &image, int quality)
                             {.quality = quality, .subsampling = 2, .optimize = false, .bgr = image.channels() == 3});
     } catch (const jpeg::EncodeError &e) {
         throw EngineError(what, {}, e.why());
+    }
+}
+
+namespace {
+
+bool is_jpeg(const std::string &bytes)
+{
+    return bytes.size() >= 3 && static_cast<std::uint8_t>(bytes[0]) == 0xFF &&
+           static_cast<std::uint8_t>(bytes[1]) == 0xD8 && static_cast<std::uint8_t>(bytes[2]) == 0xFF;
+}
+
+// True when every pixel's three channels are equal.
+bool all_grey(const cv::Mat &bgr)
+{
+    for (int y = 0; y < bgr.rows; ++y) {
+        const auto *p = bgr.ptr<std::uint8_t>(y);
+        for (int x = 0; x < bgr.cols; ++x, p += 3)
+            if (p[0] != p[1] || p[1] != p[2])
+                return false;
+    }
+    return true;
+}
+
+// A JPEG as its planes; nothing when it needs MuPDF's decode (another kind,
+// too large, or damaged: MuPDF's decode then says what is wrong).
+std::optional<jpeg::Planes> jpeg_planes(const std::string &bytes, int angle)
+{
+    try {
+        int orientation = 1;
+        std::optional<jpeg::Planes> planes = jpeg::decode_planes(bytes, MAX_IMAGE_PIXELS, &orientation);
+        if (!planes)
+            return std::nullopt;
+        jpeg::drop_neutral_chroma(*planes);
+        return jpeg::oriented(*planes, orient::then_turned(orientation, angle));
+    } catch (const jpeg::DecodeError &) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+Picture decode_picture(const std::string &bytes, const QString &name, int angle)
+{
+    if (bytes.empty())
+        fail(name);
+    Picture picture;
+    if (is_jpeg(bytes)) {
+        picture.planes = jpeg_planes(bytes, angle);
+        if (picture.planes)
+            return picture;
+    }
+    if (is_webp(bytes))
+        return picture_of(decode_webp(bytes, name), angle);
+    picture.pixels = decode_with_mupdf(bytes, name, angle, true);
+    return picture;
+}
+
+Picture picture_of(const cv::Mat &pixels, int angle)
+{
+    Picture picture;
+    if (pixels.type() == CV_8UC3 && all_grey(pixels))
+        cv::cvtColor(pixels, picture.pixels, cv::COLOR_BGR2GRAY);
+    else
+        picture.pixels = pixels;
+    picture.pixels = orient::upright(picture.pixels, orient::then_turned(1, angle));
+    return picture;
+}
+
+EncodedJpeg transcode_jpeg(const std::string &bytes, const QString &name, int angle, int quality)
+{
+    if (is_jpeg(bytes) && orient::then_turned(jpeg::exif_orientation(bytes), angle) == 1) {
+        try {
+            if (std::optional<jpeg::Transcoded> t = jpeg::transcode(bytes, quality, MAX_IMAGE_PIXELS))
+                return {std::move(t->bytes), t->width, t->height, t->components};
+        } catch (const jpeg::DecodeError &) {
+            // MuPDF's decode says what is wrong
+        } catch (const jpeg::EncodeError &e) {
+            throw EngineError(QStringLiteral("Không mã hóa được ảnh sang JPEG"), {}, e.why());
+        }
+    }
+    return encode_jpeg(decode_picture(bytes, name, angle), quality);
+}
+
+EncodedJpeg encode_jpeg(const Picture &picture, int quality)
+{
+    if (!picture.planes)
+        return {encode_jpeg(picture.pixels, quality), picture.width(), picture.height(), picture.pixels.channels()};
+    try {
+        return {jpeg::encode_planes(*picture.planes, quality), picture.width(), picture.height(),
+                picture.grey() ? 1 : 3};
+    } catch (const jpeg::EncodeError &e) {
+        throw EngineError(QStringLiteral("Không mã hóa được ảnh sang JPEG"), {}, e.why());
     }
 }
 

@@ -6,10 +6,12 @@
 #include "base/thread_pool.h"
 #include "codec/image_codec.h"
 #include "codec/jpeg_encoder.h"
+#include "mupdf/mupdf_forget.h"
 #include "mupdf/mupdf_image_files.h"
 #include "mupdf/mupdf_images.h"
 #include "mupdf/mupdf_pages.h"
 #include "pdf/pages/page_assembly.h"
+#include "pdf/pages/picture_budget.h"
 #include "pdf/pages/scan_page.h"
 #include "pdf/pages/pages_common.h"
 
@@ -22,6 +24,7 @@
 #include <webp/mux.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,17 +42,22 @@ constexpr int WRITER_QUALITY = 75;
 // own from make_maker(), and hands the items to done(i, item) in list order on
 // the calling thread, reporting a step after each. A failure is thrown when
 // its item's turn comes, after done() ran for every item before it; so is a
-// cancel, taken after each item but the last.
+// cancel, taken after each item but the last. At most max_threads threads make
+// items (0: all).
 template <typename T, typename MakeMaker, typename Done>
-void in_list_order(std::size_t n, const RunControl &control, MakeMaker &&make_maker, Done &&done)
+void in_list_order(std::size_t n, const RunControl &control, MakeMaker &&make_maker, Done &&done,
+                   std::size_t max_threads = 0)
 {
-    pool::stream_in_order<T>(n, make_maker, [&](std::size_t i, T &&item) {
-        done(i, std::move(item));
-        if (i + 1 == n)
-            control.enter(RunPhase::Committing);
-        control.step(static_cast<int>(i + 1), static_cast<int>(n), {});
-        control.stop_if_cancelled();
-    });
+    pool::stream_in_order<T>(
+        n, make_maker,
+        [&](std::size_t i, T &&item) {
+            done(i, std::move(item));
+            if (i + 1 == n)
+                control.enter(RunPhase::Committing);
+            control.step(static_cast<int>(i + 1), static_cast<int>(n), {});
+            control.stop_if_cancelled();
+        },
+        pool::StreamOptions{pool::Caller::Helps, max_threads});
 }
 
 mu::PdfWriteOptions images_pdf_options()
@@ -96,37 +104,27 @@ Placement place_picture(PageLayout layout, int pixel_width, int pixel_height)
     return p;
 }
 
-cv::Mat entry_picture(const ImageEntry &entry)
-{
-    const cv::Mat picture = entry.picture.empty() ? image_codec::read_bgr(entry.path) : entry.picture;
-    return turn_clockwise(picture, entry.angle);
-}
-
 void write_images_pdf(const std::vector<ImageEntry> &entries, PageLayout layout, int quality, const QString &path,
                       const RunControl &control)
 {
     if (entries.empty())
         pages::fail(QStringLiteral("Không có ảnh nào để ghi"), path);
-    struct Encoded {
-        std::string jpeg;
-        int width = 0;
-        int height = 0;
-        int components = 3;
-    };
     mu::Document doc = mu::Document::new_pdf();
-    in_list_order<Encoded>(
+    in_list_order<image_codec::EncodedJpeg>(
         entries.size(), control,
         [&] {
             return [&](std::size_t i) {
-                const cv::Mat picture = entry_picture(entries[i]);
-                return Encoded{image_codec::encode_jpeg(picture, quality), picture.cols, picture.rows,
-                               picture.channels()};
+                const ImageEntry &e = entries[i];
+                if (!e.picture.empty())
+                    return image_codec::encode_jpeg(image_codec::picture_of(e.picture, e.angle), quality);
+                return image_codec::transcode_jpeg(image_codec::read_image_file(e.path), QFileInfo(e.path).fileName(),
+                                                   e.angle, quality);
             };
         },
-        [&](std::size_t i, Encoded &&e) {
+        [&](std::size_t i, image_codec::EncodedJpeg &&e) {
             const Placement p = place_picture(layout, e.width, e.height);
             try {
-                mu::append_jpeg_page_at(doc, e.jpeg, e.width, e.height, e.components, p.page_width, p.page_height,
+                mu::append_jpeg_page_at(doc, e.bytes, e.width, e.height, e.components, p.page_width, p.page_height,
                                         p.picture);
             } catch (const mu::MuError &err) {
                 pages::fail(QStringLiteral("Không thêm được trang ảnh"), entries[i].path, err.message());
@@ -177,39 +175,43 @@ std::vector<mu::PageBox> pdf_page_bounds(const QString &pdf_path)
     return bounds;
 }
 
-cv::Mat render_page_rgb(const mu::Document &doc, int page, double dpi)
+namespace {
+
+// The page as shown at dpi as 8-bit RGB, handed to use(picture, borrowed)
+// while its pixels live: borrowed pixels are MuPDF's, to be copied if kept.
+// A page that cannot be drawn fails naming pdf_path (when given).
+template <typename Use>
+auto with_page_rgb(const mu::Document &doc, const QString &pdf_path, int page, double dpi, Use &&use)
 {
     if (std::optional<cv::Mat> scan = scanpage::render_scan_page(doc, page, dpi))
-        return std::move(*scan);
+        return use(*scan, false);
+    mu::Pixmap pix;
     try {
         if (page < 0 || page >= doc.page_count())
             throw mu::MuError(0, "page " + std::to_string(page + 1) + " is missing");
-        const mu::Pixmap pix = doc.render(page, dpi);
-        const cv::Mat view(pix.height(), pix.width(), CV_8UC3, const_cast<unsigned char *>(pix.samples()),
-                           static_cast<std::size_t>(pix.stride()));
-        return view.clone();
+        pix = doc.render(page, dpi);
     } catch (const mu::MuError &e) {
-        pages::fail(QStringLiteral("Không vẽ được trang %1").arg(page + 1), {}, e.message());
+        pages::fail(QStringLiteral("Không vẽ được trang %1").arg(page + 1), pdf_path, e.message());
     }
-}
-
-namespace {
-
-// render_page_rgb with a failure that names the PDF.
-cv::Mat render_named(const mu::Document &doc, const QString &pdf_path, int page, double dpi)
-{
-    try {
-        return render_page_rgb(doc, page, dpi);
-    } catch (const EngineError &e) {
-        pages::fail(e.what_failed(), pdf_path, e.why());
-    }
+    cv::Mat view(pix.height(), pix.width(), CV_8UC3, const_cast<unsigned char *>(pix.samples()),
+                 static_cast<std::size_t>(pix.stride()));
+    return use(view, true);
 }
 
 }  // namespace
 
+cv::Mat render_page_rgb(const mu::Document &doc, int page, double dpi)
+{
+    return with_page_rgb(doc, {}, page, dpi, [](cv::Mat &picture, bool borrowed) {
+        return borrowed ? picture.clone() : std::move(picture);
+    });
+}
+
 cv::Mat render_page_rgb(const QString &pdf_path, int page, double dpi)
 {
-    return render_named(pages::open_source(pdf_path), pdf_path, page, dpi);
+    return with_page_rgb(pages::open_source(pdf_path), pdf_path, page, dpi, [](cv::Mat &picture, bool borrowed) {
+        return borrowed ? picture.clone() : std::move(picture);
+    });
 }
 
 namespace {
@@ -308,6 +310,36 @@ QString page_image_name(const QString &pdf_name, int position, ImageFormat forma
            format_extension(format);
 }
 
+namespace {
+
+// The pixels a page drawn at dpi holds, and as much again when it is turned.
+std::size_t picture_bytes(const mu::Document &doc, int page, double dpi, int angle)
+{
+    try {
+        const mu::PageBox box = doc.page_bounds(page);
+        const double pixels = std::ceil((box.x1 - box.x0) * dpi / 72) * std::ceil((box.y1 - box.y0) * dpi / 72);
+        const int a = ((angle % 360) + 360) % 360;
+        return static_cast<std::size_t>(std::max(0.0, pixels)) * 3 * (a == 90 || a == 180 || a == 270 ? 2 : 1);
+    } catch (const mu::MuError &) {
+        return 0;   // its drawing tells what is wrong
+    }
+}
+
+// The page drawn at dpi, turned by angle and encoded as format; its pixels are
+// counted in budget from before they are drawn until they are encoded.
+std::string page_image(const mu::Document &doc, const QString &pdf_path, int page, int angle, double dpi,
+                       ImageFormat format, pages::PictureBudget &budget)
+{
+    const pages::PictureBudget::Hold hold(budget, picture_bytes(doc, page, dpi, angle));
+    std::string encoded = with_page_rgb(doc, pdf_path, page, dpi, [&](const cv::Mat &picture, bool) {
+        return encode_picture(turn_clockwise(picture, angle), format, static_cast<int>(dpi));
+    });
+    mu::forget_stored(doc);   // what the page loaded is not needed for the next
+    return encoded;
+}
+
+}  // namespace
+
 std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries, ImageFormat format, int dpi,
                                            const QString &folder, const RunControl &control)
 {
@@ -316,12 +348,14 @@ std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries
     std::vector<QString> written;
     written.reserve(entries.size());
     // Each thread opens a PDF once and keeps it, with its pages found by number,
-    // for the entries it renders.
+    // for the entries it renders. A page is drawn only while the pictures drawn
+    // and not yet encoded fit the budget.
     struct OpenPdf {
         mu::Document doc;
         std::unique_ptr<mu::PageIndex> index;
     };
     using Opened = std::map<QString, OpenPdf>;
+    pages::PictureBudget budget(pages::PAGE_PICTURE_BUDGET);
     in_list_order<std::string>(
         entries.size(), control,
         [&] {
@@ -335,8 +369,7 @@ std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries
                     at = opened.emplace(e.pdf_path, OpenPdf{pages::open_source(e.pdf_path), nullptr}).first;
                     at->second.index = std::make_unique<mu::PageIndex>(at->second.doc);
                 }
-                return encode_picture(
-                    turn_clockwise(render_named(at->second.doc, e.pdf_path, e.page_idx, dpi), e.angle), format, dpi);
+                return page_image(at->second.doc, e.pdf_path, e.page_idx, e.angle, dpi, format, budget);
             };
         },
         [&](std::size_t i, std::string &&bytes) {
@@ -345,7 +378,8 @@ std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries
             written.push_back(fsafe::write_new_file(
                 folder, name, QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
                 QStringLiteral("Không ghi được ảnh")));
-        });
+        },
+        pages::drawing_threads(pages::PAGE_PICTURE_BUDGET, dpi));
     return written;
 }
 

@@ -48,11 +48,6 @@ struct Placement {
 };
 Placement place_picture(PageLayout layout, int pixel_width, int pixel_height);
 
-// The picture of an entry as it goes on its page: the file decoded upright by
-// its EXIF orientation (transparency over white) or the entry's own picture,
-// then turned by the entry's angle. Throws EngineError.
-cv::Mat entry_picture(const ImageEntry &entry);
-
 // Writes the entries as one PDF, one picture a page in list order, each stored
 // as a JPEG at quality. The file is built in a temporary beside path, read
 // back and checked, then moved onto path (an existing regular file is

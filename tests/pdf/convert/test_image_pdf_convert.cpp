@@ -129,6 +129,111 @@ TEST_F(ImagesToPdf, AFailureLeavesTheTargetAsItWasAndNoPartialFile)
     EXPECT_TRUE(QFileInfo(dir.filePath("taken.pdf")).isDir());
 }
 
+// The stored picture that an EXIF orientation turns into upright.
+cv::Mat stored_for(const cv::Mat &upright, int orientation)
+{
+    cv::Mat out;
+    switch (orientation) {
+    case 2: cv::flip(upright, out, 1); return out;
+    case 3: cv::rotate(upright, out, cv::ROTATE_180); return out;
+    case 4: cv::flip(upright, out, 0); return out;
+    case 5: cv::transpose(upright, out); return out;
+    case 6: cv::rotate(upright, out, cv::ROTATE_90_COUNTERCLOCKWISE); return out;
+    case 7: cv::transpose(upright, out); cv::rotate(out, out, cv::ROTATE_180); return out;
+    case 8: cv::rotate(upright, out, cv::ROTATE_90_CLOCKWISE); return out;
+    default: return upright.clone();
+    }
+}
+
+imgfix::Raster raster_of(const cv::Mat &m)
+{
+    imgfix::Raster r{m.cols, m.rows, m.channels(), {}};
+    for (int y = 0; y < m.rows; ++y)
+        r.samples.insert(r.samples.end(), m.ptr<std::uint8_t>(y), m.ptr<std::uint8_t>(y) + m.cols * m.channels());
+    return r;
+}
+
+// Every EXIF orientation, alone and under a turn, in colour and in grey: the
+// page shows the picture upright, then turned.
+TEST_F(ImagesToPdf, PhotosStandUprightByTheirOrientationThenTheTurn)
+{
+    const imgfix::Raster q = imgfix::quadrants(W, H);
+    const cv::Mat upright_rgb(H, W, CV_8UC3, const_cast<std::uint8_t *>(q.samples.data()));
+    cv::Mat upright_grey;
+    cv::cvtColor(upright_rgb, upright_grey, cv::COLOR_RGB2GRAY);
+    const struct {
+        int orientation;
+        int angle;
+        bool grey;
+    } cases[] = {{1, 0, false}, {2, 0, false}, {3, 0, false}, {4, 0, false}, {5, 0, false}, {6, 0, false},
+                 {7, 0, false}, {8, 0, false}, {6, 90, false}, {1, 270, false}, {8, 180, true}, {1, 0, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE("orientation " + std::to_string(c.orientation) + ", turn " + std::to_string(c.angle) +
+                     (c.grey ? ", grey" : ", colour"));
+        const cv::Mat &upright = c.grey ? upright_grey : upright_rgb;
+        const QString photo = file("p.jpg", imgfix::jpeg(raster_of(stored_for(upright, c.orientation)), c.orientation));
+        const QString out = dir.filePath("p.pdf");
+        QFile::remove(out);
+        imgconv::write_images_pdf({{photo, c.angle, {}}}, PageLayout::Original, 95, out);
+
+        cv::Mat expected = imgconv::turn_clockwise(upright, c.angle);   // r, g, b as rendered
+        if (c.grey)
+            cv::cvtColor(expected, expected, cv::COLOR_GRAY2RGB);
+        const mu::Document doc = reopen(out);
+        ASSERT_EQ(doc.page_count(), 1);
+        EXPECT_DOUBLE_EQ(doc.page_bounds(0).width(), expected.cols);
+        EXPECT_DOUBLE_EQ(doc.page_bounds(0).height(), expected.rows);
+        for (const double fx : {0.25, 0.75})
+            for (const double fy : {0.25, 0.75}) {
+                const cv::Vec3b want =
+                    expected.at<cv::Vec3b>(static_cast<int>(fy * expected.rows), static_cast<int>(fx * expected.cols));
+                expect_near_colour(colour_at(doc, 0, fx, fy), want[0], want[1], want[2], "quadrant");
+            }
+    }
+}
+
+// A grey picture is stored grey (one component, DeviceGray), whatever form it
+// came in; a colour one stays colour.
+TEST_F(ImagesToPdf, GreyPicturesAreStoredGrey)
+{
+    const imgfix::Raster colour = imgfix::quadrants(W, H);
+    const imgfix::Raster grey = imgfix::quadrants(W, H, 1);
+    const cv::Mat grey_mat(H, W, CV_8UC1, const_cast<std::uint8_t *>(grey.samples.data()));
+    imgfix::Raster grey_as_rgb{W, H, 3, {}};
+    for (const std::uint8_t v : grey.samples)
+        grey_as_rgb.samples.insert(grey_as_rgb.samples.end(), {v, v, v});
+    cv::Mat grey_crop;
+    cv::cvtColor(imgfix::expected_bgr(grey), grey_crop, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(grey_crop, grey_crop, cv::COLOR_GRAY2BGR);
+    const struct {
+        const char *name;
+        std::string bytes;
+        cv::Mat crop;
+        bool grey;
+    } cases[] = {{"grey.jpg", imgfix::jpeg(grey), {}, true},
+                 {"grey_turned.jpg", imgfix::jpeg(raster_of(stored_for(grey_mat, 6)), 6), {}, true},
+                 {"grey_in_colour.jpg", imgfix::jpeg(grey_as_rgb), {}, true},
+                 {"grey.png", imgfix::png(grey), {}, true},
+                 {"crop.png", imgfix::png(colour), grey_crop, true},
+                 {"colour.jpg", imgfix::jpeg(colour), {}, false},
+                 {"colour.png", imgfix::png(colour), {}, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(c.name, c.bytes);
+        const QString out = dir.filePath(QString(c.name) + ".pdf");
+        imgconv::write_images_pdf({{path, 0, c.crop}}, PageLayout::Original, 85, out);
+        const QByteArray pdf = testutil::read_file(out);
+        EXPECT_EQ(pdf.contains("/DeviceGray"), c.grey);
+        EXPECT_EQ(pdf.contains("/DeviceRGB"), !c.grey);
+        if (c.grey) {   // the same look: the grey levels of the quadrants
+            const mu::Document doc = reopen(out);
+            const cv::Vec3b top_left = colour_at(doc, 0, 0.25, 0.25);
+            const int level = grey.samples[0];
+            expect_near_colour(top_left, level, level, level, "top left");
+        }
+    }
+}
+
 class PagesToImages : public ::testing::Test {
 protected:
     void SetUp() override
@@ -167,6 +272,25 @@ TEST_F(PagesToImages, EveryFormatAndResolutionWithListPositionNames)
             EXPECT_EQ(turned.cols, dpi);
             EXPECT_EQ(turned.rows, 2 * dpi);
         }
+    }
+}
+
+// Pages drawn a few at a time and encoded where they were drawn give the same
+// files as each page drawn, turned and encoded on its own.
+TEST_F(PagesToImages, DrawnAFewAtATimeTheFilesAreThoseOfEachPageAlone)
+{
+    std::vector<PageEntry> entries;
+    for (int round = 0; round < 4; ++round)
+        for (const int angle : {0, 90, 180})
+            entries.push_back({round % 2 ? b : a, round % 2 ? 0 : round / 2, angle, {}});
+    const int dpi = 300;
+    const std::vector<QString> written = imgconv::write_pages_as_images(entries, ImageFormat::Png, dpi, out);
+    ASSERT_EQ(written.size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i + 1));
+        const PageEntry &e = entries[i];
+        const cv::Mat alone = imgconv::turn_clockwise(imgconv::render_page_rgb(e.pdf_path, e.page_idx, dpi), e.angle);
+        EXPECT_EQ(testutil::read_file(written[i]).toStdString(), imgconv::encode_picture(alone, ImageFormat::Png, dpi));
     }
 }
 

@@ -1,0 +1,50 @@
+# Sourced by the bench scripts that put our figure beside a peer's: runs two
+# commands in turn (ours, the peer, ours, ...) under /usr/bin/time -v and
+# prints the medians of wall seconds, CPU seconds (user + system) and peak
+# resident memory of each, and their ratios.
+#
+#   side_by_side LABEL RUNS 'CLEAN' 'OURS' 'PEER'
+#
+# CLEAN runs before every run (removing outputs); OURS and PEER are shell
+# command lines. Needs /usr/bin/time (Debian package "time").
+
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time" >&2; exit 1; }
+
+# one_run CMD: prints "wall cpu peak_kb" of one run of CMD.
+one_run() {
+    local log
+    log=$(mktemp)
+    /usr/bin/time -v sh -c "$1" >/dev/null 2>"$log" || { cat "$log" >&2; rm -f "$log"; echo "failed: $1" >&2; exit 1; }
+    awk -F': ' '
+        /Elapsed \(wall clock\)/ { n = split($2, t, ":"); wall = (n == 3) ? t[1] * 3600 + t[2] * 60 + t[3] : t[1] * 60 + t[2] }
+        /User time/ { user = $2 } /System time/ { sys = $2 } /Maximum resident/ { rss = $2 }
+        END { printf "%.3f %.3f %d\n", wall, user + sys, rss }' "$log"
+    rm -f "$log"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+side_by_side() {
+    local label=$1 runs=$2 clean=$3 ours=$4 peer=$5 ours_log peer_log
+    ours_log=$(mktemp)
+    peer_log=$(mktemp)
+    for _ in $(seq "$runs"); do
+        eval "$clean"
+        one_run "$ours" >>"$ours_log"
+        eval "$clean"
+        one_run "$peer" >>"$peer_log"
+    done
+    local ow oc om pw pc pm
+    ow=$(cut -d' ' -f1 "$ours_log" | median); oc=$(cut -d' ' -f2 "$ours_log" | median); om=$(cut -d' ' -f3 "$ours_log" | median)
+    pw=$(cut -d' ' -f1 "$peer_log" | median); pc=$(cut -d' ' -f2 "$peer_log" | median); pm=$(cut -d' ' -f3 "$peer_log" | median)
+    awk -v l="$label" -v ow="$ow" -v oc="$oc" -v om="$om" -v pw="$pw" -v pc="$pc" -v pm="$pm" 'BEGIN {
+        printf "%-34s %8.2f %8.2f %8.1f | %8.2f %8.2f %8.1f | %5.2fx %5.2fx %5.2fx\n",
+               l, ow, oc, om / 1024, pw, pc, pm / 1024, ow / pw, oc / pc, om / pm }'
+    rm -f "$ours_log" "$peer_log"
+}
+
+side_by_side_header() {
+    printf '%-34s %8s %8s %8s | %8s %8s %8s | %6s %6s %6s\n' "" "wall s" "cpu s" "peak MB" "wall s" "cpu s" "peak MB" \
+        "wall" "cpu" "peak"
+    printf '%-34s %26s | %26s | %s\n' "(medians of $1 runs in turn)" "ours" "$2" "ours / peer"
+}

@@ -31,3 +31,9 @@ struct StatusWord {
     QString color;
 };
 StatusWord status_word(CompressionStatus status);
+
+// The progress window's title at the end of a run.
+QString finish_title(const CompressionRunSummary &summary);
+// A page report's one-line verdict: "❌ n/total trang (>1MB: Trang …)" or "✅ Đạt (Max: …)";
+// the reason when the pages could not be measured.
+QString page_verdict_text(const PageDetails &details);

@@ -117,7 +117,6 @@ CompressionRunSummary summary(bool cancelled)
     s.total_pdf = 3;
     s.overall_ratio_str = QStringLiteral("-40.0%");
     s.was_cancelled = cancelled;
-    s.finish_title = QStringLiteral("🎉 ĐÃ NÉN XONG!");
     return s;
 }
 

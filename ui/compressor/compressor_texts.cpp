@@ -85,3 +85,12 @@ QString page_verdict_text(const PageDetails &details)
         list += QStringLiteral("... (+%1)").arg(over.size() - 5);
     return QStringLiteral("❌ %1/%2 trang (>1MB: Trang %3)").arg(over.size()).arg(details.total_pages).arg(list);
 }
+
+QString saving_text(std::int64_t original, std::int64_t now)
+{
+    const double change = original > 0 ? static_cast<double>(original - now) / static_cast<double>(original) * 100.0 : 0.0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%%", std::abs(change));
+    const QString figure = QString::fromLatin1(text);
+    return change < 0 ? QStringLiteral("Dung lượng tăng: ") + figure : QStringLiteral("Tiết kiệm: ") + figure;
+}

@@ -155,6 +155,15 @@ TEST(CompressionTexts, PageVerdictListsTheFirstFivePagesOver)
     EXPECT_EQ(page_verdict_text(unreadable), unreadable.summary_str);
 }
 
+// A saving reads as what was saved; a growth says so.
+TEST(CompressionTexts, SavingIsPositive)
+{
+    EXPECT_EQ(saving_text(1000, 27), QStringLiteral("Tiết kiệm: 97.3%"));
+    EXPECT_EQ(saving_text(1000, 1000), QStringLiteral("Tiết kiệm: 0.0%"));
+    EXPECT_EQ(saving_text(0, 0), QStringLiteral("Tiết kiệm: 0.0%"));
+    EXPECT_EQ(saving_text(1000, 1030), QStringLiteral("Dung lượng tăng: 3.0%"));
+}
+
 TEST(CompressionTexts, FinishTitleOfEachRun)
 {
     CompressionRunSummary batch;

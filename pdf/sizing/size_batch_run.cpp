@@ -43,7 +43,6 @@ CompressionRunSummary BatchRun::run()
     summary_.total_pdf = n_;
     if (n_ == 0) {
         summary_.overall_ratio_str = QStringLiteral("0.0%");
-        summary_.finish_title = QStringLiteral("Không có tệp nào để nén.");
         return summary_;
     }
     emit_progress(events_, 0.1, QStringLiteral("Bắt đầu nén..."), QString(), QStringLiteral("%1 tệp PDF").arg(n_));
@@ -67,7 +66,6 @@ CompressionRunSummary BatchRun::run()
     summary_.overall_ratio_str = size_change_text(totals_.orig, totals_.now);
     // A stop asked for during the last file left nothing undone: the run is complete.
     summary_.was_cancelled = i < n_;
-    summary_.finish_title = QStringLiteral("🎉 ĐÃ NÉN XONG!");
     return summary_;
 }
 

@@ -53,6 +53,7 @@ BranchRunOutcome BranchRun::run()
     if (!error.isEmpty())
         return {std::nullopt, QStringLiteral("Không thể tạo thư mục đích: ") + error};
 
+    summary_.kind = CompressionRunKind::branch;
     summary_.target_root = job_.target_root;
     summary_.branch_folder = job_.branch_folder;
     summary_.total_pdf = n_;

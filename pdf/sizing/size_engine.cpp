@@ -35,21 +35,6 @@ QString format_bytes(std::int64_t size_in_bytes)
     return QString::fromLatin1(text);
 }
 
-namespace {
-
-QString over_summary(const std::vector<int> &over, int total)
-{
-    QStringList shown;
-    for (std::size_t i = 0; i < over.size() && i < 5; ++i)
-        shown << QString::number(over[i]);
-    QString list = shown.join(QStringLiteral(", "));
-    if (over.size() > 5)
-        list += QStringLiteral("... (+%1)").arg(over.size() - 5);
-    return QStringLiteral("❌ %1/%2 trang (>1MB: Trang %3)").arg(over.size()).arg(total).arg(list);
-}
-
-}  // namespace
-
 // ---- page report ----
 
 PageDetails compliance::page_details_of(const mu::Document &doc, const QString &pdf_path,
@@ -77,9 +62,6 @@ PageDetails compliance::page_details_of(const mu::Document &doc, const QString &
     }
     details.has_over_page = !details.over_pages.empty();
     details.valid = true;
-    details.summary_str = details.has_over_page
-                              ? over_summary(details.over_pages, details.total_pages)
-                              : QStringLiteral("✅ Đạt (Max: %1)").arg(format_bytes(details.max_page_size));
     return details;
 }
 

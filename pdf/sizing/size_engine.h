@@ -31,7 +31,7 @@ struct PageDetails {
     std::int64_t max_page_size = 0;
     bool has_over_page = false;
     bool valid = false;
-    QString summary_str;
+    QString summary_str;                  // why the pages could not be measured; empty when valid
 };
 
 // Measures every page of a PDF. Never throws: failures come back as valid

@@ -80,9 +80,12 @@ struct CompressionFileInfo {
 
 using CompressionFileList = std::vector<CompressionFileInfo>;
 
+enum class CompressionRunKind { batch, branch };
+
 // The end of a run. branch_folder, total_non_pdf and failed_non_pdf_count are
-// the branch run's; kept_count, failed_count and finish_title the batch run's.
+// the branch run's; kept_count and failed_count the batch run's.
 struct CompressionRunSummary {
+    CompressionRunKind kind = CompressionRunKind::batch;
     QString target_root;
     QString branch_folder;
     int success_count = 0;
@@ -97,5 +100,4 @@ struct CompressionRunSummary {
     int skipped_signed_count = 0;
     int unsigned_outputs_count = 0;
     bool was_cancelled = false;
-    QString finish_title;
 };

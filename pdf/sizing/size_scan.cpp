@@ -1,5 +1,6 @@
 #include "pdf/sizing/size_scan.h"
 
+#include "base/name_text.h"
 #include "base/native_names.h"
 #include "base/temp_names.h"
 #include "base/thread_pool.h"
@@ -33,7 +34,8 @@ Kind kind_of_mode(mode_t mode)
     return Kind::Other;
 }
 
-// The entries of one folder in the file system's order; links are not followed.
+// The entries of one folder in natural order (02, 03, …, 10, SCAN), as a person
+// sorts numbered files; links are not followed.
 // Calls keep_going() before each entry and stops when it is false.
 bool read_folder(const QString &path, std::vector<Entry> &entries, const std::function<bool()> &keep_going = {})
 {
@@ -59,6 +61,7 @@ bool read_folder(const QString &path, std::vector<Entry> &entries, const std::fu
         entries.push_back({native::decode(name), kind_of_mode(st.st_mode), static_cast<std::int64_t>(st.st_size)});
     }
     ::closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return natural_less(a.name, b.name); });
     return complete;
 }
 

@@ -235,9 +235,6 @@ QWidget *PdfCompressorDialog::_build_step1()
     }
     btn_mode_single->setChecked(true);
     auto *modes = plain_row({btn_mode_single, btn_mode_batch, btn_mode_branch}, 0);
-    static_cast<QHBoxLayout *>(modes->layout())->addStretch();
-    layout->addWidget(modes);
-    layout->addSpacing(10);
 
     txt_single_path = path_box(QStringLiteral("Chọn hoặc kéo thả một file PDF vào cửa sổ này"), QStringLiteral("txt_single_path"));
     btn_browse_single = named_button(QStringLiteral("Chọn file…"), QStringLiteral("Secondary"), QStringLiteral("btn_browse_single"));
@@ -254,8 +251,13 @@ QWidget *PdfCompressorDialog::_build_step1()
     btn_browse_branch =
         named_button(QStringLiteral("Chọn thư mục Chi bộ…"), QStringLiteral("Secondary"), QStringLiteral("btn_browse_branch"));
     row_branch = plain_row({txt_branch_folder, btn_browse_branch});
+    // The modes and the chosen mode's path share one line, leaving the height to the table.
+    auto *line = new QHBoxLayout;
+    line->setSpacing(14);
+    line->addWidget(modes);
     for (QWidget *row : {row_single, row_batch, row_branch})
-        layout->addWidget(row);
+        line->addWidget(row, 1);
+    layout->addLayout(line);
     return card;
 }
 
@@ -284,7 +286,7 @@ QWidget *PdfCompressorDialog::_build_step2()
     table->setTextElideMode(Qt::ElideMiddle);
     table->setWordWrap(false);
     table->setMinimumHeight(118);
-    table->verticalHeader()->setDefaultSectionSize(30);
+    table->verticalHeader()->setDefaultSectionSize(28);
     table->setAlternatingRowColors(true);
     table->setShowGrid(false);
     table->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -76,6 +76,7 @@ private:
 
     // Derived view.
     void _render_row(int idx);
+    void _fit_finding_columns();
     void _refresh_view();
     // Badges, summary and buttons; the banner stays as it is.
     CompressorView _refresh_controls();

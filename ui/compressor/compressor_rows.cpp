@@ -5,10 +5,20 @@
 #include "ui/compressor/page_size_chart.h"
 #include "widgets/widget_style.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+
+namespace {
+
+// Room around a cell's text: the item's margins and the focus frame.
+constexpr int kCellPadding = 28;
+// What the name column keeps at least when the findings take more room.
+constexpr int kNameRoom = 160;
+
+}  // namespace
 
 void PdfCompressorDialog::_fill_rows()
 {
@@ -17,6 +27,27 @@ void PdfCompressorDialog::_fill_rows()
     for (int i = 0; i < table->rowCount(); ++i)
         _render_row(i);
     table->setUpdatesEnabled(true);
+    _fit_finding_columns();
+}
+
+void PdfCompressorDialog::_fit_finding_columns()
+{
+    // The columns that hold a finding are as wide as their longest one; the name takes what is left.
+    for (int col : {COL_RULE_FILE, COL_RULE_PAGE, COL_AFTER, COL_STATUS}) {
+        int needed = 0;
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (const QTableWidgetItem *item = table->item(row, col)) {
+                QFont font = table->font();
+                font.setBold(item->font().bold());
+                needed = std::max(needed, QFontMetrics(font).horizontalAdvance(item->text()) + kCellPadding);
+            }
+        int others = 0;
+        for (int c = 1; c < table->columnCount(); ++c)
+            others += table->columnWidth(c);
+        const int room = table->viewport()->width() - kNameRoom - others;
+        if (needed > table->columnWidth(col) && room > 0)
+            table->setColumnWidth(col, table->columnWidth(col) + std::min(room, needed - table->columnWidth(col)));
+    }
 }
 
 void PdfCompressorDialog::_clear_list()
@@ -35,6 +66,8 @@ void PdfCompressorDialog::_render_row(int idx)
     const RowCells cells = row_cells(batch_files_info[static_cast<std::size_t>(idx)], _rules(), _mode());
     for (int col = 0; col < static_cast<int>(cells.size()); ++col)
         table->setItem(idx, col, _cell(cells[static_cast<std::size_t>(col)]));
+    if (table->updatesEnabled())
+        _fit_finding_columns();
 }
 
 void PdfCompressorDialog::_schedule_refresh()

@@ -1,5 +1,7 @@
 #include "ui/compressor/compressor_texts.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -59,4 +61,36 @@ StatusWord status_word(CompressionStatus status)
     case S::file_error: return {QStringLiteral("❌ Lỗi khi xử lý file"), RED};
     }
     return {};
+}
+
+QString finish_title(const CompressionRunSummary &summary)
+{
+    if (summary.kind == CompressionRunKind::branch)
+        return QStringLiteral("🎉 ĐÃ HOÀN THÀNH NÉN!");
+    return summary.total_pdf == 0 ? QStringLiteral("Không có tệp nào để nén.") : QStringLiteral("🎉 ĐÃ NÉN XONG!");
+}
+
+QString page_verdict_text(const PageDetails &details)
+{
+    if (!details.valid)
+        return details.summary_str;
+    if (details.over_pages.empty())
+        return QStringLiteral("✅ Đạt (Max: %1)").arg(format_bytes(details.max_page_size));
+    const std::vector<int> &over = details.over_pages;
+    QStringList shown;
+    for (std::size_t i = 0; i < over.size() && i < 5; ++i)
+        shown << QString::number(over[i]);
+    QString list = shown.join(QStringLiteral(", "));
+    if (over.size() > 5)
+        list += QStringLiteral("... (+%1)").arg(over.size() - 5);
+    return QStringLiteral("❌ %1/%2 trang (>1MB: Trang %3)").arg(over.size()).arg(details.total_pages).arg(list);
+}
+
+QString saving_text(std::int64_t original, std::int64_t now)
+{
+    const double change = original > 0 ? static_cast<double>(original - now) / static_cast<double>(original) * 100.0 : 0.0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%%", std::abs(change));
+    const QString figure = QString::fromLatin1(text);
+    return change < 0 ? QStringLiteral("Dung lượng tăng: ") + figure : QStringLiteral("Tiết kiệm: ") + figure;
 }

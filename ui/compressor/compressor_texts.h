@@ -31,3 +31,13 @@ struct StatusWord {
     QString color;
 };
 StatusWord status_word(CompressionStatus status);
+
+// What a run saved over its totals, as a positive share of the original:
+// "Tiết kiệm: 97.3%"; a run whose files grew says so: "Dung lượng tăng: 3.0%".
+QString saving_text(std::int64_t original, std::int64_t now);
+
+// The progress window's title at the end of a run.
+QString finish_title(const CompressionRunSummary &summary);
+// A page report's one-line verdict: "❌ n/total trang (>1MB: Trang …)" or "✅ Đạt (Max: …)";
+// the reason when the pages could not be measured.
+QString page_verdict_text(const PageDetails &details);

@@ -15,7 +15,8 @@ void register_types()
     qRegisterMetaType<CompressionRunSummary>("CompressionRunSummary");
 }
 
-constexpr auto kStepInterval = std::chrono::milliseconds(40);
+// The longest a step waits for a window that is far behind.
+constexpr auto kMaxStepPause = std::chrono::milliseconds(3);
 
 BatchCompressJob batch_job(QString folder, QString out_folder, CompressionFileList files, bool is_overwrite,
                            CompressionLevel level, bool under_20mb, bool page_rule, bool allow_signature_removal,
@@ -114,13 +115,7 @@ CompressionEvents CompressWorker::events()
 {
     CompressionEvents e;
     e.progress = [this](double pct, const QString &status, const QString &file, const QString &detail) {
-        const auto now = std::chrono::steady_clock::now();
-        if (status == last_status_ && file == last_file_ && now - last_progress_ < kStepInterval)
-            return;
-        last_status_ = status;
-        last_file_ = file;
-        last_progress_ = now;
-        emit progress_signal(pct, status, file, detail);
+        push_step({pct, status, file, detail});
     };
     e.file_completed = [this](int i, const CompressionRowResult &r) { emit file_completed_signal(i, r); };
     e.stats = [this](int copied, int done, int total, std::int64_t saved) {
@@ -128,6 +123,20 @@ CompressionEvents CompressWorker::events()
     };
     e.control = &control();
     return e;
+}
+
+void CompressWorker::push_step(CompressStep step)
+{
+    // The first step of a batch asks the window's thread to send the batch on.
+    if (steps_.push(std::move(step)))
+        QMetaObject::invokeMethod(this, &CompressWorker::send_steps, Qt::QueuedConnection);
+    steps_.pace(kMaxStepPause, [this] { return is_cancelled(); });
+}
+
+void CompressWorker::send_steps()
+{
+    for (const CompressStep &step : steps_.take())
+        emit progress_signal(step.percent, step.status, step.current_file, step.detail);
 }
 
 BatchFolderCompressWorker::BatchFolderCompressWorker(QString folder, QString out_folder,

@@ -10,8 +10,6 @@
 #include <QString>
 #include <QThread>
 
-#include <atomic>
-#include <chrono>
 #include <optional>
 
 Q_DECLARE_METATYPE(PdfScanReport)
@@ -65,10 +63,19 @@ protected:
     void run() override;
 };
 
+// A compression run's step as its progress window shows it.
+struct CompressStep {
+    double percent = 0;
+    QString status;
+    QString current_file;
+    QString detail;
+};
+
 // What both compression runs share: the signals (a progress of their own).
 class CompressWorker : public RunWorker {
     Q_OBJECT
 signals:
+    // Emitted on the window's thread, every step in order, a batch at a time.
     void progress_signal(double percent, const QString &status, const QString &current_file, const QString &detail);
     void file_completed_signal(int index, const CompressionRowResult &result);
     void stats_signal(int copied_non_pdf, int completed_pdf, int total_pdf, qint64 bytes_saved);
@@ -77,13 +84,14 @@ signals:
 
 protected:
     explicit CompressWorker(QObject *parent);
-    // The run's events as signals; steps inside one file are sent a few dozen times a second at most.
+    // The run's events as signals; its steps go through the one throttle (StepQueue).
     CompressionEvents events();
 
 private:
-    QString last_status_;
-    QString last_file_;
-    std::chrono::steady_clock::time_point last_progress_{};
+    void push_step(CompressStep step);
+    void send_steps();
+
+    StepQueue<CompressStep> steps_;
 };
 
 class BatchFolderCompressWorker : public CompressWorker {

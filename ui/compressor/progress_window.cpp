@@ -302,12 +302,12 @@ void BranchProgressLoadingDialog::on_finished(const CompressionRunSummary &summa
     lbl_percent->setStyleSheet(percent_css(30, "#059669"));
     progress_bar->setValue(1000);
     progress_bar->setFormat(QStringLiteral("100.0%"));
-    lbl_status->setText(summary.finish_title.isEmpty() ? QStringLiteral("🎉 ĐÃ HOÀN THÀNH NÉN!") : summary.finish_title);
+    lbl_status->setText(finish_title(summary));
     lbl_status->setStyleSheet(QStringLiteral("QLabel { font-size: 10.5pt; font-weight: bold; color: #047857; }"));
-    lbl_file->setText(QStringLiteral("Đã xử lý %1/%2 tệp PDF • Tiết kiệm: %3")
+    lbl_file->setText(QStringLiteral("Đã xử lý %1/%2 tệp PDF • %3")
                           .arg(summary.success_count)
                           .arg(summary.total_pdf)
-                          .arg(summary.overall_ratio_str));
+                          .arg(saving_text(summary.total_orig_success, summary.total_new_all)));
     lbl_detail->setText(QStringLiteral("Thư mục: ") + base_name(summary.target_root));
     btn_finish->show();
     if (auto_close_delay_ms_ > 0) {

@@ -64,17 +64,17 @@ std::string pages_of_sizes(const std::vector<int> &content_bytes)
     return pdf.build();
 }
 
-TEST(PageDetailsReport, SummaryListsTheFirstFivePagesOver)
+TEST(PageDetailsReport, ListsEveryPageOver)
 {
     QTemporaryDir dir;
     struct Case {
         std::vector<int> sizes;
-        const char *summary_start;
+        std::vector<int> over;
     };
     const std::vector<Case> cases = {
-        {{9000, 9000, 9000, 9000, 9000, 9000, 9000, 10, 10, 10}, "❌ 7/10 trang (>1MB: Trang 1, 2, 3, 4, 5... (+2))"},
-        {{9000, 9000, 9000, 9000, 9000, 9000, 10, 10}, "❌ 6/8 trang (>1MB: Trang 1, 2, 3, 4, 5... (+1))"},
-        {{10, 9000, 10, 9000}, "❌ 2/4 trang (>1MB: Trang 2, 4)"},
+        {{9000, 9000, 9000, 9000, 9000, 9000, 9000, 10, 10, 10}, {1, 2, 3, 4, 5, 6, 7}},
+        {{9000, 9000, 9000, 9000, 9000, 9000, 10, 10}, {1, 2, 3, 4, 5, 6}},
+        {{10, 9000, 10, 9000}, {2, 4}},
     };
     for (const Case &c : cases) {
         const QString path = dir.filePath("f.pdf");
@@ -83,11 +83,12 @@ TEST(PageDetailsReport, SummaryListsTheFirstFivePagesOver)
         EXPECT_TRUE(d.valid);
         EXPECT_TRUE(d.has_over_page);
         EXPECT_EQ(d.total_pages, static_cast<int>(c.sizes.size()));
-        EXPECT_EQ(d.summary_str, QString::fromUtf8(c.summary_start));
+        EXPECT_EQ(d.over_pages, c.over);
+        EXPECT_TRUE(d.summary_str.isEmpty());
     }
 }
 
-TEST(PageDetailsReport, LimitIsInclusiveAndSummaryNamesTheLargest)
+TEST(PageDetailsReport, LimitIsInclusiveAndTheLargestIsKept)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("f.pdf");
@@ -100,7 +101,7 @@ TEST(PageDetailsReport, LimitIsInclusiveAndSummaryNamesTheLargest)
     EXPECT_EQ(all.max_page_size, all.page_sizes[0]);
     EXPECT_FALSE(all.has_over_page);
     EXPECT_TRUE(all.over_pages.empty());
-    EXPECT_EQ(all.summary_str, QStringLiteral("✅ Đạt (Max: %1)").arg(format_bytes(all.page_sizes[0])));
+    EXPECT_TRUE(all.summary_str.isEmpty());
 
     const PageDetails at = get_pdf_page_details(path, all.page_sizes[0]);
     EXPECT_FALSE(at.has_over_page);

@@ -137,7 +137,7 @@ TEST(BatchCompression, InPlaceWithUndoBackups)
     EXPECT_EQ(s.failed_count, 0);
     EXPECT_EQ(s.total_pdf, 3);
     EXPECT_FALSE(s.was_cancelled);
-    EXPECT_EQ(s.finish_title, "🎉 ĐÃ NÉN XONG!");
+    EXPECT_EQ(s.kind, CompressionRunKind::batch);
     EXPECT_EQ(s.overall_ratio_str, size_change_text(s.total_orig_success, s.total_new_all));
     EXPECT_EQ(rec.statuses.front(), "Bắt đầu nén...");
     EXPECT_EQ(rec.stats.back(), (std::array<std::int64_t, 4>{0, 3, 3, s.total_orig_success - s.total_new_all}));
@@ -275,7 +275,7 @@ TEST(BatchCompression, AFailingFileDoesNotEndTheRunAndCancelEndsItBetweenFiles)
     // Nothing to do.
     job.files.clear();
     s = run_batch_compression(job, Recorder().events());
-    EXPECT_EQ(s.finish_title, "Không có tệp nào để nén.");
+    EXPECT_EQ(s.total_pdf, 0);
     EXPECT_EQ(s.overall_ratio_str, "0.0%");
 }
 

@@ -63,6 +63,36 @@ TEST(CompressionScan, ListsBranchesAndFolders)
     EXPECT_FALSE(list_pdf_files(root, false, [] { return true; }));
 }
 
+// Files come in the order a person sorts numbered files, not the file system's.
+TEST(CompressionScan, ListsInNaturalOrder)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    const QStringList names = {"06.pdf", "03.pdf", "SCAN.pdf", "10.pdf", "04.pdf", "2.pdf", "05.pdf"};
+    for (const QString &name : names) {
+        testutil::write_file(root + "/" + name, std::string("%PDF-1.4"));
+        testutil::write_file(root + "/B/" + name, std::string("%PDF-1.4"));
+        testutil::write_file(root + "/A/" + name, std::string("%PDF-1.4"));
+    }
+    const QStringList sorted = {"2.pdf", "03.pdf", "04.pdf", "05.pdf", "06.pdf", "10.pdf", "SCAN.pdf"};
+    const auto folder = list_pdf_files(root, false, {});
+    const auto listing = list_branch_files(root, {});
+    ASSERT_TRUE(folder && listing);
+    QStringList flat;
+    for (const CompressionFileInfo &i : *folder)
+        flat << i.rel_path;
+    EXPECT_EQ(flat, sorted);
+
+    QStringList branch;
+    for (const CompressionFileInfo &i : listing->pdfs)
+        branch << i.rel_path;
+    QStringList expected = sorted;
+    for (const QString &folder : {"A/", "B/"})
+        for (const QString &name : sorted)
+            expected << folder + name;
+    EXPECT_EQ(branch, expected);
+}
+
 // Folders and PDFs named with bytes that are not UTF-8 are listed and measured
 // by those bytes, in every listing mode; a branch copy keeps them.
 TEST(CompressionScan, NamesThatAreNotUtf8AreListedAndMeasured)

@@ -19,6 +19,7 @@
 #include <QDirIterator>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -581,6 +582,19 @@ TEST_P(CompressorDialogAtSize, NoGlyphIsCut)
         if (!GetParam().may_scroll) {
             EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << state;
         }
+        if (GetParam().may_scroll)
+            return;
+        // The cells that hold a finding show it whole, without a sideways scroll.
+        const QTableWidget *table = probe().table();
+        EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << state;
+        for (int row = 0; row < table->rowCount(); ++row)
+            for (int col : {COL_RULE_FILE, COL_RULE_PAGE, COL_AFTER, COL_STATUS}) {
+                const QTableWidgetItem *item = table->item(row, col);
+                QFont font = table->font();
+                font.setBold(item->font().bold());
+                EXPECT_LE(QFontMetrics(font).horizontalAdvance(item->text()) + 8, table->columnWidth(col))
+                    << state << ": " << item->text().toStdString();
+            }
     };
     check("nothing chosen");
 

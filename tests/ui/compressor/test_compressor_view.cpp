@@ -128,6 +128,54 @@ TEST(CompressionTexts, StatusWords)
     }
 }
 
+TEST(CompressionTexts, PageVerdictListsTheFirstFivePagesOver)
+{
+    struct Case {
+        int total;
+        std::vector<int> over;
+        const char *verdict;
+    };
+    const std::vector<Case> cases = {
+        {10, {1, 2, 3, 4, 5, 6, 7}, "❌ 7/10 trang (>1MB: Trang 1, 2, 3, 4, 5... (+2))"},
+        {8, {1, 2, 3, 4, 5, 6}, "❌ 6/8 trang (>1MB: Trang 1, 2, 3, 4, 5... (+1))"},
+        {4, {2, 4}, "❌ 2/4 trang (>1MB: Trang 2, 4)"},
+        {3, {}, "✅ Đạt (Max: 2.0 KB)"},
+    };
+    for (const Case &c : cases) {
+        PageDetails d;
+        d.valid = true;
+        d.total_pages = c.total;
+        d.over_pages = c.over;
+        d.has_over_page = !c.over.empty();
+        d.max_page_size = 2048;
+        EXPECT_EQ(page_verdict_text(d), QString::fromUtf8(c.verdict));
+    }
+    PageDetails unreadable;
+    unreadable.summary_str = QStringLiteral("Lỗi đọc trang: PDF không có trang");
+    EXPECT_EQ(page_verdict_text(unreadable), unreadable.summary_str);
+}
+
+// A saving reads as what was saved; a growth says so.
+TEST(CompressionTexts, SavingIsPositive)
+{
+    EXPECT_EQ(saving_text(1000, 27), QStringLiteral("Tiết kiệm: 97.3%"));
+    EXPECT_EQ(saving_text(1000, 1000), QStringLiteral("Tiết kiệm: 0.0%"));
+    EXPECT_EQ(saving_text(0, 0), QStringLiteral("Tiết kiệm: 0.0%"));
+    EXPECT_EQ(saving_text(1000, 1030), QStringLiteral("Dung lượng tăng: 3.0%"));
+}
+
+TEST(CompressionTexts, FinishTitleOfEachRun)
+{
+    CompressionRunSummary batch;
+    batch.total_pdf = 3;
+    EXPECT_EQ(finish_title(batch), "🎉 ĐÃ NÉN XONG!");
+    batch.total_pdf = 0;
+    EXPECT_EQ(finish_title(batch), "Không có tệp nào để nén.");
+    CompressionRunSummary branch;
+    branch.kind = CompressionRunKind::branch;
+    EXPECT_EQ(finish_title(branch), QStringLiteral("🎉 ĐÃ HOÀN THÀNH NÉN!"));
+}
+
 TEST(CompressionView, RuleCells)
 {
     EXPECT_EQ(_file_rule_cell(MAX_20MB_BYTES).text, "✅ 20.00 MB");

@@ -116,8 +116,9 @@ CompressionRunSummary summary(bool cancelled)
     s.success_count = 2;
     s.total_pdf = 3;
     s.overall_ratio_str = QStringLiteral("-40.0%");
+    s.total_orig_success = 1000;
+    s.total_new_all = 600;
     s.was_cancelled = cancelled;
-    s.finish_title = QStringLiteral("🎉 ĐÃ NÉN XONG!");
     return s;
 }
 
@@ -266,7 +267,7 @@ TEST(ProgressWindow, ACompletedRunClosesItselfAndAnErrorWaits)
         EXPECT_EQ(window.lbl_percent->text(), "100.0%");
         EXPECT_EQ(window.progress_bar->value(), 1000);
         EXPECT_EQ(window.lbl_status->text(), "🎉 ĐÃ NÉN XONG!");
-        EXPECT_EQ(window.lbl_file->text(), "Đã xử lý 2/3 tệp PDF • Tiết kiệm: -40.0%");
+        EXPECT_EQ(window.lbl_file->text(), "Đã xử lý 2/3 tệp PDF • Tiết kiệm: 40.0%");
         EXPECT_EQ(window.lbl_detail->text(), "Thư mục: Ho so");
         EXPECT_EQ(window.lbl_countdown->text(), "Tự động đóng và cập nhật bảng sau 1.5s...");
         EXPECT_TRUE(window.btn_finish->isVisibleTo(&window));

@@ -4,6 +4,7 @@
 #include "support_gui/window_fixture.h"
 #include "ui/booklet/booklet_preview_dialog.h"
 #include "ui/booklet/page_selection_dialog.h"
+#include "ui/booklet/scanner_setup_guide_dialog.h"
 #include "ui/main/naming_exclusions.h"
 #include "widgets/accessible_names.h"
 
@@ -101,6 +102,7 @@ TEST_F(ScreenReaderNames, EveryToolWindowReadsWhatAPersonReads)
     expect_readable(w.get(), "main window");
 
     const QString pdf = booklet_pdf();
+    mark_scanner_guide_shown();   // the guide would open over the booklet dialog, once
     expect_tool_readable("btn_audit_overview", "audit centre");
     expect_tool_readable("btn_compress_pdf", "size tool");
     expect_tool_readable("btn_img_to_pdf", "converter");

@@ -55,7 +55,6 @@ ImageCropDialog::ImageCropDialog(const QPixmap &pixmap, const QString &window_ti
     layout->setSpacing(10);
 
     cmb_ratio->setObjectName(QStringLiteral("cmb_ratio"));
-    cmb_ratio->setAccessibleName(QStringLiteral("cmb_ratio"));
     cmb_ratio->setFont(ui_font());
     for (const RatioPreset &preset : RATIO_PRESETS)
         cmb_ratio->addItem(QString::fromUtf8(preset.label), preset.value);

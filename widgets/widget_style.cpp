@@ -122,8 +122,6 @@ QPushButton *make_named_button(const QString &name, const QString &text, const B
 void name_widget(QWidget *widget, const QString &name, bool accessible)
 {
     widget->setObjectName(name);
-    if (accessible)
-        widget->setAccessibleName(name);
 }
 
 void keep_return_in_fields(QWidget *container)

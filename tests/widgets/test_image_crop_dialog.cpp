@@ -86,7 +86,6 @@ TEST(ImageCropDialog, LayoutTitlesAndRatioPresets)
     EXPECT_EQ(dialog.size(), ImageCropDialog::size_for_area(QApplication::primaryScreen()->availableGeometry().size()));
 
     ASSERT_EQ(dialog.cmb_ratio, dialog.findChild<QComboBox *>("cmb_ratio"));
-    EXPECT_EQ(dialog.cmb_ratio->accessibleName(), "cmb_ratio");
     EXPECT_EQ(dialog.canvas, dialog.findChild<InteractiveCropWidget *>("canvas"));
     const std::pair<const char *, double> presets[] = {
         {"🔓 Tự Do (Freeform)", 0.0},          {"🟦 1:1 (Vuông)", 1.0},

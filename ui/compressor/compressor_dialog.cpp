@@ -39,7 +39,6 @@ QPushButton *named_button(const QString &text, const QString &style_name, const 
 {
     auto *button = new QPushButton(text);
     button->setObjectName(style_name);
-    button->setAccessibleName(accessible);
     return button;
 }
 
@@ -47,7 +46,7 @@ QLineEdit *path_box(const QString &placeholder, const QString &name)
 {
     auto *edit = new QLineEdit;
     edit->setPlaceholderText(placeholder);
-    edit->setAccessibleName(name);
+    edit->setObjectName(name);
     return edit;
 }
 
@@ -242,7 +241,7 @@ QWidget *PdfCompressorDialog::_build_step1()
 
     txt_batch_folder = path_box(QStringLiteral("Chọn hoặc kéo thả thư mục chứa các file PDF"), QStringLiteral("txt_batch_folder"));
     chk_recursive = new QCheckBox(QStringLiteral("Gồm cả thư mục con"));
-    chk_recursive->setAccessibleName(QStringLiteral("chk_recursive"));
+    chk_recursive->setObjectName(QStringLiteral("chk_recursive"));
     btn_browse_batch = named_button(QStringLiteral("Chọn thư mục…"), QStringLiteral("Secondary"), QStringLiteral("btn_browse_batch"));
     row_batch = plain_row({txt_batch_folder, chk_recursive, btn_browse_batch});
 
@@ -344,9 +343,9 @@ QWidget *PdfCompressorDialog::_build_step3()
     auto *options = new QVBoxLayout(options_column);
     options->setContentsMargins(0, 0, 0, 0);
     chk_overwrite = new QCheckBox(QStringLiteral("Lưu đè file gốc"));
-    chk_overwrite->setAccessibleName(QStringLiteral("chk_overwrite"));
+    chk_overwrite->setObjectName(QStringLiteral("chk_overwrite"));
     chk_open_result = new QCheckBox(QStringLiteral("Mở kết quả khi xong"));
-    chk_open_result->setAccessibleName(QStringLiteral("chk_open_result"));
+    chk_open_result->setObjectName(QStringLiteral("chk_open_result"));
     auto *ticks = plain_row({chk_overwrite, chk_open_result}, 16);
     static_cast<QHBoxLayout *>(ticks->layout())->addStretch();
     options->addWidget(ticks);

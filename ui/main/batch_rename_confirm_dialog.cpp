@@ -156,10 +156,8 @@ QGroupBox *BatchRenameConfirmDialog::build_mode_box()
 
     rb_all_ = new QRadioButton(QStringLiteral("Đổi tất cả (Đổi toàn bộ danh sách tệp sẵn sàng)"));
     rb_all_->setObjectName(QStringLiteral("rb_all"));
-    rb_all_->setAccessibleName(rb_all_->objectName());
     rb_exclude_ = new QRadioButton(QStringLiteral("Đổi loại trừ (Chừa các số được tick bên dưới)"));
     rb_exclude_->setObjectName(QStringLiteral("rb_exclude"));
-    rb_exclude_->setAccessibleName(rb_exclude_->objectName());
     auto *group = new QButtonGroup(box);
     group->setExclusive(true);
     group->addButton(rb_all_);
@@ -168,7 +166,6 @@ QGroupBox *BatchRenameConfirmDialog::build_mode_box()
 
     chk_unaccent_ = new QCheckBox(QStringLiteral("🔤 Chuẩn hóa tên không dấu, không khoảng trắng"));
     chk_unaccent_->setObjectName(QStringLiteral("chk_unaccent"));
-    chk_unaccent_->setAccessibleName(chk_unaccent_->objectName());
     chk_unaccent_->setToolTip(QStringLiteral(
         "Nếu tick chọn: tự động chuyển tên thành tiếng Việt không dấu, thay khoảng trắng bằng dấu _, rút gọn dấu _ "
         "trùng lặp và không để khoảng trắng sau dấu chấm mã tài liệu (VD: 86.Bang_khen_cua_chu_tich_UBND_tinh)"));

@@ -25,7 +25,6 @@ QStringList build_codes()
 void name_input(QWidget *w, const QString &name)
 {
     w->setObjectName(name);
-    w->setAccessibleName(name);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "pdf/pages/first_page_picture.h"
 #include "services/app_trash_manager.h"
 #include "ui/services/prompts.h"
-#include "widgets/scaled_image_label.h"
+#include "widgets/width_fit_image_label.h"
 
 #include <QApplication>
 #include <QDir>

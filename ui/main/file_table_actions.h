@@ -22,7 +22,7 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QTableWidget;
-class ScaledImageLabel;
+class WidthFitImageLabel;
 
 // Clockwise turns of the rotate actions, in degrees.
 inline constexpr int kTurnRight = 90;
@@ -32,7 +32,7 @@ inline constexpr int kTurnLeft = 270;
 // The rename tab's widgets that the actions read and drive.
 struct FileTablePane {
     QTableWidget *table = nullptr;
-    ScaledImageLabel *picture = nullptr;
+    WidthFitImageLabel *picture = nullptr;
     QLabel *caption = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "ui/services/prompts.h"
 #include "widgets/flow_layout.h"
 #include "widgets/scaled_image_label.h"
+#include "widgets/width_fit_image_label.h"
 #include "widgets/widget_style.h"
 
 #include <QCheckBox>
@@ -223,11 +224,11 @@ QWidget *RenameTab::build_pdf_preview_group()
 {
     auto *group = new QGroupBox(QStringLiteral("Xem Trước Trang Đầu PDF"));
     auto *column = new QVBoxLayout(group);
-    lbl_pdf_preview = new ScaledImageLabel(kPreviewPlaceholder);
+    lbl_pdf_preview = new WidthFitImageLabel(kPreviewPlaceholder);
     lbl_pdf_preview->setObjectName(QStringLiteral("lbl_pdf_preview"));
     lbl_pdf_preview->setStyleSheet(QStringLiteral("ScaledImageLabel { background-color: white; border: 1px dashed "
                                                   "#CBD5E1; border-radius: 4px; color: #64748B; font-size: 9pt; }"));
-    column->addWidget(lbl_pdf_preview, 1);
+    column->addWidget(WidthFitImageLabel::in_scroll_area(lbl_pdf_preview), 1);
 
     lbl_pdf_info = new QLabel(kNoFileChosen);
     lbl_pdf_info->setObjectName(QStringLiteral("lbl_pdf_info"));

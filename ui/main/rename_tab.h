@@ -22,7 +22,7 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class QPlainTextEdit;
-class ScaledImageLabel;
+class WidthFitImageLabel;
 class ScanWorker;
 class WorkProgress;
 
@@ -85,7 +85,7 @@ private:
     QCheckBox *chk_always_suffix = nullptr;
     QPushButton *btn_refresh = nullptr;
     QTableWidget *table_preview = nullptr;
-    ScaledImageLabel *lbl_pdf_preview = nullptr;
+    WidthFitImageLabel *lbl_pdf_preview = nullptr;
     QLabel *lbl_pdf_info = nullptr;
     QPushButton *btn_rotate_left = nullptr;
     QPushButton *btn_rotate_180 = nullptr;

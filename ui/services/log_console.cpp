@@ -179,7 +179,6 @@ LogViewerDialog::LogViewerDialog() : QWidget(nullptr)
 
     txt_log = new QTextEdit;
     txt_log->setObjectName(QStringLiteral("txt_log"));
-    txt_log->setAccessibleName(QStringLiteral("txt_log"));
     txt_log->setReadOnly(true);
     txt_log->setUndoRedoEnabled(false);
     txt_log->setStyleSheet(QString::fromUtf8(kLogViewStyle));

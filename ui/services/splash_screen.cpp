@@ -134,7 +134,6 @@ QWidget *SplashScreen::build_footer()
 
     progress_bar = new QProgressBar;
     progress_bar->setObjectName(QStringLiteral("progress_bar"));
-    progress_bar->setAccessibleName(QStringLiteral("progress_bar"));
     progress_bar->setFixedHeight(8);
     progress_bar->setRange(0, 100);
     progress_bar->setTextVisible(false);

@@ -141,7 +141,6 @@ void TempRenameRecoveryDialog::_setup_ui()
     lbl_folder->setStyleSheet(label_css(9, true, "#1E293B"));
     txt_folder = new QLineEdit();
     txt_folder->setObjectName("txt_folder");
-    txt_folder->setAccessibleName("txt_folder");
     txt_folder->setPlaceholderText(QStringLiteral("Chọn thư mục Đảng bộ / Chi bộ chứa các file __temp_rename..."));
     txt_folder->setStyleSheet("QLineEdit { background-color: #FFFFFF; color: #0F172A; border: 1px solid #CBD5E1;"
                               " border-radius: 5px; padding: 6px 10px; font-size: 9pt; }");
@@ -221,7 +220,6 @@ QWidget *TempRenameRecoveryDialog::_build_table_side()
 
     table = new QTableWidget(0, COLUMN_COUNT);
     table->setObjectName("table");
-    table->setAccessibleName("table");
     table->setHorizontalHeaderLabels({"STT", "Thư Mục (Đảng viên)", "Tên Tạm Hiện Tại", "Dung Lượng",
                                       "Tên Đề Xuất Khôi Phục", "Phương Pháp Nhận Diện"});
     table->verticalHeader()->setVisible(false);

@@ -3,7 +3,9 @@
 #include "base/file_safety.h"
 #include "base/resource_paths.h"
 #include "engine/ruleset_manager.h"
+#include "widgets/accessible_names.h"
 #include "widgets/mark_room.h"
+#include "widgets/qt_texts_vi.h"
 #include "widgets/widget_style.h"
 
 #include <QApplication>
@@ -413,4 +415,6 @@ void apply_application_look(QApplication &app)
     QApplication::setFont(application_font());
     STYLE_SHEET();
     MarkRoom::install(app);
+    QtTextsVi::install(app);
+    AccessibleNames::install(app);
 }

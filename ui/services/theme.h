@@ -32,6 +32,7 @@ QFont header_label_font();
 inline constexpr int HEADER_LABEL_PADDING = 8;
 
 class QApplication;
-// The look every window shares: the application font, the style sheet, and room
-// for the stacked marks of every label and button.
+// The look every window shares: the application font, the style sheet, room
+// for the stacked marks of every label and button, Qt's own texts in Vietnamese
+// and the names a screen reader reads for each control.
 void apply_application_look(QApplication &app);

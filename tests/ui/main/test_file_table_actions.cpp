@@ -477,3 +477,21 @@ TEST_F(FileTableActionsTest, SelectionQueriesTakeTheSelectedFilesElseAsk)
               "Tất cả tệp hỗ trợ (*.pdf *.png *.jpg *.jpeg *.bmp *.webp *.tiff *.tif);;File PDF (*.pdf);;"
               "Hình ảnh (*.png *.jpg *.jpeg *.bmp *.webp *.tiff *.tif);;Tất cả tệp (*.*)");
 }
+
+TEST_F(FileTableActionsTest, ThePictureFillsThePaneWidthAtLaptopSize)
+{
+    w->resize(1366, 740);
+    w->show();
+    scan(make_pdf_folder());
+    select({"01 a.pdf"});
+    QApplication::processEvents();
+    const QPixmap shown = picture()->pixmap();
+    ASSERT_FALSE(shown.isNull());
+    const QWidget *pane = picture()->parentWidget()->parentWidget();   // the scroll area's viewport, then the area
+    const double width = shown.width() / shown.devicePixelRatio();
+    // A portrait page held to the pane's height was a third of its width.
+    EXPECT_GE(width, 0.9 * pane->width()) << width << " of " << pane->width();
+    const double aspect = double(shown.height()) / shown.width();
+    const QSize page = picture()->orig_pixmap.size();
+    EXPECT_NEAR(aspect, double(page.height()) / page.width(), 0.02);
+}

@@ -131,9 +131,9 @@ TEST_F(ActivityLogDialogTest, WindowTitleSizeAndParts)
     EXPECT_TRUE(dialog.styleSheet().isEmpty());
     EXPECT_EQ(search(dialog)->placeholderText(),
               QStringLiteral("Gõ tên file, đường dẫn thư mục hoặc loại thao tác..."));
-    EXPECT_EQ(search(dialog)->accessibleName(), QStringLiteral("txt_search"));
+    EXPECT_EQ(search(dialog)->objectName(), QStringLiteral("txt_search"));
     QTableWidget *t = table(dialog);
-    EXPECT_EQ(t->accessibleName(), QStringLiteral("table_logs"));
+    EXPECT_EQ(t->objectName(), QStringLiteral("table_logs"));
     QStringList headers;
     for (int c = 0; c < t->columnCount(); ++c)
         headers << t->horizontalHeaderItem(c)->text();

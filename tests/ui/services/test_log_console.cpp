@@ -98,7 +98,7 @@ TEST_F(LogConsole, WindowKindTitleAndStyle)
     EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(dialog->isModal());
     EXPECT_TRUE(dialog->txt_log->isReadOnly());
-    EXPECT_EQ(dialog->txt_log->accessibleName(), "txt_log");
+    EXPECT_EQ(dialog->txt_log->objectName(), "txt_log");
     EXPECT_EQ(dialog->btn_minimize->text(), "🗕 Tạm Ẩn Xuống Khay");
     EXPECT_EQ(dialog->btn_minimize->toolTip(), "Thu nhỏ tạm ẩn cửa sổ log xuống khay Taskbar");
     EXPECT_EQ(dialog->btn_copy_logs->text(), "📋 Sao Chép All Logs");

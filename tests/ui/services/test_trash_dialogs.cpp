@@ -123,7 +123,7 @@ TEST_F(InvalidNameDialogTest, ListsEveryItemTickedWithItsFolderAndCurrentSize)
     EXPECT_EQ(dialog.size(), QSize(880, 530));
     QTableWidget *table = table_of(dialog, "table_invalid_files");
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->accessibleName(), "table_invalid_files");
+    EXPECT_EQ(table->objectName(), "table_invalid_files");
     EXPECT_FALSE(table->verticalHeader()->isVisible());
     EXPECT_EQ(table->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(headers(table), (QStringList{"STT", "Chọn", "Tên File Gốc", "Đường Dẫn Thư Mục", "Dung Lượng"}));
@@ -300,7 +300,7 @@ TEST_F(TrashBinDialogTest, ShowsTheManifestInItsOrder)
 
     QTableWidget *t = table(dialog);
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->accessibleName(), "table_trash");
+    EXPECT_EQ(t->objectName(), "table_trash");
     EXPECT_FALSE(t->verticalHeader()->isVisible());
     EXPECT_EQ(t->textElideMode(), Qt::ElideMiddle);
     EXPECT_FALSE(t->wordWrap());

@@ -1,0 +1,128 @@
+// What a screen reader reads in every tool window: no control reads as its
+// object name, and none a person operates reads as nothing.
+#include "support/booklet_fixtures.h"
+#include "support_gui/window_fixture.h"
+#include "ui/booklet/booklet_preview_dialog.h"
+#include "ui/booklet/page_selection_dialog.h"
+#include "ui/booklet/scanner_setup_guide_dialog.h"
+#include "ui/main/naming_exclusions.h"
+#include "widgets/accessible_names.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+using namespace guitest;
+
+namespace {
+
+QString accessible_name(QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+QString describe(const QWidget *widget)
+{
+    return QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName();
+}
+
+// Every widget of the window, shown as the user sees it, with each tab visited.
+void expect_readable(QWidget *window, const QString &where)
+{
+    if (!window->isVisible())
+        window->show();
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>())
+        for (int i = tabs->count() - 1; i >= 0; --i)
+            tabs->setCurrentIndex(i);
+    QApplication::processEvents();
+    int controls = 0;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (widget->window() != window)
+            continue;   // popups and other windows
+        const QString name = accessible_name(widget);
+        if (!widget->objectName().isEmpty())
+            EXPECT_NE(name, widget->objectName()) << where.toStdString() << ": " << describe(widget).toStdString();
+        if (!is_named_control(widget))
+            continue;
+        ++controls;
+        EXPECT_FALSE(name.trimmed().isEmpty()) << where.toStdString() << ": " << describe(widget).toStdString();
+    }
+    EXPECT_GT(controls, 0) << where.toStdString();
+}
+
+// Clicks button and checks the dialog it opens (then closes it); also runs on it first.
+void expect_opens_readable(QAbstractButton *button, const QString &where,
+                           const std::function<void(QDialog *)> &also = {})
+{
+    bool seen = false;
+    QWidget *from = button->window();
+    when_modal_widget([&, from](QWidget *modal) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (!dialog || dialog == from)
+            return false;
+        seen = true;
+        expect_readable(dialog, where);
+        if (also)
+            also(dialog);
+        dialog->reject();
+        return true;
+    });
+    button->click();
+    EXPECT_TRUE(seen) << where.toStdString();
+}
+
+class ScreenReaderNames : public WindowTest {
+protected:
+    void expect_tool_readable(const QString &button, const QString &where,
+                              const std::function<void(QDialog *)> &also = {})
+    {
+        expect_opens_readable(find<QPushButton>(button), where, also);
+    }
+
+    QString booklet_pdf()
+    {
+        const QString path = root.filePath("so_ly_lich.pdf");
+        testutil::write_file(path, testutil::make_scans_pdf(testutil::booklet_scans(3, true)));
+        return path;
+    }
+};
+
+}  // namespace
+
+TEST_F(ScreenReaderNames, EveryToolWindowReadsWhatAPersonReads)
+{
+    w->show();
+    expect_readable(w.get(), "main window");
+
+    const QString pdf = booklet_pdf();
+    mark_scanner_guide_shown();   // the guide would open over the booklet dialog, once
+    expect_tool_readable("btn_audit_overview", "audit centre");
+    expect_tool_readable("btn_compress_pdf", "size tool");
+    expect_tool_readable("btn_img_to_pdf", "converter");
+    expect_tool_readable("btn_activity_log", "activity log");
+    expect_tool_readable("btn_trash", "trash");
+    expect_tool_readable("btn_temp_recovery", "recovery");
+    expect_tool_readable("btn_passport_photo", "3x4 tool", [](QDialog *dialog) {
+        expect_opens_readable(named<QPushButton>(dialog, "btn_batch"), "batch 3x4 tool");
+    });
+    prompts.files.push_back({pdf});
+    expect_tool_readable("btn_pdf_mgr", "page manager");
+    prompts.files.push_back({pdf});
+    expect_tool_readable("btn_booklet", "booklet dialog", [&](QDialog *dialog) {
+        PageSelectionDialog picker(root.filePath("_selection.pdf"), root.filePath("chon.pdf"),
+                                   qobject_cast<BookletPreviewDialog *>(dialog));
+        expect_readable(&picker, "page picker");
+    });
+
+    NamingExclusionDialog exclusions(std::make_shared<RuleMap>(RuleMap{{"01", "01.Ly_lich"}}));
+    expect_readable(&exclusions, "naming exclusions");
+    BatchRenameConfirmDialog confirm({});
+    expect_readable(&confirm, "batch rename settings");
+}

@@ -1,5 +1,7 @@
 #include "app/gui_start.h"
 
+#include "app/start_probe.h"
+
 #include "ui/services/exception_hook.h"
 #include "ui/services/guarded_application.h"
 #include "ui/services/log_console.h"
@@ -48,11 +50,15 @@ std::unique_ptr<MainWindow> start_windows()
         SplashScreen splash;
         splash.show();
         QCoreApplication::processEvents();
+        start_probe::mark("splash_shown");
         step_splash(splash);
         splash.finish_and_close();
+        start_probe::mark("splash_closed");
 
         auto window = std::make_unique<MainWindow>();
+        start_probe::stop_at_first_paint(*window);
         window->show();
+        start_probe::mark("window_built");
         return window;
     } catch (...) {
         const QString report = format_exception_report(std::current_exception(), QStringLiteral("GUI start-up"));

@@ -2,6 +2,7 @@
 #include "app/cli_mode.h"
 #include "app/console.h"
 #include "app/gui_start.h"
+#include "app/start_probe.h"
 #include "base/native_names.h"
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
@@ -59,6 +60,7 @@ int run_console(const CliOptions &options)
 
 int main(int argc, char **argv)
 {
+    start_probe::start_clock();
     if (!std::getenv("QT_LOGGING_RULES"))
         ::setenv("QT_LOGGING_RULES", "qt.qpa.screen.warning=false;qt.qpa.*=false", 1);
     std::setlocale(LC_ALL, "");

@@ -24,6 +24,7 @@ const Command kCommands[] = {
     {"audit", "ROOT [--model DANGBO|CHIBO|DANGVIEN]", run_audit_centre},
     {"preview", "FOLDER [--recursive] [--repeat N]", run_window_preview},
     {"booklet", "IN.pdf [--repeat N]", run_booklet_preview},
+    {"empty-window", "(prints the seconds to the first paint of an empty styled QMainWindow)", run_empty_window},
 };
 
 int usage()
@@ -34,7 +35,15 @@ int usage()
     return 2;
 }
 
+QElapsedTimer &started()
+{
+    static QElapsedTimer clock;
+    return clock;
+}
+
 }  // namespace
+
+const QElapsedTimer &bench_ui_clock() { return started(); }
 
 int bench_ui_fail(const char *message)
 {
@@ -44,6 +53,7 @@ int bench_ui_fail(const char *message)
 
 int main(int argc, char **argv)
 {
+    started().start();
     const Command *chosen = nullptr;
     for (const Command &command : kCommands)
         if (argc >= 2 && std::strcmp(argv[1], command.name) == 0)

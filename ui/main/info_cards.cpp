@@ -3,6 +3,7 @@
 #include "widgets/mark_room.h"
 #include "widgets/widget_style.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,6 +103,48 @@ QPushButton *make_toggle_button(QWidget *box)
     return button;
 }
 
+// A scroll area that fits its content to itself only while shown: fitting a column of
+// wrapped labels to a width is costly, and most columns sit on tabs the user may
+// never open. Shown, it fits at once, before its first paint.
+class ScrollAreaLaidOutWhenShown : public QScrollArea {
+protected:
+    bool event(QEvent *event) override
+    {
+        // QScrollArea fits its content on these; the frame's own handling still runs.
+        const bool fits = event->type() == QEvent::LayoutRequest || event->type() == QEvent::StyleChange;
+        if (fits && postpone())
+            return QAbstractScrollArea::event(event);
+        if (event->type() == QEvent::Show && pending_) {
+            pending_ = false;
+            QEvent request(QEvent::LayoutRequest);
+            QScrollArea::event(&request);
+        }
+        return QScrollArea::event(event);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::Resize && postpone())
+            return false;
+        return QScrollArea::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        if (!postpone())
+            QScrollArea::resizeEvent(event);
+    }
+
+private:
+    // Hidden: note that the fit is owed.
+    bool postpone()
+    {
+        if (isVisible())
+            return false;
+        pending_ = true;
+        return true;
+    }
+    bool pending_ = false;
+};
+
 }  // namespace
 
 QFont info_font(double point_size, bool bold)
@@ -181,7 +224,7 @@ QFrame *make_banner(const QString &title, const QString &subtitle, double title_
 
 QScrollArea *make_scroll_column(const QString &background, QVBoxLayout *&column)
 {
-    auto *scroll = new QScrollArea;
+    auto *scroll = new ScrollAreaLaidOutWhenShown;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);

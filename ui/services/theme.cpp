@@ -196,6 +196,9 @@ QGroupBox {
     padding-top: 14px;
     background-color: #FFFFFF;
 }
+QGroupBox QLabel, QGroupBox QCheckBox, QGroupBox QRadioButton {
+    background-color: transparent;
+}
 QGroupBox::title {
     subcontrol-origin: margin;
     subcontrol-position: top left;

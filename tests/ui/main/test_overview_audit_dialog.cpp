@@ -668,6 +668,9 @@ TEST(QuickFixConfirm, RowsTicksAndSelection)
     EXPECT_EQ(d.table()->item(1, 3)->toolTip(), "/u/A/01 x.pdf");
     EXPECT_EQ(plain(d.table()->item(0, 3)->toolTip()), marked) << "a tool tip shows a name as written";
     EXPECT_EQ(d.table()->item(2, 4)->foreground().color(), QColor("#7C3AED"));
+    // A description or folder cut short with "…" shows whole in its tool tip.
+    EXPECT_EQ(d.table()->item(2, 4)->toolTip(), "⚡ nén");
+    EXPECT_EQ(d.table()->item(0, 2)->toolTip(), "[Chi bộ 1] A");
     d.row_check(1)->setChecked(false);
     EXPECT_EQ(d.counter()->text(), "Đã chọn: 2 / 3 tệp tin");
     d.set_all_checked(false);
@@ -1037,6 +1040,16 @@ TEST_P(AuditDialogOnALaptop, TheFindingsShowWholeAfterARunOf25Members)
     }
     QTableWidget *table = ui.table_results;
     pump();
+    if (!GetParam()) {
+        // Stage 1 reads on one line, on the group's white (no box of the window's grey behind it).
+        EXPECT_LT(ui.lbl_stage1->height(), 2 * ui.lbl_stage1->fontMetrics().lineSpacing());
+        const QImage group = ui.grp_stage1->grab().toImage();
+        const QPoint beside = ui.lbl_stage1->geometry().topRight() + QPoint(-2, 2);
+        EXPECT_EQ(group.pixelColor(beside), QColor("#FFFFFF"));
+        const QFontMetrics field(ui.txt_root_folder->font());
+        EXPECT_LE(field.horizontalAdvance(ui.txt_root_folder->placeholderText()) + 12, ui.txt_root_folder->width())
+            << "the folder field's placeholder shows whole";
+    }
     EXPECT_EQ(clipped_text_after_layout(dialog.get()), QString());
     for (int c = 0; c < table->columnCount(); ++c)
         if (c != M_DETAILS)

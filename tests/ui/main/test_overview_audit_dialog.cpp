@@ -1051,9 +1051,10 @@ TEST_P(AuditDialogOnALaptop, TheFindingsShowWholeAfterARunOf25Members)
             << "the folder field's placeholder shows whole";
     }
     EXPECT_EQ(clipped_text_after_layout(dialog.get()), QString());
-    for (int c = 0; c < table->columnCount(); ++c)
+    for (int c = 0; c < table->columnCount(); ++c) {
         if (c != M_DETAILS)
             EXPECT_GT(table->columnWidth(M_DETAILS), table->columnWidth(c)) << "the findings column is the widest";
+    }
     const QStringList cut = elided_cells(table);
     EXPECT_TRUE(cut.isEmpty()) << cut.mid(0, 5).join(u'\n').toStdString();
     EXPECT_FALSE(horizontal_scroll_bar_shown(table));

@@ -196,8 +196,8 @@ void OverviewAuditDialog::size_stage_panes()
     const int wanted = stage_pane->widget()->sizeHint().height();
     int top = 0;
     if (results().empty()) {
-        // The filter row, the table's header and about four rows.
-        constexpr int kResultsRoom = 330;
+        // Before a run the settings come first: the results keep their filter row, the table's header and a row.
+        constexpr int kResultsRoom = 230;
         top = std::clamp(std::min(wanted, total - kResultsRoom), std::min(120, wanted), std::max(0, total));
     } else {
         // With results the table keeps its header and three rows; the settings take what is left.

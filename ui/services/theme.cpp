@@ -196,7 +196,7 @@ QGroupBox {
     padding-top: 14px;
     background-color: #FFFFFF;
 }
-QGroupBox QLabel, QGroupBox QCheckBox, QGroupBox QRadioButton {
+QGroupBox QLabel, QGroupBox QCheckBox {
     background-color: transparent;
 }
 QGroupBox::title {

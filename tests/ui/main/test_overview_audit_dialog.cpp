@@ -1052,8 +1052,9 @@ TEST_P(AuditDialogOnALaptop, TheFindingsShowWholeAfterARunOf25Members)
     }
     EXPECT_EQ(clipped_text_after_layout(dialog.get()), QString());
     for (int c = 0; c < table->columnCount(); ++c) {
-        if (c != M_DETAILS)
-            EXPECT_GT(table->columnWidth(M_DETAILS), table->columnWidth(c)) << "the findings column is the widest";
+        if (c == M_DETAILS)
+            continue;
+        EXPECT_GT(table->columnWidth(M_DETAILS), table->columnWidth(c)) << "the findings column is the widest";
     }
     const QStringList cut = elided_cells(table);
     EXPECT_TRUE(cut.isEmpty()) << cut.mid(0, 5).join(u'\n').toStdString();

@@ -27,7 +27,15 @@ WorkerProgressDialog::WorkerProgressDialog(QWidget *parent, const QString &title
     setValue(0);
 }
 
-void WorkerProgressDialog::set_label(const QString &text) { label_->set_full_text(text); }
+void WorkerProgressDialog::set_label(const QString &text)
+{
+    label_->set_full_text(text);
+    // Qt sizes the dialog to its label only as it first shows: a label of more
+    // lines than then is given their height here.
+    const int needed = sizeHint().height();
+    if (height() < needed)
+        resize(width(), needed);
+}
 
 QString WorkerProgressDialog::label_text() const { return label_->full_text(); }
 

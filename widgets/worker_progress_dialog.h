@@ -9,8 +9,8 @@ class QShowEvent;
 class QWidget;
 
 // A worker's progress dialog: cancel button "Hủy Bỏ", window-modal, one width
-// for its whole run (long names in its label are cut in the middle), opened
-// centred over its window.
+// for its whole run (long names in its label are cut in the middle), as tall
+// as its label's lines need, opened centred over its window.
 class WorkerProgressDialog : public QProgressDialog {
     Q_OBJECT
 public:

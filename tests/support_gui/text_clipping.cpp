@@ -134,6 +134,31 @@ private:
     mutable RecordingEngine engine_;
 };
 
+// The height a label's lines take at its width: a line it has no room for at
+// all is never drawn, so no ink shows it cut.
+int lines_height(const QLabel *label)
+{
+    if (label->wordWrap())
+        return label->heightForWidth(label->width());
+    return label->text().contains(u'\n') || label->textFormat() == Qt::RichText ? label->sizeHint().height() : 0;
+}
+
+// The labels under window whose lines need more height than they have.
+void add_labels_short_of_lines(QWidget *window, std::vector<ClippedText> &clipped)
+{
+    for (const QLabel *label : window->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(window) || !label->pixmap().isNull() || label->text().isEmpty())
+            continue;
+        const int needed = lines_height(label);
+        if (needed <= label->height())
+            continue;
+        const QPoint at = label->mapTo(window, QPoint(0, 0));
+        clipped.push_back({label->text(),
+                           QString::fromLatin1(label->metaObject()->className()) + u'#' + label->objectName(),
+                           QRect(at, QSize(label->width(), needed)), QRect(at, label->size())});
+    }
+}
+
 }  // namespace
 
 std::vector<ClippedText> find_clipped_text(QWidget *window)
@@ -153,6 +178,7 @@ std::vector<ClippedText> find_clipped_text(QWidget *window)
             continue;
         clipped.push_back(run.text);
     }
+    add_labels_short_of_lines(window, clipped);
     return clipped;
 }
 

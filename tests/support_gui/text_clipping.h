@@ -19,7 +19,9 @@ struct ClippedText {
 };
 
 // Renders window with its visible children and lists the runs whose ink
-// reaches outside their widget or the clip they were drawn under.
+// reaches outside their widget or the clip they were drawn under, and the
+// labels whose lines (wrapped, or of a text of several) need more height than
+// they have: there a line may be out of sight whole, drawing no ink at all.
 std::vector<ClippedText> find_clipped_text(QWidget *window);
 
 // One line per run, for a test's failure message.

@@ -153,11 +153,12 @@ void QuickFixConfirmDialog::fill_table()
         checks_.push_back(box);
         table_->setCellWidget(row, COL_TICK, centred(box));
         table_->setItem(row, COL_STT, text_item(QString::number(row + 1), true));
-        table_->setItem(row, COL_FOLDER,
-                        emphasise(text_item(QStringLiteral("[%1] %2").arg(item.chibo_name, item.folder_name)), true));
+        // Cut short with "…" in a narrow column, the folder and the description show whole in their tool tips.
+        const QString folder = QStringLiteral("[%1] %2").arg(item.chibo_name, item.folder_name);
+        table_->setItem(row, COL_FOLDER, emphasise(text_item(folder, false, folder), true));
         table_->setItem(row, COL_FILE, text_item(item.file_name, false, native::shown(item.file_path)));
-        table_->setItem(row, COL_DETAIL,
-                        emphasise(text_item(item.description), true, QLatin1String(item_colour(item.type))));
+        table_->setItem(row, COL_DETAIL, emphasise(text_item(item.description, false, item.description), true,
+                                                   QLatin1String(item_colour(item.type))));
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace auditcentre;
@@ -23,6 +24,9 @@ using namespace auditcentre;
 namespace {
 
 constexpr int kRowsPerEventPass = 100;
+constexpr int kMostRowLines = 6;
+constexpr int kRowPadding = 12;
+constexpr int kWideDetails = 250;
 
 const QString kGreen = QStringLiteral("#16A34A");
 const QString kRed = QStringLiteral("#DC2626");
@@ -124,16 +128,17 @@ QWidget *AuditResultsPane::build_member_tab()
                                  QStringLiteral("Bộ Badge Tiêu Chí"), QStringLiteral("Chi Tiết Cần Bổ Sung / Cảnh Báo"),
                                  QStringLiteral("Tổng File"), QStringLiteral("Thao Tác Nhanh")},
                                 {{ColumnWidth::Fit},
-                                 {ColumnWidth::Pixels, 130},
-                                 {ColumnWidth::Pixels, 190},
+                                 {ColumnWidth::Pixels, 80},
+                                 {ColumnWidth::Pixels, 170},
                                  {ColumnWidth::Fit},
-                                 {ColumnWidth::Fit},
+                                 {ColumnWidth::Pixels, 160},
                                  {ColumnWidth::Stretch},
                                  {ColumnWidth::Fit},
                                  {ColumnWidth::Fit}});
     elide_header_labels(table_results_, header_label_font(), HEADER_LABEL_PADDING);
-    // One line a row: the details' full text is in their tool tip.
-    table_results_->setWordWrap(false);
+    // The findings, names and badges wrap in their cells, each row as tall as
+    // its text: the findings column keeps the width the others leave.
+    table_results_->setWordWrap(true);
     table_results_->setStyleSheet(
         button_sheet(QStringLiteral("QPushButton#btn_open_folder"), palette::BLUE, 8.5, kCellShape) + u' ' +
         button_sheet(QStringLiteral("QPushButton#btn_quick_fix"), palette::AMBER, 8.5, kCellShape));
@@ -143,6 +148,11 @@ QWidget *AuditResultsPane::build_member_tab()
     connect(cmb_chibo_, &QComboBox::currentIndexChanged, this, &AuditResultsPane::render_results_table);
     connect(cmb_status_, &QComboBox::currentIndexChanged, this, &AuditResultsPane::render_results_table);
     connect(btn_expand_, &QPushButton::clicked, this, &AuditResultsPane::expand_requested);
+    // Columns of another width wrap their text again: the rows follow, once the resizing is over.
+    auto *refit = new QTimer(this);
+    refit->setSingleShot(true);
+    connect(refit, &QTimer::timeout, this, &AuditResultsPane::fit_member_rows);
+    connect(table_results_->horizontalHeader(), &QHeaderView::sectionResized, refit, qOverload<>(&QTimer::start));
     return page;
 }
 
@@ -231,8 +241,21 @@ void AuditResultsPane::render_results_table()
         table_results_->blockSignals(false);
         table_results_->setUpdatesEnabled(true);
     } while (render_again_);
-    table_results_->resizeRowsToContents();
+    fit_member_rows();
     rendering_ = false;
+}
+
+void AuditResultsPane::fit_member_rows()
+{
+    // Each row as tall as its wrapped text, up to a few lines (two where the
+    // findings column is narrow, so rows still show): the rest of the findings
+    // is in the cell's tool tip.
+    const int lines = table_results_->columnWidth(M_DETAILS) >= kWideDetails ? kMostRowLines : 2;
+    const int most = lines * table_results_->fontMetrics().lineSpacing() + kRowPadding;
+    table_results_->resizeRowsToContents();
+    for (int row = 0; row < table_results_->rowCount(); ++row)
+        if (table_results_->rowHeight(row) > most)
+            table_results_->setRowHeight(row, most);
 }
 
 void AuditResultsPane::fill_member_row(int row, const AuditResult &r)

@@ -48,6 +48,7 @@ private:
     void populate_cell_list();
     void render_results_table();
     void render_cell_table();
+    void fit_member_rows();
     void fill_member_row(int row, const AuditResult &result);
     QWidget *member_actions(const AuditResult &result);
     void fill_cell_row(int row, const CellSummary &summary);

@@ -22,6 +22,8 @@ using namespace auditcentre;
 namespace {
 
 constexpr int kListedExclusions = 5;
+// About six rows of the code grid.
+constexpr int kGridHeight = 150;
 
 QStringList read_exclusions()
 {
@@ -105,7 +107,7 @@ QWidget *AuditSettingsPane::build_code_grid()
     scroll_codes_ = new QScrollArea;
     scroll_codes_->setObjectName(QStringLiteral("scroll_codes"));
     scroll_codes_->setWidgetResizable(true);
-    scroll_codes_->setMaximumHeight(90);
+    scroll_codes_->setMaximumHeight(kGridHeight);
     auto *grid_host = new QWidget;
     auto *grid = new QGridLayout(grid_host);
     grid->setContentsMargins(6, 4, 6, 4);

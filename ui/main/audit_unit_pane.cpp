@@ -61,7 +61,7 @@ void AuditUnitPane::build_rows()
     name_widget(txt_root_folder_, QStringLiteral("txt_root_folder"));
     txt_root_folder_->setPlaceholderText(QStringLiteral("Chọn hoặc dán đường dẫn thư mục gốc..."));
     txt_root_folder_->setMinimumWidth(240);
-    row->addWidget(txt_root_folder_, 2);
+    row->addWidget(txt_root_folder_, 1);
     QPushButton *browse = button(QStringLiteral("btn_browse_root"), QStringLiteral("📁 Chọn Thư Mục..."), palette::BLUE);
     row->addWidget(browse);
     row->addWidget(plain_label(QStringLiteral(" | ")));
@@ -79,13 +79,14 @@ void AuditUnitPane::build_rows()
         row->addWidget(radio);
     }
     rb_dangbo_->setChecked(true);
+    rows->addLayout(row);
+
+    // On a line of its own: beside the folder row it squeezed the field and wrapped into several lines.
     lbl_stage1_ = new QLabel(QStringLiteral("Vui lòng chọn thư mục..."));
     lbl_stage1_->setObjectName(QStringLiteral("lbl_stage1"));
     lbl_stage1_->setTextFormat(Qt::RichText);
-    // Wraps rather than squeezing the folder field on a narrow screen.
     lbl_stage1_->setWordWrap(true);
-    row->addWidget(lbl_stage1_, 3);
-    rows->addLayout(row);
+    rows->addWidget(lbl_stage1_);
 
     lbl_syntax_ = plain_label({}, QStringLiteral("lbl_syntax"));
     lbl_syntax_->setWordWrap(true);

@@ -6,6 +6,7 @@
 #include "ui/main/audit_centre_parts.h"
 #include "ui/main/audit_fix_controller.h"
 #include "ui/main/audit_header.h"
+#include "ui/main/audit_report_actions.h"
 #include "ui/main/audit_results_pane.h"
 #include "ui/main/audit_run_controller.h"
 #include "ui/main/audit_settings_pane.h"
@@ -161,17 +162,11 @@ QLayout *OverviewAuditDialog::build_action_row()
 QLayout *OverviewAuditDialog::build_footer()
 {
     auto *row = new QHBoxLayout;
-    QPushButton *copy =
-        button(QStringLiteral("btn_copy_report"), QStringLiteral("📋 Sao Chép Báo Cáo"), palette::BLUE, 9.5);
-    QPushButton *save =
-        button(QStringLiteral("btn_export_report"), QStringLiteral("📥 Xuất Báo Cáo TXT"), palette::EMERALD, 9.5);
+    report_ = new AuditReportActions(*results_, *unit_, [this] { return refuse_stale_results(); });
     QPushButton *close = button(QStringLiteral("btn_close"), QStringLiteral("Đóng"), palette::SLATE, 9.5);
-    row->addWidget(copy);
-    row->addWidget(save);
+    row->addWidget(report_);
     row->addStretch();
     row->addWidget(close);
-    connect(copy, &QPushButton::clicked, this, &OverviewAuditDialog::copy_report_to_clipboard);
-    connect(save, &QPushButton::clicked, this, &OverviewAuditDialog::export_report_txt);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     return row;
 }
@@ -201,8 +196,8 @@ void OverviewAuditDialog::size_stage_panes()
     const int wanted = stage_pane->widget()->sizeHint().height();
     int top = 0;
     if (results().empty()) {
-        // The filter row, the table's header and about four rows.
-        constexpr int kResultsRoom = 330;
+        // Before a run the settings come first: the results keep their filter row, the table's header and a row.
+        constexpr int kResultsRoom = 230;
         top = std::clamp(std::min(wanted, total - kResultsRoom), std::min(120, wanted), std::max(0, total));
     } else {
         // With results the table keeps its header and three rows; the settings take what is left.

@@ -1,7 +1,7 @@
 #pragma once
 // The audit centre: a frame around its parts (the unit's folder and model, the
-// settings, the results and the fixes), the audit of every member folder on a
-// worker, the text report, and closing while a worker runs.
+// settings, the results, the fixes and the report), the audit of every member
+// folder on a worker, and closing while a worker runs.
 
 #include "audit/member_audit.h"
 
@@ -12,6 +12,7 @@
 
 class AuditFixController;
 class AuditHeader;
+class AuditReportActions;
 class AuditResultsPane;
 class AuditRunController;
 class AuditSettingsPane;
@@ -66,12 +67,9 @@ private:
     // The folder field or the model changed: says so once when the results no longer match.
     void on_choice_changed();
 
-    // ---- Fixes, report, view
+    // ---- Fixes, view
     void fix_one(const QString &folder_path);
     void fix_all();
-    QString report_text() const;
-    void copy_report_to_clipboard();
-    void export_report_txt();
     void toggle_expand_screen();
 
     // ---- Workers
@@ -89,6 +87,7 @@ private:
     AuditResultsPane *results_ = nullptr;
     AuditRunController *run_ = nullptr;
     AuditFixController *fixes_ = nullptr;
+    AuditReportActions *report_ = nullptr;
 
     // Stage 1 and the settings, above the results in a splitter; scrolls when short of room.
     QScrollArea *stage_pane = nullptr;

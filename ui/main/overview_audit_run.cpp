@@ -1,5 +1,5 @@
 // The audit centre's runs: the checks before an audit, which folder the results
-// belong to, the fixes and the report on them, and the workers' bookkeeping.
+// belong to, the fixes on them, and the workers' bookkeeping.
 
 #include "ui/main/overview_audit_dialog.h"
 
@@ -12,8 +12,6 @@
 #include "ui/main/audit_workers.h"
 #include "ui/services/prompts.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -110,7 +108,7 @@ bool OverviewAuditDialog::refuse_stale_results()
 }
 
 // ---------------------------------------------------------------------------
-// Fixes and report
+// Fixes
 
 void OverviewAuditDialog::fix_one(const QString &folder_path)
 {
@@ -130,38 +128,6 @@ void OverviewAuditDialog::fix_all()
     if (refuse_stale_results())
         return;
     fixes_->fix_all(settings_->current_options());
-}
-
-QString OverviewAuditDialog::report_text() const
-{
-    return generate_audit_report_text(results(), {unit_->folder_text(), unit_->unit_type(), QDateTime::currentDateTime()});
-}
-
-void OverviewAuditDialog::copy_report_to_clipboard()
-{
-    if (refuse_stale_results())
-        return;
-    QApplication::clipboard()->setText(report_text());
-    prompts::information(this, QStringLiteral("Thông báo"),
-                         QStringLiteral("📋 Đã sao chép nội dung báo cáo vào bộ nhớ tạm (Clipboard)!"));
-}
-
-void OverviewAuditDialog::export_report_txt()
-{
-    if (refuse_stale_results())
-        return;
-    const QString text = report_text();
-    const QString path = prompts::save_file(this, QStringLiteral("Xuất báo cáo văn bản"),
-                                            default_report_file_name(QDateTime::currentDateTime()),
-                                            QStringLiteral("Text Files (*.txt)"));
-    if (path.isEmpty())
-        return;
-    const fsafe::Result written = write_audit_report(path, text);
-    if (!written) {
-        prompts::critical(this, QStringLiteral("Lỗi"), QStringLiteral("Không thể lưu file báo cáo: ") + written.error);
-        return;
-    }
-    prompts::information(this, QStringLiteral("Thành công"), QStringLiteral("📥 Đã xuất báo cáo thành công tại:\n") + path);
 }
 
 // ---------------------------------------------------------------------------

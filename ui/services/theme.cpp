@@ -198,6 +198,9 @@ QGroupBox {
     padding-top: 14px;
     background-color: #FFFFFF;
 }
+QGroupBox QLabel, QGroupBox QCheckBox {
+    background-color: transparent;
+}
 QGroupBox::title {
     subcontrol-origin: margin;
     subcontrol-position: top left;

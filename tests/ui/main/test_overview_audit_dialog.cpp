@@ -7,6 +7,7 @@
 #include "support/member_fixtures.h"
 #include "support_gui/audit_centre_probe.h"
 #include "support_gui/gui_helpers.h"
+#include "support_gui/layout_checks.h"
 #include "support_gui/text_clipping.h"
 #include "support_gui/window_fixture.h"
 #include "ui/main/audit_dialogs.h"
@@ -667,6 +668,9 @@ TEST(QuickFixConfirm, RowsTicksAndSelection)
     EXPECT_EQ(d.table()->item(1, 3)->toolTip(), "/u/A/01 x.pdf");
     EXPECT_EQ(plain(d.table()->item(0, 3)->toolTip()), marked) << "a tool tip shows a name as written";
     EXPECT_EQ(d.table()->item(2, 4)->foreground().color(), QColor("#7C3AED"));
+    // A description or folder cut short with "…" shows whole in its tool tip.
+    EXPECT_EQ(d.table()->item(2, 4)->toolTip(), "⚡ nén");
+    EXPECT_EQ(d.table()->item(0, 2)->toolTip(), "[Chi bộ 1] A");
     d.row_check(1)->setChecked(false);
     EXPECT_EQ(d.counter()->text(), "Đã chọn: 2 / 3 tệp tin");
     d.set_all_checked(false);
@@ -989,3 +993,75 @@ TEST_F(AuditLauncher, OpensOnTheRenameTabsFolderWithTheWindowsEngineAndRules)
 }
 
 }  // namespace
+
+namespace {
+
+// A unit of 25 members in three cells, each with a few findings: a scan to rename,
+// a picture to convert, documents missing; the first with nine names to fix.
+void write_unit_of_25(const QString &root)
+{
+    const std::string small = pdf_with_pages({20000});
+    for (int m = 0; m < 25; ++m) {
+        const QString member = QStringLiteral("%1/Chi bộ %2/%3_Nguyễn Thị Thanh Hương %4")
+                                   .arg(root)
+                                   .arg(m / 10 + 1)
+                                   .arg(100000000000LL + m, 12, 10, QChar(u'0'))
+                                   .arg(m + 1);
+        testutil::write_file(member + "/anh the.png", encoded_image(".png"));
+        const int scans = m == 0 ? 9 : 1 + m % 3;
+        for (int f = 0; f < scans; ++f)
+            testutil::write_file(member + QStringLiteral("/%1 scan.pdf").arg(f + 1, 2, 10, QChar(u'0')), small);
+    }
+}
+
+}  // namespace
+
+// After a run of 25 members, at its opening size on a 1366 x 768 screen and
+// expanded there: the findings column is the widest and shows every finding
+// whole (wrapped), no name or button is cut, no text is cut at its widget's
+// edges and the table needs no sideways scroll bar.
+class AuditDialogOnALaptop : public AuditDialogTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AuditDialogOnALaptop, TheFindingsShowWholeAfterARunOf25Members)
+{
+    write_unit_of_25(root);
+    open(root);
+    dialog->show();
+    dialog->resize(1229, 691);
+    tick_only({"01", "02", "03"});
+    run_audit();
+    ASSERT_EQ(ui.table_results->rowCount(), 25);
+    if (GetParam()) {
+        // The offscreen screen is smaller than the laptop's: the expanded view
+        // gets the size it has maximised there.
+        ui.btn_expand->click();
+        dialog->showNormal();
+        dialog->resize(1366, 740);
+    }
+    QTableWidget *table = ui.table_results;
+    pump();
+    if (!GetParam()) {
+        // Stage 1 reads on one line, on the group's white (no box of the window's grey behind it).
+        EXPECT_LT(ui.lbl_stage1->height(), 2 * ui.lbl_stage1->fontMetrics().lineSpacing());
+        const QImage group = ui.grp_stage1->grab().toImage();
+        const QPoint beside = ui.lbl_stage1->geometry().topRight() + QPoint(-2, 2);
+        EXPECT_EQ(group.pixelColor(beside), QColor("#FFFFFF"));
+        const QFontMetrics field(ui.txt_root_folder->font());
+        EXPECT_LE(field.horizontalAdvance(ui.txt_root_folder->placeholderText()) + 12, ui.txt_root_folder->width())
+            << "the folder field's placeholder shows whole";
+    }
+    EXPECT_EQ(clipped_text_after_layout(dialog.get()), QString());
+    for (int c = 0; c < table->columnCount(); ++c) {
+        if (c == M_DETAILS)
+            continue;
+        EXPECT_GT(table->columnWidth(M_DETAILS), table->columnWidth(c)) << "the findings column is the widest";
+    }
+    const QStringList cut = elided_cells(table);
+    EXPECT_TRUE(cut.isEmpty()) << cut.mid(0, 5).join(u'\n').toStdString();
+    EXPECT_FALSE(horizontal_scroll_bar_shown(table));
+    EXPECT_EQ(elided_labels(dialog.get()), QStringList());
+    EXPECT_GE(rows_shown_whole(table), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, AuditDialogOnALaptop, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "Maximised" : "OpeningSize"; });

@@ -56,6 +56,41 @@ TEST(TextClippingCheck, FindsMarksCutAtTheTopAndTextWiderThanItsButton)
     EXPECT_EQ(widgets, QStringList({"QLabel#tight", "QPushButton#narrow"}));
 }
 
+// A wrapped label shorter than its lines: the lines below its bottom are cut,
+// whether partly or wholly out of sight (those draw nothing); given its height
+// for its width, none is.
+TEST(TextClippingCheck, FindsTheLinesOfAWrappedLabelCutAtItsBottom)
+{
+    QWidget window;
+    window.resize(600, 400);
+    const QString text = QStringLiteral("Đang rà soát dung lượng các tệp tin của hồ sơ Đảng viên, hãy chờ trong giây lát");
+    const auto wrapped = [&](const char *name, int y) {
+        auto *label = new QLabel(text, &window);
+        label->setObjectName(QLatin1String(name));
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->move(0, y);
+        label->ensurePolished();   // with the room it keeps for marks
+        return label;
+    };
+    const int line = QFontMetrics(window.font()).lineSpacing();
+    QLabel *whole = wrapped("whole", 0);
+    whole->resize(200, whole->heightForWidth(200));
+    ASSERT_GE(whole->height(), 2 * line) << "the text takes two lines at least";
+    QLabel *half = wrapped("half", 150);
+    half->resize(200, line + line / 2);
+    QLabel *one = wrapped("one_line", 250);   // its first line whole, the rest out of sight
+    one->resize(200, one->contentsMargins().top() + line + one->contentsMargins().bottom());
+    window.show();
+
+    QStringList widgets;
+    for (const ClippedText &c : find_clipped_text(&window))
+        widgets << c.widget;
+    widgets.removeDuplicates();
+    widgets.sort();
+    EXPECT_EQ(widgets, QStringList({"QLabel#half", "QLabel#one_line"}));
+}
+
 TEST(AmpersandCheck, FindsTheTextsWhoseAmpersandQtHides)
 {
     QWidget window;

@@ -4,6 +4,8 @@
 #include "support_gui/gui_helpers.h"
 #include "support_gui/text_clipping.h"
 #include "ui/main/work_progress.h"
+#include "ui/services/theme.h"
+#include "widgets/widget_style.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -122,4 +124,26 @@ TEST(WorkProgress, DialogOpensCentredAndKeepsOneWidthWhateverTheNames)
     ASSERT_EQ(labels.size(), 1);
     EXPECT_TRUE(labels[0]->text().contains(QStringLiteral("…")));
     EXPECT_TRUE(labels[0]->text().endsWith(QStringLiteral("_4.pdf")));
+}
+
+// In a window of the program's font and style sheet, a label of two lines after
+// one of one line shows whole, its marks and descenders too ("dung lượng").
+TEST(WorkerProgressDialogLabel, ALabelOfMoreLinesShowsWhole)
+{
+    QWidget window;
+    window.setFont(ui_font());
+    window.setStyleSheet(STYLE_SHEET());
+    window.setGeometry(100, 80, 1000, 700);
+    window.show();
+    WorkerProgressDialog dialog(&window, QStringLiteral("📊 KIỂM TRA ALL-IN-ONE CẢ ĐẢNG BỘ"),
+                                QStringLiteral("📊 Đang thực hiện kiểm tra All-in-One toàn bộ hồ sơ..."), 30, 0);
+    dialog.setValue(1);   // shown, sized to its label of one line
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_EQ(clipped_text_after_layout(&dialog), QString());
+    for (const QString &second : {QStringLiteral("🔍 Đang rà soát All-in-One (3/30): [Chi bo 01] 100000000001_Nguyen Van 1"),
+                                  QStringLiteral("⚡ Đang nén giảm dung lượng PDF: 05 QD ket nap.pdf (trang 3/10)")}) {
+        dialog.set_label(QStringLiteral("📊 Đang rà soát (3/30):\n") + second);
+        dialog.setValue(3);
+        EXPECT_EQ(clipped_text_after_layout(&dialog), QString()) << second.toStdString();
+    }
 }

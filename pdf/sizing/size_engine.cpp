@@ -172,6 +172,7 @@ struct Request : CompressOptions {
     int level = 2;
     bool fresh_name = false;           // output is a free name chosen here: never replace a file there
     RunShared *shared = nullptr;       // kept across the levels of one call; none: measure afresh
+    bool last_level = true;            // false: a failure here only moves on to the next level
 };
 
 // Moves a finished file onto the request's output. The input is never replaced:
@@ -428,6 +429,17 @@ PageDetails best_details(const Best &best, const Request &req, const PageDetails
     return get_pdf_page_details(best.path(), req.max_page_size_bytes);
 }
 
+// Where the whole-document raster gives up: a picture total that could not
+// make the file smaller. Before the last level only a result within the file
+// limit counts (any other fails the level), and the pictures alone weigh less
+// than the file they make.
+std::int64_t raster_bound(const Request &req, std::int64_t best_size)
+{
+    if (req.last_level)
+        return best_size;
+    return std::min(best_size, MAX_20MB_BYTES + 1);
+}
+
 CompressResult compress_once(const Request &req)
 {
     RunShared own;
@@ -485,7 +497,7 @@ CompressResult compress_once(const Request &req)
     if (file_over && (best.size() > MAX_20MB_BYTES || best.size() >= input_size)) {
         const ImageTier fallback = raster_fallback(req.level);
         fsafe::TempFile temp = candidate(req);
-        if (raster_document(req.input, temp.path(), fallback, req.progress_callback, best.size())) {
+        if (raster_document(req.input, temp.path(), fallback, req.progress_callback, raster_bound(req, best.size()))) {
             const std::int64_t size = file_size(temp.path());
             if (size < best.size())
                 best.take(std::move(temp), size);
@@ -541,6 +553,7 @@ CompressResult compress_pdf_file(const QString &input_path, const QString &outpu
     CompressResult result;
     for (int level = 1; level <= 3; ++level) {
         req.level = level;
+        req.last_level = level == 3;
         result = compress_once(req);
         if (result.ok)
             break;

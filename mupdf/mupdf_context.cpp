@@ -80,13 +80,13 @@ const fz_locks_context g_locks_context{nullptr, lock_cb, unlock_cb};
 // library's 256 MB.
 constexpr size_t kStoreBytes = 64 << 20;
 
-// Keeps freed memory for the next page instead of handing it back at once:
+// Keeps freed memory for the next stream instead of handing it back at once:
 // every stream MuPDF writes allocates and frees its compressor's state, and
 // each return of memory to the system stops all threads for a TLB flush.
-// Page pictures up to this size come from the heap and are reused.
+// Page pictures over 8 MB still go back when freed.
 void keep_freed_memory()
 {
-    constexpr int kMmapBytes = 32 << 20;
+    constexpr int kMmapBytes = 8 << 20;
     constexpr int kTrimBytes = 128 << 20;
     mallopt(M_MMAP_THRESHOLD, kMmapBytes);
     mallopt(M_TRIM_THRESHOLD, kTrimBytes);

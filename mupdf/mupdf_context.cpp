@@ -87,7 +87,7 @@ constexpr size_t kStoreBytes = 64 << 20;
 void keep_freed_memory()
 {
     constexpr int kMmapBytes = 8 << 20;
-    constexpr int kTrimBytes = 128 << 20;
+    constexpr int kTrimBytes = 16 << 20;
     mallopt(M_MMAP_THRESHOLD, kMmapBytes);
     mallopt(M_TRIM_THRESHOLD, kTrimBytes);
 }

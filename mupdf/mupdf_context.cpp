@@ -5,6 +5,7 @@
 #include "base/diagnostics.h"
 
 #include <cstdlib>
+#include <malloc.h>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -79,6 +80,18 @@ const fz_locks_context g_locks_context{nullptr, lock_cb, unlock_cb};
 // library's 256 MB.
 constexpr size_t kStoreBytes = 64 << 20;
 
+// Keeps freed memory for the next stream instead of handing it back at once:
+// every stream MuPDF writes allocates and frees its compressor's state, and
+// each return of memory to the system stops all threads for a TLB flush.
+// Page pictures over 8 MB still go back when freed.
+void keep_freed_memory()
+{
+    constexpr int kMmapBytes = 8 << 20;
+    constexpr int kTrimBytes = 16 << 20;
+    mallopt(M_MMAP_THRESHOLD, kMmapBytes);
+    mallopt(M_TRIM_THRESHOLD, kTrimBytes);
+}
+
 // The context every thread's context is cloned from: one store, one set of
 // document handlers. Made on first use and kept for the whole run.
 // The shared store is never emptied while threads use it: MuPDF reads a found
@@ -90,6 +103,7 @@ fz_context *base_context()
 {
     static fz_context *const base = [] {
         detail::use_document_store_keys();
+        keep_freed_memory();
         fz_context *ctx = fz_new_context(nullptr, &g_locks_context, kStoreBytes);
         if (!ctx)
             throw MuError(FZ_ERROR_MEMORY, "cannot create MuPDF context");

@@ -134,12 +134,27 @@ namespace {
 
 std::int64_t file_size(const QString &path) { return native::file_size(path).value_or(0); }
 
+// What every level of one call finds the same: the input's facts and its
+// lossless rewrite. Measured on first use, then kept for the call.
+struct RunShared {
+    bool measured = false;
+    std::int64_t input_size = 0;
+    PageDetails details;
+    QString damaged;
+    bool is_signed = false;
+    bool lossless_tried = false;
+    fsafe::TempFile lossless;          // empty when the rewrite failed or was no smaller
+    std::int64_t lossless_size = 0;
+};
+
 // One call's work: the options with the level it runs at and where it writes.
 struct Request : CompressOptions {
     QString input;
     QString output;
     int level = 2;
     bool fresh_name = false;           // output is a free name chosen here: never replace a file there
+    RunShared *shared = nullptr;       // kept across the levels of one call; none: measure afresh
+    bool last_level = true;            // false: a failure here only moves on to the next level
 };
 
 // Moves a finished file onto the request's output. The input is never replaced:
@@ -223,27 +238,46 @@ fsafe::TempFile candidate(const Request &req)
     return temp;
 }
 
-// The best candidate so far: a temporary file of this call, or none (then the
-// input stands for it). The input itself is never held here, so it is never deleted.
+// The best candidate so far: a temporary file of this call, or one the call's
+// levels share (never deleted here), or none (then the input stands for it).
+// The input itself is never held here, so it is never deleted.
 class Best {
 public:
     explicit Best(std::int64_t input_size) : size_(input_size) {}
-    bool has() const { return !file_.empty(); }
-    const QString &path() const { return file_.path(); }
+    bool has() const { return shared_ || !file_.empty(); }
+    const QString &path() const { return shared_ ? shared_->path() : file_.path(); }
     std::int64_t size() const { return size_; }
-    fsafe::TempFile &file() { return file_; }
+    fsafe::TempFile &file() { return shared_ ? *shared_ : file_; }
+    // Its page report when one was made.
+    const std::optional<PageDetails> &details() const { return details_; }
 
     // Takes over a finished temporary; the previous best file is deleted.
-    void take(fsafe::TempFile &&candidate, std::int64_t size)
+    void take(fsafe::TempFile &&candidate, std::int64_t size, std::optional<PageDetails> details = std::nullopt)
     {
         file_ = std::move(candidate);
+        shared_ = nullptr;
         size_ = size;
+        details_ = std::move(details);
     }
-    void drop() { file_.remove(); }
+    // Stands for a shared temporary, which stays when another takes its place.
+    void take_shared(fsafe::TempFile &candidate, std::int64_t size)
+    {
+        file_.remove();
+        shared_ = &candidate;
+        size_ = size;
+        details_.reset();
+    }
+    void drop()
+    {
+        file_.remove();
+        shared_ = nullptr;
+    }
 
 private:
     fsafe::TempFile file_;
+    fsafe::TempFile *shared_ = nullptr;
     std::int64_t size_;
+    std::optional<PageDetails> details_;
 };
 
 CompressResult compress_once(const Request &req);
@@ -270,6 +304,7 @@ CompressResult compress_signed(const Request &req, std::int64_t input_size)
     Request inner = req;
     inner.input = unsigned_copy.path();
     inner.strip_signatures = false;
+    inner.shared = nullptr;   // another input: its own facts
     inner.max_page_size_bytes = strict;
     CompressResult result = compress_once(inner);
     if (!result.ok && strict < limit) {
@@ -290,13 +325,14 @@ bool try_image_tier(const Request &req, const ImageTier &tier, const std::option
     const std::int64_t size = file_size(temp.path());
     bool compliant = true;
     std::size_t over = 0;
+    std::optional<PageDetails> details;
     if (size > req.max_page_size_bytes) {
-        const PageDetails details = get_pdf_page_details(temp.path(), req.max_page_size_bytes);
-        compliant = meets_rules(details, size, req);
-        over = details.valid ? details.over_pages.size() : std::numeric_limits<std::size_t>::max();
+        details = get_pdf_page_details(temp.path(), req.max_page_size_bytes);
+        compliant = meets_rules(*details, size, req);
+        over = details->valid ? details->over_pages.size() : std::numeric_limits<std::size_t>::max();
     }
     if (compliant || over < best_over || (over == best_over && size < best.size())) {
-        best.take(std::move(temp), size);
+        best.take(std::move(temp), size, std::move(details));
         best_over = over;
     }
     return compliant;
@@ -327,27 +363,83 @@ QString damaged_input(const QString &path)
     }
 }
 
+// Size, page report, damaged pages and signature of the input.
+void measure_input(const Request &req, RunShared &facts)
+{
+    if (facts.measured)
+        return;
+    facts.measured = true;
+    facts.input_size = file_size(req.input);
+    facts.details = get_pdf_page_details(req.input, req.max_page_size_bytes);
+    if (!facts.details.valid)
+        return;
+    facts.damaged = damaged_input(req.input);
+    if (!facts.damaged.isEmpty())
+        return;
+    try {
+        facts.is_signed = _has_signature_field(req.input);
+    } catch (const std::exception &) {
+        facts.is_signed = false;
+    }
+}
+
+// The lossless rewrite of the input, made once for all levels; null when it
+// failed or is no smaller than the input.
+fsafe::TempFile *lossless_of(const Request &req, RunShared &facts)
+{
+    if (!facts.lossless_tried) {
+        facts.lossless_tried = true;
+        fsafe::TempFile lossless = candidate(req);
+        if (_compress_pdf_lossless(req.input, lossless.path())) {
+            const std::int64_t size = file_size(lossless.path());
+            if (size < facts.input_size) {
+                facts.lossless = std::move(lossless);
+                facts.lossless_size = size;
+            }
+        }
+    }
+    return facts.lossless.empty() ? nullptr : &facts.lossless;
+}
+
+// The page report of the best candidate (or the input when there is none).
+PageDetails best_details(const Best &best, const Request &req, const PageDetails &input_details)
+{
+    if (!best.has())
+        return input_details;
+    if (best.details())
+        return *best.details();
+    return get_pdf_page_details(best.path(), req.max_page_size_bytes);
+}
+
+// Where the whole-document raster gives up: a picture total that could not
+// make the file smaller. Before the last level only a result within the file
+// limit counts (any other fails the level), and the pictures alone weigh less
+// than the file they make.
+std::int64_t raster_bound(const Request &req, std::int64_t best_size)
+{
+    if (req.last_level)
+        return best_size;
+    return std::min(best_size, MAX_20MB_BYTES + 1);
+}
+
 CompressResult compress_once(const Request &req)
 {
-    const std::int64_t input_size = file_size(req.input);
+    RunShared own;
+    RunShared &facts = req.shared ? *req.shared : own;
+    measure_input(req, facts);
+    const std::int64_t input_size = facts.input_size;
 
-    // Measure; refuse what cannot be read.
-    const PageDetails details = get_pdf_page_details(req.input, req.max_page_size_bytes);
+    // Refuse what cannot be read.
+    const PageDetails &details = facts.details;
     if (!details.valid)
         return {false, input_size, 0, req.output, details.summary_str, CompressFailure::unreadable_input};
-    if (const QString damaged = damaged_input(req.input); !damaged.isEmpty())
-        return {false, input_size, 0, req.output, QStringLiteral("Lỗi đọc trang: ") + damaged,
+    if (!facts.damaged.isEmpty())
+        return {false, input_size, 0, req.output, QStringLiteral("Lỗi đọc trang: ") + facts.damaged,
                 CompressFailure::unreadable_input};
     const bool input_over = details.has_over_page;
     const bool file_over = req.enforce_20mb && input_size > MAX_20MB_BYTES;
 
-    bool is_signed = false;
-    try {
-        is_signed = _has_signature_field(req.input);
-    } catch (const std::exception &) {
-        is_signed = false;
-    }
-    if (is_signed)
+    if (facts.is_signed)
         return compress_signed(req, input_size);
 
     const bool page_over = req.enforce_500kb_per_page && input_over;
@@ -356,14 +448,9 @@ CompressResult compress_once(const Request &req)
 
     // Candidates: temporaries beside the output.
     Best best(input_size);
-    if (!page_over) {
-        fsafe::TempFile lossless = candidate(req);
-        if (_compress_pdf_lossless(req.input, lossless.path())) {
-            const std::int64_t size = file_size(lossless.path());
-            if (size < input_size)
-                best.take(std::move(lossless), size);
-        }
-    }
+    if (!page_over)
+        if (fsafe::TempFile *lossless = lossless_of(req, facts))
+            best.take_shared(*lossless, facts.lossless_size);
 
     std::optional<std::set<int>> targets;
     if (page_over) {
@@ -378,7 +465,7 @@ CompressResult compress_once(const Request &req)
 
     // Rebuild the pages still over.
     const QString current = best.has() ? best.path() : req.input;
-    const PageDetails current_details = get_pdf_page_details(current, req.max_page_size_bytes);
+    const PageDetails current_details = best_details(best, req, details);
     if (req.enforce_500kb_per_page && current_details.has_over_page) {
         fsafe::TempFile temp = candidate(req);
         if (_compress_pdf_pages_targeted(current, temp.path(), req.max_page_size_bytes, req.level,
@@ -392,7 +479,7 @@ CompressResult compress_once(const Request &req)
     if (file_over && (best.size() > MAX_20MB_BYTES || best.size() >= input_size)) {
         const ImageTier fallback = raster_fallback(req.level);
         fsafe::TempFile temp = candidate(req);
-        if (raster_document(req.input, temp.path(), fallback, req.progress_callback, best.size())) {
+        if (raster_document(req.input, temp.path(), fallback, req.progress_callback, raster_bound(req, best.size()))) {
             const std::int64_t size = file_size(temp.path());
             if (size < best.size())
                 best.take(std::move(temp), size);
@@ -400,9 +487,8 @@ CompressResult compress_once(const Request &req)
     }
 
     // Final check of what would be written.
-    const QString final_path = best.has() ? best.path() : req.input;
     const std::int64_t final_size = best.has() ? best.size() : input_size;
-    const QString unmet = unmet_rules(get_pdf_page_details(final_path, req.max_page_size_bytes), final_size, req);
+    const QString unmet = unmet_rules(best_details(best, req, details), final_size, req);
     if (!unmet.isEmpty()) {
         best.drop();
         return {false, input_size, final_size, req.output,
@@ -444,9 +530,12 @@ CompressResult compress_pdf_file(const QString &input_path, const QString &outpu
         req.level = sizing::_parse_compression_level(options.compression_level);
         return compress_once(req);
     }
+    RunShared shared;
+    req.shared = &shared;
     CompressResult result;
     for (int level = 1; level <= 3; ++level) {
         req.level = level;
+        req.last_level = level == 3;
         result = compress_once(req);
         if (result.ok)
             break;

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Long books through the size engine: generated 96 dpi scans of PAGES pages
+# compressed at the automatic level by `velmoran-bench compress` and by
+# Ghostscript (/ebook), runs taken in turn. Prints per tool and book: median
+# wall time, median CPU (user + system), peak RSS (/usr/bin/time -v), output
+# size, page count and SSIM of the output against the input.
+#
+#   bench/long_books.sh [BUILD_DIR]     (RUNS=3 PAGES="100 400" SCAN_ARGS="--dpi 96" by default)
+#   BOOKS="a.pdf b.pdf" bench/long_books.sh    takes those books instead of generated ones
+set -euo pipefail
+
+build=${1:-build}
+bench=$build/bin/velmoran-bench
+runs=${RUNS:-3}
+page_counts=${PAGES:-"100 400"}
+scan_args=${SCAN_ARGS:-"--dpi 96"}
+for tool in gs pdfinfo /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
+done
+[ -x "$bench" ] || { echo "build velmoran-bench first ($bench)" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# measure LOG CMD...: runs CMD under /usr/bin/time -v; appends "wall cpu rss_kb" to LOG.
+measure() {
+    local log=$1; shift
+    /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>&1 || true
+    awk -F': ' '
+        /Elapsed \(wall clock\)/ { n = split($2, t, ":"); wall = (n == 3) ? t[1] * 3600 + t[2] * 60 + t[3] : t[1] * 60 + t[2] }
+        /User time/ { cpu += $2 } /System time/ { cpu += $2 }
+        /Maximum resident/ { rss = $2 }
+        END { printf "%.2f %.2f %d\n", wall, cpu, rss }' "$work/time.txt" >>"$log"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+pages_of() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ { print $2 }'; }
+
+ssim_of() {
+    "$bench" ssim "$1" "$2" --dpi 72 2>/dev/null | sed -nE 's/.*"(mean_ssim|ssim)":([0-9.]+).*/\2/p' | head -n 1
+}
+
+books=()
+if [ -n "${BOOKS:-}" ]; then
+    read -r -a books <<<"$BOOKS"
+else
+    for pages in $page_counts; do
+        # shellcheck disable=SC2086
+        "$bench" genscan "$work/scan_$pages.pdf" --pages "$pages" $scan_args >/dev/null
+        books+=("$work/scan_$pages.pdf")
+    done
+fi
+
+printf '%-14s %-5s %7s %9s %8s %8s %9s %6s %6s %s\n' book tool pages in_MB wall_s cpu_s peak_MB out_MB ssim result
+for book in "${books[@]}"; do
+    name=$(basename "$book" .pdf)
+    rm -f "$work"/*.log
+    for _ in $(seq "$runs"); do   # in turn: ours, then the peer
+        rm -f "$work/ours.pdf" "$work/gs.pdf"
+        measure "$work/ours.log" "$bench" compress "$book" "$work/ours.pdf"
+        measure "$work/gs.log" gs -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook -dNOPAUSE -dBATCH -q \
+            -sOutputFile="$work/gs.pdf" "$book"
+    done
+    in_mb=$(awk -v s="$(stat -c %s "$book")" 'BEGIN { printf "%.2f", s / 1048576 }')
+    for tool in ours gs; do
+        out=$work/$tool.pdf
+        wall=$(cut -d' ' -f1 "$work/$tool.log" | median)
+        cpu=$(cut -d' ' -f2 "$work/$tool.log" | median)
+        rss=$(cut -d' ' -f3 "$work/$tool.log" | sort -n | tail -n 1)
+        if [ -f "$out" ]; then
+            size=$(awk -v s="$(stat -c %s "$out")" 'BEGIN { printf "%.2f", s / 1048576 }')
+            result=$([ "$(stat -c %s "$out")" -le 20971520 ] && echo "within 20 MB" || echo "over 20 MB")
+            printf '%-14s %-5s %7s %9s %8s %8s %9.1f %6s %6s %s\n' "$name" "$tool" "$(pages_of "$out")" "$in_mb" \
+                "$wall" "$cpu" "$(awk -v r="$rss" 'BEGIN { print r / 1024 }')" "$size" "$(ssim_of "$book" "$out")" "$result"
+        else
+            printf '%-14s %-5s %7s %9s %8s %8s %9.1f %6s %6s %s\n' "$name" "$tool" - "$in_mb" "$wall" "$cpu" \
+                "$(awk -v r="$rss" 'BEGIN { print r / 1024 }')" - - "no output"
+        fi
+    done
+done
+uptime

@@ -1,5 +1,6 @@
 // velmoran-bench-ui audit ROOT [--model DANGBO|CHIBO|DANGVIEN]: opens the audit
-// centre on ROOT with its default options, presses its start button and prints
+// centre on ROOT with its default options (saved rules and exclusions, as the
+// window opens it), presses its start button and prints
 // one JSON line: the seconds until the results are shown, and how long the GUI
 // thread went at most without serving its event loop (a 5 ms timer's largest gap).
 // Run by hand (QT_QPA_PLATFORM=offscreen, or under a display), next to
@@ -29,7 +30,8 @@ int run_audit_centre(QApplication &app, const QStringList &args)
                                 ? find_unit_model(args[2]).value_or(UnitModel::DANGBO)
                                 : UnitModel::DANGBO;
 
-    RenamerEngine engine(RulesetManager::get_builtin_rules());
+    const RulesetManager rules;
+    RenamerEngine engine(rules.get_rules());
     OverviewAuditDialog dialog(engine, args[0], engine.rules());
     dialog.show();
     auto *start = dialog.findChild<QPushButton *>(QStringLiteral("btn_start_audit"));

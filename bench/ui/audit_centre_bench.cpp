@@ -45,10 +45,15 @@ int run_audit_centre(QApplication &app, const QStringList &args)
     QElapsedTimer clock;
     QElapsedTimer since_tick;
     qint64 max_gap_ms = 0;
+    double max_gap_end_s = 0;   // when the longest gap ended, from the click
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        max_gap_ms = std::max(max_gap_ms, since_tick.restart());
+        const qint64 gap = since_tick.restart();
+        if (gap > max_gap_ms) {
+            max_gap_ms = gap;
+            max_gap_end_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        }
         if (!dialog.worker_running() && start->isEnabled())
             app.quit();
     });
@@ -66,6 +71,7 @@ int run_audit_centre(QApplication &app, const QStringList &args)
                                                {"compliant", totals.compliant},
                                                {"fixable", totals.fixable},
                                                {"max_event_gap_ms", max_gap_ms},
+                                               {"max_gap_ended_s", max_gap_end_s},
                                                {"seconds", seconds}}
                             .dump()
                             .c_str());

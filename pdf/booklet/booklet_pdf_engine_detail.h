@@ -48,7 +48,7 @@ std::vector<int> _reorder_booklet_halves(const std::vector<std::pair<int, int>> 
 
 QString _default_output_path(const QString &source);
 QString _normalize_output_path(const QString &path);
-// Moves the finished temporary file onto destination (replacing it only with overwrite).
+// Moves the finished, flushed temporary file onto destination (replacing it only with overwrite).
 void _commit_output(const QString &temp, const QString &destination, bool overwrite);
 
 }  // namespace booklet::detail

@@ -164,23 +164,43 @@ Result check_regular_or_missing(const QString &path)
     return Result{false, native::not_a_file(native::kind_of(path, false))};
 }
 
-Result commit_file(const QString &temp, const QString &target, bool replace)
+namespace {
+
+// The move of commit_file, without any flush.
+Result place_file(const QString &temp, const QString &target, bool replace)
 {
-    if (Result synced = sync_file(temp); !synced)
-        return synced;
-    Result moved;
     if (replace) {
         if (Result regular = check_regular_or_missing(target); !regular)
             return regular;
         copy_permissions(target, temp);
         if (::rename(native::encode(temp).constData(), native::encode(target).constData()) != 0)
-            moved = failure(errno);
-    } else {
-        moved = move_no_replace(temp, target);
+            return failure(errno);
+        return {};
     }
+    return move_no_replace(temp, target);
+}
+
+// Moves a flushed temporary and flushes the folder, so the new name survives a crash.
+Result place_durably(const QString &temp, const QString &target, bool replace)
+{
+    Result moved = place_file(temp, target, replace);
     if (moved)
         sync_folder_of(target);
     return moved;
+}
+
+}  // namespace
+
+Result commit_file(const QString &temp, const QString &target, bool replace)
+{
+    if (Result synced = sync_file(temp); !synced)
+        return synced;
+    return place_durably(temp, target, replace);
+}
+
+Result move_into_place(const QString &synced_temp, const QString &target, bool replace)
+{
+    return replace ? place_durably(synced_temp, target, true) : place_file(synced_temp, target, false);
 }
 
 Result write_file_atomic(const QString &path, const QByteArray &data)
@@ -277,7 +297,7 @@ TempFile TempFile::create_named(const QString &folder, const QString &name, int 
 
 TempFile::TempFile(TempFile &&other) noexcept
     : path_(std::exchange(other.path_, QString())), fd_(std::exchange(other.fd_, -1)),
-      held_(std::exchange(other.held_, false))
+      held_(std::exchange(other.held_, false)), synced_(std::exchange(other.synced_, false))
 {
 }
 
@@ -288,6 +308,7 @@ TempFile &TempFile::operator=(TempFile &&other) noexcept
         path_ = std::exchange(other.path_, QString());
         fd_ = std::exchange(other.fd_, -1);
         held_ = std::exchange(other.held_, false);
+        synced_ = std::exchange(other.synced_, false);
     }
     return *this;
 }
@@ -311,6 +332,7 @@ void TempFile::forget() noexcept
 
 void TempFile::write(const QByteArray &data)
 {
+    synced_ = false;
     const char *p = data.constData();
     qsizetype left = data.size();
     while (left > 0) {
@@ -329,13 +351,14 @@ void TempFile::sync()
 {
     if (fd_ >= 0 && ::fsync(fd_) != 0)
         throw EngineError(QStringLiteral("Không ghi được tệp"), path_, error_text(errno));
+    synced_ = fd_ >= 0;
 }
 
 void TempFile::close()
 {
     if (fd_ < 0)
         return;
-    const int rc = ::fsync(fd_);
+    const int rc = synced_ ? 0 : ::fsync(fd_);
     const int err = errno;
     const int closed = ::close(fd_);
     const int close_err = errno;
@@ -347,7 +370,7 @@ void TempFile::close()
 void TempFile::commit(const QString &target, bool replace)
 {
     close();
-    check(commit_file(path_, target, replace), QStringLiteral("Không ghi được tệp"), target);
+    check(place_durably(path_, target, replace), QStringLiteral("Không ghi được tệp"), target);
     forget();
 }
 

@@ -43,6 +43,10 @@ Result sync_file(const QString &path);
 // A target that exists and is not a regular file (a link, a folder, a device,
 // a FIFO) is never replaced.
 Result commit_file(const QString &temp, const QString &target, bool replace);
+// The same for a temporary already flushed (TempFile::close): a replacement is
+// made durable (the folder flushed after the move); a new name is not flushed,
+// for outputs whose source stays as it was.
+Result move_into_place(const QString &synced_temp, const QString &target, bool replace);
 
 // Refuses a path that exists and is not a regular file; the link itself is
 // judged, never what it points to. A missing path passes.
@@ -81,9 +85,9 @@ public:
     int fd() const { return fd_; }
 
     void write(const QByteArray &data);   // throws EngineError
-    // Flushes to disk, staying open; throws EngineError.
+    // Flushes to disk, staying open (the file is finished: nothing is written after it); throws EngineError.
     void sync();
-    // Flushes to disk and closes; throws EngineError.
+    // Flushes to disk (unless sync() did and nothing was written since) and closes; throws EngineError.
     void close();
     // Moves the finished file onto target (see commit_file) and lets it go.
     // Throws EngineError; the temporary stays for the guard on failure.
@@ -100,6 +104,7 @@ private:
     QString path_;
     int fd_ = -1;
     bool held_ = false;   // a temporary's name, held against sweeps of this process
+    bool synced_ = false;   // flushed by sync(), written no more since
 };
 
 struct [[nodiscard]] FileBytes {

@@ -1,6 +1,8 @@
 // velmoran-bench audit ROOT [--model DANGBO|CHIBO|DANGVIEN] [--max-mb 20] [--jpg] [--fix] [--report FILE]:
-// discovery, duplicates and the audit of every member folder with the audit
-// centre's default options, timed; --jpg adds the portrait test, --fix runs the
+// discovery, duplicates and the audit of every member folder as the audit
+// centre runs it when opened: its default codes and ticks, the saved rule
+// catalogue and the saved naming exclusions; timed. --jpg ticks the portrait
+// test, --max-mb sets the size limit (the window has 20 or none), --fix runs the
 // quick fix of every fixable item and reports the re-audit, --report writes the
 // audit centre's text report of the final results.
 
@@ -10,12 +12,15 @@
 #include "audit/member_audit.h"
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
+#include "services/naming_exclusion_store.h"
 
 #include <QDateTime>
 
 namespace {
 
-constexpr const char *USAGE = "ROOT [--model DANGBO|CHIBO|DANGVIEN] [--max-mb 20] [--jpg] [--fix] [--report FILE]";
+constexpr const char *USAGE =
+    "ROOT [--model DANGBO|CHIBO|DANGVIEN] [--max-mb 20] [--jpg] [--fix] [--report FILE]"
+    " (the audit centre's options: saved rules and naming exclusions)";
 
 struct Args {
     QString root;
@@ -72,12 +77,17 @@ int run_audit(const QStringList &argv)
     if (native::kind_of(args.root) != native::Kind::Folder)
         return bench_fail(QStringLiteral("not a folder: ") + args.root);
 
-    RenamerEngine renamer(RulesetManager::get_builtin_rules());
+    const RulesetManager rules;
+    RenamerEngine renamer(rules.get_rules());
     MemberAuditEngine engine(renamer);
     AuditOptions options;
     options.checked_codes = DEFAULT_AUDIT_CODES;
+    options.rules_dict = rules.get_rules();
+    options.ignore_missing_61 = false;
     options.require_jpg_check = args.jpg;
+    options.check_naming_compliance = true;
     options.max_pdf_size_mb = args.max_mb;
+    options.excluded_naming_codes = read_sorted_exclusions();
 
     const BenchClock clock;
     const MemberFolderDiscovery found = engine.discover_member_folders_hierarchy(args.root, args.model);
@@ -109,6 +119,7 @@ int run_audit(const QStringList &argv)
                  {"invalid_names", found.invalid_syntax_folders.size()},
                  {"duplicates", duplicates},
                  {"fixed", fixed},
+                 {"excluded_codes", options.excluded_naming_codes.size()},
                  {"seconds", seconds}});
     return 0;
 }

@@ -1,4 +1,5 @@
-// velmoran-bench scan ROOT [--recursive] [--ext LIST]: the rename preview, timed.
+// velmoran-bench scan ROOT [--recursive] [--ext LIST]: the rename preview, timed,
+// with the saved rule catalogue as the rename tab and the console use it.
 
 #include "bench/bench_command.h"
 #include "base/native_names.h"
@@ -32,7 +33,8 @@ int run_scan(const QStringList &args)
     }
     if (native::kind_of(root) != native::Kind::Folder)
         return bench_fail(QStringLiteral("not a folder: ") + root);
-    RenamerEngine engine(RulesetManager::get_builtin_rules());
+    const RulesetManager rules;
+    RenamerEngine engine(rules.get_rules());
     // As the rename tab's scan worker calls it: under a run control that takes
     // every step (and would take a cancel).
     int steps = 0;
@@ -58,6 +60,6 @@ int run_scan(const QStringList &args)
     return 0;
 }
 
-const BenchCommand scan_command("scan", "ROOT [--recursive] [--ext LIST]", run_scan);
+const BenchCommand scan_command("scan", "ROOT [--recursive] [--ext LIST] (the saved rules, as the rename tab)", run_scan);
 
 }  // namespace

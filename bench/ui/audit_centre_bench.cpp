@@ -1,5 +1,6 @@
 // velmoran-bench-ui audit ROOT [--model DANGBO|CHIBO|DANGVIEN]: opens the audit
-// centre on ROOT with its default options, presses its start button and prints
+// centre on ROOT with its default options (saved rules and exclusions, as the
+// window opens it), presses its start button and prints
 // one JSON line: the seconds until the results are shown, and how long the GUI
 // thread went at most without serving its event loop (a 5 ms timer's largest gap).
 // Run by hand (QT_QPA_PLATFORM=offscreen, or under a display), next to
@@ -29,7 +30,8 @@ int run_audit_centre(QApplication &app, const QStringList &args)
                                 ? find_unit_model(args[2]).value_or(UnitModel::DANGBO)
                                 : UnitModel::DANGBO;
 
-    RenamerEngine engine(RulesetManager::get_builtin_rules());
+    const RulesetManager rules;
+    RenamerEngine engine(rules.get_rules());
     OverviewAuditDialog dialog(engine, args[0], engine.rules());
     dialog.show();
     auto *start = dialog.findChild<QPushButton *>(QStringLiteral("btn_start_audit"));
@@ -43,10 +45,15 @@ int run_audit_centre(QApplication &app, const QStringList &args)
     QElapsedTimer clock;
     QElapsedTimer since_tick;
     qint64 max_gap_ms = 0;
+    double max_gap_end_s = 0;   // when the longest gap ended, from the click
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        max_gap_ms = std::max(max_gap_ms, since_tick.restart());
+        const qint64 gap = since_tick.restart();
+        if (gap > max_gap_ms) {
+            max_gap_ms = gap;
+            max_gap_end_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        }
         if (!dialog.worker_running() && start->isEnabled())
             app.quit();
     });
@@ -64,6 +71,7 @@ int run_audit_centre(QApplication &app, const QStringList &args)
                                                {"compliant", totals.compliant},
                                                {"fixable", totals.fixable},
                                                {"max_event_gap_ms", max_gap_ms},
+                                               {"max_gap_ended_s", max_gap_end_s},
                                                {"seconds", seconds}}
                             .dump()
                             .c_str());

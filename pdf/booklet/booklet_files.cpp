@@ -125,8 +125,9 @@ void _commit_output(const QString &temp, const QString &destination, bool overwr
     if (!overwrite && exists(destination))
         fail("Output was created by another process.");
     // Without overwrite the move itself refuses a taken name, so a file made
-    // after the test above is not replaced either.
-    const fsafe::Result moved = fsafe::commit_file(temp, destination, overwrite);
+    // after the test above is not replaced either. The temporary was flushed
+    // when closed; a new output's name is not (the source stays as it was).
+    const fsafe::Result moved = fsafe::move_into_place(temp, destination, overwrite);
     if (!moved) {
         if (!overwrite && exists(destination))
             fail("Output was created by another process.");

@@ -53,7 +53,7 @@ std::vector<int> _reorder_booklet_halves(const std::vector<std::pair<int, int>> 
 
 QString _default_output_path(const QString &source);
 QString _normalize_output_path(const QString &path);
-// Moves the finished temporary file onto destination (replacing it only with overwrite).
+// Moves the finished, flushed temporary file onto destination (replacing it only with overwrite).
 void _commit_output(const QString &temp, const QString &destination, bool overwrite);
 // Saves document to destination through a temporary file in its folder; returns the written size.
 std::int64_t _write_atomic(mu::Document &document, const QString &destination, const QString &source, bool overwrite);

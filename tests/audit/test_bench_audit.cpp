@@ -44,6 +44,20 @@ TEST(BenchAudit, ReportsTheUnitAndFixesIt)
     EXPECT_EQ(fixed.value("members", -1), 4);
 }
 
+TEST(BenchAudit, TakesTheSavedNamingExclusionsAsTheAuditCentre)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("unit");
+    memberfix::write_unit(root);
+    // The user excluded codes 01 and 02 from the standard-name test: the
+    // misnamed scans coded 01 and 02 are no longer fixable, as in the audit centre.
+    testutil::write_file(dir.filePath(".config/Velmoran/BatchRenameExclusions.conf"),
+                         std::string("[General]\nexcluded_codes=\"01,02\"\n"));
+    const nlohmann::json audited = run_bench({root}, dir.path(), 0);
+    EXPECT_EQ(audited.value("excluded_codes", -1), 2);
+    EXPECT_EQ(audited.value("fixable", -1), 2);
+}
+
 TEST(BenchAudit, PortraitTestAndReport)
 {
     QTemporaryDir dir;

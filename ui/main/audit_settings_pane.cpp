@@ -25,15 +25,6 @@ constexpr int kListedExclusions = 5;
 // About six rows of the code grid.
 constexpr int kGridHeight = 150;
 
-QStringList read_exclusions()
-{
-    const std::unique_ptr<QSettings> settings(open_exclusion_settings());
-    const QSet<QString> codes = read_stored_exclusions(*settings);
-    QStringList sorted(codes.begin(), codes.end());
-    sorted.sort();
-    return sorted;
-}
-
 QString code_label(const RuleMap &rules, const QString &code, bool is_default)
 {
     const QString templ = rules.contains(code) ? rules.value(code) : QStringLiteral("Hạng mục mã %1").arg(code);
@@ -51,7 +42,7 @@ QString code_label(const RuleMap &rules, const QString &code, bool is_default)
 AuditSettingsPane::AuditSettingsPane(RuleMapPtr rules, QWidget *parent)
     : QGroupBox(QStringLiteral("3. Cấu hình Hạng mục rà soát All-in-One"), parent),
       rules_(std::move(rules)),
-      excluded_naming_codes_(read_exclusions())
+      excluded_naming_codes_(read_sorted_exclusions())
 {
     setObjectName(QStringLiteral("grp_settings"));
     auto *rows = new QVBoxLayout(this);

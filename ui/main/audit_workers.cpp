@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kAuditPause(15);
-constexpr std::chrono::milliseconds kFixPause(10);
-
 void register_types()
 {
     qRegisterMetaType<AuditResultList>("AuditResultList");
@@ -14,15 +11,14 @@ void register_types()
 
 }  // namespace
 
-AuditCentreWorker::AuditCentreWorker(std::chrono::milliseconds pause, QObject *parent)
-    : RunWorker(parent, pause, pause)
+AuditCentreWorker::AuditCentreWorker(QObject *parent) : RunWorker(parent)
 {
     register_types();
 }
 
 AuditWorker::AuditWorker(RenamerEngine &engine, QString root, AuditOptions opts, UnitModel model,
                          std::vector<MemberFolderInfo> members, QObject *parent)
-    : AuditCentreWorker(kAuditPause, parent),
+    : AuditCentreWorker(parent),
       root_folder(std::move(root)),
       options(std::move(opts)),
       unit_type(model),
@@ -42,7 +38,7 @@ void AuditWorker::run()
 
 QuickFixWorker::QuickFixWorker(RenamerEngine &engine, AuditResultList results, AuditOptions opts,
                                FixableSelection selection, QObject *parent)
-    : AuditCentreWorker(kFixPause, parent),
+    : AuditCentreWorker(parent),
       options(std::move(opts)),
       selected_items_filter(std::move(selection)),
       engine_(engine),

@@ -17,12 +17,12 @@
 using AuditResultList = std::vector<AuditResult>;
 Q_DECLARE_METATYPE(AuditResultList)
 
-// Progress paced as the audit centre wants it: a rest after every folder, so
-// the window repaints between folders.
+// The audit centre's workers: progress goes out through the run's one
+// throttle, so the run waits only while the window is behind.
 class AuditCentreWorker : public RunWorker {
     Q_OBJECT
 protected:
-    AuditCentreWorker(std::chrono::milliseconds pause, QObject *parent);
+    explicit AuditCentreWorker(QObject *parent);
 };
 
 class AuditWorker : public AuditCentreWorker {

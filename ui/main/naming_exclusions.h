@@ -3,6 +3,7 @@
 
 #include "engine/renamer_logic.h"
 #include "engine/rule_map.h"
+#include "services/naming_exclusion_store.h"
 
 #include <QDialog>
 #include <QSet>
@@ -16,28 +17,10 @@ class QGroupBox;
 class QLabel;
 class QRadioButton;
 class QSettings;
-class QVariant;
 class ExclusionCodeList;
-
-// Inline, so other files' start-up values may be built from them.
-inline const QStringList DEFAULT_EXCLUDED_CODES = {"22", "23", "24", "28", "36", "61", "70", "86", "87"};
-inline const QSet<QString> LEGACY_EXCLUDED_CODES = {"22", "23", "24", "28", "36", "70", "86", "87"};
 
 // Whether a file's document code falls under one of the excluded codes.
 bool is_code_excluded(const QString &item_code, const QSet<QString> &excluded_codes);
-
-// The settings store of the exclusion list (organisation "Velmoran", application "BatchRenameExclusions").
-QSettings *open_exclusion_settings(QObject *parent = nullptr);
-// The stored exclusion list, read by the one shared rule (absent or legacy: the default).
-QSet<QString> read_stored_exclusions(const QSettings &settings);
-// The same; legacy_replaced tells whether a stored legacy list was read as the default.
-QSet<QString> read_stored_exclusions(const QSettings &settings, bool &legacy_replaced);
-// The rule applied to one stored value (an invalid variant means absent).
-QSet<QString> exclusions_from_value(const QVariant &value, bool *legacy_replaced = nullptr);
-// Stores the codes as one text joined by ",".
-void write_excluded_codes(QSettings &settings, const QStringList &codes);
-// Flushes the store; a failed write is reported on the console output.
-void sync_exclusion_settings(QSettings &settings);
 
 // What the confirmation dialog does with the ready items: (items to rename, excluded items).
 // With exclude_mode off nothing is excluded; unaccent turns names into their unaccented,

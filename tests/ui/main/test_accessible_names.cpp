@@ -116,8 +116,9 @@ TEST_F(ScreenReaderNames, EveryToolWindowReadsWhatAPersonReads)
     expect_tool_readable("btn_pdf_mgr", "page manager");
     prompts.files.push_back({pdf});
     expect_tool_readable("btn_booklet", "booklet dialog", [&](QDialog *dialog) {
+        const auto *booklet = qobject_cast<BookletPreviewDialog *>(dialog);
         PageSelectionDialog picker(root.filePath("_selection.pdf"), root.filePath("chon.pdf"),
-                                   qobject_cast<BookletPreviewDialog *>(dialog));
+                                   {booklet->input_path(), {}, booklet->keeps_first_intact()}, dialog);
         expect_readable(&picker, "page picker");
     });
 

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The audit centre (velmoran-bench-ui audit: the dialog, its worker and its
+# progress) against the engine alone (velmoran-bench audit), in turn, on a
+# generated unit of 50 member folders x 10 PDFs; medians, their ratio, and the
+# GUI thread's longest pause. Both must report the same fixable count.
+#
+#   bench/audit_centre_compare.sh [BUILD_DIR] [UNIT]   (RUNS=5; run by hand)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${1:-$here/../build}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" QT_QPA_PLATFORM=offscreen
+mkdir -p "$HOME"
+unit="${2:-}"
+if [ -z "$unit" ]; then
+    unit="$work/unit"
+    python3 "$here/make_audit_unit.py" "$unit" --members 50 --files 10 --bench "$build/bin/velmoran-bench" >/dev/null
+fi
+uptime
+farm-bench -n "${RUNS:-5}" --timeout 600 --vs "sh -c 'exec $build/bin/velmoran-bench audit $unit >>$work/engine.txt 2>&1'" \
+    -- sh -c "exec $build/bin/velmoran-bench-ui audit $unit >>$work/window.txt 2>&1"
+fix() { sed -nE 's/.*"fixable":([0-9]+).*/\1/p' "$1" | sort -u | tr '\n' ' '; }
+echo "fixable: audit centre $(fix "$work/window.txt")/ engine $(fix "$work/engine.txt")"
+echo "longest GUI pause (ms) per run: $(sed -nE 's/.*"max_event_gap_ms":([0-9]+).*/\1/p' "$work/window.txt" | tr '\n' ' ')"

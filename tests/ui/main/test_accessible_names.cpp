@@ -118,7 +118,8 @@ TEST_F(ScreenReaderNames, EveryToolWindowReadsWhatAPersonReads)
     expect_tool_readable("btn_booklet", "booklet dialog", [&](QDialog *dialog) {
         const auto *booklet = qobject_cast<BookletPreviewDialog *>(dialog);
         PageSelectionDialog picker(root.filePath("_selection.pdf"), root.filePath("chon.pdf"),
-                                   {booklet->input_path(), {}, booklet->keeps_first_intact()}, dialog);
+                                   {booklet->input_path(), booklet->build_processing_options(), booklet->keeps_first_intact()},
+                                   dialog);
         expect_readable(&picker, "page picker");
     });
 

@@ -119,7 +119,7 @@ QPushButton *make_named_button(const QString &name, const QString &text, const B
     return button;
 }
 
-void name_widget(QWidget *widget, const QString &name, bool accessible)
+void name_widget(QWidget *widget, const QString &name)
 {
     widget->setObjectName(name);
 }

@@ -87,9 +87,9 @@ QPushButton *make_button(const QString &text, const ButtonColours &colours, doub
 QPushButton *make_named_button(const QString &name, const QString &text, const ButtonColours &colours,
                                double point_size, const ButtonShape &shape, const QString &tool_tip = {});
 
-// The objectName tests find the widget by (accessible is no longer used: the
-// name a screen reader reads comes from AccessibleNames).
-void name_widget(QWidget *widget, const QString &name, bool accessible = true);
+// The objectName tests find the widget by; the name a screen reader reads
+// comes from AccessibleNames.
+void name_widget(QWidget *widget, const QString &name);
 
 // No button under container becomes the dialog's default: Return in a text box
 // ends the edit and presses nothing.

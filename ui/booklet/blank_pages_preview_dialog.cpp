@@ -66,7 +66,7 @@ void BlankPagesPreviewDialog::_build()
     connect(untick_all, &QPushButton::clicked, this, [this] { _set_all(false); });
     bar->addStretch();
     lbl_selected_info = styled_label(QString(), font_css(10, true) + QStringLiteral(" color: #BE123C;"));
-    name_widget(lbl_selected_info, QStringLiteral("lbl_selected_info"), false);
+    name_widget(lbl_selected_info, QStringLiteral("lbl_selected_info"));
     bar->addWidget(lbl_selected_info);
     layout->addLayout(bar);
 
@@ -91,7 +91,7 @@ void BlankPagesPreviewDialog::_build()
     bottom->setSpacing(10);
     bottom->addStretch();
     btn_confirm_delete = new QPushButton;
-    name_widget(btn_confirm_delete, QStringLiteral("btn_confirm_delete"), false);
+    name_widget(btn_confirm_delete, QStringLiteral("btn_confirm_delete"));
     btn_confirm_delete->setCursor(Qt::PointingHandCursor);
     btn_confirm_delete->setStyleSheet(
         solid_button_css(QStringLiteral("#E11D48"), QStringLiteral("#BE123C"), 10.5, 9, 22, 6) +

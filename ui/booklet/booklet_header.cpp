@@ -21,12 +21,12 @@ BookletHeader::BookletHeader(const QString &title, QWidget *parent) : QFrame(par
     row->setContentsMargins(14, 10, 14, 10);
     auto *texts = new QVBoxLayout;
     lbl_title = styled_label(title, font_css(13, true) + QStringLiteral(" color: #1E3A8A;"));
-    name_widget(lbl_title, QStringLiteral("lbl_title"), false);
+    name_widget(lbl_title, QStringLiteral("lbl_title"));
     // A long file name is cut in the middle rather than push the buttons out.
     lbl_file_info = new ElidedLabel;
     lbl_file_info->setFont(ui_font());
     lbl_file_info->setStyleSheet(font_css(9.5, false) + QStringLiteral(" color: #334155;"));
-    name_widget(lbl_file_info, QStringLiteral("lbl_file_info"), false);
+    name_widget(lbl_file_info, QStringLiteral("lbl_file_info"));
     texts->addWidget(lbl_title);
     texts->addWidget(lbl_file_info);
     row->addLayout(texts, 1);

@@ -110,7 +110,7 @@ QWidget *BookletOptionsPane::build_turn_row()
     btn_rotate_reset = make_named_button(QStringLiteral("btn_rotate_reset"), QStringLiteral("⟲ Đặt lại"),
                                          palette::SLATE, 9, kButtonShape);
     lbl_rotation = styled_label(QStringLiteral("Xoay: 0°"), font_css(9.5, true) + QStringLiteral(" color: #4338CA;"));
-    name_widget(lbl_rotation, QStringLiteral("lbl_rotation"), false);
+    name_widget(lbl_rotation, QStringLiteral("lbl_rotation"));
     chk_auto_open = new QCheckBox(QStringLiteral("📂 Tự động mở file khi xuất"));
     name_widget(chk_auto_open, QStringLiteral("chk_auto_open"));
     for (QWidget *w : std::initializer_list<QWidget *>{btn_rotate_right, btn_rotate_left, btn_rotate_180, separator(),

@@ -43,7 +43,7 @@ void draw_marking(QImage &picture, const ScanMarking &m)
 BookletPreviews::BookletPreviews(Source source, QWidget *parent)
     : QSplitter(Qt::Horizontal, parent), source_(std::move(source))
 {
-    name_widget(this, QStringLiteral("splitter"), false);
+    name_widget(this, QStringLiteral("splitter"));
     setChildrenCollapsible(false);
     build_side(QStringLiteral("1. Trang Scan Gốc (đường cắt màu đỏ ở giữa)"), lbl_scan_preview,
                QStringLiteral("Đang tải hình ảnh trang scan..."), btn_prev_scan, QStringLiteral("◄ Trang trước"),
@@ -73,7 +73,7 @@ void BookletPreviews::build_side(const QString &title, ScaledPreviewLabel *&pict
                              .arg(font_css(10, true)));
     auto *layout = new QVBoxLayout(group);
     picture = new ScaledPreviewLabel(placeholder);
-    name_widget(picture, QStringLiteral("lbl_%1_preview").arg(prefix), false);
+    name_widget(picture, QStringLiteral("lbl_%1_preview").arg(prefix));
     picture->setStyleSheet(QStringLiteral("background-color: #F8FAFC; border: 1px dashed #CBD5E1; color: #64748B;"));
     // A failure to read the input is told in the picture's place, as plain text.
     picture->setTextFormat(Qt::PlainText);
@@ -83,7 +83,7 @@ void BookletPreviews::build_side(const QString &title, ScaledPreviewLabel *&pict
     prev = make_named_button(QStringLiteral("btn_prev_%1").arg(prefix), prev_text, palette::SLATE, 9, kButtonShape);
     next = make_named_button(QStringLiteral("btn_next_%1").arg(prefix), next_text, palette::SLATE, 9, kButtonShape);
     info = styled_label(info_text, font_css(9.5, true) + QStringLiteral(" color: #0F172A;"));
-    name_widget(info, QStringLiteral("lbl_%1_info").arg(prefix), false);
+    name_widget(info, QStringLiteral("lbl_%1_info").arg(prefix));
     info->setAlignment(Qt::AlignCenter);
     info->setWordWrap(true);   // a narrow side takes two lines, the buttons keep their text
     nav->addWidget(prev);
@@ -92,7 +92,7 @@ void BookletPreviews::build_side(const QString &title, ScaledPreviewLabel *&pict
     layout->addLayout(nav);
     detail = styled_label({}, font_css(9, true) + QStringLiteral(" color: %1;").arg(detail_colour));
     detail->setTextFormat(Qt::PlainText);
-    name_widget(detail, QStringLiteral("lbl_%1_detail").arg(prefix), false);
+    name_widget(detail, QStringLiteral("lbl_%1_detail").arg(prefix));
     detail->setWordWrap(true);
     layout->addWidget(detail);
     addWidget(group);

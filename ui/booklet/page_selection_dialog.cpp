@@ -51,7 +51,7 @@ void PageSelectionDialog::_build_ui()
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(10);
     lbl_header = new QLabel(QStringLiteral("📋 CHỌN TRANG CHỈ ĐỊNH ĐỂ XUẤT FILE LẺ"));
-    name_widget(lbl_header, QStringLiteral("lbl_header"), false);
+    name_widget(lbl_header, QStringLiteral("lbl_header"));
     lbl_header->setTextFormat(Qt::PlainText);
     lbl_header->setStyleSheet(font_css(12, true) + QStringLiteral(" color: #1E3A8A;"));
     layout->addWidget(lbl_header);
@@ -88,7 +88,7 @@ QWidget *PageSelectionDialog::_build_toolbar()
                                             palette::SLATE, 9.5, kButtonShape);
     btn_reset_numbering->setToolTip(QStringLiteral("Xóa đánh số trang tự động và quay về hiển thị tên trang gốc"));
     lbl_count = new QLabel;
-    name_widget(lbl_count, QStringLiteral("lbl_count"), false);
+    name_widget(lbl_count, QStringLiteral("lbl_count"));
     lbl_count->setStyleSheet(font_css(10, true) + QStringLiteral(" color: #4338CA;"));
     row->addWidget(label);
     row->addWidget(cmb_view);

@@ -226,7 +226,7 @@ QLayout *PdfPageManagerDialog::build_toolbar_1()
                                                      QStringLiteral("font-weight: 600")));
     row->add_stretch();
     lbl_page_count_ = styled_label(QString(), font_css(10, true) + QStringLiteral(" color: #1E3A8A;"));
-    name_widget(lbl_page_count_, QStringLiteral("lbl_page_count"), false);
+    name_widget(lbl_page_count_, QStringLiteral("lbl_page_count"));
     row->addWidget(lbl_page_count_);
     return row;
 }
@@ -327,9 +327,9 @@ QLayout *PdfPageManagerDialog::build_bottom_row()
         {"🗑️ LƯU && XÓA TRANG ĐÃ CHỌN",
          "Lưu các trang đang chọn thành file PDF mới và tự động xóa các trang đó khỏi danh sách",
          {"#D97706", "#B45309", "#B45309"}}));
-    name_widget(btn_export_all, QStringLiteral("btn_export_all"), false);
-    name_widget(btn_export_selected, QStringLiteral("btn_export_selected"), false);
-    name_widget(btn_export_delete, QStringLiteral("btn_export_delete"), false);
+    name_widget(btn_export_all, QStringLiteral("btn_export_all"));
+    name_widget(btn_export_selected, QStringLiteral("btn_export_selected"));
+    name_widget(btn_export_delete, QStringLiteral("btn_export_delete"));
     connect(btn_export_all, &QPushButton::clicked, this, &PdfPageManagerDialog::export_pdf);
     connect(btn_export_selected, &QPushButton::clicked, this, &PdfPageManagerDialog::export_selected_pages);
     connect(btn_export_delete, &QPushButton::clicked, this, &PdfPageManagerDialog::export_and_delete_selected);

@@ -140,7 +140,7 @@ ScannerSetupGuideDialog::ScannerSetupGuideDialog(QWidget *parent) : QDialog(pare
     picture_box->setStyleSheet(QStringLiteral("QGroupBox { %1 color: #172554; }").arg(font_css(10, true)));
     auto *picture_layout = new QVBoxLayout(picture_box);
     lbl_picture = new ScaledImageLabel(QStringLiteral("Ảnh hướng dẫn đặt sổ vào máy scan"));
-    name_widget(lbl_picture, QStringLiteral("lbl_picture"), false);
+    name_widget(lbl_picture, QStringLiteral("lbl_picture"));
     lbl_picture->set_preview_pixmap(guide_picture());
     picture_layout->addWidget(lbl_picture, 1);
     auto *caption = new QLabel(QStringLiteral(
@@ -159,7 +159,7 @@ ScannerSetupGuideDialog::ScannerSetupGuideDialog(QWidget *parent) : QDialog(pare
     layout->addWidget(splitter, 1);
 
     btn_ok = make_button(literal_label(QStringLiteral("✅ ĐÃ HIỂU - TIẾP TỤC CẮT & GHÉP SỔ")), palette::GREEN, 10.5, {10, 28, 6});
-    name_widget(btn_ok, QStringLiteral("btn_ok"), false);
+    name_widget(btn_ok, QStringLiteral("btn_ok"));
     btn_ok->setCursor(Qt::PointingHandCursor);
     connect(btn_ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(btn_ok, 0, Qt::AlignHCenter);

@@ -26,7 +26,7 @@ const ButtonShape kRunShape{11, 16, 8};
 QPushButton *plain_button(const QString &name, const QString &text)
 {
     auto *button = new QPushButton(text);
-    name_widget(button, name, false);
+    name_widget(button, name);
     button->setFont(ui_font());
     button->setCursor(Qt::PointingHandCursor);
     return button;

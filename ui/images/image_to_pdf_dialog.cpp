@@ -25,7 +25,7 @@ ImageToPdfDialog::ImageToPdfDialog(UserActivityLogger *logger, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
-    name_widget(tabs_, QStringLiteral("tabs"), false);
+    name_widget(tabs_, QStringLiteral("tabs"));
     images_ = build_images_tab();
     pages_ = build_pages_tab();
     tabs_->addTab(images_, QStringLiteral("🖼️ CHUYỂN ĐỔI ÁNH ➔ PDF"));

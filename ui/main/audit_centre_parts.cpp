@@ -33,7 +33,7 @@ QPushButton *button(const QString &name, const QString &text, const ButtonColour
 QCheckBox *option_box(const QString &name, const QString &text, bool checked, const QString &tool_tip)
 {
     auto *box = new QCheckBox(text);
-    name_widget(box, name, false);
+    name_widget(box, name);
     box->setChecked(checked);
     box->setToolTip(tool_tip);
     return box;

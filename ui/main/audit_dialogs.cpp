@@ -49,7 +49,7 @@ QWidget *centred(QCheckBox *box)
 
 QPushButton *named_button(const QString &name, QPushButton *button)
 {
-    name_widget(button, name, false);
+    name_widget(button, name);
     return button;
 }
 

@@ -108,7 +108,7 @@ QWidget *AuditSettingsPane::build_code_grid()
         const QString &code = codes[k];
         const bool is_default = DEFAULT_AUDIT_CODES.contains(code);
         auto *box = new QCheckBox(literal_label(code_label(*rules_, code, is_default)));
-        name_widget(box, QStringLiteral("chk_code_") + code, false);
+        name_widget(box, QStringLiteral("chk_code_") + code);
         box->setProperty("code", code);
         box->setStyleSheet(is_default ? QStringLiteral("color: #1E3A8A; font-weight: bold;")
                                       : QStringLiteral("color: #64748B;"));

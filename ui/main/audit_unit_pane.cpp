@@ -74,7 +74,7 @@ void AuditUnitPane::build_rows()
         {rb_dangbo_, QStringLiteral("rb_dangbo")}, {rb_chibo_, QStringLiteral("rb_chibo")},
         {rb_dangvien_, QStringLiteral("rb_dangvien")}};
     for (const auto &[radio, name] : model_buttons) {
-        name_widget(radio, name, false);
+        name_widget(radio, name);
         models->addButton(radio);
         row->addWidget(radio);
     }
@@ -100,7 +100,7 @@ void AuditUnitPane::build_rows()
     lbl_duplicate_warning_->hide();
     dup_row->addWidget(lbl_duplicate_warning_, 1);
     btn_duplicates_ = new QPushButton(literal_label(QStringLiteral("🔀 PHÁT HIỆN & GỘP HỒ SƠ TRÙNG")));
-    name_widget(btn_duplicates_, QStringLiteral("btn_duplicates"), false);
+    name_widget(btn_duplicates_, QStringLiteral("btn_duplicates"));
     btn_duplicates_->setStyleSheet(duplicates_button_css("#EA580C"));
     btn_duplicates_->setEnabled(false);
     dup_row->addWidget(btn_duplicates_);

@@ -45,7 +45,7 @@ constexpr double kDefaultButtonPt = 9.5;
 QPushButton *named_button(const QString &name, const QString &text, const ButtonColours &colours, double point_size)
 {
     QPushButton *button = make_button(text, colours, point_size, kButtonShape);
-    name_widget(button, name, false);
+    name_widget(button, name);
     return button;
 }
 
@@ -62,7 +62,7 @@ QPushButton *launcher(Tool tool, const QString &name, const QString &text, const
 QCheckBox *option_box(const QString &name, const QString &text)
 {
     auto *box = new QCheckBox(text);
-    name_widget(box, name, false);
+    name_widget(box, name);
     return box;
 }
 

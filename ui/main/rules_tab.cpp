@@ -24,7 +24,7 @@ constexpr ButtonShape kRuleButtonShape{7, 16, 6};
 QPushButton *rule_button(const QString &name, const QString &text, const ButtonColours &colours)
 {
     QPushButton *button = make_button(text, colours, 9.5, kRuleButtonShape);
-    name_widget(button, name, false);
+    name_widget(button, name);
     return button;
 }
 

@@ -133,10 +133,10 @@ void ActivityLogDialog::_setup_ui()
     auto *buttons = new QHBoxLayout;
     QPushButton *btn_recovery = make_button(QStringLiteral("🚑 Cứu Hộ / Khôi Phục File Tên Tạm (__temp_rename...)"),
                                             RECOVERY_RED, 8.5, {6, 14, 5});
-    name_widget(btn_recovery, QStringLiteral("btn_recovery"), false);
+    name_widget(btn_recovery, QStringLiteral("btn_recovery"));
     connect(btn_recovery, &QPushButton::clicked, this, &ActivityLogDialog::_open_recovery_tool);
     QPushButton *btn_close = make_button(QStringLiteral("Đóng"), CLOSE_GREY, 9.5, {6, 16, 5});
-    name_widget(btn_close, QStringLiteral("btn_close"), false);
+    name_widget(btn_close, QStringLiteral("btn_close"));
     connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(btn_recovery);
     buttons->addStretch();

@@ -58,7 +58,7 @@ int topmost_selected_row(const QTableWidget *table)
 
 QPushButton *add_button(QHBoxLayout *row, const QString &name, QPushButton *button)
 {
-    name_widget(button, name, false);
+    name_widget(button, name);
     row->addWidget(button);
     return button;
 }

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-PageSizeChart::PageSizeChart(QWidget *parent) : QWidget(parent), limit(MAX_PAGE_SIZE_BYTES)
+PageSizeChart::PageSizeChart(QWidget *parent) : QWidget(parent), limit_(MAX_PAGE_SIZE_BYTES)
 {
     setMinimumHeight(88);
     setMouseTracking(true);
@@ -17,8 +17,8 @@ PageSizeChart::PageSizeChart(QWidget *parent) : QWidget(parent), limit(MAX_PAGE_
 
 void PageSizeChart::set_sizes(const std::vector<std::int64_t> &new_sizes)
 {
-    sizes = new_sizes;
-    _hover = -1;
+    sizes_ = new_sizes;
+    hover_ = -1;
     update();
 }
 
@@ -26,13 +26,13 @@ QRectF PageSizeChart::_plot_rect() const { return QRectF(rect()).adjusted(46, 8,
 
 double PageSizeChart::_scale_top() const
 {
-    const std::int64_t largest = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
-    return static_cast<double>(std::max<std::int64_t>(largest, static_cast<std::int64_t>(limit * 1.3)));
+    const std::int64_t largest = sizes_.empty() ? 0 : *std::max_element(sizes_.begin(), sizes_.end());
+    return static_cast<double>(std::max<std::int64_t>(largest, static_cast<std::int64_t>(limit_ * 1.3)));
 }
 
 double PageSizeChart::_slot() const
 {
-    return sizes.empty() ? 0.0 : _plot_rect().width() / static_cast<double>(sizes.size());
+    return sizes_.empty() ? 0.0 : _plot_rect().width() / static_cast<double>(sizes_.size());
 }
 
 QRectF PageSizeChart::_bar_rect(int i) const
@@ -41,7 +41,7 @@ QRectF PageSizeChart::_bar_rect(int i) const
     const double slot = _slot();
     const double width = slot >= 3 ? std::min(56.0, std::max(1.0, slot * 0.7)) : slot;
     const double height =
-        std::max(1.0, plot.height() * static_cast<double>(sizes[static_cast<std::size_t>(i)]) / _scale_top());
+        std::max(1.0, plot.height() * static_cast<double>(sizes_[static_cast<std::size_t>(i)]) / _scale_top());
     const double left = plot.left() + i * slot + (slot - width) / 2;
     return QRectF(left, plot.bottom() - height, width, height);
 }
@@ -49,14 +49,14 @@ QRectF PageSizeChart::_bar_rect(int i) const
 double PageSizeChart::_limit_y() const
 {
     const QRectF plot = _plot_rect();
-    return plot.bottom() - plot.height() * static_cast<double>(limit) / _scale_top();
+    return plot.bottom() - plot.height() * static_cast<double>(limit_) / _scale_top();
 }
 
 QString PageSizeChart::_bar_tooltip(int i) const
 {
-    const std::int64_t size = sizes[static_cast<std::size_t>(i)];
+    const std::int64_t size = sizes_[static_cast<std::size_t>(i)];
     QString tip = QStringLiteral("Trang %1: %2").arg(i + 1).arg(format_bytes(size));
-    if (size > limit)
+    if (size > limit_)
         tip += QStringLiteral(" — vượt ") + PAGE_LIMIT_TEXT;
     return tip;
 }
@@ -65,16 +65,16 @@ void PageSizeChart::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (sizes.empty()) {
+    if (sizes_.empty()) {
         p.setPen(QColor(palette::_C_MUTED));
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Chọn một file trong bảng để xem dung lượng từng trang"));
         return;
     }
     const QRectF plot = _plot_rect();
     p.setPen(Qt::NoPen);
-    for (int i = 0; i < static_cast<int>(sizes.size()); ++i) {
-        QColor fill(sizes[static_cast<std::size_t>(i)] > limit ? "#EF4444" : "#10B981");
-        if (i == _hover)
+    for (int i = 0; i < static_cast<int>(sizes_.size()); ++i) {
+        QColor fill(sizes_[static_cast<std::size_t>(i)] > limit_ ? "#EF4444" : "#10B981");
+        if (i == hover_)
             fill = fill.darker(130);
         p.fillRect(_bar_rect(i), fill);
     }
@@ -92,32 +92,32 @@ void PageSizeChart::paintEvent(QPaintEvent *)
     p.setPen(QColor(palette::_C_MUTED));
     p.drawText(QRectF(plot.left(), plot.bottom() + 3, 80, 15), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Trang 1"));
-    if (sizes.size() >= 2)
+    if (sizes_.size() >= 2)
         p.drawText(QRectF(plot.right() - 80, plot.bottom() + 3, 80, 15), Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("Trang %1").arg(sizes.size()));
+                   QStringLiteral("Trang %1").arg(sizes_.size()));
 }
 
 void PageSizeChart::mouseMoveEvent(QMouseEvent *event)
 {
-    if (sizes.empty())
+    if (sizes_.empty())
         return;
     const QRectF plot = _plot_rect();
     const double x = event->position().x();
     if (x >= plot.left() && x <= plot.right()) {
-        const int i = std::min(static_cast<int>(sizes.size()) - 1, static_cast<int>((x - plot.left()) / _slot()));
-        if (i != _hover) {
-            _hover = i;
+        const int i = std::min(static_cast<int>(sizes_.size()) - 1, static_cast<int>((x - plot.left()) / _slot()));
+        if (i != hover_) {
+            hover_ = i;
             update();
         }
         QToolTip::showText(event->globalPosition().toPoint(), _bar_tooltip(i), this);
-    } else if (_hover != -1) {
-        _hover = -1;
+    } else if (hover_ != -1) {
+        hover_ = -1;
         update();
     }
 }
 
 void PageSizeChart::leaveEvent(QEvent *)
 {
-    _hover = -1;
+    hover_ = -1;
     update();
 }

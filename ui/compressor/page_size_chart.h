@@ -17,9 +17,8 @@ public:
     // Takes a copy of the sizes, clears the hover and repaints.
     void set_sizes(const std::vector<std::int64_t> &new_sizes);
 
-    std::vector<std::int64_t> sizes;
-    std::int64_t limit;
-    int _hover = -1;
+    // The bar under the pointer, -1 for none.
+    int hovered() const { return hover_; }
 
     // Geometry of the drawing, for the painter and the pointer.
     QRectF _plot_rect() const;
@@ -34,4 +33,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+
+private:
+    std::vector<std::int64_t> sizes_;
+    std::int64_t limit_;
+    int hover_ = -1;
 };

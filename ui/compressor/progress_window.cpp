@@ -18,14 +18,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 // ---- spinner ----
 
 ModernSpinnerWidget::ModernSpinnerWidget(QWidget *parent, int size, const QString &c)
-    : QWidget(parent), color(c), timer_(new QTimer(this))
+    : QWidget(parent), color_(c), timer_(new QTimer(this))
 {
     setFixedSize(size, size);
     connect(timer_, &QTimer::timeout, this, [this] {
-        angle = (angle + 8) % 360;
+        angle_ = (angle_ + 8) % 360;
         update();
     });
     timer_->start(25);
@@ -45,9 +47,9 @@ void ModernSpinnerWidget::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const int half = width() / 2;
     p.translate(half, height() / 2);
-    p.rotate(angle);
+    p.rotate(angle_);
     for (int i = 0; i < 12; ++i) {
-        QColor spoke = color;
+        QColor spoke = color_;
         spoke.setAlpha(255 * i / 12);
         QPen pen(spoke, 3);
         pen.setCapStyle(Qt::RoundCap);
@@ -226,6 +228,16 @@ void BranchProgressLoadingDialog::_build(const QString &header_title, const QStr
     buttons->addWidget(btn_close);
     main->addLayout(buttons);
 
+    // Named for the tests, which find them as a user does.
+    const std::pair<QWidget *, const char *> named[] = {
+        {spinner, "spinner"},           {lbl_percent, "lbl_percent"},       {lbl_clock, "lbl_clock"},
+        {progress_bar, "progress_bar"}, {lbl_status, "lbl_status"},         {lbl_file, "lbl_file"},
+        {lbl_detail, "lbl_detail"},     {lbl_pdf_count, "lbl_pdf_count"},   {lbl_other_count, "lbl_other_count"},
+        {lbl_saved, "lbl_saved"},       {lbl_countdown, "lbl_countdown"},   {btn_stop, "btn_stop"},
+        {btn_finish, "btn_finish"},     {btn_close, "btn_close"}};
+    for (const auto &[widget, name] : named)
+        widget->setObjectName(QLatin1String(name));
+
     connect(btn_stop, &QPushButton::clicked, this, &BranchProgressLoadingDialog::_on_cancel_clicked);
     connect(btn_finish, &QPushButton::clicked, this, &BranchProgressLoadingDialog::_on_open_folder_clicked);
     connect(btn_close, &QPushButton::clicked, this, &BranchProgressLoadingDialog::_close_when_ended);
@@ -288,7 +300,6 @@ void BranchProgressLoadingDialog::_stop_motion()
 void BranchProgressLoadingDialog::on_finished(const CompressionRunSummary &summary)
 {
     _is_completed = true;
-    _last_summary = summary;
     _stop_motion();
     btn_stop->hide();
     btn_close->show();

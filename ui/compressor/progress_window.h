@@ -12,8 +12,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <optional>
-
 class CompressWorker;
 class QLabel;
 class QProgressBar;
@@ -27,14 +25,15 @@ public:
     explicit ModernSpinnerWidget(QWidget *parent = nullptr, int size = 42, const QString &color = "#D97706");
     void stop();
     bool is_running() const;
-
-    int angle = 0;
-    QColor color;
+    // Degrees turned so far, in steps of 8.
+    int angle() const { return angle_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int angle_ = 0;
+    QColor color_;
     QTimer *timer_;
 };
 
@@ -53,9 +52,8 @@ public:
     void on_stats(int copied_non, int completed_pdf, int tot_pdf, qint64 bytes_saved);
     void on_finished(const CompressionRunSummary &summary);
     void on_error(const QString &err_msg);
+    // One second more on the clock.
     void _tick_clock();
-    void _on_open_folder_clicked();
-    void _on_cancel_clicked();
 
     // Closing the window: before the summary it asks whether to stop.
     void reject() override;
@@ -64,11 +62,26 @@ signals:
     // The user asked the run to stop; the worker finishes its current file first.
     void stop_requested();
 
-public:
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void _connect_signals();
+    void _build(const QString &header_title, const QString &header_sub, const QString &finish_btn_text);
+    void _place();
+    void _stop_motion();
+    void _on_open_folder_clicked();
+    void _on_cancel_clicked();
+    // Shows the stop as pending and asks the worker to stop after its current file.
+    void _request_stop();
+    // Closes as accepted now when the worker's thread has ended, else as soon as it ends.
+    void _close_when_ended();
+    void _on_worker_ended();
+    bool _worker_running() const;
+
     bool _is_completed = false;
     bool _has_failed = false;
     int _seconds_elapsed = 0;
-    std::optional<CompressionRunSummary> _last_summary;
 
     ModernSpinnerWidget *spinner = nullptr;
     QLabel *lbl_percent = nullptr;
@@ -84,21 +97,6 @@ public:
     QPushButton *btn_stop = nullptr;
     QPushButton *btn_finish = nullptr;
     QPushButton *btn_close = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    void _connect_signals();
-    void _build(const QString &header_title, const QString &header_sub, const QString &finish_btn_text);
-    void _place();
-    void _stop_motion();
-    // Shows the stop as pending and asks the worker to stop after its current file.
-    void _request_stop();
-    // Closes as accepted now when the worker's thread has ended, else as soon as it ends.
-    void _close_when_ended();
-    void _on_worker_ended();
-    bool _worker_running() const;
 
     QPointer<CompressWorker> worker_;
     QString target_root_;

@@ -47,6 +47,12 @@ using guitest::TempHome;
 
 namespace {
 
+// A button of the run's progress window while it is up, by its name.
+QPushButton *window_button(const char *name)
+{
+    auto *window = qobject_cast<BranchProgressLoadingDialog *>(QApplication::activeModalWidget());
+    return window ? window->findChild<QPushButton *>(QString::fromLatin1(name)) : nullptr;
+}
 
 class CompressorDialogTest : public ::testing::Test {
 protected:
@@ -72,9 +78,9 @@ protected:
     {
         closer_.setInterval(20);
         QObject::connect(&closer_, &QTimer::timeout, [] {
-            auto *window = qobject_cast<BranchProgressLoadingDialog *>(QApplication::activeModalWidget());
-            if (window && (window->_is_completed || window->_has_failed) && window->btn_close->isVisible())
-                window->btn_close->click();
+            // Its close button shows once the run has ended, with its summary or an error.
+            if (QPushButton *close = window_button("btn_close"); close && close->isVisible())
+                close->click();
         });
         closer_.start();
     }
@@ -301,10 +307,11 @@ TEST_F(CompressorDialogTest, NewFilesBesideTheSourcesAndAStoppedRun)
     QTimer stopper;
     stopper.setInterval(5);
     QObject::connect(&stopper, &QTimer::timeout, [&] {
-        auto *window = qobject_cast<BranchProgressLoadingDialog *>(QApplication::activeModalWidget());
-        if (window && !window->_is_completed && window->btn_stop->isEnabled()) {
+        // The stop button shows until the run has ended.
+        QPushButton *stop = window_button("btn_stop");
+        if (stop && stop->isVisible() && stop->isEnabled()) {
             prompts.answer_standard(QMessageBox::Yes);
-            window->btn_stop->click();
+            stop->click();
         }
     });
     stopper.start();
@@ -329,12 +336,12 @@ TEST_F(CompressorDialogTest, AStopDuringTheLastFileShowsPendingThenCompletes)
     QTimer stopper;
     stopper.setInterval(2);
     QObject::connect(&stopper, &QTimer::timeout, [&] {
-        auto *window = qobject_cast<BranchProgressLoadingDialog *>(QApplication::activeModalWidget());
-        if (!window || window->_is_completed || window->_has_failed)
+        QPushButton *stop = window_button("btn_stop");
+        if (!stop || !stop->isVisible())
             return;
         if (!stopped) {
             prompts.answer_standard(QMessageBox::Yes);
-            window->btn_stop->click();
+            stop->click();
             stopped = true;
         }
         banners_while_stopping << probe().lbl_status()->text();

@@ -31,6 +31,9 @@ void move_mouse(QWidget *w, QPoint at)
     QApplication::sendEvent(w, &move);
 }
 
+QLabel *label(const QWidget &window, const char *name) { return guitest::child<QLabel>(window, name); }
+QPushButton *button(const QWidget &window, const char *name) { return guitest::child<QPushButton>(window, name); }
+
 void press_key(QWidget *w, int key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -65,13 +68,13 @@ TEST(PageSizeChart, BarsLimitLineAndTooltips)
     chart.set_sizes({MiB, 2 * MiB});
     chart.show();
     move_mouse(&chart, QPoint(46 + 450, 60));
-    EXPECT_EQ(chart._hover, 1);
+    EXPECT_EQ(chart.hovered(), 1);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&chart, &leave);
-    EXPECT_EQ(chart._hover, -1);
+    EXPECT_EQ(chart.hovered(), -1);
     chart.set_sizes({});
     move_mouse(&chart, QPoint(100, 60));
-    EXPECT_EQ(chart._hover, -1);
+    EXPECT_EQ(chart.hovered(), -1);
 }
 
 TEST(ModernSpinnerWidget, TurnsUntilStopped)
@@ -79,8 +82,8 @@ TEST(ModernSpinnerWidget, TurnsUntilStopped)
     ModernSpinnerWidget spinner(nullptr, 44);
     EXPECT_EQ(spinner.size(), QSize(44, 44));
     EXPECT_TRUE(spinner.is_running());
-    ASSERT_TRUE(guitest::wait_until([&] { return spinner.angle >= 16; }));
-    EXPECT_EQ(spinner.angle % 8, 0);
+    ASSERT_TRUE(guitest::wait_until([&] { return spinner.angle() >= 16; }));
+    EXPECT_EQ(spinner.angle() % 8, 0);
     spinner.stop();
     EXPECT_FALSE(spinner.is_running());
 }
@@ -126,34 +129,34 @@ TEST(ProgressWindow, ShowsProgressAndStats)
 {
     HeldWorker worker;
     BranchProgressLoadingDialog window(&worker, QStringLiteral("/tmp/Ho so"), 4);
-    EXPECT_EQ(window.lbl_file->text(), "Thư mục đích: Ho so");
-    EXPECT_FALSE(window.lbl_other_count->isVisibleTo(&window));   // no other files
-    EXPECT_EQ(window.lbl_pdf_count->text(), "📄 PDF: 0/4");
+    EXPECT_EQ(label(window, "lbl_file")->text(), "Thư mục đích: Ho so");
+    EXPECT_FALSE(label(window, "lbl_other_count")->isVisibleTo(&window));   // no other files
+    EXPECT_EQ(label(window, "lbl_pdf_count")->text(), "📄 PDF: 0/4");
 
     window.on_progress(33.333, "Đang nén tệp (1/4)", "a.pdf", "Dung lượng gốc: 1.00 MB");
-    EXPECT_EQ(window.lbl_percent->text(), "33.3%");
-    EXPECT_EQ(window.progress_bar->value(), 333);
-    EXPECT_EQ(window.progress_bar->format(), "33.3%");
-    EXPECT_EQ(window.lbl_file->text(), "📄 a.pdf");
+    EXPECT_EQ(label(window, "lbl_percent")->text(), "33.3%");
+    EXPECT_EQ(guitest::child<QProgressBar>(window, "progress_bar")->value(), 333);
+    EXPECT_EQ(guitest::child<QProgressBar>(window, "progress_bar")->format(), "33.3%");
+    EXPECT_EQ(label(window, "lbl_file")->text(), "📄 a.pdf");
     window.on_progress(120, "", "", "");
-    EXPECT_EQ(window.lbl_percent->text(), "100.0%");
-    EXPECT_EQ(window.lbl_status->text(), "Đang nén tệp (1/4)");
-    EXPECT_EQ(window.lbl_file->text(), "📄 a.pdf");
-    EXPECT_EQ(window.lbl_detail->text(), "Dung lượng gốc: 1.00 MB");
+    EXPECT_EQ(label(window, "lbl_percent")->text(), "100.0%");
+    EXPECT_EQ(label(window, "lbl_status")->text(), "Đang nén tệp (1/4)");
+    EXPECT_EQ(label(window, "lbl_file")->text(), "📄 a.pdf");
+    EXPECT_EQ(label(window, "lbl_detail")->text(), "Dung lượng gốc: 1.00 MB");
     window.on_progress(-5, "", "", "");
-    EXPECT_EQ(window.lbl_percent->text(), "0.0%");
+    EXPECT_EQ(label(window, "lbl_percent")->text(), "0.0%");
 
     window.on_stats(0, 2, 4, 3 * MiB);
-    EXPECT_EQ(window.lbl_pdf_count->text(), "📄 PDF: 2/4");
-    EXPECT_EQ(window.lbl_saved->text(), "💾 Tiết kiệm: 3.00 MB");
+    EXPECT_EQ(label(window, "lbl_pdf_count")->text(), "📄 PDF: 2/4");
+    EXPECT_EQ(label(window, "lbl_saved")->text(), "💾 Tiết kiệm: 3.00 MB");
 
     for (int i = 0; i < 75; ++i)
         window._tick_clock();
-    EXPECT_EQ(window.lbl_clock->text(), "⏱️ 01:15");
+    EXPECT_EQ(label(window, "lbl_clock")->text(), "⏱️ 01:15");
 
     BranchProgressLoadingDialog branch(&worker, QStringLiteral("/tmp/C_1MB"), 2, 5);
-    EXPECT_TRUE(branch.lbl_other_count->isVisibleTo(&branch));
-    EXPECT_EQ(branch.lbl_other_count->text(), "📷 Tệp khác: 5");
+    EXPECT_TRUE(label(branch, "lbl_other_count")->isVisibleTo(&branch));
+    EXPECT_EQ(label(branch, "lbl_other_count")->text(), "📷 Tệp khác: 5");
 }
 
 TEST(ProgressWindow, StaysUntilTheWorkerHasEnded)
@@ -174,21 +177,21 @@ TEST(ProgressWindow, StaysUntilTheWorkerHasEnded)
 
     // The stop button asks, then waits for the summary.
     prompts.answer_standard(QMessageBox::Yes);
-    window.btn_stop->click();
+    button(window, "btn_stop")->click();
     EXPECT_TRUE(worker.is_cancelled());
-    EXPECT_FALSE(window.btn_stop->isEnabled());
-    EXPECT_EQ(window.lbl_status->text(), "⏳ Đang dừng an toàn...");
+    EXPECT_FALSE(button(window, "btn_stop")->isEnabled());
+    EXPECT_EQ(label(window, "lbl_status")->text(), "⏳ Đang dừng an toàn...");
 
     // A stopped run: "Đã dừng", only "Đóng", no closing by itself.
     window.on_finished(summary(true));
-    EXPECT_EQ(window.lbl_percent->text(), "Đã dừng");
-    EXPECT_FALSE(window.btn_stop->isVisibleTo(&window));
-    EXPECT_FALSE(window.btn_finish->isVisibleTo(&window));
-    EXPECT_TRUE(window.btn_close->isVisibleTo(&window));
-    EXPECT_FALSE(window.spinner->is_running());
+    EXPECT_EQ(label(window, "lbl_percent")->text(), "Đã dừng");
+    EXPECT_FALSE(button(window, "btn_stop")->isVisibleTo(&window));
+    EXPECT_FALSE(button(window, "btn_finish")->isVisibleTo(&window));
+    EXPECT_TRUE(button(window, "btn_close")->isVisibleTo(&window));
+    EXPECT_FALSE(guitest::child<ModernSpinnerWidget>(window, "spinner")->is_running());
 
     // "Đóng" while the thread still runs: the window stays until it has ended.
-    window.btn_close->click();
+    button(window, "btn_close")->click();
     guitest::pump(20);
     EXPECT_TRUE(window.isVisible());
     worker.release();
@@ -210,7 +213,7 @@ TEST(ProgressWindow, AStopAskedForStaysShownUntilTheSummary)
         window.show();
         window.on_progress(10, "Đang nén tệp (1/3)", "a.pdf", "Đang xử lý trang 1/4");
         const auto background = [&] {
-            const QImage shot = window.btn_stop->grab().toImage();
+            const QImage shot = button(window, "btn_stop")->grab().toImage();
             return shot.pixelColor(10, shot.height() / 2);
         };
         const QColor enabled = background();
@@ -219,16 +222,16 @@ TEST(ProgressWindow, AStopAskedForStaysShownUntilTheSummary)
         if (by_escape)
             press_key(&window, Qt::Key_Escape);
         else
-            window.btn_stop->click();
+            button(window, "btn_stop")->click();
         ASSERT_TRUE(worker.is_cancelled());
         EXPECT_NE(background(), enabled);
         window.on_progress(20, "Đang nén tệp (1/3)", "a.pdf", "Đang xử lý trang 2/4");
-        EXPECT_EQ(window.lbl_status->text(), "⏳ Đang dừng an toàn...");
-        EXPECT_EQ(window.lbl_percent->text(), "20.0%");
-        EXPECT_EQ(window.lbl_detail->text(), "Đang xử lý trang 2/4");
+        EXPECT_EQ(label(window, "lbl_status")->text(), "⏳ Đang dừng an toàn...");
+        EXPECT_EQ(label(window, "lbl_percent")->text(), "20.0%");
+        EXPECT_EQ(label(window, "lbl_detail")->text(), "Đang xử lý trang 2/4");
 
         window.on_finished(summary(false));
-        EXPECT_EQ(window.lbl_status->text(), "🎉 ĐÃ NÉN XONG!");
+        EXPECT_EQ(label(window, "lbl_status")->text(), "🎉 ĐÃ NÉN XONG!");
         worker.release();
         worker.wait();
     }
@@ -247,8 +250,8 @@ TEST(ProgressWindow, AStopAskedForStaysShownUntilTheSummary)
         answer = {QMessageBox::Yes, -1};
         return true;
     };
-    window.btn_stop->click();
-    EXPECT_EQ(window.lbl_status->text(), "🎉 ĐÃ NÉN XONG!");
+    button(window, "btn_stop")->click();
+    EXPECT_EQ(label(window, "lbl_status")->text(), "🎉 ĐÃ NÉN XONG!");
     EXPECT_EQ(stops, 0);
     EXPECT_FALSE(worker.is_cancelled());
     worker.release();
@@ -264,13 +267,13 @@ TEST(ProgressWindow, ACompletedRunClosesItselfAndAnErrorWaits)
         worker.start();
         window.show();
         window.on_finished(summary(false));
-        EXPECT_EQ(window.lbl_percent->text(), "100.0%");
-        EXPECT_EQ(window.progress_bar->value(), 1000);
-        EXPECT_EQ(window.lbl_status->text(), "🎉 ĐÃ NÉN XONG!");
-        EXPECT_EQ(window.lbl_file->text(), "Đã xử lý 2/3 tệp PDF • Tiết kiệm: 40.0%");
-        EXPECT_EQ(window.lbl_detail->text(), "Thư mục: Ho so");
-        EXPECT_EQ(window.lbl_countdown->text(), "Tự động đóng và cập nhật bảng sau 1.5s...");
-        EXPECT_TRUE(window.btn_finish->isVisibleTo(&window));
+        EXPECT_EQ(label(window, "lbl_percent")->text(), "100.0%");
+        EXPECT_EQ(guitest::child<QProgressBar>(window, "progress_bar")->value(), 1000);
+        EXPECT_EQ(label(window, "lbl_status")->text(), "🎉 ĐÃ NÉN XONG!");
+        EXPECT_EQ(label(window, "lbl_file")->text(), "Đã xử lý 2/3 tệp PDF • Tiết kiệm: 40.0%");
+        EXPECT_EQ(label(window, "lbl_detail")->text(), "Thư mục: Ho so");
+        EXPECT_EQ(label(window, "lbl_countdown")->text(), "Tự động đóng và cập nhật bảng sau 1.5s...");
+        EXPECT_TRUE(button(window, "btn_finish")->isVisibleTo(&window));
         worker.release();
         ASSERT_TRUE(guitest::wait_until([&] { return !window.isVisible(); }));
         EXPECT_TRUE(prompts.messages.isEmpty());
@@ -281,12 +284,12 @@ TEST(ProgressWindow, ACompletedRunClosesItselfAndAnErrorWaits)
         worker.start();
         window.show();
         window.on_error(QStringLiteral("Không thể tạo thư mục đích: x"));
-        EXPECT_EQ(window.lbl_status->text(), "❌ Lỗi: Không thể tạo thư mục đích: x");
+        EXPECT_EQ(label(window, "lbl_status")->text(), "❌ Lỗi: Không thể tạo thư mục đích: x");
         worker.release();
         worker.wait();
         guitest::pump(50);
         EXPECT_TRUE(window.isVisible());
-        window.btn_close->click();
+        button(window, "btn_close")->click();
         EXPECT_FALSE(window.isVisible());
     }
 }

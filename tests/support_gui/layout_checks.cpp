@@ -8,6 +8,10 @@
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -102,4 +106,24 @@ bool horizontal_scroll_bar_shown(const QAbstractScrollArea *area)
 {
     const QScrollBar *bar = area->horizontalScrollBar();
     return bar->isVisibleTo(area) && bar->maximum() > bar->minimum();
+}
+
+int shown_lines(const QLabel *label)
+{
+    // As the label lays its text out: its font, its contents' width, no document margin.
+    QTextDocument document;
+    document.setDefaultFont(label->font());
+    document.setDocumentMargin(0);
+    if (Qt::mightBeRichText(label->text()) && label->textFormat() != Qt::PlainText)
+        document.setHtml(label->text());
+    else
+        document.setPlainText(label->text());
+    document.setTextWidth(label->wordWrap() ? label->contentsRect().width() - 2 * label->margin() : -1);
+    document.documentLayout()->documentSize();   // lays the blocks out
+    int lines = 0;
+    // Blocks without text (those around a table) take no line of the label's.
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (!block.text().isEmpty())
+            lines += block.layout()->lineCount();
+    return lines;
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QAbstractScrollArea;
+class QLabel;
 class QTableView;
 class QWidget;
 
@@ -23,3 +24,6 @@ int rows_shown_whole(const QTableView *table);
 
 // Whether area shows a horizontal scroll bar.
 bool horizontal_scroll_bar_shown(const QAbstractScrollArea *area);
+
+// How many lines a word-wrapped label shows its text in, at its present width.
+int shown_lines(const QLabel *label);

@@ -98,8 +98,8 @@ void PdfCompressorDialog::build()
     window_layout->addWidget(scroll);
 
     auto *outer = new QVBoxLayout(body);
-    outer->setContentsMargins(14, 12, 14, 12);
-    outer->setSpacing(10);
+    outer->setContentsMargins(14, 8, 14, 8);
+    outer->setSpacing(8);
 
     auto *header = new QHBoxLayout;
     header->addWidget(named_label(QStringLiteral("Giảm dung lượng PDF"), QStringLiteral("H1")));

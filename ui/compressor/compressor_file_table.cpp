@@ -29,6 +29,7 @@ const QString kNoneSelected = QStringLiteral("Chọn một file trong bảng đ�
 CompressorFileTable::CompressorFileTable(QWidget *parent) : QFrame(parent)
 {
     QVBoxLayout *layout = card_layout(this);
+    layout->setSpacing(6);
     lbl_summary = named_label(QString(), QStringLiteral("Summary"));
     lbl_summary->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lbl_summary->setWordWrap(true);
@@ -50,7 +51,7 @@ CompressorFileTable::CompressorFileTable(QWidget *parent) : QFrame(parent)
     table->setTextElideMode(Qt::ElideMiddle);
     table->setWordWrap(false);
     table->setMinimumHeight(118);
-    table->verticalHeader()->setDefaultSectionSize(28);
+    table->verticalHeader()->setDefaultSectionSize(26);
     table->setAlternatingRowColors(true);
     table->setShowGrid(false);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -62,9 +63,9 @@ CompressorFileTable::CompressorFileTable(QWidget *parent) : QFrame(parent)
 
 QWidget *CompressorFileTable::build_inspector()
 {
+    // One band under the table: what the selected file's pages come to, the chart, its legend.
     auto *inspector = new QWidget;
     inspector->setObjectName(QStringLiteral("Plain"));
-    inspector->setMinimumHeight(104);
     auto *inspector_layout = new QHBoxLayout(inspector);
     inspector_layout->setContentsMargins(0, 0, 0, 0);
     auto *left = new QWidget;
@@ -72,21 +73,21 @@ QWidget *CompressorFileTable::build_inspector()
     left->setFixedWidth(270);
     auto *left_layout = new QVBoxLayout(left);
     left_layout->setContentsMargins(0, 0, 0, 0);
+    left_layout->setSpacing(2);
     left_layout->addWidget(styled_label(QStringLiteral("Dung lượng từng trang"), QStringLiteral("font-weight: 700; color: #0F172A;")));
     lbl_inspector = named_label(kNoneSelected, QStringLiteral("Hint"));
     lbl_inspector->setTextFormat(Qt::RichText);
     lbl_inspector->setWordWrap(true);
     left_layout->addWidget(lbl_inspector);
     left_layout->addStretch();
-    QLabel *legend = named_label(
-        QStringLiteral("<span style=\"color:#10B981;\">■</span> Đạt &nbsp; <span style=\"color:#EF4444;\">■</span> Vượt "
-                       "1 MB &nbsp; <span style=\"color:#B45309;\">- - -</span> Giới hạn"),
-        QStringLiteral("Hint"));
-    legend->setTextFormat(Qt::RichText);
-    left_layout->addWidget(legend);
     inspector_layout->addWidget(left);
     chart = new PageSizeChart;
     inspector_layout->addWidget(chart, 1);
+    QLabel *legend = named_label(QStringLiteral("<span style=\"color:#10B981;\">■</span> Đạt<br><span style=\"color:#EF4444;\">■</span> "
+                                                "Vượt 1 MB<br><span style=\"color:#B45309;\">- - -</span> Giới hạn"),
+                                 QStringLiteral("Hint"));
+    legend->setTextFormat(Qt::RichText);
+    inspector_layout->addWidget(legend, 0, Qt::AlignVCenter);
     return inspector;
 }
 

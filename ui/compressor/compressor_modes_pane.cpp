@@ -3,6 +3,7 @@
 #include "pdf/sizing/size_scan.h"
 #include "ui/compressor/compressor_parts.h"
 #include "ui/services/prompts.h"
+#include "widgets/flow_layout.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -14,10 +15,16 @@
 
 using namespace compressor_parts;
 
+namespace {
+
+// A path box's padding, frame and cursor room around its text.
+constexpr int kBoxPadding = 28;
+
+}  // namespace
+
 CompressorModesPane::CompressorModesPane(QWidget *parent) : QFrame(parent)
 {
     QVBoxLayout *layout = card_layout(this);
-    layout->addWidget(step_header(QStringLiteral("1"), QStringLiteral("Chọn hồ sơ cần kiểm tra")));
 
     btn_mode_single = named_button(QStringLiteral("📄  Một file"), QStringLiteral("SegFirst"));
     btn_mode_batch = named_button(QStringLiteral("📁  Một thư mục"), QStringLiteral("Seg"));
@@ -51,12 +58,23 @@ CompressorModesPane::CompressorModesPane(QWidget *parent) : QFrame(parent)
                                  QStringLiteral("txt_branch_folder"));
     btn_browse_branch = named_button(QStringLiteral("Chọn thư mục Chi bộ…"), QStringLiteral("Secondary"));
     row_branch = plain_row({txt_branch_folder, btn_browse_branch});
-    // The modes and the chosen mode's path share one line, leaving the height to the table.
-    auto *line = new QHBoxLayout;
-    line->setSpacing(14);
-    line->addWidget(modes);
+    // Each path box is wide enough for its placeholder.
+    for (QLineEdit *box : {txt_single_path, txt_batch_folder, txt_branch_folder})
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(box->placeholderText()) + kBoxPadding);
+    auto *paths = new QWidget;
+    paths->setObjectName(QStringLiteral("Plain"));
+    auto *paths_layout = new QHBoxLayout(paths);
+    paths_layout->setContentsMargins(0, 0, 0, 0);
     for (QWidget *row : {row_single, row_batch, row_branch})
-        line->addWidget(row, 1);
+        paths_layout->addWidget(row, 1);
+    // The step's title, the modes and the chosen mode's path share one line
+    // where it is wide enough, leaving the height to the table; the path goes
+    // to a line of its own where it is not.
+    auto *line = new FlowLayout(nullptr, 14);
+    line->addWidget(step_header(QStringLiteral("1"), QStringLiteral("Chọn hồ sơ cần kiểm tra")));
+    line->addWidget(modes);
+    line->addWidget(paths);
+    line->set_filler(paths);
     layout->addLayout(line);
 
     for (QPushButton *b : {btn_mode_single, btn_mode_batch, btn_mode_branch})

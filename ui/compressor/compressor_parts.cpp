@@ -54,7 +54,7 @@ QVBoxLayout *card_layout(QFrame *frame)
 {
     frame->setObjectName(QStringLiteral("Card"));
     auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setContentsMargins(14, 8, 14, 8);
     layout->setSpacing(7);
     return layout;
 }

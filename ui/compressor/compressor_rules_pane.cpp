@@ -46,27 +46,31 @@ QFrame *CompressorRulesPane::rule_card(const QString &icon, const QString &check
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("Card"));
     auto *layout = new QHBoxLayout(frame);
-    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setContentsMargins(14, 7, 14, 7);
     layout->setSpacing(12);
     layout->addWidget(styled_label(icon, QStringLiteral("font-size: 20pt;")));
 
+    // The badge beside the tick box, so the description has the card's whole width.
     auto *column = new QVBoxLayout;
     column->setSpacing(3);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(12);
     check = new QCheckBox(check_text);
     check->setChecked(true);
     check->setCursor(Qt::PointingHandCursor);
     check->setAccessibleName(check_text);
     check->setStyleSheet(QStringLiteral("QCheckBox { font-size: 11pt; font-weight: 800; color: #0F172A; spacing: 8px; }"));
-    column->addWidget(check);
+    top->addWidget(check);
+    top->addStretch();
+    badge = new QLabel;
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setMinimumWidth(140);
+    top->addWidget(badge, 0, Qt::AlignVCenter);
+    column->addLayout(top);
     QLabel *text = styled_label(desc, QStringLiteral("font-size: 8.6pt; color: #64748B; margin-left: 26px;"));
     text->setWordWrap(true);
     column->addWidget(text);
     layout->addLayout(column, 1);
-
-    badge = new QLabel;
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setMinimumWidth(140);
-    layout->addWidget(badge, 0, Qt::AlignVCenter);
     style_rule_state(frame, badge, std::nullopt, QStringLiteral("Chưa có file"));
     return frame;
 }

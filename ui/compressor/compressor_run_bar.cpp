@@ -13,15 +13,49 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace compressor_parts;
 
 namespace {
 
-// A column that asks for no more width than it needs, so that what follows it
-// on a wrapping row keeps its line as long as it fits.
+// Wider than any line the window has.
+constexpr int kWidest = 4000;
+
+// A column that asks for no more width than its wrapping label needs to keep
+// to two lines, so that what follows it on a wrapping row keeps its line as
+// long as that fits, and takes a line of its own where it does not.
 class NarrowColumn : public QWidget {
 public:
-    QSize sizeHint() const override { return minimumSizeHint(); }
+    explicit NarrowColumn(const QLabel *label) : label_(label) {}
+
+    QSize sizeHint() const override
+    {
+        QSize hint = minimumSizeHint();
+        if (label_ && !label_->text().isEmpty())
+            hint.setWidth(std::max(hint.width(), two_line_width()));
+        return hint;
+    }
+
+private:
+    // The narrowest width at which the label takes no more than two lines.
+    int two_line_width() const
+    {
+        const int one_line = label_->heightForWidth(kWidest);
+        const int two_lines = one_line + label_->fontMetrics().lineSpacing();
+        int low = label_->minimumSizeHint().width();
+        int high = std::max(low, kWidest);
+        while (low < high) {
+            const int mid = (low + high) / 2;
+            if (label_->heightForWidth(mid) <= two_lines)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        return high;
+    }
+
+    const QLabel *label_;
 };
 
 }  // namespace
@@ -29,7 +63,7 @@ public:
 CompressorRunBar::CompressorRunBar(QWidget *parent) : QFrame(parent)
 {
     QVBoxLayout *layout = card_layout(this);
-    layout->setSpacing(6);
+    layout->setSpacing(4);
     lbl_status = new QLabel;
     lbl_status->setWordWrap(true);
     lbl_status->setTextFormat(Qt::RichText);
@@ -43,7 +77,10 @@ CompressorRunBar::CompressorRunBar(QWidget *parent) : QFrame(parent)
     // The buttons keep one line at the right end: beside the options where
     // there is room, on a line of their own under them where there is not.
     auto *bottom = new FlowLayout(nullptr, 8);
-    auto *options_column = new NarrowColumn;
+    lbl_save_hint = named_label(QString(), QStringLiteral("Hint"));
+    lbl_save_hint->setTextFormat(Qt::RichText);
+    lbl_save_hint->setWordWrap(true);
+    auto *options_column = new NarrowColumn(lbl_save_hint);
     options_column->setObjectName(QStringLiteral("Plain"));
     auto *options = new QVBoxLayout(options_column);
     options->setContentsMargins(0, 0, 0, 0);
@@ -54,9 +91,6 @@ CompressorRunBar::CompressorRunBar(QWidget *parent) : QFrame(parent)
     auto *ticks = plain_row({chk_overwrite, chk_open_result}, 16);
     static_cast<QHBoxLayout *>(ticks->layout())->addStretch();
     options->addWidget(ticks);
-    lbl_save_hint = named_label(QString(), QStringLiteral("Hint"));
-    lbl_save_hint->setTextFormat(Qt::RichText);
-    lbl_save_hint->setWordWrap(true);
     options->addWidget(lbl_save_hint);
     bottom->addWidget(options_column);
     bottom->set_filler(options_column);

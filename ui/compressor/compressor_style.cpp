@@ -58,7 +58,7 @@ QTableWidget { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 8p
 QTableWidget::item:selected, QTableWidget::item:selected:!active {
     background: #FDE68A; color: #0F172A; border-top: 1px solid #D97706; border-bottom: 1px solid #D97706; }
 QHeaderView::section { background: #F1F5F9; color: #475569; font-weight: 700; border: none;
-                       border-bottom: 1px solid #E2E8F0; padding: 6px 8px; }
+                       border-bottom: 1px solid #E2E8F0; padding: 5px 8px; }
 QProgressBar { background: #E2E8F0; border: none; border-radius: 4px; text-align: center; color: #334155;
                font-size: 8pt; max-height: 8px; }
 QProgressBar::chunk { background: #D97706; border-radius: 4px; }
@@ -72,7 +72,7 @@ QString banner_css(BannerKind kind)
     const auto it = styles.find(kind);
     const BannerColours &c = it == styles.end() ? styles.at(BannerKind::info) : it->second;
     return QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; border-radius: 7px;"
-                          " padding: 8px 12px; font-size: 9.3pt; font-weight: 600; }")
+                          " padding: 6px 12px; font-size: 9.3pt; font-weight: 600; }")
         .arg(QLatin1String(c.background), QLatin1String(c.text), QLatin1String(c.border));
 }
 
@@ -91,7 +91,7 @@ QString rule_badge_css(const std::optional<bool> &verdict)
 {
     const BannerColours c = verdict_colours(verdict);
     return QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
-                          " padding: 5px 12px; font-weight: 700; font-size: 9pt; }")
+                          " padding: 4px 12px; font-weight: 700; font-size: 9pt; }")
         .arg(QLatin1String(c.background), QLatin1String(c.text), QLatin1String(c.border));
 }
 

@@ -11,7 +11,7 @@
 
 PageSizeChart::PageSizeChart(QWidget *parent) : QWidget(parent), limit_(MAX_PAGE_SIZE_BYTES)
 {
-    setMinimumHeight(88);
+    setMinimumHeight(66);
     setMouseTracking(true);
 }
 

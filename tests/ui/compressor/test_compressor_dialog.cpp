@@ -6,6 +6,7 @@
 #include "support/compressor_fixtures.h"
 #include "support_gui/compressor_probe.h"
 #include "support_gui/gui_helpers.h"
+#include "support_gui/layout_checks.h"
 #include "support_gui/text_clipping.h"
 #include "ui/compressor/compressor_dialog.h"
 #include "ui/compressor/compressor_texts.h"
@@ -656,4 +657,59 @@ TEST_F(CompressorDialogTest, RunToastsAreShownOnTheDialogNotBeneathIt)
     EXPECT_EQ(guitest::toasts(*dlg), (QStringList{"Đã nén đạt yêu cầu 1 file PDF.", "Đã khôi phục 1 file gốc.",
                                                   "🎉 Đã sao chép & nén sang Chi bo 2_1MB."}));
     EXPECT_EQ(guitest::toasts(window), QStringList());
+}
+
+// On an office laptop's 1366 x 768 screen: maximised after a folder scan of a
+// dozen files the table shows ten rows or more, whole, without a sideways
+// scroll bar or a finding cut short; at the size it opens with, the save hint
+// keeps to two lines in every mode, and nothing is squeezed out of sight.
+TEST_F(CompressorDialogTest, ALaptopScreenShowsTenRowsAndATwoLineSaveHint)
+{
+    // Made under the main window's sheet, as the program opens it.
+    QWidget window;
+    window.setStyleSheet(STYLE_SHEET());
+    dlg = std::make_unique<PdfCompressorDialog>(logger_.get(), &window);
+    const auto release = qScopeGuard([&] { dlg.reset(); });
+    dlg->show();
+
+    const QString folder = root.filePath("Chi bo 3/DV 1");
+    const Kind kinds[] = {Kind::Compliant, Kind::PageOver, Kind::Signed, Kind::Damaged, Kind::Large};
+    for (int i = 0; i < 14; ++i)
+        compressor_fixture::write(folder + QStringLiteral("/%1 Ho so dang vien.pdf").arg(i + 1, 2, 10, QChar('0')),
+                                  kinds[i % 5]);
+    const auto settle = [&] {
+        guitest::pump();
+        guitest::wait_until([&] { return squeezed_widgets(dlg.get()).isEmpty(); });
+    };
+    const auto save_hint_lines = [&] { return shown_lines(probe().lbl_save_hint()); };
+
+    // Maximised: the screen less the window's title bar.
+    dlg->resize(1366, 740);
+    scan_folder(folder);
+    ASSERT_EQ(probe().table()->rowCount(), 14);
+    probe().table()->selectRow(1);
+    settle();
+    const QTableWidget *table = probe().table();
+    EXPECT_GE(rows_shown_whole(table), 10);
+    EXPECT_FALSE(horizontal_scroll_bar_shown(table));
+    for (int col : {COL_RULE_FILE, COL_RULE_PAGE, COL_AFTER, COL_STATUS})
+        EXPECT_EQ(elided_cells(table, col), QStringList());
+    EXPECT_EQ(clipped_text_after_layout(dlg.get()), QString());
+
+    // The size it opens with on that screen, in each mode.
+    dlg->resize(1180, 728);
+    for (QPushButton *mode : {probe().btn_mode_batch(), probe().btn_mode_single(), probe().btn_mode_branch()}) {
+        mode->setChecked(true);
+        if (mode == probe().btn_mode_branch()) {
+            probe().txt_branch_folder()->setText(root.filePath("Chi bo 3"));
+            dlg->scan_branch_folder();
+            ASSERT_TRUE(idle());
+        }
+        settle();
+        SCOPED_TRACE(mode->text().toStdString());
+        EXPECT_LE(save_hint_lines(), 2) << probe().lbl_save_hint()->text().toStdString();
+        EXPECT_EQ(dlg->findChild<QScrollArea *>()->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(squeezed_widgets(dlg.get()), QStringList());
+        EXPECT_EQ(clipped_text_after_layout(dlg.get()), QString());
+    }
 }

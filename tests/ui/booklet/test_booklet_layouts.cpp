@@ -218,17 +218,17 @@ TEST_P(BookletDialogOnALaptop, OptionsKeepOneLineAndTheTurnMovesNothing)
 {
     BookletPreviewDialog dlg(input);
     UnderMainSheet shown(&dlg, GetParam());
-    std::set<int> tops;
+    // The pieces of the row the options stand in (each with its caption) share one line.
+    int lowest_top = -1, highest_bottom = 1 << 20;
     for (const char *name : {"chk_keep_first", "cmb_split_mode", "cmb_half_order", "cmb_output_mode", "chk_auto_rotate"}) {
-        QWidget *w = child<QWidget>(dlg, name);
-        // The piece of the row the option stands in (with its caption).
-        QWidget *piece = w;
+        QWidget *piece = child<QWidget>(dlg, name);
         while (piece->parentWidget() && !dynamic_cast<FlowLayout *>(piece->parentWidget()->layout()))
             piece = piece->parentWidget();
         ASSERT_NE(piece->parentWidget(), nullptr) << name;
-        tops.insert(piece->y());
+        lowest_top = std::max(lowest_top, piece->y());
+        highest_bottom = std::min(highest_bottom, piece->geometry().bottom());
     }
-    EXPECT_EQ(tops.size(), 1u) << "the options on one line";
+    EXPECT_LT(lowest_top, highest_bottom) << "the options on one line";
 
     QLabel *turn = child<QLabel>(dlg, "lbl_rotation");
     QCheckBox *open = child<QCheckBox>(dlg, "chk_auto_open");

@@ -34,8 +34,6 @@ public:
                         QWidget *parent = nullptr);
     ~PageSelectionDialog() override;
 
-    // Whether the pages were processed and the picker can open.
-    bool opened() const { return opened_; }
     int exec() override;
     void done(int result) override;
 
@@ -56,7 +54,7 @@ private:
     const QString default_output_path;
     const PickerInput input_;
     int total_pages = 0;
-    bool opened_ = false;
+    bool opened_ = false;   // the pages were processed: the picker can open
 
     QLabel *lbl_header;
     QComboBox *cmb_view;

@@ -13,6 +13,9 @@
 
 namespace {
 
+constexpr int kTop = 20;   // the first note's distance from the parent's top
+constexpr int kGap = 8;    // between notes, and the room a note keeps from the bottom
+
 const char *const TOAST_QSS =
     "#ToastFrame { background-color: rgba(15, 23, 42, 0.82); border: 1px solid rgba(16, 185, 129, 0.6);"
     " border-radius: 8px; }"
@@ -84,9 +87,25 @@ void ToastNotification::_place()
 {
     ensurePolished();
     adjustSize();
-    const int parent_width = parentWidget() ? parentWidget()->width() : 0;
+    QWidget *parent = parentWidget();
+    const int parent_width = parent ? parent->width() : 0;
     const int x = std::max(10, parent_width - width() - 20);
-    move(x, 20);
+    // Below the notes the parent still shows; where it has no room left below
+    // them, the new note takes their place.
+    int y = kTop;
+    QList<ToastNotification *> shown;
+    if (parent)
+        for (ToastNotification *other : parent->findChildren<ToastNotification *>(QString(), Qt::FindDirectChildrenOnly))
+            if (other != this && other->isVisible()) {
+                shown << other;
+                y = std::max(y, other->geometry().bottom() + 1 + kGap);
+            }
+    if (parent && y > kTop && y + height() > parent->height() - kGap) {
+        for (ToastNotification *other : shown)
+            other->close();
+        y = kTop;
+    }
+    move(x, y);
 }
 
 void show_toast(QWidget *parent, const QString &message, const QString &file_path, int duration_ms)

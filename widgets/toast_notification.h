@@ -9,8 +9,9 @@ class QTimer;
 class ToastNotification : public QFrame {
     Q_OBJECT
 public:
-    // Shows itself at once at the top right of parent_widget and destroys itself
-    // after duration_ms.
+    // Shows itself at once at the top right of parent_widget, below the notes
+    // still showing there (in their place when the parent has no room below
+    // them), and destroys itself after duration_ms.
     ToastNotification(QWidget *parent_widget, const QString &message, const QString &file_path = {},
                       int duration_ms = 2500);
 

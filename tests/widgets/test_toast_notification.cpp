@@ -134,18 +134,28 @@ TEST(Toast, ClosesItselfAndTakesNoFocus)
     EXPECT_TRUE(wait_until([&] { return toast.isNull(); }));
 }
 
-TEST(Toast, ParentTakesItAlongAndNewerLiesOnTop)
+// A second note sits below the one still showing, never over it; once the
+// parent has no room below them, a new note takes their place. The parent
+// takes its notes along.
+TEST(Toast, NewerSitsBelowTheOneShowingAndParentTakesThemAlong)
 {
-    auto window = shown_window(800, 600);
+    auto window = shown_window(800, 170);
     show_toast(window.get(), "✅ Một");
-    ToastNotification *first = newest_toast(window.get());
-    show_toast(window.get(), "✅ Một");
+    QPointer<ToastNotification> first = newest_toast(window.get());
+    show_toast(window.get(), "✅ Hai");
     QPointer<ToastNotification> second = newest_toast(window.get());
-    ASSERT_NE(first, second.data());
-    EXPECT_EQ(first->geometry(), second->geometry());
-    QWidget *hit = window->childAt(second->geometry().center());
-    EXPECT_TRUE(hit == second || second->isAncestorOf(hit));
+    ASSERT_NE(first, second);
+    EXPECT_EQ(first->pos(), QPoint(800 - first->width() - 20, 20));
+    EXPECT_EQ(second->x(), 800 - second->width() - 20);
+    EXPECT_GT(second->y(), first->geometry().bottom());
+    EXPECT_TRUE(window->rect().contains(second->geometry()));
+
+    show_toast(window.get(), "✅ Ba");   // no room below the second
+    QPointer<ToastNotification> third = newest_toast(window.get());
+    EXPECT_EQ(third->pos(), QPoint(800 - third->width() - 20, 20));
+    EXPECT_TRUE(first.isNull() || !first->isVisible());
+    EXPECT_TRUE(second.isNull() || !second->isVisible());
 
     window.reset();
-    EXPECT_TRUE(second.isNull());
+    EXPECT_TRUE(third.isNull());
 }

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace bk = booklet;
 
 namespace {
@@ -26,6 +28,19 @@ QComboBox *value_combo(const QString &name, const std::vector<std::pair<QString,
     for (const auto &[text, value] : items)
         combo->addItem(text, bk::option_text(value));
     return combo;
+}
+
+QString turn_text(int degrees) { return QStringLiteral("Xoay: %1°").arg(degrees); }
+
+// As wide as its widest turn, so a turn moves nothing beside it.
+void fit_widest_turn(QLabel *label)
+{
+    label->ensurePolished();
+    int widest = 0;
+    for (const int degrees : {0, 90, 180, 270})
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(turn_text(degrees)));
+    const QMargins margins = label->contentsMargins();
+    label->setFixedWidth(widest + margins.left() + margins.right() + 2 * label->margin());
 }
 
 QFrame *separator()
@@ -55,7 +70,7 @@ QWidget *BookletOptionsPane::build_options()
 {
     // Wraps onto a second line where the dialog is too narrow for every option.
     auto *box = new QWidget;
-    auto *row = new FlowLayout(box, 6);
+    auto *row = new FlowLayout(box, 12);
     row->setContentsMargins(0, 0, 0, 0);
 
     chk_keep_first = new QCheckBox(QStringLiteral("📌 Giữ nguyên tờ đầu tiên (Bìa Sổ)"));
@@ -80,19 +95,22 @@ QWidget *BookletOptionsPane::build_options()
     name_widget(chk_auto_rotate, QStringLiteral("chk_auto_rotate"));
     chk_auto_rotate->setChecked(controls_.auto_rotate_back);
 
-    // A caption keeps to its list when the row wraps.
-    const auto captioned = [](const QString &caption, QWidget *field) {
-        QWidget *pair = nullptr;
-        QHBoxLayout *pair_row = flat_row(pair, 6);
-        pair_row->addWidget(caption_label(caption));
-        pair_row->addWidget(field);
+    // Each caption stands over its list and the two boxes one over the other:
+    // so the row keeps to one line of a 1366 px screen, and where the dialog is
+    // narrower a caption still keeps to its list when the row wraps.
+    const auto stacked = [](QWidget *top, QWidget *bottom) {
+        auto *pair = new QWidget;
+        auto *column = new QVBoxLayout(pair);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        column->addWidget(top);
+        column->addWidget(bottom);
         return pair;
     };
-    row->addWidget(chk_keep_first);
-    row->addWidget(captioned(QStringLiteral(" | Kiểu cắt:"), cmb_split_mode));
-    row->addWidget(captioned(QStringLiteral(" | Thứ tự nửa trang:"), cmb_half_order));
-    row->addWidget(captioned(QStringLiteral(" | Xuất ra:"), cmb_output_mode));
-    row->addWidget(chk_auto_rotate);
+    row->addWidget(stacked(chk_keep_first, chk_auto_rotate));
+    row->addWidget(stacked(caption_label(QStringLiteral(" | Kiểu cắt:")), cmb_split_mode));
+    row->addWidget(stacked(caption_label(QStringLiteral(" | Thứ tự nửa trang:")), cmb_half_order));
+    row->addWidget(stacked(caption_label(QStringLiteral(" | Xuất ra:")), cmb_output_mode));
     return box;
 }
 
@@ -109,8 +127,9 @@ QWidget *BookletOptionsPane::build_turn_row()
                                        palette::INDIGO, 9, kButtonShape);
     btn_rotate_reset = make_named_button(QStringLiteral("btn_rotate_reset"), QStringLiteral("⟲ Đặt lại"),
                                          palette::SLATE, 9, kButtonShape);
-    lbl_rotation = styled_label(QStringLiteral("Xoay: 0°"), font_css(9.5, true) + QStringLiteral(" color: #4338CA;"));
+    lbl_rotation = styled_label(turn_text(0), font_css(9.5, true) + QStringLiteral(" color: #4338CA;"));
     name_widget(lbl_rotation, QStringLiteral("lbl_rotation"));
+    fit_widest_turn(lbl_rotation);
     chk_auto_open = new QCheckBox(QStringLiteral("📂 Tự động mở file khi xuất"));
     name_widget(chk_auto_open, QStringLiteral("chk_auto_open"));
     for (QWidget *w : std::initializer_list<QWidget *>{btn_rotate_right, btn_rotate_left, btn_rotate_180, separator(),
@@ -151,6 +170,6 @@ void BookletOptionsPane::read_options()
 void BookletOptionsPane::add_turn(int delta)
 {
     controls_.rotation_degree = ::add_turn(controls_.rotation_degree, delta);
-    lbl_rotation->setText(QStringLiteral("Xoay: %1°").arg(controls_.rotation_degree));
+    lbl_rotation->setText(turn_text(controls_.rotation_degree));
     emit turn_changed();
 }

@@ -207,12 +207,8 @@ void BookletPreviewDialog::execute_split_selected()
         prompts::warning(this, QStringLiteral("Lỗi"), QStringLiteral("Không thể xử lý file:\n%1").arg(hand_off.error));
         return;
     }
-    try {
-        PageSelectionDialog picker(hand_off.file->path(), proposed,
-                                   {input_pdf_path, build_processing_options(), keeps_first_intact()}, this);
-        picker.exec();
-    } catch (const std::exception &e) {
-        prompts::warning(this, QStringLiteral("Lỗi"),
-                         QStringLiteral("Không thể xử lý file:\n%1").arg(QString::fromUtf8(e.what())));
-    }
+    // A refusal of the engine is told by the picker, which then does not open.
+    PageSelectionDialog picker(hand_off.file->path(), proposed,
+                               {input_pdf_path, build_processing_options(), keeps_first_intact()}, this);
+    picker.exec();
 }

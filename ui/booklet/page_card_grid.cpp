@@ -111,7 +111,6 @@ PageCardGrid::PageCard PageCardGrid::build_card(const mu::Document &document, in
     card.index = i;
     card.frame = new QFrame;
     card.frame->setObjectName(QStringLiteral("PageCard"));
-    card.frame->setFixedSize(195, 255);
     auto *layout = new QVBoxLayout(card.frame);
     layout->setContentsMargins(5, 5, 5, 5);
     layout->setSpacing(3);
@@ -126,6 +125,10 @@ PageCardGrid::PageCard PageCardGrid::build_card(const mu::Document &document, in
     card.number->setAlignment(Qt::AlignCenter);
     card.number->setTextFormat(Qt::PlainText);
     card.number->setStyleSheet(font_css(8.5, true) + QStringLiteral(" color: #1E3A8A; border: none; background: transparent;"));
+    // A number, its numbering and its saves take two lines: the card has room for both.
+    card.number->setWordWrap(true);
+    card.number->ensurePolished();
+    card.frame->setFixedSize(195, 255 + card.number->fontMetrics().lineSpacing());
     for (QWidget *w : std::initializer_list<QWidget *>{card.frame, card.thumbnail, card.number}) {
         w->setToolTip(kCardTip);
         w->setProperty("card_index", i);

@@ -31,7 +31,9 @@ struct PageItemData {
 };
 Q_DECLARE_METATYPE(PageItemData)
 
-inline const QSize PAGE_ITEM_SIZE_HINT(225, 305);
+// Tall enough under a portrait page for four lines of label: place, file and
+// page, marks, saves.
+inline const QSize PAGE_ITEM_SIZE_HINT(225, 335);
 inline const QSize PAGE_ICON_BOX(195, 250);
 
 // The record of an item; nothing for an item without one.

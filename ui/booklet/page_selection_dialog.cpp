@@ -39,9 +39,12 @@ PageSelectionDialog::PageSelectionDialog(const QString &processed_pdf_path, cons
     set_minimum_within_screen(this, QSize(900, 520));
     setStyleSheet(QStringLiteral("PageSelectionDialog { background-color: #F1F5F9; }"));
     _build_ui();
-    _reload_pages();
-    cards_->take_keys();
+    opened_ = _reload_pages(parent ? parent : this);
+    if (opened_)
+        cards_->take_keys();
 }
+
+int PageSelectionDialog::exec() { return opened_ ? QDialog::exec() : QDialog::Rejected; }
 
 PageSelectionDialog::~PageSelectionDialog() = default;
 
@@ -100,7 +103,7 @@ QWidget *PageSelectionDialog::_build_toolbar()
     row->addWidget(lbl_count);
 
     connect_guarded(cmb_view, &QComboBox::currentIndexChanged, this, "PageSelectionDialog::_reload_pages",
-                    [this] { _reload_pages(); });
+                    [this] { _reload_pages(this); });
     connect_guarded(btn_select_all, &QPushButton::clicked, this, "PageSelectionDialog::_select_all",
                     [this] { cards_->select_all(); });
     connect_guarded(btn_select_none, &QPushButton::clicked, this, "PageSelectionDialog::_select_none",
@@ -142,7 +145,19 @@ booklet::OutputMode PageSelectionDialog::view() const
     return booklet::parse_option<booklet::OutputMode>(cmb_view->currentData().toString());
 }
 
-void PageSelectionDialog::_reload_pages()
+bool PageSelectionDialog::_reload_pages(QWidget *teller)
+{
+    try {
+        _load_pages();
+        return true;
+    } catch (const std::exception &e) {
+        prompts::warning(teller, QStringLiteral("Lỗi"),
+                         QStringLiteral("Không thể xử lý file:\n%1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+void PageSelectionDialog::_load_pages()
 {
     document_ = mu::Document();
     total_pages = 0;

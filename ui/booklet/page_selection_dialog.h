@@ -28,11 +28,13 @@ struct PickerInput {
 class PageSelectionDialog : public QDialog {
     Q_OBJECT
 public:
-    // Runs the engine into processed_pdf_path (throws booklet::PdfEngineError when it refuses).
+    // Runs the engine into processed_pdf_path; when it refuses, a box on parent
+    // says why and the picker does not open (exec() returns Rejected at once).
     PageSelectionDialog(const QString &processed_pdf_path, const QString &default_output_path, PickerInput input,
                         QWidget *parent = nullptr);
     ~PageSelectionDialog() override;
 
+    int exec() override;
     void done(int result) override;
 
 protected:
@@ -42,7 +44,9 @@ private:
     friend class PageSelectionProbe;   // tests
 
     booklet::OutputMode view() const;
-    void _reload_pages();
+    // Processes and shows the pages of the current view; a refusal is told in a box on teller.
+    bool _reload_pages(QWidget *teller);
+    void _load_pages();
     void _export_selected();
     void _zoom_page(int i);
 
@@ -50,6 +54,7 @@ private:
     const QString default_output_path;
     const PickerInput input_;
     int total_pages = 0;
+    bool opened_ = false;   // the pages were processed: the picker can open
 
     QLabel *lbl_header;
     QComboBox *cmb_view;

@@ -2,6 +2,7 @@
 
 #include "ui/booklet/pdf_page_manager_dialog.h"
 
+#include "ui/booklet/page_item_delegate.h"
 #include "ui/booklet/page_list_editor.h"
 #include "ui/booklet/page_manager_blank.h"
 #include "ui/booklet/page_manager_export.h"
@@ -34,7 +35,7 @@ namespace {
 const char *const LIST_QSS =
     "QListWidget { background-color: #F8FAFC; border: 1px solid #CBD5E1; border-radius: 8px; padding: 10px; }"
     " QListWidget::item { background-color: #FFFFFF; border: 2px dashed #94A3B8; border-radius: 8px;"
-    " padding: 6px; color: #1E293B; font-size: 9pt; font-weight: bold; }"
+    " padding: 6px; color: #1E293B; }"
     " QListWidget::item:hover { background-color: #EFF6FF; border-color: #3B82F6; }"
     " QListWidget::item:selected { background-color: #DBEAFE; border: 3px solid #2563EB; color: #1E3A8A; }";
 
@@ -46,8 +47,9 @@ struct ButtonSpec {
 };
 
 constexpr ButtonShape TOOLBAR_1_SHAPE{6, 11, 5};
-constexpr ButtonShape EDIT_SHAPE{6, 10, 5};
-constexpr ButtonShape ARRANGE_SHAPE{6, 9, 5};
+// The second row holds fourteen pieces: narrower sides keep it on one line of a 1366 px screen.
+constexpr ButtonShape EDIT_SHAPE{6, 7, 5};
+constexpr ButtonShape ARRANGE_SHAPE{6, 6, 5};
 constexpr ButtonShape EXPORT_SHAPE{9, 18, 6};
 
 QPushButton *tool_button(const ButtonSpec &spec, double point_size, const ButtonShape &shape)
@@ -163,8 +165,14 @@ void PdfPageManagerDialog::build_ui()
     SmoothDragListWidget *list_widget = pages_->list();
     name_widget(list_widget, QStringLiteral("list_widget"));
     list_widget->setStyleSheet(QLatin1String(LIST_QSS));
-    // Long file names wrap instead of hiding the turn, crop and mirror marks.
+    // The labels' font is the list's own, which their delegate measures them in.
+    QFont label_font = ui_font();
+    label_font.setPointSizeF(9);
+    label_font.setBold(true);
+    list_widget->setFont(label_font);
+    // Labels wrap; a file name too long for its line is shortened in its middle.
     list_widget->setWordWrap(true);
+    list_widget->setItemDelegate(new PageItemDelegate(list_widget));
     layout->addWidget(list_widget, 1);
     layout->addLayout(build_bottom_row());
 
@@ -233,7 +241,7 @@ QLayout *PdfPageManagerDialog::build_toolbar_1()
 
 QLayout *PdfPageManagerDialog::build_toolbar_2()
 {
-    auto *row = new FlowLayout(nullptr, 5);
+    auto *row = new FlowLayout(nullptr, 4);
     const auto add = [&](const ButtonSpec &spec, const ButtonShape &shape, auto slot, bool auto_default) {
         QPushButton *button = tool_button(spec, 9, shape);
         if (!auto_default)

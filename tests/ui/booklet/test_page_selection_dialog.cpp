@@ -81,7 +81,9 @@ TEST_F(Picker, CardsOfEitherView)
     EXPECT_EQ(selected(), (std::set<int>{0}));
     EXPECT_EQ(number(0), "Trang đơn 1");
     EXPECT_EQ(top_bar(0), "📍 Đặt đây là Trang 1");
-    EXPECT_EQ(PageSelectionProbe::page_widgets(*picker)[6].frame->size(), QSize(195, 255));
+    // 255 px tall with a one-line label; one line more holds a numbered, saved card's label.
+    const int label_line = PageSelectionProbe::page_widgets(*picker)[6].number->fontMetrics().lineSpacing();
+    EXPECT_EQ(PageSelectionProbe::page_widgets(*picker)[6].frame->size(), QSize(195, 255 + label_line));
     int row = -1, column = -1, span = 0;
     const QGridLayout *grid = PageSelectionProbe::page_widgets(*picker)[6].frame->parentWidget()->findChild<QGridLayout *>();
     ASSERT_TRUE(grid);
@@ -197,14 +199,15 @@ TEST_F(Picker, ExportJoinsFacingHalvesAndCountsSaves)
               testutil::pdf_labels(PageSelectionProbe::processed_pdf_path(*picker).toStdString()));
 }
 
-TEST_F(Picker, AFailingReloadGoesToTheHookAndExportsFail)
+TEST_F(Picker, AFailingReloadIsToldInABoxAndExportsFail)
 {
     QFile::remove(input);
+    const size_t reports = GLOBAL_LOGGER.history.size();
     child<QComboBox>(*picker, "cmb_view")->setCurrentIndex(child<QComboBox>(*picker, "cmb_view")->findData(booklet::option_text(PICK_SPREADS)));
-    ASSERT_FALSE(GLOBAL_LOGGER.history.empty());
-    const QString report = GLOBAL_LOGGER.history.back().message;
-    EXPECT_TRUE(report.contains("PageSelectionDialog::_reload_pages")) << report.toStdString();
-    EXPECT_TRUE(report.contains("Input PDF does not exist.")) << report.toStdString();
+    EXPECT_EQ(GLOBAL_LOGGER.history.size(), reports);   // nothing for the exception hook
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].title, "Lỗi");
+    EXPECT_EQ(prompts.messages[0].text, "Không thể xử lý file:\nInput PDF does not exist.");
     PageSelectionProbe::zoom_page(*picker, 0);   // no document: nothing to show
     export_as("x.pdf");
     ASSERT_FALSE(prompts.messages.isEmpty());

@@ -222,8 +222,9 @@ void AccessibleNames::name(QWidget *widget)
         widget->setAccessibleName(name);
     widget->setProperty(kGivenName, name);
     // On Linux Qt reads a combo box's value as its name, and its label through
-    // the label's buddy (AT-SPI's "labelled by").
-    if (label && !label->buddy() && qobject_cast<QComboBox *>(widget))
+    // the label's buddy (AT-SPI's "labelled by"). A label with a buddy shows "&"
+    // as a mnemonic: one that holds a "&" keeps its text as written.
+    if (label && !label->buddy() && !label->text().contains(QLatin1Char('&')) && qobject_cast<QComboBox *>(widget))
         label->setBuddy(widget);
 }
 

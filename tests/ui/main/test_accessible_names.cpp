@@ -71,6 +71,10 @@ void expect_readable(QWidget *window, const QString &where)
                     EXPECT_TRUE(labelled_by(widget, label)) << where.toStdString() << ": " << describe(widget).toStdString();
     }
     EXPECT_GT(controls, 0) << where.toStdString();
+    // A label given a buddy shows "&" as a mnemonic: none that says "&" got one.
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        if (label->buddy())
+            EXPECT_FALSE(label->text().contains(u'&')) << where.toStdString() << ": " << label->text().toStdString();
 }
 
 // Clicks button and checks the dialog it opens (then closes it); also runs on it first.

@@ -244,7 +244,7 @@ QWidget *AuditResultsPane::build_member_tab()
 
 bool AuditResultsPane::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == table_results_ && event->type() == QEvent::Resize) {
+    if (watched == table_results_ && event->type() == QEvent::Resize && relayout_) {
         balance_pending_ = true;
         relayout_->start();
     }
@@ -364,6 +364,7 @@ void AuditResultsPane::render_results_table()
         table_results_->blockSignals(false);
         table_results_->setUpdatesEnabled(true);
     } while (render_again_);
+    fitted_widths_.clear();
     fit_member_rows();
     rendering_ = false;
 }
@@ -373,6 +374,13 @@ void AuditResultsPane::fit_member_rows()
     // Each row shows the findings that fit, whole, in the lines its other cells
     // take (two at least); all of them are in the cell's tool tip.
     QTableWidget *t = table_results_;
+    // Rows depend on their texts and the column widths only: the same widths need no second pass.
+    QList<int> widths;
+    for (int c = 0; c < t->columnCount(); ++c)
+        widths << t->columnWidth(c);
+    if (widths == fitted_widths_)
+        return;
+    fitted_widths_ = widths;
     QFont bold_font = t->font();
     bold_font.setBold(true);
     const QFontMetrics plain(t->font());

@@ -5,6 +5,7 @@
 #include "audit/member_audit.h"
 #include "ui/main/audit_views.h"
 
+#include <QList>
 #include <QTabWidget>
 
 #include <vector>
@@ -67,6 +68,7 @@ private:
 
     std::vector<AuditResult> results_;
     std::vector<const AuditResult *> shown_rows_;   // the result of each row
+    QList<int> fitted_widths_;   // the column widths the rows were last fitted to
     bool rendering_ = false;
     bool balance_pending_ = true;
     bool balancing_ = false;

@@ -69,8 +69,8 @@ bool find_in(QLayout *layout, const QWidget *widget, LayoutPath &path)
     return false;
 }
 
-// What stands before item index of layout: 1 a label's text, 0 nothing, -1 another widget.
-int before_in_box(QBoxLayout *box, int index, QString &label)
+// What stands before item index of layout: 1 a label, 0 nothing, -1 another widget.
+int before_in_box(QBoxLayout *box, int index, QLabel *&label)
 {
     for (int i = index - 1; i >= 0; --i) {
         QLayoutItem *item = box->itemAt(i);
@@ -83,48 +83,49 @@ int before_in_box(QBoxLayout *box, int index, QString &label)
         const bool above = box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop;
         if (above && !text->text().trimmed().endsWith(QLatin1Char(':')))
             return -1;
-        label = text->text();
+        label = text;
         return 1;
     }
     return 0;
 }
 
-int before_in_grid(QGridLayout *grid, int index, QString &label)
+int before_in_grid(QGridLayout *grid, int index, QLabel *&label)
 {
     int row = 0, column = 0, row_span = 0, column_span = 0;
     grid->getItemPosition(index, &row, &column, &row_span, &column_span);
     for (const auto &[r, c] : {std::pair{row, column - 1}, std::pair{row - 1, column}}) {
         QLayoutItem *item = r >= 0 && c >= 0 ? grid->itemAtPosition(r, c) : nullptr;
         if (auto *text = item ? qobject_cast<QLabel *>(item->widget()) : nullptr; text && !text->text().isEmpty()) {
-            label = text->text();
+            label = text;
             return 1;
         }
     }
     return -1;
 }
 
-// The label just before widget in its layout, or before the row that holds it.
-QString label_beside(const QWidget *widget)
+// The label just before widget in its layout, or before the row that holds it,
+// when it reads as a name.
+QLabel *label_beside(const QWidget *widget)
 {
     const QWidget *parent = widget->parentWidget();
     LayoutPath path;
     if (!parent || !parent->layout() || !find_in(parent->layout(), widget, path))
-        return {};
+        return nullptr;
     for (auto level = path.rbegin(); level != path.rend(); ++level) {
-        QString label;
+        QLabel *label = nullptr;
         int found = -1;
         if (auto *box = qobject_cast<QBoxLayout *>(level->first))
             found = before_in_box(box, level->second, label);
         else if (auto *grid = qobject_cast<QGridLayout *>(level->first))
             found = before_in_grid(grid, level->second, label);
         if (found > 0) {
-            const QString name = spoken(label);
-            return name.size() <= kLongestLabel && has_word(name) ? name : QString();
+            const QString name = spoken(label->text());
+            return name.size() <= kLongestLabel && has_word(name) ? label : nullptr;
         }
         if (found < 0)
-            return {};
+            return nullptr;
     }
-    return {};
+    return nullptr;
 }
 
 QString placeholder_of(const QWidget *widget)
@@ -157,10 +158,10 @@ QString section_title(const QWidget *widget)
 }
 
 // The name a person reads for a control Qt reads no word for.
-QString given_name(const QWidget *widget)
+QString given_name(const QWidget *widget, const QLabel *label)
 {
-    for (const QString &candidate :
-         {label_beside(widget), spoken(placeholder_of(widget)), spoken(widget->toolTip()), section_title(widget)})
+    for (const QString &candidate : {label ? spoken(label->text()) : QString(), spoken(placeholder_of(widget)),
+                                     spoken(widget->toolTip()), section_title(widget)})
         if (has_word(candidate))
             return candidate;
     return {};
@@ -215,10 +216,16 @@ void AccessibleNames::name(QWidget *widget)
         return;
     if (!current.isEmpty())
         widget->setAccessibleName(QString());
-    const QString name = own_name(widget).isEmpty() ? given_name(widget) : QString();
+    QLabel *label = own_name(widget).isEmpty() ? label_beside(widget) : nullptr;
+    const QString name = own_name(widget).isEmpty() ? given_name(widget, label) : QString();
     if (!name.isEmpty())
         widget->setAccessibleName(name);
     widget->setProperty(kGivenName, name);
+    // On Linux Qt reads a combo box's value as its name, and its label through
+    // the label's buddy (AT-SPI's "labelled by"). A label with a buddy shows "&"
+    // as a mnemonic: one that holds a "&" keeps its text as written.
+    if (label && !label->buddy() && !label->text().contains(QLatin1Char('&')) && qobject_cast<QComboBox *>(widget))
+        label->setBuddy(widget);
 }
 
 bool AccessibleNames::eventFilter(QObject *watched, QEvent *event)

@@ -188,8 +188,8 @@ void BookletPreviewDialog::_refresh_file_info()
 
 void BookletPreviewDialog::_choose_other_file()
 {
-    const QString folder = input_pdf_path.isEmpty() ? QDir::homePath() : QFileInfo(input_pdf_path).absolutePath();
-    const QString chosen = prompts::open_file(this, QStringLiteral("Chọn file PDF scan (gỡ ghim)"), folder,
+    const QString chosen = prompts::open_file(this, QStringLiteral("Chọn file PDF scan (gỡ ghim)"),
+                                              prompts::folder_of(input_pdf_path),
                                               QStringLiteral("File PDF (*.pdf)"));
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return;

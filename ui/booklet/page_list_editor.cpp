@@ -22,8 +22,14 @@ constexpr double THUMBNAIL_DPI = 72.0;
 
 bool has_image_suffix(const QString &path) { return IMAGE_SUFFIXES.contains(QFileInfo(path).suffix().toLower()); }
 
-// File dialogs start in their own default folder.
-QString start_folder() { return QString(); }
+// File dialogs start in the folder of the list's first source file.
+QString start_folder(const QListWidget &list)
+{
+    for (int i = 0; i < list.count(); ++i)
+        if (const std::optional<PageItemData> r = page_record(list.item(i)); r && !r->doc_path.isEmpty())
+            return prompts::folder_of(r->doc_path);
+    return prompts::folder_of({});
+}
 
 }  // namespace
 
@@ -136,7 +142,7 @@ void PageListEditor::insert_files(const QStringList &files, bool as_images)
 void PageListEditor::browse_and_load()
 {
     const QStringList files = prompts::open_files(
-        window_, QStringLiteral("Chọn một hoặc nhiều file PDF hoặc Hình ảnh để nạp"), start_folder(),
+        window_, QStringLiteral("Chọn một hoặc nhiều file PDF hoặc Hình ảnh để nạp"), start_folder(*list_),
         QStringLiteral("Tất cả file hỗ trợ (*.pdf *.png *.jpg *.jpeg *.bmp *.webp *.tiff *.tif);;File PDF (*.pdf);;"
                        "Hình ảnh (*.png *.jpg *.jpeg *.bmp *.webp *.tiff *.tif);;Tất cả tệp (*.*)"));
     if (files.isEmpty())
@@ -148,14 +154,14 @@ void PageListEditor::browse_and_load()
 void PageListEditor::browse_and_insert_pdfs()
 {
     const QStringList files = prompts::open_files(window_, QStringLiteral("Chọn một hoặc nhiều file PDF để chèn"),
-                                                  start_folder(), QStringLiteral("File PDF (*.pdf);;Tất cả tệp (*.*)"));
+                                                  start_folder(*list_), QStringLiteral("File PDF (*.pdf);;Tất cả tệp (*.*)"));
     insert_files(files, false);
 }
 
 void PageListEditor::browse_and_insert_images()
 {
     const QStringList files = prompts::open_files(
-        window_, QStringLiteral("Chọn một hoặc nhiều file hình ảnh để chèn"), start_folder(),
+        window_, QStringLiteral("Chọn một hoặc nhiều file hình ảnh để chèn"), start_folder(*list_),
         QStringLiteral("File Hình Ảnh (*.png *.jpg *.jpeg *.bmp *.webp *.tiff *.tif);;Tất cả tệp (*.*)"));
     insert_files(files, true);
 }

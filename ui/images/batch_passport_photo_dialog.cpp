@@ -31,6 +31,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 using portrait_ui::Look;
@@ -48,13 +49,14 @@ bool is_photo_name(const QString &name)
     return false;
 }
 
-// The photos among the folder's own entries, in the order the file system gives them.
+// The photos among the folder's own entries, as a person sorts numbered files (2 before 10).
 QStringList photo_names(const QString &folder)
 {
     QStringList names;
     for (const QString &name : list_folder(folder).files)
         if (is_photo_name(name))
             names << name;
+    std::sort(names.begin(), names.end(), natural_less);
     return names;
 }
 
@@ -179,10 +181,23 @@ QWidget *BatchPassportPhotoDialog::build_run_group()
     widen_to_items(combo_output);
     row->addWidget(combo_output);
     row->addStretch();
+    box->addLayout(row);
+
+    // The progress and the buttons on a row of their own: the stop button shown
+    // during a scan or run takes no width the window does not have.
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    progress_bar = new QProgressBar;
+    progress_bar->setObjectName(QStringLiteral("progress_bar"));
+    progress_bar->setFixedHeight(14);
+    progress_bar->setTextVisible(false);
+    progress_bar->hide();
+    actions->addWidget(progress_bar, 1);
+    actions->addStretch();
     btn_stop = make_named_button(QStringLiteral("btn_stop"), QStringLiteral("⏹ Dừng Lại"), palette::RED, 10,
                                  {8, 16, 6});
     btn_stop->hide();
-    row->addWidget(btn_stop);
+    actions->addWidget(btn_stop);
     btn_run = new QPushButton(QStringLiteral("🔥 XUẤT ÁNH THẺ HÀNG LOẠT..."));
     btn_run->setObjectName(QStringLiteral("btn_run"));
     btn_run->setStyleSheet(QStringLiteral("QPushButton { background-color: #10B981; color: #FFFFFF; border: none; %1"
@@ -191,15 +206,8 @@ QWidget *BatchPassportPhotoDialog::build_run_group()
                                           " QPushButton:disabled { background-color: #9CA3AF; }")
                                .arg(font_css(10.5, true)));
     btn_run->setEnabled(false);
-    row->addWidget(btn_run);
-    box->addLayout(row);
-
-    progress_bar = new QProgressBar;
-    progress_bar->setObjectName(QStringLiteral("progress_bar"));
-    progress_bar->setFixedHeight(14);
-    progress_bar->setTextVisible(false);
-    progress_bar->hide();
-    box->addWidget(progress_bar);
+    actions->addWidget(btn_run);
+    box->addLayout(actions);
 
     connect(btn_run, &QPushButton::clicked, this, &BatchPassportPhotoDialog::execute_batch_export);
     connect(btn_stop, &QPushButton::clicked, this, &BatchPassportPhotoDialog::request_stop);

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -99,8 +100,10 @@ void ImageToPdfDialog::export_pdf()
     const QString proposed = QStringLiteral("Tep_Anh_Chuyen_Doi_") +
                              QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyy_HHmmss")) +
                              QStringLiteral(".pdf");
-    const QString path = prompts::save_file_with_suffix(this, QStringLiteral("Chọn vị trí lưu file PDF"), proposed,
-                                                        QStringLiteral("PDF Files (*.pdf)"), QStringLiteral("pdf"));
+    // The dialog starts beside the pictures, in the first one's folder.
+    const QString path = prompts::save_file_with_suffix(
+        this, QStringLiteral("Chọn vị trí lưu file PDF"), QDir(prompts::folder_of(items.front().path)).filePath(proposed),
+        QStringLiteral("PDF Files (*.pdf)"), QStringLiteral("pdf"));
     if (path.isEmpty())
         return;
     const QString page = cmb_page_size_->currentData().toString();

@@ -295,9 +295,8 @@ void PassportPhotoDialog::export_passport_photo()
     const QString name = QStringLiteral("AnhThe_3x4_") +
                          QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyy_HHmmss")) +
                          QStringLiteral(".jpg");
-    const QString folder = current_image_path.isEmpty() ? QString() : QFileInfo(current_image_path).absolutePath();
     const QString path = prompts::save_file_with_suffix(
-        this, QStringLiteral("Lưu Ảnh Thẻ 3x4 Thành Phẩm"), folder.isEmpty() ? name : QDir(folder).filePath(name),
+        this, QStringLiteral("Lưu Ảnh Thẻ 3x4 Thành Phẩm"), QDir(prompts::folder_of(current_image_path)).filePath(name),
         QStringLiteral("Hình ảnh JPG (*.jpg)"), QStringLiteral("jpg"), {QStringLiteral("jpeg")});
     if (path.isEmpty())
         return;

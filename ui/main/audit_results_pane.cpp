@@ -4,29 +4,46 @@
 #include "ui/main/audit_centre_parts.h"
 #include "ui/services/prompts.h"
 #include "ui/services/theme.h"
+#include "widgets/elided_header_view.h"
 #include "widgets/table_setup.h"
 #include "widgets/widget_style.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace auditcentre;
 
 namespace {
 
 constexpr int kRowsPerEventPass = 100;
-constexpr int kMostRowLines = 6;
-constexpr int kRowPadding = 12;
+// A row is two lines, or as many as its name, cell or badges take: the findings
+// shown whole in those, the others counted.
+constexpr int kRowLines = 2;
+// What the columns beside the findings would like, and what the findings keep beyond a third.
+constexpr int kCellWidth = 70;
+constexpr int kFolderWidth = 200;
+constexpr int kStatusWidth = 110;
+constexpr int kBadgesWidth = 200;
+constexpr int kDetailsBeyondAThird = 6;
+// Below this the findings column is too narrow for whole names: rows keep two
+// lines so they still show, the rest in the tool tips.
 constexpr int kWideDetails = 250;
+constexpr int kRowPadding = 8;
 
 const QString kGreen = QStringLiteral("#16A34A");
 const QString kRed = QStringLiteral("#DC2626");
@@ -35,6 +52,67 @@ const QString kMuted = QStringLiteral("#64748B");
 
 enum MemberColumn { M_STT, M_CELL, M_FOLDER, M_STATUS, M_BADGES, M_DETAILS, M_FILES, M_ACTIONS };
 enum CellColumn { C_STT, C_NAME, C_TOTAL, C_COMPLIANT, C_NEEDING, C_FIXABLE, C_PERCENT, C_ACTIONS };
+
+// The columns that keep their width when the findings need room.
+bool fixed_column(int column)
+{
+    return column == M_STT || column == M_STATUS || column == M_FILES || column == M_ACTIONS;
+}
+
+// Names and findings hold long runs without blanks ("19.QD_phat_the_dang_vien_…"):
+// shown with a break allowed after each '_' and '.', they wrap instead of ending in "…".
+QString breakable(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if ((text[i] == u'_' || text[i] == u'.') && i + 1 < text.size() && !text[i + 1].isSpace())
+            out += QChar(0x200B);
+    }
+    return out;
+}
+
+class BreakableTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->features & QStyleOptionViewItem::WrapText)
+            option->text = breakable(option->text);
+    }
+};
+
+// The lines text takes in a cell whose text has width pixels, broken as the table breaks it.
+int lines_at(const QFontMetrics &metrics, int width, const QString &text)
+{
+    const QRect needed =
+        metrics.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap, breakable(text));
+    return std::max(1, (needed.height() + metrics.lineSpacing() / 2) / metrics.lineSpacing());
+}
+
+// The findings line of result with as many findings, whole, as fit in lines.
+QString fitting_details(const AuditResult &result, const QFontMetrics &metrics, int width, int lines)
+{
+    const QString all = audit_details_text(result);
+    const int total = static_cast<int>(result.missing_details.size());
+    if (lines_at(metrics, width, all) <= lines)
+        return all;
+    int fits = 1;   // the first always shows, wrapped over as many lines as it needs
+    for (int low = 2, high = total - 1; low <= high;) {
+        const int mid = (low + high) / 2;
+        if (lines_at(metrics, width, audit_details_shown(result, mid)) <= lines) {
+            fits = mid;
+            low = mid + 1;
+        } else {
+            high = mid - 1;
+        }
+    }
+    return audit_details_shown(result, fits);
+}
 
 QWidget *button_cell(const QList<QPushButton *> &buttons)
 {
@@ -128,17 +206,20 @@ QWidget *AuditResultsPane::build_member_tab()
                                  QStringLiteral("Bộ Badge Tiêu Chí"), QStringLiteral("Chi Tiết Cần Bổ Sung / Cảnh Báo"),
                                  QStringLiteral("Tổng File"), QStringLiteral("Thao Tác Nhanh")},
                                 {{ColumnWidth::Fit},
-                                 {ColumnWidth::Pixels, 80},
-                                 {ColumnWidth::Pixels, 170},
-                                 {ColumnWidth::Fit},
-                                 {ColumnWidth::Pixels, 160},
+                                 {ColumnWidth::Pixels, kCellWidth},
+                                 {ColumnWidth::Pixels, kFolderWidth},
+                                 {ColumnWidth::Pixels, kStatusWidth},
+                                 {ColumnWidth::Pixels, kBadgesWidth},
                                  {ColumnWidth::Stretch},
                                  {ColumnWidth::Fit},
                                  {ColumnWidth::Fit}});
     elide_header_labels(table_results_, header_label_font(), HEADER_LABEL_PADDING);
+    static_cast<ElidedHeaderView *>(table_results_->horizontalHeader())->set_two_line_labels(true);
     // The findings, names and badges wrap in their cells, each row as tall as
     // its text: the findings column keeps the width the others leave.
     table_results_->setWordWrap(true);
+    table_results_->setItemDelegate(new BreakableTextDelegate(table_results_));
+    table_results_->installEventFilter(this);
     table_results_->setStyleSheet(
         button_sheet(QStringLiteral("QPushButton#btn_open_folder"), palette::BLUE, 8.5, kCellShape) + u' ' +
         button_sheet(QStringLiteral("QPushButton#btn_quick_fix"), palette::AMBER, 8.5, kCellShape));
@@ -149,11 +230,52 @@ QWidget *AuditResultsPane::build_member_tab()
     connect(cmb_status_, &QComboBox::currentIndexChanged, this, &AuditResultsPane::render_results_table);
     connect(btn_expand_, &QPushButton::clicked, this, &AuditResultsPane::expand_requested);
     // Columns of another width wrap their text again: the rows follow, once the resizing is over.
-    auto *refit = new QTimer(this);
-    refit->setSingleShot(true);
-    connect(refit, &QTimer::timeout, this, &AuditResultsPane::fit_member_rows);
-    connect(table_results_->horizontalHeader(), &QHeaderView::sectionResized, refit, qOverload<>(&QTimer::start));
+    relayout_ = new QTimer(this);
+    relayout_->setSingleShot(true);
+    connect(relayout_, &QTimer::timeout, this, &AuditResultsPane::relayout);
+    connect(table_results_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (balancing_)
+            return;
+        balance_pending_ = balance_pending_ || fixed_column(column);
+        relayout_->start();
+    });
     return page;
+}
+
+bool AuditResultsPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == table_results_ && event->type() == QEvent::Resize && relayout_) {
+        balance_pending_ = true;
+        relayout_->start();
+    }
+    return QTabWidget::eventFilter(watched, event);
+}
+
+void AuditResultsPane::relayout()
+{
+    if (balance_pending_) {
+        balance_pending_ = false;
+        balance_columns();
+    }
+    fit_member_rows();
+}
+
+void AuditResultsPane::balance_columns()
+{
+    QHeaderView *header = table_results_->horizontalHeader();
+    const int total = table_results_->viewport()->width();
+    int fixed = 0;
+    for (int c = 0; c < header->count(); ++c)
+        fixed += fixed_column(c) ? header->sectionSize(c) : 0;
+    const int room = total - fixed - (total / 3 + kDetailsBeyondAThird);
+    const std::pair<int, int> wanted[] = {{M_CELL, kCellWidth}, {M_FOLDER, kFolderWidth}, {M_BADGES, kBadgesWidth}};
+    const int all_wanted = kCellWidth + kFolderWidth + kBadgesWidth;
+    balancing_ = true;
+    for (const auto &[column, width] : wanted) {
+        const int given = room >= all_wanted ? width : width * std::max(0, room) / all_wanted;
+        header->resizeSection(column, std::max(given, header->sectionSizeHint(column)));
+    }
+    balancing_ = false;
 }
 
 AuditResult *AuditResultsPane::result_for(const QString &folder_path)
@@ -229,6 +351,7 @@ void AuditResultsPane::render_results_table()
             if (audit_row_shown(r, filter))
                 shown.push_back(&r);
 
+        shown_rows_ = shown;
         table_results_->setUpdatesEnabled(false);
         table_results_->blockSignals(true);
         table_results_->clearContents();
@@ -241,21 +364,53 @@ void AuditResultsPane::render_results_table()
         table_results_->blockSignals(false);
         table_results_->setUpdatesEnabled(true);
     } while (render_again_);
+    fitted_widths_.clear();
     fit_member_rows();
     rendering_ = false;
 }
 
 void AuditResultsPane::fit_member_rows()
 {
-    // Each row as tall as its wrapped text, up to a few lines (two where the
-    // findings column is narrow, so rows still show): the rest of the findings
-    // is in the cell's tool tip.
-    const int lines = table_results_->columnWidth(M_DETAILS) >= kWideDetails ? kMostRowLines : 2;
-    const int most = lines * table_results_->fontMetrics().lineSpacing() + kRowPadding;
-    table_results_->resizeRowsToContents();
-    for (int row = 0; row < table_results_->rowCount(); ++row)
-        if (table_results_->rowHeight(row) > most)
-            table_results_->setRowHeight(row, most);
+    // Each row shows the findings that fit, whole, in the lines its other cells
+    // take (two at least); all of them are in the cell's tool tip.
+    QTableWidget *t = table_results_;
+    // Rows depend on their texts and the column widths only: the same widths need no second pass.
+    QList<int> widths;
+    for (int c = 0; c < t->columnCount(); ++c)
+        widths << t->columnWidth(c);
+    if (widths == fitted_widths_)
+        return;
+    fitted_widths_ = widths;
+    QFont bold_font = t->font();
+    bold_font.setBold(true);
+    const QFontMetrics plain(t->font());
+    const QFontMetrics bold(bold_font);
+    const int margins = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1) + 3;
+    const auto room = [&](int column) { return t->columnWidth(column) - margins; };
+    const bool narrow = t->columnWidth(M_DETAILS) < kWideDetails;
+    const int rows = std::min(t->rowCount(), static_cast<int>(shown_rows_.size()));
+    for (int row = 0; row < rows; ++row) {
+        QTableWidgetItem *details = t->item(row, M_DETAILS);
+        const QTableWidgetItem *badges = t->item(row, M_BADGES);
+        if (!details || !badges)
+            continue;
+        const AuditResult &r = *shown_rows_[static_cast<std::size_t>(row)];
+        const int lines = narrow ? kRowLines
+                                 : std::max({kRowLines, lines_at(plain, room(M_CELL), r.chibo_name),
+                                             lines_at(bold, room(M_FOLDER), r.folder_name),
+                                             lines_at(plain, room(M_BADGES), badges->text())});
+        const QString shown = fitting_details(r, plain, room(M_DETAILS), lines);
+        if (details->text() != shown)
+            details->setText(shown);
+    }
+    t->resizeRowsToContents();
+    if (narrow) {
+        const int most = kRowLines * plain.lineSpacing() + kRowPadding;
+        for (int row = 0; row < t->rowCount(); ++row)
+            if (t->rowHeight(row) > most)
+                t->setRowHeight(row, most);
+    }
+    emit rows_fitted();
 }
 
 void AuditResultsPane::fill_member_row(int row, const AuditResult &r)

@@ -5,6 +5,7 @@
 #include "audit/member_audit.h"
 #include "ui/main/audit_views.h"
 
+#include <QList>
 #include <QTabWidget>
 
 #include <vector>
@@ -13,6 +14,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 
 class AuditResultsPane : public QTabWidget {
     Q_OBJECT
@@ -40,11 +42,21 @@ public:
 
 signals:
     void rendered();
+    // The member rows have their heights again (after new rows or column widths).
+    void rows_fitted();
     void quick_fix_requested(const QString &folder_path);
     void expand_requested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QWidget *build_member_tab();
+    // The columns beside the findings give up width, down to their labels in two
+    // lines, so the findings keep at least a third of the table.
+    void balance_columns();
+    // The column widths balanced where the table's width or a fitted column changed, then the rows fitted.
+    void relayout();
     void populate_cell_list();
     void render_results_table();
     void render_cell_table();
@@ -55,7 +67,12 @@ private:
     void filter_by_cell(const QString &cell);
 
     std::vector<AuditResult> results_;
+    std::vector<const AuditResult *> shown_rows_;   // the result of each row
+    QList<int> fitted_widths_;   // the column widths the rows were last fitted to
     bool rendering_ = false;
+    bool balance_pending_ = true;
+    bool balancing_ = false;
+    QTimer *relayout_ = nullptr;
     bool render_again_ = false;
     QLineEdit *txt_search_ = nullptr;
     QComboBox *cmb_chibo_ = nullptr;

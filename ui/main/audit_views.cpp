@@ -105,6 +105,15 @@ QString audit_details_text(const AuditResult &result)
     return QStringLiteral(" • ") + result.missing_details.join(QStringLiteral("  |  • "));
 }
 
+QString audit_details_shown(const AuditResult &result, int shown)
+{
+    const qsizetype total = result.missing_details.size();
+    if (result.is_compliant || shown >= total)
+        return audit_details_text(result);
+    return QStringLiteral(" • ") + result.missing_details.mid(0, std::max(1, shown)).join(QStringLiteral("  |  • ")) +
+           QStringLiteral("  |  … +%1 mục khác").arg(total - std::max(1, shown));
+}
+
 QString audit_details_tool_tip(const AuditResult &result)
 {
     if (result.is_compliant)

@@ -35,6 +35,9 @@ QString audit_badges_text(const AuditResult &result);
 // "Chi Tiết Cần Bổ Sung / Cảnh Báo" on one line, and its tool tip (a line per message).
 QString audit_details_text(const AuditResult &result);
 QString audit_details_tool_tip(const AuditResult &result);
+// The same line with only the first `shown` messages, whole, and a count of the
+// others (all of them are in the tool tip); every message when shown covers them.
+QString audit_details_shown(const AuditResult &result, int shown);
 
 // Header counters over all results: n, compliant, n - compliant, fixable items.
 struct AuditTotals {

@@ -285,7 +285,10 @@ QFrame *build_version_card(const VersionEntry &entry, bool newest)
     layout->addWidget(changes);
     if (!newest) {
         changes->setVisible(false);
-        layout->addWidget(make_toggle_button(changes), 0, Qt::AlignLeft);
+        QPushButton *toggle = make_toggle_button(changes);
+        // Every card has one: a screen reader tells them apart by their version.
+        toggle->setAccessibleDescription(entry.label());
+        layout->addWidget(toggle, 0, Qt::AlignLeft);
     }
     return card;
 }

@@ -177,6 +177,10 @@ void OverviewAuditDialog::connect_parts()
     connect(unit_, &AuditUnitPane::discovered, this, &OverviewAuditDialog::update_actions);
     connect(settings_, &AuditSettingsPane::status, lbl_status, &QLabel::setText);
     connect(results_, &AuditResultsPane::rendered, this, [this] { header_->show_totals(results()); });
+    connect(results_, &AuditResultsPane::rows_fitted, this, [this] {
+        if (!stages_moved_ && isVisible() && !results().empty())
+            size_stage_panes();
+    });
     connect(results_, &AuditResultsPane::quick_fix_requested, this, &OverviewAuditDialog::fix_one);
     connect(results_, &AuditResultsPane::expand_requested, this, &OverviewAuditDialog::toggle_expand_screen);
     connect(run_, &AuditRunController::status, lbl_status, &QLabel::setText);

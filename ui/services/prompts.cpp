@@ -4,6 +4,7 @@
 #include "base/native_names.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
@@ -168,6 +169,12 @@ QString save_file_with_suffix(QWidget *parent, const QString &caption, const QSt
             return path;
         start = path;
     }
+}
+
+QString folder_of(const QString &file)
+{
+    const QString folder = file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
 
 bool open_path(const QString &path)

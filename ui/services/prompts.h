@@ -70,6 +70,10 @@ QString save_file(QWidget *parent, const QString &caption, const QString &direct
                   bool confirm_overwrite = true);
 QString existing_directory(QWidget *parent, const QString &caption, const QString &directory);
 
+// Where a file dialog about the user's file starts: the folder holding it, or
+// the home folder when there is no such file or folder.
+QString folder_of(const QString &file);
+
 // The path a save dialog with a default suffix writes: chosen as it is when it
 // ends in "." + suffix or "." + one of also_kept (any letter case), else with
 // "." + suffix appended.

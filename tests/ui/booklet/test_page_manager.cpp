@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -221,6 +222,29 @@ TEST_F(PageManager, InsertsFollowTheSelectionInTheOrderChosen)
     button(*d, "🖼️ Chèn Ảnh")->click();
     EXPECT_EQ(items(*d).mid(5), QStringList({"p.jpg", "q.png"}));
     EXPECT_EQ(prompts.file_requests.last().caption, "Chọn một hoặc nhiều file hình ảnh để chèn");
+}
+
+TEST_F(PageManager, TheFileDialogsStartInTheFirstSourcesFolder)
+{
+    const QString first = make_pdf(QStringLiteral("Chi bộ 1/ab.pdf"), {"A", "B"});
+    auto d = open({first});
+    // A later source elsewhere, put at the end, leaves the first source's folder the start.
+    prompts.files.push_back({make_image("p.jpg", 20, 10)});
+    button(*d, "🖼️ Chèn Ảnh")->click();
+    prompts.files.push_back({});
+    button(*d, "➕ Chèn PDF")->click();
+    prompts.files.push_back({});
+    button(*d, "📂 Nạp File PDF")->click();
+    ASSERT_EQ(prompts.file_requests.size(), 3);
+    for (const prompts::FileRequest &request : prompts.file_requests)
+        EXPECT_EQ(request.directory, dir.filePath("Chi bộ 1")) << request.caption.toStdString();
+
+    // With no page left, the home folder.
+    prompts.answer_standard(QMessageBox::Yes);
+    d->clear_all_pages();
+    prompts.files.push_back({});
+    button(*d, "➕ Chèn PDF")->click();
+    EXPECT_EQ(prompts.file_requests.last().directory, QDir::homePath());
 }
 
 TEST_F(PageManager, TurnsAndMirrorsAreRecordedAndLabelled)

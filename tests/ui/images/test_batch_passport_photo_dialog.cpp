@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -220,6 +221,31 @@ TEST_F(BatchPortraitTest, TheScanAndTheRunStopWhenAsked)
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_EQ(folder_files(), written_before);   // stopped before the first photo
+}
+
+}  // namespace
+
+namespace {
+
+// A folder of camera photos as a person numbers them, written in an order of its own.
+TEST_F(BatchPortraitTest, AScanListsThePhotosInNaturalOrderAndKeepsTheWindowsSizeAndCentre)
+{
+    make_photos({"Ảnh 10.jpg", "Ảnh 2.jpg", "IMG_20240315_093012_Chân dung Đảng viên Nguyễn Thị Thanh Hương.jpg",
+                 "Ảnh 1.png", "ảnh 3.jpg", "Ảnh 21.jpg"});
+    const QRect before = dialog->geometry();
+    choose_folder(photos());
+    QApplication::processEvents();
+    QStringList order;
+    for (const ScannedPhoto &p : dialog->photos())
+        order << p.filename;
+    EXPECT_EQ(order, QStringList({"IMG_20240315_093012_Chân dung Đảng viên Nguyễn Thị Thanh Hương.jpg", "Ảnh 1.png",
+                                  "Ảnh 2.jpg", "ảnh 3.jpg", "Ảnh 10.jpg", "Ảnh 21.jpg"}));
+    auto *table = dialog->findChild<QTableWidget *>("table_photos");
+    for (int r = 0; r < order.size(); ++r)
+        EXPECT_EQ(table->item(r, COL_NAME)->text(), order[r]) << r;
+    // The stop button shown during the scan and the longer status took no width the window did not have.
+    EXPECT_EQ(dialog->size(), before.size());
+    EXPECT_EQ(dialog->geometry().center(), before.center());
 }
 
 }  // namespace

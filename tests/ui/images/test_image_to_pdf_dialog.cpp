@@ -190,7 +190,9 @@ TEST_F(ImagesTab, TurnedAndCroppedImagesStandInThePdfAsThePreviewShows)
     ASSERT_TRUE(QFileInfo::exists(out)) << toasts(*dlg).join(" | ").toStdString();
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
     EXPECT_TRUE(toasts(host).contains("🎉 Đã chuyển đổi 3 ảnh thành file PDF thành công!"));
-    EXPECT_TRUE(prompts.file_requests[1].directory.startsWith("Tep_Anh_Chuyen_Doi_"));
+    // The save dialog starts in the first picture's folder.
+    EXPECT_EQ(QFileInfo(prompts.file_requests[1].directory).path(), dir.path());
+    EXPECT_TRUE(QFileInfo(prompts.file_requests[1].directory).fileName().startsWith("Tep_Anh_Chuyen_Doi_"));
     EXPECT_EQ(prompts.file_requests[1].caption, "Chọn vị trí lưu file PDF");
     EXPECT_EQ(prompts.file_requests[1].filter, "PDF Files (*.pdf)");
     EXPECT_TRUE(prompts.opened_paths.isEmpty());   // "open after export" is off by default

@@ -13,6 +13,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -26,6 +28,15 @@ QString accessible_name(QWidget *widget)
 {
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
     return face ? face->text(QAccessible::Name) : QString();
+}
+
+bool labelled_by(QWidget *widget, const QWidget *label)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    for (const auto &[other, relation] : face->relations(QAccessible::Label))
+        if (other->object() == label)
+            return true;
+    return false;
 }
 
 QString describe(const QWidget *widget)
@@ -53,8 +64,17 @@ void expect_readable(QWidget *window, const QString &where)
             continue;
         ++controls;
         EXPECT_FALSE(name.trimmed().isEmpty()) << where.toStdString() << ": " << describe(widget).toStdString();
+        // A combo box reads its value as its name (on Linux): the label beside it is read through the relation.
+        if (qobject_cast<QComboBox *>(widget) && !widget->accessibleName().isEmpty())
+            for (const QLabel *label : widget->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+                if (label->isVisible() && label->text().contains(widget->accessibleName()))
+                    EXPECT_TRUE(labelled_by(widget, label)) << where.toStdString() << ": " << describe(widget).toStdString();
     }
     EXPECT_GT(controls, 0) << where.toStdString();
+    // A label given a buddy shows "&" as a mnemonic: none that says "&" got one.
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        if (label->buddy())
+            EXPECT_FALSE(label->text().contains(u'&')) << where.toStdString() << ": " << label->text().toStdString();
 }
 
 // Clicks button and checks the dialog it opens (then closes it); also runs on it first.

@@ -242,6 +242,9 @@ TEST_F(InfoTabsTest, HistoryCardsExpandAndCollapse)
         auto *toggle = card->findChild<QPushButton *>();
         ASSERT_NE(toggle, nullptr);
         EXPECT_EQ(toggle->text(), "Xem chi tiết  ▾");
+        // A screen reader tells the cards' buttons apart by their version.
+        EXPECT_TRUE(label_texts(card).contains(toggle->accessibleDescription()));
+        EXPECT_TRUE(toggle->accessibleDescription().startsWith("Phiên bản v")) << toggle->accessibleDescription().toStdString();
         EXPECT_FALSE(changes[0]->isVisibleTo(card));
         toggle->click();
         EXPECT_EQ(toggle->text(), "Thu gọn  ▴");

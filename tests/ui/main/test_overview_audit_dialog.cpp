@@ -1016,10 +1016,13 @@ void write_unit_of_25(const QString &root)
 
 }  // namespace
 
-// After a run of 25 members, at its opening size on a 1366 x 768 screen and
-// expanded there: the findings column is the widest and shows every finding
-// whole (wrapped), no name or button is cut, no text is cut at its widget's
-// edges and the table needs no sideways scroll bar.
+// After a run of 25 members with heavy findings (the 18 default codes: a dozen
+// missing documents each), at its opening size on a 1366 x 768 screen and
+// expanded there: the findings column is the widest, at least a third of the
+// table, and shows its findings whole (wrapped; more than fit are counted and
+// whole in the tool tip), no name or button is cut, no text is cut at its
+// widget's edges, the table needs no sideways scroll bar and, expanded, shows
+// ten members.
 class AuditDialogOnALaptop : public AuditDialogTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(AuditDialogOnALaptop, TheFindingsShowWholeAfterARunOf25Members)
@@ -1028,7 +1031,7 @@ TEST_P(AuditDialogOnALaptop, TheFindingsShowWholeAfterARunOf25Members)
     open(root);
     dialog->show();
     dialog->resize(1229, 691);
-    tick_only({"01", "02", "03"});
+    ui.btn_default_codes->click();
     run_audit();
     ASSERT_EQ(ui.table_results->rowCount(), 25);
     if (GetParam()) {
@@ -1060,7 +1063,19 @@ TEST_P(AuditDialogOnALaptop, TheFindingsShowWholeAfterARunOf25Members)
     EXPECT_TRUE(cut.isEmpty()) << cut.mid(0, 5).join(u'\n').toStdString();
     EXPECT_FALSE(horizontal_scroll_bar_shown(table));
     EXPECT_EQ(elided_labels(dialog.get()), QStringList());
-    EXPECT_GE(rows_shown_whole(table), 3);
+    EXPECT_GE(3 * table->columnWidth(M_DETAILS), table->viewport()->width());
+    EXPECT_GE(rows_shown_whole(table), GetParam() ? 10 : 3);
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const AuditResult &result = dialog->results()[static_cast<std::size_t>(r)];
+        // The first findings whole, the others counted.
+        const QString shown = table->item(r, M_DETAILS)->text();
+        int whole = 0;
+        for (int k = 1; k <= result.missing_details.size() && whole == 0; ++k)
+            whole = shown == audit_details_shown(result, k) ? k : 0;
+        EXPECT_GE(whole, 1) << "row " << r << ": " << shown.toStdString();
+        for (const QString &finding : result.missing_details)
+            EXPECT_TRUE(table->item(r, M_DETAILS)->toolTip().contains(finding)) << "row " << r;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AuditDialogOnALaptop, ::testing::Values(false, true),

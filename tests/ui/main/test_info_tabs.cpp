@@ -183,7 +183,13 @@ TEST(ChangeLogParse, ProgramChangeLogListsEveryVersionNewestFirst)
 
 class InfoTabsTest : public ::testing::Test {
 protected:
-    QWidget *page(int index) const { return named<QTabWidget>(&w, "tab_widget")->widget(index); }
+    // The page opened as a user opens it: its tab made current.
+    QWidget *page(int index)
+    {
+        auto *tabs = named<QTabWidget>(&w, "tab_widget");
+        tabs->setCurrentIndex(index);
+        return tabs->widget(index);
+    }
     TempHome home;
     MainWindow w;
 };

@@ -8,6 +8,7 @@
 #include "widgets/widget_style.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,7 +24,8 @@ using namespace auditcentre;
 
 namespace {
 
-constexpr int kRowsPerEventPass = 100;
+// Rows are filled (or fitted) at most this long before the event loop runs again.
+constexpr qint64 kSliceMs = 15;
 constexpr int kMostRowLines = 6;
 constexpr int kRowPadding = 12;
 constexpr int kWideDetails = 250;
@@ -149,10 +151,13 @@ QWidget *AuditResultsPane::build_member_tab()
     connect(cmb_status_, &QComboBox::currentIndexChanged, this, &AuditResultsPane::render_results_table);
     connect(btn_expand_, &QPushButton::clicked, this, &AuditResultsPane::expand_requested);
     // Columns of another width wrap their text again: the rows follow, once the resizing is over.
-    auto *refit = new QTimer(this);
-    refit->setSingleShot(true);
-    connect(refit, &QTimer::timeout, this, &AuditResultsPane::fit_member_rows);
-    connect(table_results_->horizontalHeader(), &QHeaderView::sectionResized, refit, qOverload<>(&QTimer::start));
+    refit_ = new QTimer(this);
+    refit_->setSingleShot(true);
+    connect(refit_, &QTimer::timeout, this, &AuditResultsPane::fit_member_rows);
+    connect(table_results_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        next_fit_row_ = 0;
+        refit_->start();
+    });
     return page;
 }
 
@@ -233,29 +238,48 @@ void AuditResultsPane::render_results_table()
         table_results_->blockSignals(true);
         table_results_->clearContents();
         table_results_->setRowCount(static_cast<int>(shown.size()));
+        const int most = most_row_height();
+        QElapsedTimer slice;
+        slice.start();
         for (int row = 0; row < table_results_->rowCount() && !render_again_; ++row) {
             fill_member_row(row, *shown[static_cast<std::size_t>(row)]);
-            if (row > 0 && row % kRowsPerEventPass == 0)
+            fit_member_row(row, most);
+            if (slice.elapsed() >= kSliceMs) {
                 QCoreApplication::processEvents();
+                slice.restart();
+            }
         }
         table_results_->blockSignals(false);
         table_results_->setUpdatesEnabled(true);
     } while (render_again_);
-    fit_member_rows();
     rendering_ = false;
 }
 
-void AuditResultsPane::fit_member_rows()
+int AuditResultsPane::most_row_height() const
 {
     // Each row as tall as its wrapped text, up to a few lines (two where the
     // findings column is narrow, so rows still show): the rest of the findings
     // is in the cell's tool tip.
     const int lines = table_results_->columnWidth(M_DETAILS) >= kWideDetails ? kMostRowLines : 2;
-    const int most = lines * table_results_->fontMetrics().lineSpacing() + kRowPadding;
-    table_results_->resizeRowsToContents();
-    for (int row = 0; row < table_results_->rowCount(); ++row)
-        if (table_results_->rowHeight(row) > most)
-            table_results_->setRowHeight(row, most);
+    return lines * table_results_->fontMetrics().lineSpacing() + kRowPadding;
+}
+
+void AuditResultsPane::fit_member_row(int row, int most)
+{
+    table_results_->resizeRowToContents(row);
+    if (table_results_->rowHeight(row) > most)
+        table_results_->setRowHeight(row, most);
+}
+
+void AuditResultsPane::fit_member_rows()
+{
+    const int most = most_row_height();
+    QElapsedTimer slice;
+    slice.start();
+    while (next_fit_row_ < table_results_->rowCount() && slice.elapsed() < kSliceMs)
+        fit_member_row(next_fit_row_++, most);
+    if (next_fit_row_ < table_results_->rowCount())
+        refit_->start(0);
 }
 
 void AuditResultsPane::fill_member_row(int row, const AuditResult &r)

@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QTimer;
 class QPushButton;
 class QTableWidget;
 
@@ -48,7 +49,10 @@ private:
     void populate_cell_list();
     void render_results_table();
     void render_cell_table();
+    // Row heights again after the columns changed: a slice of rows now, the rest on refit_.
     void fit_member_rows();
+    int most_row_height() const;
+    void fit_member_row(int row, int most);
     void fill_member_row(int row, const AuditResult &result);
     QWidget *member_actions(const AuditResult &result);
     void fill_cell_row(int row, const CellSummary &summary);
@@ -57,6 +61,8 @@ private:
     std::vector<AuditResult> results_;
     bool rendering_ = false;
     bool render_again_ = false;
+    QTimer *refit_ = nullptr;
+    int next_fit_row_ = 0;
     QLineEdit *txt_search_ = nullptr;
     QComboBox *cmb_chibo_ = nullptr;
     QComboBox *cmb_status_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -16,16 +17,16 @@ const QString kRule76 = QString(76, u'=');
 
 QString on_off(bool on) { return on ? paint(CLR_GREEN, QStringLiteral("BẬT")) : paint(CLR_GRAY, QStringLiteral("TẮT")); }
 
-QString status_colour_text(const PreviewItem &item)
+const char *status_colour(PreviewStatus status)
 {
-    switch (item.status) {
-    case PreviewStatus::READY: return paint(CLR_GREEN, item.status_text);
-    case PreviewStatus::SAME_NAME: return paint(CLR_GRAY, item.status_text);
-    case PreviewStatus::NO_RULE: return paint(CLR_YELLOW, item.status_text);
+    switch (status) {
+    case PreviewStatus::READY: return CLR_GREEN;
+    case PreviewStatus::SAME_NAME: return CLR_GRAY;
+    case PreviewStatus::NO_RULE: return CLR_YELLOW;
     case PreviewStatus::NO_CODE:
-    case PreviewStatus::UNREADABLE_NAME: return paint(CLR_RED, item.status_text);
+    case PreviewStatus::UNREADABLE_NAME: return CLR_RED;
     }
-    return item.status_text;
+    return nullptr;
 }
 
 int count_status(const std::vector<PreviewItem> &items, PreviewStatus status)
@@ -34,6 +35,9 @@ int count_status(const std::vector<PreviewItem> &items, PreviewStatus status)
         std::count_if(items.begin(), items.end(), [&](const PreviewItem &i) { return i.status == status; }));
 }
 
+// Lines written per write: a preview of many files is not one write per line.
+constexpr qsizetype kPreviewBatch = 32 * 1024;
+
 // One line per item, or the "nothing found" line.
 void print_preview_lines(const std::vector<PreviewItem> &items, int orig_width, int new_width)
 {
@@ -41,14 +45,30 @@ void print_preview_lines(const std::vector<PreviewItem> &items, int orig_width, 
         out_line(u' ' + paint(CLR_GRAY, QStringLiteral("(Không tìm thấy file khớp định dạng trong thư mục)")));
         return;
     }
+    QString batch;
+    batch.reserve(kPreviewBatch + 1024);
     int n = 0;
     for (const PreviewItem &item : items) {
-        out_line(QStringLiteral(" [%1] ").arg(++n, 3, 10, QChar(u'0')) +
-                 paint(CLR_WHITE, pad_right(item.display_orig, orig_width)) + QStringLiteral(" | Mã: ") +
-                 paint(CLR_YELLOW, pad_right(item.code, 3)) + QStringLiteral(" | Mới: ") +
-                 paint(CLR_CYAN, pad_right(item.display_new, new_width)) + QStringLiteral(" | Trạng thái: ") +
-                 status_colour_text(item));
+        char number[16];
+        std::snprintf(number, sizeof number, " [%03d] ", ++n);
+        batch += QLatin1StringView(number);
+        append_painted(batch, CLR_WHITE, item.display_orig, orig_width);
+        batch += QStringView(u" | Mã: ");
+        append_painted(batch, CLR_YELLOW, item.code, 3);
+        batch += QStringView(u" | Mới: ");
+        append_painted(batch, CLR_CYAN, item.display_new, new_width);
+        batch += QStringView(u" | Trạng thái: ");
+        if (const char *colour = status_colour(item.status))
+            append_painted(batch, colour, item.status_text);
+        else
+            batch += item.status_text;
+        batch += u'\n';
+        if (batch.size() >= kPreviewBatch) {
+            out(batch);
+            batch.resize(0);
+        }
     }
+    out(batch);
 }
 
 QString report_line(const std::vector<PreviewItem> &items, const QString &total_label)

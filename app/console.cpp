@@ -41,7 +41,7 @@ void write_bytes(FILE *stream, const QString &text)
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
 }
 
-int code_points(const QString &text)
+int code_points(QStringView text)
 {
     int n = 0;
     for (qsizetype i = 0; i < text.size(); ++i)
@@ -106,6 +106,16 @@ bool finish_output()
     err_line(QStringLiteral("LỖI: Không ghi được kết quả ra đầu ra chuẩn: %1")
                  .arg(QString::fromLocal8Bit(std::strerror(g_output_error))));
     return false;
+}
+
+void append_painted(QString &line, const char *colour, QStringView text, int width)
+{
+    line += QLatin1StringView(colour);
+    line += text;
+    const int blanks = width - code_points(text);
+    if (blanks > 0)
+        line.resize(line.size() + blanks, u' ');
+    line += QLatin1StringView(CLR_RESET);
 }
 
 QString pad_right(const QString &text, int width)

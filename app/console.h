@@ -26,6 +26,8 @@ void err_line(const QString &text);
 // on standard error and returns false.
 bool finish_output();
 
+// Appends what paint(colour, pad_right(text, width)) gives.
+void append_painted(QString &line, const char *colour, QStringView text, int width = 0);
 // Text padded with blanks to width code points (never cut).
 QString pad_right(const QString &text, int width);
 // Text centred in width code points; an odd blank goes to the right.

@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -70,8 +71,11 @@ std::unique_ptr<MainWindow> start_windows()
 
 }  // namespace
 
-int run_gui(int argc, char **argv)
+extern "C" __attribute__((visibility("default"))) int velmoran_gui_main(int argc, char **argv,
+                                                                         std::chrono::steady_clock::time_point started)
 {
+    static_assert(std::is_same_v<decltype(&velmoran_gui_main), GuiModuleMain>);
+    start_probe::start_clock(started);
     install_exception_hook();
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmoran"));

@@ -2,7 +2,6 @@
 #include "app/cli_mode.h"
 #include "app/console.h"
 #include "app/gui_start.h"
-#include "app/start_probe.h"
 #include "base/native_names.h"
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
@@ -11,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <exception>
@@ -60,7 +60,7 @@ int run_console(const CliOptions &options)
 
 int main(int argc, char **argv)
 {
-    start_probe::start_clock();
+    const auto started = std::chrono::steady_clock::now();
     if (!std::getenv("QT_LOGGING_RULES"))
         ::setenv("QT_LOGGING_RULES", "qt.qpa.screen.warning=false;qt.qpa.*=false", 1);
     std::setlocale(LC_ALL, "");
@@ -77,5 +77,5 @@ int main(int argc, char **argv)
         const int code = run_console(parsed.options);
         std::exit(finish_output() ? code : std::max(code, 1));
     }
-    std::exit(run_gui(argc, argv));
+    std::exit(run_gui(argc, argv, started));
 }

@@ -71,10 +71,10 @@ private:
 
 }  // namespace
 
-void start_clock()
+void start_clock(Clock::time_point at)
 {
     if (enabled())
-        zero() = Clock::now();
+        zero() = at;
 }
 
 void mark(const char *stage)

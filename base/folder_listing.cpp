@@ -4,6 +4,8 @@
 #include "base/temp_names.h"
 
 #include <dirent.h>
+#include <iterator>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -40,6 +42,10 @@ FolderListing list_folder(const QString &path, OurTemporaries temporaries)
     if (!dir)
         return listing;
     listing.ok = true;
+    // Names gather in lists kept by the thread, then go out at their exact size.
+    thread_local std::vector<QString> files, folders;
+    files.clear();
+    folders.clear();
     while (const struct dirent *entry = ::readdir(dir)) {
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
@@ -47,11 +53,13 @@ FolderListing list_folder(const QString &path, OurTemporaries temporaries)
         if (temporaries == OurTemporaries::Hidden && tempnames::is_ours(name))
             continue;
         switch (kind_of(folder, entry)) {
-        case Kind::File: listing.files << native::decode(name); break;
-        case Kind::Folder: listing.folders << native::decode(name); break;
+        case Kind::File: files.push_back(native::decode(name)); break;
+        case Kind::Folder: folders.push_back(native::decode(name)); break;
         case Kind::Other: break;
         }
     }
     ::closedir(dir);
+    listing.files = QStringList(std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+    listing.folders = QStringList(std::make_move_iterator(folders.begin()), std::make_move_iterator(folders.end()));
     return listing;
 }

@@ -329,6 +329,13 @@ void stream_in_order(std::size_t count, MakeMaker &&make_maker, Consume &&consum
 {
     if (count == 0)
         return;
+    if (count == 1 && (options.caller == Caller::Helps || detail::on_worker())) {
+        // One item: made here, without waking the workers.
+        auto maker = make_maker();
+        T item = maker(std::size_t{0});
+        consume(std::size_t{0}, std::move(item));
+        return;
+    }
     using Job = detail::StreamJob<T, std::remove_reference_t<MakeMaker>, std::remove_reference_t<Consume>>;
     Job job(count, make_maker, consume, options);
     detail::run(job, [](void *j) { static_cast<Job *>(j)->drive(); }, &job);

@@ -21,4 +21,5 @@ for f in ours poster; do
     printf '%-7s pages %4s  bytes %10s  qpdf --check %s\n' "$f" \
         "$(pdfinfo "$work/$f.pdf" | awk '/^Pages:/ {print $2}')" "$(stat -c %s "$work/$f.pdf")" "$ok"
 done
-echo "libraries loaded by velmoran-bench booklet: $(LD_DEBUG=statistics "$bench" booklet "$work/in.pdf" "$work/x.pdf" 2>&1 >/dev/null | sed -nE 's/.*number of loaded objects: ([0-9]+).*/\1/p' | tail -1)"
+# Every object the dynamic loader maps (those opened later included), one "generating link map" line each.
+echo "libraries loaded by velmoran-bench booklet: $(LD_DEBUG=files "$bench" booklet "$work/in.pdf" "$work/x.pdf" 2>&1 >/dev/null | grep -c 'generating link map')"

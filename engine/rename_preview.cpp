@@ -139,44 +139,47 @@ struct FileNaming {
     int suffix = 0;
 };
 
-// Groups a folder's files by rule key (the code itself without a rule), in
-// order of first appearance, and numbers the bases that repeat in a group.
+// Groups a folder's files by rule key (the code itself without a rule) and
+// numbers the bases that repeat in a group, in the files' order. One sort of
+// the files by (group, base, order) replaces lookups: order is scratch space.
 void name_folder(const QString *file_names, const FileAnalysis *files, FileNaming *names, int count,
-                 bool always_suffix)
+                 bool always_suffix, std::vector<int> &order)
 {
-    std::vector<std::vector<int>> groups;
-    QHash<QStringView, size_t> group_of;
-    for (int i = 0; i < count; ++i) {
-        const FileAnalysis &f = files[i];
-        if (f.unreadable || !f.code.found())
-            continue;
-        const QStringView group_key = f.group_in(file_names[i]);
-        auto it = group_of.find(group_key);
-        if (it == group_of.end()) {
-            it = group_of.insert(group_key, groups.size());
-            groups.emplace_back();
+    order.clear();
+    for (int i = 0; i < count; ++i)
+        if (!files[i].unreadable && files[i].code.found())
+            order.push_back(i);
+    const auto group = [&](int i) { return files[i].group_in(file_names[i]); };
+    // Within a group: the files without a template first, then by base.
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        if (const int c = group(a).compare(group(b)); c != 0)
+            return c < 0;
+        const bool ta = files[a].templ != nullptr, tb = files[b].templ != nullptr;
+        if (ta != tb)
+            return tb;
+        if (ta)
+            if (const int c = files[a].base().compare(files[b].base()); c != 0)
+                return c < 0;
+        return a < b;
+    });
+    for (size_t first = 0; first < order.size();) {
+        size_t end = first + 1;
+        while (end < order.size() && group(order[end]) == group(order[first]))
+            ++end;
+        const int group_count = static_cast<int>(end - first);
+        for (size_t k = first; k < end;) {
+            size_t same = k + 1;   // the files of the group with this file's base
+            if (files[order[k]].templ)
+                while (same < end && files[order[same]].base() == files[order[k]].base())
+                    ++same;
+            const bool numbered = files[order[k]].templ && (always_suffix || same - k > 1);
+            for (size_t j = k; j < same; ++j) {
+                names[order[j]].group_count = group_count;
+                names[order[j]].suffix = numbered ? static_cast<int>(j - k + 1) : 0;
+            }
+            k = same;
         }
-        groups[*it].push_back(i);
-    }
-    for (const std::vector<int> &group : groups) {
-        const bool alone = group.size() == 1;
-        QHash<QStringView, int> base_count;
-        if (!alone)
-            for (const int i : group)
-                if (files[i].templ)
-                    ++base_count[files[i].base()];
-        QHash<QStringView, int> counters;
-        for (const int i : group) {
-            FileNaming &naming = names[i];
-            naming.group_count = static_cast<int>(group.size());
-            const FileAnalysis &f = files[i];
-            if (!f.templ)
-                continue;
-            if (always_suffix && alone)
-                naming.suffix = 1;
-            else if (always_suffix || base_count.value(f.base()) > 1)
-                naming.suffix = ++counters[f.base()];
-        }
+        first = end;
     }
 }
 
@@ -203,7 +206,7 @@ struct FolderPlace {
 
     FolderPlace(const QString &root, const QString &folder)
         : folder_prefix(join_path(folder, QString())),
-          rel_dir(folder == root ? QString() : QDir(root).relativeFilePath(folder)),
+          rel_dir(relative_dir(root, folder)),
           rel_prefix(rel_dir.isEmpty() ? QString() : rel_dir + u'/'),
           rel_prefix_ends_path(folder_prefix.endsWith(rel_prefix)),
           rel_dir_raw(native::has_raw_bytes(rel_dir))
@@ -219,31 +222,40 @@ struct FolderPlace {
         if (ext != last_ext)
             last_ext = ext.toString();
         item.ext = last_ext;
-        item.original_name = name;
     }
     // The name stays: the proposed fields are the current ones.
-    void keep(PreviewItem &item) const
+    void keep(PreviewItem &item, const QString &name) const
     {
-        item.original_path = concat({folder_prefix, item.original_name});
+        item.original_path = concat({folder_prefix, name});
+        item.original_name = shared_tail(item.original_path, name.size());
         item.display_orig = shown(item.original_path, item.original_name);
         item.new_name = item.original_name;
         item.new_path = item.original_path;
         item.display_new = item.display_orig;
     }
-    void propose(PreviewItem &item, const QString &new_name) const
+    void propose(PreviewItem &item, const QString &name, const QString &new_name) const
     {
-        if (new_name == item.original_name) {
-            keep(item);
+        if (new_name == name) {
+            keep(item, name);
             return;
         }
         std::tie(item.original_path, item.new_path) =
-            concat_pair({folder_prefix, item.original_name}, {folder_prefix, new_name});
+            concat_pair({folder_prefix, name}, {folder_prefix, new_name});
+        item.original_name = shared_tail(item.original_path, name.size());
         item.display_orig = shown(item.original_path, item.original_name);
         item.new_name = shared_tail(item.new_path, new_name.size());
         item.display_new = shown(item.new_path, item.new_name);
     }
 
 private:
+    // The folders of a scan are joined from the root, so the root begins each one.
+    static QString relative_dir(const QString &root, const QString &folder)
+    {
+        if (folder == root)
+            return {};
+        const QString prefix = join_path(root, QString());
+        return folder.startsWith(prefix) ? folder.mid(prefix.size()) : QDir(root).relativeFilePath(folder);
+    }
     // rel_prefix and name: the end of path.
     QString shown(const QString &path, const QString &name) const
     {
@@ -251,6 +263,38 @@ private:
             return name;
         return rel_prefix_ends_path ? shared_tail(path, rel_prefix.size() + name.size()) : concat({rel_prefix, name});
     }
+};
+
+// Texts that the items of a piece of work share rather than each holding a
+// copy: codes spelt by digits and the status texts that name them.
+class SharedTexts {
+public:
+    const QString &code(QStringView text) { return find_or_add(codes_, text, [&] { return text.toString(); }); }
+    const QString &no_rule_status(const QString &code)
+    {
+        return find_or_add(no_rule_, code, [&] { return status_text_for(PreviewStatus::NO_RULE, code); });
+    }
+
+private:
+    struct Entry {
+        QString key;
+        QString text;
+    };
+    // A few entries, searched in turn; a piece with more kinds starts again.
+    template <class Make>
+    static const QString &find_or_add(std::vector<Entry> &entries, QStringView key, Make make)
+    {
+        for (const Entry &e : entries)
+            if (e.key == key)
+                return e.text;
+        if (entries.size() >= 32)
+            entries.clear();
+        QString text = make();
+        entries.push_back({key.toString(), std::move(text)});
+        return entries.back().text;
+    }
+    std::vector<Entry> codes_;
+    std::vector<Entry> no_rule_;
 };
 
 QString proposed_name(const FileAnalysis &f, const FileNaming &naming, const QString &ext)
@@ -270,31 +314,32 @@ void shown_readable(const FolderPlace &place, const FileAnalysis &f, PreviewItem
 }
 
 PreviewItem make_item(const FolderPlace &place, const QString &name, const FileAnalysis &f, const FileNaming &naming,
-                      QString &last_ext)
+                      QString &last_ext, SharedTexts &texts)
 {
     PreviewItem item;
     place.place(item, name, last_ext);
     if (f.unreadable || !f.code.found()) {
         item.rule_template = f.unreadable ? QStringLiteral("(Không đọc được tên file)")
                                           : QStringLiteral("(Không có mã 1-3 số ở đầu tên file)");
-        place.keep(item);
+        place.keep(item, name);
         item.status = f.unreadable ? PreviewStatus::UNREADABLE_NAME : PreviewStatus::NO_CODE;
         item.status_text = status_text_for(item.status);
         shown_readable(place, f, item);
         return item;
     }
-    item.code = f.code.key ? *f.code.key : name.left(f.code.digits);
+    item.code = f.code.key ? *f.code.key : texts.code(QStringView(name).left(f.code.digits));
     item.group_count = naming.group_count;
     if (!f.templ) {
         item.rule_template = QStringLiteral("(Chưa thiết lập)");
-        place.keep(item);
+        place.keep(item, name);
         item.status = PreviewStatus::NO_RULE;
+        item.status_text = texts.no_rule_status(item.code);
     } else {
         item.rule_template = f.rule->second;
-        place.propose(item, proposed_name(f, naming, item.ext));
+        place.propose(item, name, proposed_name(f, naming, item.ext));
         item.status = is_same_name(name, item.new_name) ? PreviewStatus::SAME_NAME : PreviewStatus::READY;
+        item.status_text = status_text_for(item.status, item.code);
     }
-    item.status_text = status_text_for(item.status, item.code);
     shown_readable(place, f, item);
     return item;
 }
@@ -321,11 +366,6 @@ struct FileTable {
         first.push_back(total);
     }
     size_t size() const { return first.back(); }
-    // The folder of file index (the last folder that starts at or before it).
-    size_t folder_of(size_t file) const
-    {
-        return static_cast<size_t>(std::upper_bound(first.begin(), first.end() - 1, file) - first.begin()) - 1;
-    }
 };
 
 // n value-initialised items in storage whose pages are mapped in one call: a
@@ -353,6 +393,75 @@ constexpr size_t kFilesPerChunk = 128;
 
 size_t chunk_count(size_t files) { return (files + kFilesPerChunk - 1) / kFilesPerChunk; }
 
+// Runs fn(begin, end, texts) over [0, n): in one go for a folder of a few
+// chunks, else chunk by chunk on the pool, each chunk with texts of its own.
+template <class Fn>
+void for_each_chunk(size_t n, SharedTexts &texts, Fn &&fn)
+{
+    if (n <= 4 * kFilesPerChunk) {
+        fn(size_t{0}, n, texts);
+        return;
+    }
+    pool::for_each_index(chunk_count(n), [&](size_t chunk) {
+        SharedTexts own;
+        fn(chunk * kFilesPerChunk, std::min(n, (chunk + 1) * kFilesPerChunk), own);
+    });
+}
+
+// The items of whole folders, one folder after another, with scratch space
+// kept from folder to folder. Each thread that makes items has its own.
+class FolderItemMaker {
+public:
+    FolderItemMaker(const RenamerEngine &engine, const QString &root, bool always_suffix)
+        : engine_(engine), root_(root), always_suffix_(always_suffix)
+    {
+    }
+
+    // Makes the folder's items into items[0, its file count); its names are
+    // given up then (each item holds its own name).
+    void make(FolderFiles &folder, PreviewItem *items)
+    {
+        const QString *names = folder.names.constData();
+        const size_t n = static_cast<size_t>(folder.names.size());
+        analysed_.resize(n);
+        naming_.assign(n, FileNaming{});
+        for_each_chunk(n, texts_, [&](size_t begin, size_t end, SharedTexts &) {
+            for (size_t i = begin; i < end; ++i)
+                analysed_[i] = analyse_file(engine_, names[i]);
+        });
+        name_folder(names, analysed_.data(), naming_.data(), static_cast<int>(n), always_suffix_, order_);
+        const FolderPlace place(root_, folder.path);
+        for_each_chunk(n, texts_, [&](size_t begin, size_t end, SharedTexts &texts) {
+            QString last_ext;
+            for (size_t i = begin; i < end; ++i)
+                items[i] = make_item(place, names[i], analysed_[i], naming_[i], last_ext, texts);
+        });
+        analysed_.clear();
+        folder.names = QStringList();
+    }
+
+private:
+    const RenamerEngine &engine_;
+    const QString &root_;
+    const bool always_suffix_;
+    std::vector<FileAnalysis> analysed_;
+    std::vector<FileNaming> naming_;
+    std::vector<int> order_;
+    SharedTexts texts_;
+};
+
+// Pieces of work of whole folders in a row, each of at least kFilesPerChunk
+// files (the last one may hold fewer): piece k is folders [starts[k], starts[k + 1]).
+std::vector<size_t> piece_starts(const FileTable &table)
+{
+    std::vector<size_t> starts{0};
+    for (size_t folder = 1; folder < table.folders.size(); ++folder)
+        if (table.first[folder] - table.first[starts.back()] >= kFilesPerChunk)
+            starts.push_back(folder);
+    starts.push_back(table.folders.size());
+    return starts;
+}
+
 }  // namespace
 
 std::vector<PreviewItem> RenamerEngine::scan_directory(const QString &folder_path, const QStringList &extensions,
@@ -363,67 +472,38 @@ std::vector<PreviewItem> RenamerEngine::scan_directory(const QString &folder_pat
         return {};
     const QString root = QDir::cleanPath(QFileInfo(folder_path).absoluteFilePath());
     rule_index();   // built before the threads read it
-    const FileTable table(folders_to_scan(root, recursive, extensions));
+    FileTable table(folders_to_scan(root, recursive, extensions));
     const size_t total = table.size();
+    if (total == 0)
+        return {};
 
-    // Each file on its own, on the pool; progress for each file in order on this thread.
-    std::vector<FileAnalysis> analysed = mapped_vector<FileAnalysis>(total);
+    // Folder by folder on the pool, a piece of whole folders at a time; progress
+    // for each file in order on this thread.
+    std::vector<PreviewItem> items = mapped_vector<PreviewItem>(total);
+    const std::vector<size_t> starts = piece_starts(table);
     pool::stream_in_order<size_t>(
-        chunk_count(total),
+        starts.size() - 1,
         [&] {
-            return [&](size_t chunk) {
-                const size_t end = std::min(total, (chunk + 1) * kFilesPerChunk);
-                size_t folder = table.folder_of(chunk * kFilesPerChunk);
-                for (size_t i = chunk * kFilesPerChunk; i < end; ++i) {
-                    while (i >= table.first[folder + 1])
-                        ++folder;
-                    const size_t index = i - table.first[folder];
-                    const FolderFiles &files = table.folders[folder];
-                    analysed[i] = analyse_file(*this, files.names[static_cast<qsizetype>(index)]);
-                }
-                return chunk;
+            return [&, maker = FolderItemMaker(*this, root, always_suffix)](size_t piece) mutable {
+                for (size_t folder = starts[piece]; folder < starts[piece + 1]; ++folder)
+                    maker.make(table.folders[folder], items.data() + table.first[folder]);
+                return piece;
             };
         },
-        [&](size_t chunk, size_t &&) {
+        [&](size_t piece, size_t &&) {
             if (!run.reports_steps()) {
                 run.stop_if_cancelled();
                 return;
             }
-            const size_t end = std::min(total, (chunk + 1) * kFilesPerChunk);
-            size_t folder = table.folder_of(chunk * kFilesPerChunk);
-            for (size_t i = chunk * kFilesPerChunk; i < end; ++i) {
-                while (i >= table.first[folder + 1])
-                    ++folder;
-                const QStringList &names = table.folders[folder].names;
-                const int n = static_cast<int>(names.size());
-                const int current = static_cast<int>(i - table.first[folder]) + 1;
-                run.stop_if_cancelled();
-                run.step(current, n, progress_message(current, n, names[current - 1]));
+            for (size_t folder = starts[piece]; folder < starts[piece + 1]; ++folder) {
+                const size_t first = table.first[folder];
+                const int n = static_cast<int>(table.first[folder + 1] - first);
+                for (int current = 1; current <= n; ++current) {
+                    run.stop_if_cancelled();
+                    run.step(current, n, progress_message(current, n, items[first + current - 1].original_name));
+                }
             }
         });
-
-    // Code groups and suffixes, folder by folder.
-    std::vector<FileNaming> naming = mapped_vector<FileNaming>(total);
-    std::vector<std::optional<FolderPlace>> places(table.folders.size());
-    pool::for_each_index(table.folders.size(), [&](size_t folder) {
-        const size_t first = table.first[folder];
-        name_folder(table.folders[folder].names.constData(), analysed.data() + first, naming.data() + first,
-                    static_cast<int>(table.first[folder + 1] - first), always_suffix);
-        places[folder].emplace(root, table.folders[folder].path);
-    });
-
-    std::vector<PreviewItem> items = mapped_vector<PreviewItem>(total);
-    pool::for_each_index(chunk_count(total), [&](size_t chunk) {
-        const size_t end = std::min(total, (chunk + 1) * kFilesPerChunk);
-        size_t folder = table.folder_of(chunk * kFilesPerChunk);
-        QString last_ext;
-        for (size_t i = chunk * kFilesPerChunk; i < end; ++i) {
-            while (i >= table.first[folder + 1])
-                ++folder;
-            const QString &name = table.folders[folder].names[static_cast<qsizetype>(i - table.first[folder])];
-            items[i] = make_item(*places[folder], name, analysed[i], naming[i], last_ext);
-        }
-    });
 
     // Each folder comes in the natural order of its names (the shared prefix leaves
     // the names to decide); only the joins between folders can be out of order.

@@ -1,8 +1,9 @@
 // velmoran-bench-ui audit ROOT [--model DANGBO|CHIBO|DANGVIEN]: opens the audit
 // centre on ROOT with its default options (saved rules and exclusions, as the
-// window opens it), presses its start button and prints
-// one JSON line: the seconds until the results are shown, and how long the GUI
-// thread went at most without serving its event loop (a 5 ms timer's largest gap).
+// window opens it), presses its start button once the dialog is painted and
+// prints one JSON line: the seconds until the results table is filled, how
+// long the GUI thread went at most without serving its event loop (a 5 ms
+// timer's largest gap) and each gap over 50 ms.
 // Run by hand (QT_QPA_PLATFORM=offscreen, or under a display), next to
 // `velmoran-bench audit ROOT`, which times the engine alone.
 
@@ -13,14 +14,38 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <utility>
+
+namespace {
+
+// Calls on_paint once, at the first paint of the object it watches.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(std::function<void()> on_paint) : on_paint_(std::move(on_paint)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && on_paint_)
+            std::exchange(on_paint_, nullptr)();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> on_paint_;
+};
+
+}  // namespace
 
 int run_audit_centre(QApplication &app, const QStringList &args)
 {
@@ -46,23 +71,37 @@ int run_audit_centre(QApplication &app, const QStringList &args)
     QElapsedTimer since_tick;
     qint64 max_gap_ms = 0;
     double max_gap_end_s = 0;   // when the longest gap ended, from the click
+    nlohmann::ordered_json long_gaps = nlohmann::ordered_json::array();   // [ended s, ms] of gaps over 50 ms
     QTimer ticker;
     ticker.setInterval(5);
+    // Done when the run is over and the table shows every member.
+    auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("table_results"));
+    const auto shown = [&] {
+        const int rows = table->rowCount();
+        return rows > 0 && table->item(rows - 1, 0) && !dialog.worker_running() && start->isEnabled();
+    };
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 gap = since_tick.restart();
+        const double now_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         if (gap > max_gap_ms) {
             max_gap_ms = gap;
-            max_gap_end_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+            max_gap_end_s = now_s;
         }
-        if (!dialog.worker_running() && start->isEnabled())
+        if (gap > 50)
+            long_gaps.push_back({std::round(now_s * 1000) / 1000, gap});
+        if (shown())
             app.quit();
     });
-    QTimer::singleShot(0, [&] {
-        clock.start();
-        since_tick.start();
-        ticker.start();
-        start->click();
+    // The click comes as a user's would: once the dialog has been painted.
+    FirstPaint painted([&] {
+        QTimer::singleShot(0, [&] {
+            clock.start();
+            since_tick.start();
+            ticker.start();
+            start->click();
+        });
     });
+    dialog.installEventFilter(&painted);
     app.exec();
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
 
@@ -72,6 +111,7 @@ int run_audit_centre(QApplication &app, const QStringList &args)
                                                {"fixable", totals.fixable},
                                                {"max_event_gap_ms", max_gap_ms},
                                                {"max_gap_ended_s", max_gap_end_s},
+                                               {"gaps_over_50_ms", long_gaps},
                                                {"seconds", seconds}}
                             .dump()
                             .c_str());

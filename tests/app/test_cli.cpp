@@ -64,6 +64,27 @@ TEST_F(Cli, HelpPrintsTheUsageBlock)
     EXPECT_EQ(velmoran({"-h"}).out, r.out);
 }
 
+// A console run loads Qt Core and the engines it uses, not the windows' libraries
+// (Qt Gui and Widgets, OpenCV, and what those pull in): its start stays short.
+TEST_F(Cli, ConsoleRunLoadsNoWindowLibraries)
+{
+    const QString dir = folder({"01 scan.pdf"});
+    const auto r = testutil::run(testutil::velmoran_bin(), {"-f", dir}, home_.path(), {}, {"LD_DEBUG=files"});
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(r.err.contains("libQt6Core.so"));
+    for (const char *library : {"libQt6Gui.so", "libQt6Widgets.so", "libopencv_core.so", "libvelmoran_gui.so"})
+        EXPECT_FALSE(r.err.contains(library)) << library;
+}
+
+// Without console arguments the windows come from their module: the main window is painted.
+TEST_F(Cli, WindowsStartFromTheirModule)
+{
+    const auto r = testutil::run(testutil::velmoran_bin(), {}, home_.path(), {},
+                                 {"VELMORAN_START_PROBE=1", "QT_QPA_PLATFORM=offscreen"});
+    EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("\"painted\"")) << r.out.toStdString();
+}
+
 TEST_F(Cli, PreviewPrintsTableAndReport)
 {
     const QString dir = folder({"01 scan.pdf", "105 abc.pdf", "2023 bao cao.pdf", "Đơn.txt"});

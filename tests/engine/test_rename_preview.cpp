@@ -89,6 +89,38 @@ TEST(ScanDirectory, WorkedExamples)
     }
 }
 
+// A folder too large for one piece of work is analysed and named in pieces:
+// its groups and their numbers are still those of the whole folder, in order.
+TEST(ScanDirectory, ALargeFolderIsNumberedAsOneFolder)
+{
+    QTemporaryDir dir;
+    std::vector<std::string> names;
+    for (int i = 1; i <= 700; ++i)
+        names.push_back("61 scan (" + std::to_string(i) + ").pdf");
+    for (int i = 1; i <= 300; ++i)
+        names.push_back("07 scan (" + std::to_string(i) + ").pdf");
+    names.push_back("105 khac.pdf");
+    std::vector<const char *> files;
+    for (const std::string &n : names)
+        files.push_back(n.c_str());
+    const auto items = scan_files(files, false, dir);
+    ASSERT_EQ(items.size(), 1001u);
+    const std::string t07 = "07.QD_cong_nhan_dang_vien_chinh_thuc.";
+    const std::string t61 = "61.Ban_tu_kiem_diem_hang_nam_3_nam_gan_nhat_va_khi_chuyen_sinh_hoat_dang.";
+    for (size_t k = 0; k < 300; ++k) {
+        EXPECT_EQ(s(items[k].original_name), "07 scan (" + std::to_string(k + 1) + ").pdf");
+        EXPECT_EQ(s(items[k].new_name), t07 + std::to_string(k + 1) + ".pdf");
+        EXPECT_EQ(items[k].group_count, 300);
+    }
+    for (size_t k = 300; k < 1000; ++k) {
+        EXPECT_EQ(s(items[k].new_name), t61 + std::to_string(k - 299) + ".pdf");
+        EXPECT_EQ(s(items[k].new_path), s(dir.filePath(items[k].new_name)));
+        EXPECT_EQ(items[k].group_count, 700);
+    }
+    EXPECT_EQ(s(items[1000].status_text), "Không có quy tắc cho mã [105]");
+    EXPECT_EQ(items[1000].group_count, 1);
+}
+
 TEST(ScanDirectory, RecordFields)
 {
     QTemporaryDir dir;

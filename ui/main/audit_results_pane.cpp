@@ -9,6 +9,7 @@
 #include "widgets/widget_style.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
@@ -30,7 +31,10 @@ using namespace auditcentre;
 
 namespace {
 
-constexpr int kRowsPerEventPass = 100;
+// Rows are filled (or fitted) at most this long before the event loop runs again.
+constexpr qint64 kSliceMs = 15;
+// A unit's worth of rows is always fitted in one pass, whatever the machine's load.
+constexpr int kRowsPerSliceAtLeast = 30;
 // A row is two lines, or as many as its name, cell or badges take: the findings
 // shown whole in those, the others counted.
 constexpr int kRowLines = 2;
@@ -341,6 +345,7 @@ void AuditResultsPane::render_results_table()
         return;
     }
     rendering_ = true;
+    const QList<int> widths = column_widths();
     do {
         render_again_ = false;
         emit rendered();
@@ -356,61 +361,97 @@ void AuditResultsPane::render_results_table()
         table_results_->blockSignals(true);
         table_results_->clearContents();
         table_results_->setRowCount(static_cast<int>(shown.size()));
+        const RowFit fit = row_fit();
+        QElapsedTimer slice;
+        slice.start();
         for (int row = 0; row < table_results_->rowCount() && !render_again_; ++row) {
             fill_member_row(row, *shown[static_cast<std::size_t>(row)]);
-            if (row > 0 && row % kRowsPerEventPass == 0)
+            fit_member_row(row, fit);
+            if (slice.elapsed() >= kSliceMs) {
                 QCoreApplication::processEvents();
+                slice.restart();
+            }
         }
         table_results_->blockSignals(false);
         table_results_->setUpdatesEnabled(true);
     } while (render_again_);
-    fitted_widths_.clear();
-    fit_member_rows();
     rendering_ = false;
+    // Columns resized while the rows were filled: fit them all again.
+    if (column_widths() != widths) {
+        fitted_widths_.clear();
+        relayout_->start();
+        return;
+    }
+    fitted_widths_ = widths;
+    next_fit_row_ = table_results_->rowCount();
+    emit rows_fitted();
 }
 
-void AuditResultsPane::fit_member_rows()
+QList<int> AuditResultsPane::column_widths() const
+{
+    QList<int> widths;
+    for (int c = 0; c < table_results_->columnCount(); ++c)
+        widths << table_results_->columnWidth(c);
+    return widths;
+}
+
+AuditResultsPane::RowFit AuditResultsPane::row_fit() const
+{
+    const QTableWidget *t = table_results_;
+    QFont bold_font = t->font();
+    bold_font.setBold(true);
+    const int margins = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1) + 3;
+    return {QFontMetrics(t->font()), QFontMetrics(bold_font), margins, t->columnWidth(M_DETAILS) < kWideDetails};
+}
+
+void AuditResultsPane::fit_member_row(int row, const RowFit &fit)
 {
     // Each row shows the findings that fit, whole, in the lines its other cells
     // take (two at least); all of them are in the cell's tool tip.
     QTableWidget *t = table_results_;
-    // Rows depend on their texts and the column widths only: the same widths need no second pass.
-    QList<int> widths;
-    for (int c = 0; c < t->columnCount(); ++c)
-        widths << t->columnWidth(c);
-    if (widths == fitted_widths_)
+    QTableWidgetItem *details = t->item(row, M_DETAILS);
+    const QTableWidgetItem *badges = t->item(row, M_BADGES);
+    if (!details || !badges || row >= static_cast<int>(shown_rows_.size()))
         return;
-    fitted_widths_ = widths;
-    QFont bold_font = t->font();
-    bold_font.setBold(true);
-    const QFontMetrics plain(t->font());
-    const QFontMetrics bold(bold_font);
-    const int margins = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1) + 3;
-    const auto room = [&](int column) { return t->columnWidth(column) - margins; };
-    const bool narrow = t->columnWidth(M_DETAILS) < kWideDetails;
-    const int rows = std::min(t->rowCount(), static_cast<int>(shown_rows_.size()));
-    for (int row = 0; row < rows; ++row) {
-        QTableWidgetItem *details = t->item(row, M_DETAILS);
-        const QTableWidgetItem *badges = t->item(row, M_BADGES);
-        if (!details || !badges)
-            continue;
-        const AuditResult &r = *shown_rows_[static_cast<std::size_t>(row)];
-        const int lines = narrow ? kRowLines
-                                 : std::max({kRowLines, lines_at(plain, room(M_CELL), r.chibo_name),
-                                             lines_at(bold, room(M_FOLDER), r.folder_name),
-                                             lines_at(plain, room(M_BADGES), badges->text())});
-        const QString shown = fitting_details(r, plain, room(M_DETAILS), lines);
-        if (details->text() != shown)
-            details->setText(shown);
+    const auto room = [&](int column) { return t->columnWidth(column) - fit.margins; };
+    const AuditResult &r = *shown_rows_[static_cast<std::size_t>(row)];
+    const int lines = fit.narrow ? kRowLines
+                                 : std::max({kRowLines, lines_at(fit.plain, room(M_CELL), r.chibo_name),
+                                             lines_at(fit.bold, room(M_FOLDER), r.folder_name),
+                                             lines_at(fit.plain, room(M_BADGES), badges->text())});
+    const QString shown = fitting_details(r, fit.plain, room(M_DETAILS), lines);
+    if (details->text() != shown)
+        details->setText(shown);
+    t->resizeRowToContents(row);
+    const int most = kRowLines * fit.plain.lineSpacing() + kRowPadding;
+    if (fit.narrow && t->rowHeight(row) > most)
+        t->setRowHeight(row, most);
+}
+
+void AuditResultsPane::fit_member_rows()
+{
+    if (rendering_)
+        return;   // the rows being filled are fitted as they come
+    // Rows depend on their texts and the column widths only: the same widths need no second pass.
+    const QList<int> widths = column_widths();
+    if (widths != fitted_widths_) {
+        fitted_widths_ = widths;
+        next_fit_row_ = 0;
+    } else if (next_fit_row_ >= table_results_->rowCount()) {
+        return;
     }
-    t->resizeRowsToContents();
-    if (narrow) {
-        const int most = kRowLines * plain.lineSpacing() + kRowPadding;
-        for (int row = 0; row < t->rowCount(); ++row)
-            if (t->rowHeight(row) > most)
-                t->setRowHeight(row, most);
+    const RowFit fit = row_fit();
+    QElapsedTimer slice;
+    slice.start();
+    for (int fitted = 0; next_fit_row_ < table_results_->rowCount(); ++fitted) {
+        if (fitted >= kRowsPerSliceAtLeast && slice.elapsed() >= kSliceMs)
+            break;
+        fit_member_row(next_fit_row_++, fit);
     }
-    emit rows_fitted();
+    if (next_fit_row_ < table_results_->rowCount())
+        relayout_->start();   // the rest after the window has had its turn
+    else
+        emit rows_fitted();
 }
 
 void AuditResultsPane::fill_member_row(int row, const AuditResult &r)

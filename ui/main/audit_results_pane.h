@@ -5,6 +5,7 @@
 #include "audit/member_audit.h"
 #include "ui/main/audit_views.h"
 
+#include <QFontMetrics>
 #include <QList>
 #include <QTabWidget>
 
@@ -12,6 +13,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QTimer;
 class QPushButton;
 class QTableWidget;
 class QTimer;
@@ -60,7 +62,18 @@ private:
     void populate_cell_list();
     void render_results_table();
     void render_cell_table();
+    // What fitting a row needs, measured once for all rows.
+    struct RowFit {
+        QFontMetrics plain;
+        QFontMetrics bold;
+        int margins;
+        bool narrow;   // findings too narrow for whole names: rows keep two lines
+    };
+    RowFit row_fit() const;
+    QList<int> column_widths() const;
+    // Row heights again after the columns changed: a slice of rows now, the rest on relayout_.
     void fit_member_rows();
+    void fit_member_row(int row, const RowFit &fit);
     void fill_member_row(int row, const AuditResult &result);
     QWidget *member_actions(const AuditResult &result);
     void fill_cell_row(int row, const CellSummary &summary);
@@ -74,6 +87,7 @@ private:
     bool balancing_ = false;
     QTimer *relayout_ = nullptr;
     bool render_again_ = false;
+    int next_fit_row_ = 0;   // the first row not yet fitted to fitted_widths_
     QLineEdit *txt_search_ = nullptr;
     QComboBox *cmb_chibo_ = nullptr;
     QComboBox *cmb_status_ = nullptr;

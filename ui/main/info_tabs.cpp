@@ -169,7 +169,21 @@ void add_product_lines(QVBoxLayout *details)
 
 }  // namespace
 
-GuideTab::GuideTab(QWidget *parent) : QWidget(parent)
+void LazyTab::build_once()
+{
+    if (built_)
+        return;
+    built_ = true;
+    build();
+}
+
+void LazyTab::showEvent(QShowEvent *event)
+{
+    build_once();
+    QWidget::showEvent(event);
+}
+
+void GuideTab::build()
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -182,7 +196,7 @@ GuideTab::GuideTab(QWidget *parent) : QWidget(parent)
     layout->addWidget(pages);
 }
 
-HistoryTab::HistoryTab(QWidget *parent) : QWidget(parent)
+void HistoryTab::build()
 {
     QTextDocument change_log;
     change_log.setDefaultFont(info_font(12));

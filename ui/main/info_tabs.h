@@ -6,16 +6,39 @@
 
 class QAbstractButton;
 
-class GuideTab : public QWidget {
+// A page whose content is made the first time it is opened (shown, or made
+// its tab widget's current page): the window's start does not pay for pages
+// nobody opens.
+class LazyTab : public QWidget {
     Q_OBJECT
 public:
-    explicit GuideTab(QWidget *parent = nullptr);
+    using QWidget::QWidget;
+    void build_once();
+
+protected:
+    virtual void build() = 0;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool built_ = false;
 };
 
-class HistoryTab : public QWidget {
+class GuideTab : public LazyTab {
     Q_OBJECT
 public:
-    explicit HistoryTab(QWidget *parent = nullptr);
+    using LazyTab::LazyTab;
+
+protected:
+    void build() override;
+};
+
+class HistoryTab : public LazyTab {
+    Q_OBJECT
+public:
+    using LazyTab::LazyTab;
+
+protected:
+    void build() override;
 };
 
 class ContactTab : public QWidget {

@@ -150,6 +150,10 @@ void MainWindow::setup_ui()
     tab_widget->addTab(tab_history, QStringLiteral("LỊCH SỬ PHIÊN BẢN"));
     tab_widget->addTab(tab_contact, QStringLiteral("THÔNG TIN && LIÊN HỆ"));
     tab_widget->setCurrentIndex(0);
+    connect(tab_widget, &QTabWidget::currentChanged, this, [this](int index) {
+        if (auto *page = qobject_cast<LazyTab *>(tab_widget->widget(index)))
+            page->build_once();
+    });
     tab_widget->tabBar()->setUsesScrollButtons(false);
     tab_widget->installEventFilter(this);
     layout->addWidget(tab_widget, 1);

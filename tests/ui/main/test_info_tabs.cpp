@@ -183,10 +183,27 @@ TEST(ChangeLogParse, ProgramChangeLogListsEveryVersionNewestFirst)
 
 class InfoTabsTest : public ::testing::Test {
 protected:
-    QWidget *page(int index) const { return named<QTabWidget>(&w, "tab_widget")->widget(index); }
+    // The page opened as a user opens it: its tab made current.
+    QWidget *page(int index)
+    {
+        auto *tabs = named<QTabWidget>(&w, "tab_widget");
+        tabs->setCurrentIndex(index);
+        return tabs->widget(index);
+    }
     TempHome home;
     MainWindow w;
 };
+
+// The guide and the history are made when first opened, not with the window.
+TEST_F(InfoTabsTest, GuideAndHistoryAreMadeWhenFirstOpened)
+{
+    auto *tabs = named<QTabWidget>(&w, "tab_widget");
+    EXPECT_TRUE(tabs->widget(2)->findChildren<QFrame *>("guide_section_card").isEmpty());
+    EXPECT_TRUE(tabs->widget(3)->findChildren<QFrame *>("history_version_card").isEmpty());
+    EXPECT_FALSE(page(2)->findChildren<QFrame *>("guide_section_card").isEmpty());
+    EXPECT_TRUE(tabs->widget(3)->findChildren<QFrame *>("history_version_card").isEmpty());
+    EXPECT_EQ(page(3)->findChildren<QFrame *>("history_version_card").size(), 33);
+}
 
 TEST_F(InfoTabsTest, GuideTabPagesAndCards)
 {

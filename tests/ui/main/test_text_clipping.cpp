@@ -144,13 +144,13 @@ QStringList hidden_in_modal_windows(const std::function<void()> &open)
 // history's cards open.
 QString clipped_on_every_page(MainWindow &w)
 {
-    for (QPushButton *toggle : w.findChildren<QPushButton *>())
-        if (toggle->text().startsWith(QStringLiteral("Xem chi tiết")))
-            toggle->click();
     QString report;
     auto *tabs = named<QTabWidget>(&w, "tab_widget");
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
+        for (QPushButton *toggle : tabs->widget(i)->findChildren<QPushButton *>())
+            if (toggle->text().startsWith(QStringLiteral("Xem chi tiết")))
+                toggle->click();
         const auto inner = tabs->widget(i)->findChildren<QTabWidget *>();
         const int pages = inner.isEmpty() ? 1 : inner.front()->count();
         for (int page = 0; page < pages; ++page) {

@@ -17,9 +17,13 @@ if [ -z "$unit" ]; then
     unit="$work/unit"
     python3 "$here/make_audit_unit.py" "$unit" --members 50 --files 10 --bench "$build/bin/velmoran-bench" >/dev/null
 fi
+. "$here/side_by_side.sh"
 uptime
-farm-bench -n "${RUNS:-5}" --timeout 600 --vs "sh -c 'exec $build/bin/velmoran-bench audit $unit >>$work/engine.txt 2>&1'" \
-    -- sh -c "exec $build/bin/velmoran-bench-ui audit $unit >>$work/window.txt 2>&1"
+runs=${RUNS:-5}
+side_by_side_header "$runs" "engine alone"
+side_by_side "audit centre, 50 x 10 PDFs" "$runs" ":" \
+    "$build/bin/velmoran-bench-ui audit $unit >>$work/window.txt 2>&1" \
+    "$build/bin/velmoran-bench audit $unit >>$work/engine.txt 2>&1"
 fix() { sed -nE 's/.*"fixable":([0-9]+).*/\1/p' "$1" | sort -u | tr '\n' ' '; }
 echo "fixable: audit centre $(fix "$work/window.txt")/ engine $(fix "$work/engine.txt")"
 echo "longest GUI pause (ms) per run: $(sed -nE 's/.*"max_event_gap_ms":([0-9]+).*/\1/p' "$work/window.txt" | tr '\n' ' ')"

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # The booklet split of 40 generated 300 dpi scans, whole process, against
-# `mutool poster -x 2`, in turn (farm-bench medians and their ratio), with the
+# `mutool poster -x 2`, in turn (medians and their ratios), with the
 # output checks: page counts (qpdf --check, pdfinfo) and sizes of both outputs.
 #
 #   bench/booklet_vs_poster.sh [BUILD_DIR]   (SCANS=40 RUNS=7; run by hand)
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 build=${1:-build}
 bench=$build/bin/velmoran-bench
 scans=${SCANS:-40}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bench" booklet-sample "$work/in.pdf" "$scans" --dpi 300 >/dev/null
+. "$here/side_by_side.sh"
 uptime
-# Each run writes a new output (the first run's file is removed before the next).
-farm-bench -n "${RUNS:-7}" --timeout 600 \
-    --vs "sh -c 'rm -f $work/poster.pdf; exec mutool poster -x 2 $work/in.pdf $work/poster.pdf'" \
-    -- sh -c "rm -f $work/ours.pdf; exec $bench booklet $work/in.pdf $work/ours.pdf >/dev/null"
+runs=${RUNS:-7}
+# Each run writes a new output (the earlier run's file is removed first).
+side_by_side_header "$runs" "mutool poster"
+side_by_side "booklet, $scans scans" "$runs" ":" \
+    "rm -f $work/ours.pdf; $bench booklet $work/in.pdf $work/ours.pdf" \
+    "rm -f $work/poster.pdf; mutool poster -x 2 $work/in.pdf $work/poster.pdf"
 for f in ours poster; do
     qpdf --check "$work/$f.pdf" >/dev/null 2>&1 && ok=ok || ok=FAILED
     printf '%-7s pages %4s  bytes %10s  qpdf --check %s\n' "$f" \

@@ -315,12 +315,12 @@ CompressResult compress_signed(const Request &req, std::int64_t input_size)
 }
 
 // Runs one image tier on the input into its temporary; true when the result meets the rules.
+// The pass gives up once its images come to give_up_at bytes.
 bool try_image_tier(const Request &req, const ImageTier &tier, const std::optional<std::set<int>> &targets,
-                    Best &best, std::size_t &best_over)
+                    std::int64_t give_up_at, Best &best, std::size_t &best_over)
 {
     fsafe::TempFile temp = candidate(req);
-    if (!_compress_pdf_xrefs(req.input, temp.path(), req.level, req.progress_callback, tier.dpi, tier.quality, targets,
-                             tier.subsampling))
+    if (!recompress_images(req.input, temp.path(), tier, req.progress_callback, targets, give_up_at))
         return false;
     const std::int64_t size = file_size(temp.path());
     bool compliant = true;
@@ -422,6 +422,23 @@ std::int64_t raster_bound(const Request &req, std::int64_t best_size)
     return std::min(best_size, MAX_20MB_BYTES + 1);
 }
 
+// Where the image pass of a level gives up. Before the last level, a file
+// still over the file limit after it fails the level, unless the per-page
+// rebuild of its pages over the limit saves it. The image pass only makes
+// pages smaller, so when neither the input nor the best candidate before it
+// has a page over, its result is worth nothing once its images alone pass the
+// file limit: the raster that follows is bounded by the file limit either way.
+std::int64_t image_pass_bound(const Request &req, bool file_over, bool page_over, const Best &best,
+                              const PageDetails &input_details)
+{
+    constexpr std::int64_t kNoBound = std::numeric_limits<std::int64_t>::max();
+    if (req.last_level || !file_over || page_over)
+        return kNoBound;
+    if (req.enforce_500kb_per_page && best_details(best, req, input_details).has_over_page)
+        return kNoBound;
+    return MAX_20MB_BYTES + 1;
+}
+
 CompressResult compress_once(const Request &req)
 {
     RunShared own;
@@ -459,8 +476,9 @@ CompressResult compress_once(const Request &req)
             targets->insert(page - 1);
     }
     std::size_t best_over = details.over_pages.size();
+    const std::int64_t give_up_at = image_pass_bound(req, file_over, page_over, best, details);
     for (const ImageTier &tier : whole_file_tiers(req.level, page_over))
-        if (try_image_tier(req, tier, targets, best, best_over))
+        if (try_image_tier(req, tier, targets, give_up_at, best, best_over))
             break;
 
     // Rebuild the pages still over.

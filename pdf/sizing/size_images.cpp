@@ -222,7 +222,7 @@ std::vector<std::optional<EncodedImage>> encode_jobs(const mu::Document &doc, co
     return encoded;
 }
 
-int apply_encoded(mu::Document &doc, const EncodedPage &page)
+int apply_encoded(mu::Document &doc, const EncodedPage &page, const std::function<void(const EncodedImage &)> &written)
 {
     int replaced = 0;
     for (std::size_t i = 0; i < page.jobs.size(); ++i) {
@@ -237,6 +237,8 @@ int apply_encoded(mu::Document &doc, const EncodedPage &page)
         try {
             mu::replace_image_stream(doc, job.num, result->jpeg, result->width, result->height, result->components);
             ++replaced;
+            if (written)
+                written(*result);
         } catch (const mu::MuError &) {
             // That image stays as it was.
         }

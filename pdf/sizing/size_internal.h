@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -105,8 +106,10 @@ struct EncodedPage {
     std::vector<ImageJob> jobs;
     std::vector<std::optional<EncodedImage>> encoded;
 };
-// Writes the encoded images that are worth it into doc. Returns how many.
-int apply_encoded(mu::Document &doc, const EncodedPage &page);
+// Writes the encoded images that are worth it into doc, handing each one
+// written to written (when given). Returns how many.
+int apply_encoded(mu::Document &doc, const EncodedPage &page,
+                  const std::function<void(const EncodedImage &)> &written = {});
 
 // JPEG of an 8-bit grey or RGB picture.
 std::string encode_jpeg(const unsigned char *pixels, int width, int height, int components, std::ptrdiff_t stride,
@@ -142,6 +145,13 @@ void stream_pages(const QString &path, int count, std::size_t threads, Make &&ma
         },
         [&](std::size_t page, T &&item) { return consume(static_cast<int>(page), std::move(item)); }, options);
 }
+
+// The image pass at tier (on target_pages only, when given); it gives up
+// (false, nothing written) as soon as the images it has written come to
+// smaller_than bytes. The file holds them all as written, so it could be no smaller.
+bool recompress_images(const QString &input_path, const QString &output_path, const ImageTier &tier,
+                       const PageProgressCallback &progress_callback,
+                       const std::optional<std::set<int>> &target_pages, std::int64_t smaller_than);
 
 // The whole-document raster; it gives up (false, nothing written) as soon as
 // its pictures alone come to smaller_than bytes, when the file could not be smaller.

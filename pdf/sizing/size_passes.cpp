@@ -13,6 +13,9 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
 
 using namespace compliance;
 
@@ -83,10 +86,39 @@ bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, 
                          std::optional<int> subsampling_override)
 {
     const ImageTier level = level_tier(compression_level);
+    const ImageTier tier{.dpi = max_dpi_override.value_or(level.dpi),
+                         .quality = jpeg_quality_override.value_or(level.quality),
+                         .subsampling = subsampling_override.value_or(0)};
+    return recompress_images(input_path, output_path, tier, progress_callback, target_pages,
+                             std::numeric_limits<std::int64_t>::max());
+}
+
+namespace {
+
+// Bytes of the distinct images written into a document: an image equal to
+// one written before is merged with it on save and counts once.
+class DistinctBytes {
+public:
+    void add(const std::string &bytes)
+    {
+        if (seen_.insert({std::hash<std::string>{}(bytes), bytes.size()}).second)
+            total_ += static_cast<std::int64_t>(bytes.size());
+    }
+    std::int64_t total() const { return total_; }
+
+private:
+    std::set<std::pair<std::size_t, std::size_t>> seen_;
+    std::int64_t total_ = 0;
+};
+
+}  // namespace
+
+bool compliance::recompress_images(const QString &input_path, const QString &output_path, const ImageTier &tier,
+                                   const PageProgressCallback &progress_callback,
+                                   const std::optional<std::set<int>> &target_pages, std::int64_t smaller_than)
+{
     RecompressRules rules;
-    rules.tier.dpi = max_dpi_override.value_or(level.dpi);
-    rules.tier.quality = jpeg_quality_override.value_or(level.quality);
-    rules.tier.subsampling = subsampling_override.value_or(0);
+    rules.tier = tier;
     rules.retry_without_optimize = true;
     return run_pass("Lỗi nén ảnh xref PDF: ", [&] {
         mu::Document doc = open_pdf(input_path);
@@ -103,6 +135,7 @@ bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, 
                 // A page whose images cannot be listed keeps them.
             }
         }
+        DistinctBytes written;
         stream_pages<EncodedPage>(
             input_path, count, page_threads(doc, 0),
             [&](const ThreadInput &input, int page) {
@@ -113,9 +146,11 @@ bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, 
             },
             [&](int page, EncodedPage &&encoded) {
                 report(progress_callback, page + 1, count);
-                apply_encoded(doc, encoded);
-                return true;
+                apply_encoded(doc, encoded, [&](const EncodedImage &image) { written.add(image.jpeg); });
+                return written.total() < smaller_than;
             });
+        if (written.total() >= smaller_than)
+            return false;
         save(doc, output_path, {.garbage = 4, .compress = true, .compress_fonts = true, .clean = true});
         return true;
     });

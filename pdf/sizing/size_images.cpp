@@ -103,10 +103,11 @@ ScaledSize scaled_size(int width, int height, double scale)
 }
 
 std::string encode_jpeg(const unsigned char *pixels, int width, int height, int components, std::ptrdiff_t stride,
-                        const ImageTier &tier, bool optimize)
+                        const ImageTier &tier, bool optimize, jpeg::EncodeScratch *scratch)
 {
     return jpeg::encode(pixels, width, height, components, stride,
-                        {.quality = tier.quality, .subsampling = tier.subsampling, .optimize = optimize});
+                        {.quality = tier.quality, .subsampling = tier.subsampling, .optimize = optimize,
+                         .scratch = scratch});
 }
 
 // ---- image recompression ----
@@ -141,8 +142,8 @@ bool left_alone(const mu::PageImage &image)
            image.height < kSmallTransparentPixels;
 }
 
-std::optional<EncodedImage> encode_job(const mu::Document &doc, const ImageJob &job,
-                                       const RecompressRules &rules) noexcept
+std::optional<EncodedImage> encode_job(const mu::Document &doc, const ImageJob &job, const RecompressRules &rules,
+                                       jpeg::EncodeScratch *scratch) noexcept
 {
     try {
         const mu::Image image = mu::load_image(doc, job.num);
@@ -162,12 +163,12 @@ std::optional<EncodedImage> encode_job(const mu::Document &doc, const ImageJob &
         out.components = channels;
         try {
             out.jpeg = encode_jpeg(picture.data, picture.cols, picture.rows, channels,
-                                   static_cast<std::ptrdiff_t>(picture.step), rules.tier, true);
+                                   static_cast<std::ptrdiff_t>(picture.step), rules.tier, true, scratch);
         } catch (const jpeg::EncodeError &) {
             if (!rules.retry_without_optimize)
                 return std::nullopt;
             out.jpeg = encode_jpeg(picture.data, picture.cols, picture.rows, channels,
-                                   static_cast<std::ptrdiff_t>(picture.step), rules.tier, false);
+                                   static_cast<std::ptrdiff_t>(picture.step), rules.tier, false, scratch);
         }
         return out;
     } catch (...) {
@@ -213,12 +214,12 @@ std::vector<ImageJob> plan_jobs(const mu::Document &doc, int page, const std::ve
 }
 
 std::vector<std::optional<EncodedImage>> encode_jobs(const mu::Document &doc, const std::vector<ImageJob> &jobs,
-                                                     const RecompressRules &rules)
+                                                     const RecompressRules &rules, jpeg::EncodeScratch *scratch)
 {
     std::vector<std::optional<EncodedImage>> encoded;
     encoded.reserve(jobs.size());
     for (const ImageJob &job : jobs)
-        encoded.push_back(encode_job(doc, job, rules));
+        encoded.push_back(encode_job(doc, job, rules, scratch));
     return encoded;
 }
 

@@ -2,6 +2,7 @@
 // Shared parts of the size-compliance engine's passes (not for other modules).
 
 #include "base/thread_pool.h"
+#include "codec/jpeg_encoder.h"
 #include "mupdf/mupdf_core.h"
 #include "mupdf/mupdf_images.h"
 #include "mupdf/mupdf_pages.h"
@@ -97,9 +98,10 @@ std::vector<mu::PageImage> unhandled_images(const mu::Document &doc, int page, s
 std::vector<ImageJob> plan_jobs(const mu::Document &doc, int page, const std::vector<mu::PageImage> &images,
                                 const RecompressRules &rules);
 // Decodes, resizes, flattens and encodes each job's image of doc, on the
-// calling thread; a job that fails comes back empty.
+// calling thread (reusing its scratch, when given); a job that fails comes back empty.
 std::vector<std::optional<EncodedImage>> encode_jobs(const mu::Document &doc, const std::vector<ImageJob> &jobs,
-                                                     const RecompressRules &rules);
+                                                     const RecompressRules &rules,
+                                                     jpeg::EncodeScratch *scratch = nullptr);
 
 // The jobs of one page and what they gave.
 struct EncodedPage {
@@ -113,15 +115,18 @@ int apply_encoded(mu::Document &doc, const EncodedPage &page,
 
 // JPEG of an 8-bit grey or RGB picture.
 std::string encode_jpeg(const unsigned char *pixels, int width, int height, int components, std::ptrdiff_t stride,
-                        const ImageTier &tier, bool optimize = true);
+                        const ImageTier &tier, bool optimize = true, jpeg::EncodeScratch *scratch = nullptr);
 
 // ---- pages on the pool ----
 
-// The input as one thread reads it: a document of its own and its page table.
+// The input as one thread reads it: a document of its own and its page
+// table, and the memory that thread's page pictures and JPEG encodes reuse.
 struct ThreadInput {
     explicit ThreadInput(const QString &path);
     mu::Document doc;
     std::shared_ptr<const mu::PageTable> table;
+    mutable mu::PictureMemory pictures;
+    mutable jpeg::EncodeScratch scratch;
 };
 
 // Threads that may work on pages of doc at once within one memory budget,

@@ -141,7 +141,7 @@ bool compliance::recompress_images(const QString &input_path, const QString &out
             [&](const ThreadInput &input, int page) {
                 EncodedPage out;
                 out.jobs = plan_jobs(input.doc, page, owned[static_cast<std::size_t>(page)], rules);
-                out.encoded = encode_jobs(input.doc, out.jobs, rules);
+                out.encoded = encode_jobs(input.doc, out.jobs, rules, &input.scratch);
                 return out;
             },
             [&](int page, EncodedPage &&encoded) {
@@ -178,10 +178,11 @@ mu::Document picture_document(const PagePicture &picture)
     return one;
 }
 
-PagePicture page_picture(const cv::Mat &picture, const ImageTier &tier, const mu::PageBox &box)
+PagePicture page_picture(const cv::Mat &picture, const ImageTier &tier, const mu::PageBox &box,
+                         jpeg::EncodeScratch &scratch)
 {
     return PagePicture{encode_jpeg(picture.data, picture.cols, picture.rows, picture.channels(),
-                                   static_cast<std::ptrdiff_t>(picture.step), tier, true),
+                                   static_cast<std::ptrdiff_t>(picture.step), tier, true, &scratch),
                        picture.cols, picture.rows, picture.channels(), box};
 }
 
@@ -214,7 +215,7 @@ std::optional<SmallerPage> page_with_smaller_images(const ThreadInput &input, in
         std::set<int> handled;
         EncodedPage images;
         images.jobs = plan_jobs(copy, 0, unhandled_images(copy, 0, handled), rules);
-        images.encoded = encode_jobs(copy, images.jobs, rules);
+        images.encoded = encode_jobs(copy, images.jobs, rules, &input.scratch);
         apply_encoded(copy, images);
         const std::size_t size = mu::written_size(copy, mu::page_measure_options());
         if (size < (best ? best->size : own_size))
@@ -225,8 +226,9 @@ std::optional<SmallerPage> page_with_smaller_images(const ThreadInput &input, in
     return best;
 }
 
-PagePicture rasterise_page(const mu::Document &doc, int page, int level, std::size_t limit, std::size_t safety)
+PagePicture rasterise_page(const ThreadInput &input, int page, int level, std::size_t limit, std::size_t safety)
 {
+    const mu::Document &doc = input.doc;
     const mu::PageBox box = doc.page_bounds(page);
     const double larger = std::max(box.width(), box.height());
     const double dim_scale = larger > 842.0 ? 842.0 / larger : 1.0;
@@ -237,8 +239,8 @@ PagePicture rasterise_page(const mu::Document &doc, int page, int level, std::si
     for (const ImageTier &step : raster_steps(level)) {
         const int dpi =
             dim_scale < 1.0 ? std::max(45, static_cast<int>(std::floor(step.dpi * std::sqrt(dim_scale)))) : step.dpi;
-        cv::Mat picture = to_mat(doc.render(page, dpi));
-        PagePicture candidate = page_picture(picture, step, box);
+        cv::Mat picture = to_mat(doc.render(page, dpi, false, input.pictures));
+        PagePicture candidate = page_picture(picture, step, box, input.scratch);
         const std::size_t size = mu::written_size(picture_document(candidate), mu::page_measure_options());
         if (!have || size < best_size) {
             best = std::move(candidate);
@@ -255,7 +257,7 @@ PagePicture rasterise_page(const mu::Document &doc, int page, int level, std::si
         cv::Mat shrunk = best_picture;
         if (small.resized)
             cv::resize(best_picture, shrunk, cv::Size(small.width, small.height), 0, 0, cv::INTER_CUBIC);
-        best = page_picture(shrunk, ImageTier{.dpi = 0, .quality = 45, .subsampling = 2}, box);
+        best = page_picture(shrunk, ImageTier{.dpi = 0, .quality = 45, .subsampling = 2}, box, input.scratch);
     }
     return best;
 }
@@ -282,7 +284,7 @@ RebuiltPage rebuild_page(const ThreadInput &input, int page, int level, std::siz
         }
     }
     out.kind = RebuiltPage::Kind::Picture;
-    out.picture = rasterise_page(input.doc, page, level, limit, safety);
+    out.picture = rasterise_page(input, page, level, limit, safety);
     return out;
 }
 
@@ -346,9 +348,9 @@ bool compliance::raster_document(const QString &input_path, const QString &outpu
         stream_pages<PagePicture>(
             input_path, count, page_threads(doc, tier.dpi),
             [&](const ThreadInput &input, int page) {
-                const mu::Pixmap pix = input.doc.render(page, tier.dpi);
+                const mu::Pixmap pix = input.doc.render(page, tier.dpi, false, input.pictures);
                 return PagePicture{encode_jpeg(pix.samples(), pix.width(), pix.height(), pix.components(),
-                                               pix.stride(), tier, true),
+                                               pix.stride(), tier, true, &input.scratch),
                                    pix.width(), pix.height(), pix.components(), input.doc.page_bounds(page)};
             },
             [&](int page, PagePicture &&picture) {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <malloc.h>
+
 namespace compliance {
 
 // ---- tables ----
@@ -276,6 +278,11 @@ std::size_t page_threads(const mu::Document &doc, double dpi)
         largest = std::max(largest, bytes);
     }
     return static_cast<std::size_t>(std::clamp(kPageWorkBudget / largest, 1.0, static_cast<double>(pool::concurrency())));
+}
+
+void hand_back_freed_memory()
+{
+    malloc_trim(0);
 }
 
 ThreadInput::ThreadInput(const QString &path) : doc(open_pdf(path)), table(std::make_shared<const mu::PageTable>(doc))

@@ -133,6 +133,10 @@ struct ThreadInput {
 // when each renders its page at dpi (0: no rendering) and decodes its images.
 std::size_t page_threads(const mu::Document &doc, double dpi);
 
+// Hands the memory the threads of a finished page stream freed back to the
+// system, so the next pass's pictures do not come on top of it.
+void hand_back_freed_memory();
+
 // Makes an item for every page of the PDF at path on the thread pool, at most
 // threads at once, each thread reading a document of its own (make(input,
 // page)), and hands the items to consume(page, item) on the calling thread in
@@ -141,6 +145,9 @@ std::size_t page_threads(const mu::Document &doc, double dpi);
 template <typename T, typename Make, typename Consume>
 void stream_pages(const QString &path, int count, std::size_t threads, Make &&make, Consume &&consume)
 {
+    struct HandBack {
+        ~HandBack() { hand_back_freed_memory(); }
+    } hand_back;
     pool::StreamOptions options;
     options.max_threads = threads;
     pool::stream_in_order<T>(

@@ -7,6 +7,8 @@
 #
 #   bench/long_books.sh [BUILD_DIR]     (RUNS=3 PAGES="100 400" SCAN_ARGS="--dpi 96" by default)
 #   BOOKS="a.pdf b.pdf" bench/long_books.sh    takes those books instead of generated ones
+#   OLD_BUILD=DIR bench/long_books.sh   also runs DIR's velmoran-bench in turn ("old") and
+#                                       says whether its output is byte-identical to ours
 set -euo pipefail
 
 build=${1:-build}
@@ -18,6 +20,9 @@ for tool in gs pdfinfo /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
 done
 [ -x "$bench" ] || { echo "build velmoran-bench first ($bench)" >&2; exit 1; }
+old_bench=${OLD_BUILD:+$OLD_BUILD/bin/velmoran-bench}
+[ -z "$old_bench" ] || [ -x "$old_bench" ] || { echo "no velmoran-bench in $OLD_BUILD/bin" >&2; exit 1; }
+tools="ours${old_bench:+ old} gs"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -56,14 +61,15 @@ printf '%-14s %-5s %7s %9s %8s %8s %9s %6s %6s %s\n' book tool pages in_MB wall_
 for book in "${books[@]}"; do
     name=$(basename "$book" .pdf)
     rm -f "$work"/*.log
-    for _ in $(seq "$runs"); do   # in turn: ours, then the peer
-        rm -f "$work/ours.pdf" "$work/gs.pdf"
+    for _ in $(seq "$runs"); do   # in turn: ours, the old build, then the peer
+        rm -f "$work/ours.pdf" "$work/old.pdf" "$work/gs.pdf"
         measure "$work/ours.log" "$bench" compress "$book" "$work/ours.pdf"
+        [ -z "$old_bench" ] || measure "$work/old.log" "$old_bench" compress "$book" "$work/old.pdf"
         measure "$work/gs.log" gs -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook -dNOPAUSE -dBATCH -q \
             -sOutputFile="$work/gs.pdf" "$book"
     done
     in_mb=$(awk -v s="$(stat -c %s "$book")" 'BEGIN { printf "%.2f", s / 1048576 }')
-    for tool in ours gs; do
+    for tool in $tools; do
         out=$work/$tool.pdf
         wall=$(cut -d' ' -f1 "$work/$tool.log" | median)
         cpu=$(cut -d' ' -f2 "$work/$tool.log" | median)
@@ -78,5 +84,13 @@ for book in "${books[@]}"; do
                 "$(awk -v r="$rss" 'BEGIN { print r / 1024 }')" - - "no output"
         fi
     done
+    if [ -n "$old_bench" ]; then
+        if [ -f "$work/ours.pdf" ] || [ -f "$work/old.pdf" ]; then
+            cmp -s "$work/ours.pdf" "$work/old.pdf" && echo "$name: ours and old byte-identical" ||
+                echo "$name: ours and old DIFFER"
+        else
+            echo "$name: neither ours nor old wrote a file"
+        fi
+    fi
 done
 uptime

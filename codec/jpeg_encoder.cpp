@@ -2,14 +2,116 @@
 
 #include "codec/jpeg_errors.h"
 
+#include <jerror.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <new>
+#include <vector>
 
 namespace jpeg {
+
+// Coefficient blocks kept across encodes, and the row pointers into them.
+struct EncodeScratch::Memory {
+    std::unique_ptr<JBLOCK[]> blocks;
+    std::size_t block_count = 0;
+    std::vector<JBLOCKROW> rows;
+};
+
+EncodeScratch::EncodeScratch() : memory_(std::make_unique<Memory>()) {}
+EncodeScratch::~EncodeScratch() = default;
+EncodeScratch::EncodeScratch(EncodeScratch &&) noexcept = default;
+EncodeScratch &EncodeScratch::operator=(EncodeScratch &&) noexcept = default;
 
 namespace {
 
 using detail::ErrorManager;
+
+// libjpeg's whole-picture coefficient arrays placed in an EncodeScratch: its
+// memory manager's block-array functions are replaced for one encode; every
+// other request goes to libjpeg's own. The arrays live in memory all at once,
+// so an access is a row pointer.
+struct BlockArray {
+    JDIMENSION blocks_per_row = 0;
+    JDIMENSION rows = 0;
+    bool pre_zero = false;
+    JBLOCKARRAY row_pointers = nullptr;   // set when the arrays are realized
+};
+
+struct ScratchArrays {
+    EncodeScratch::Memory *memory = nullptr;
+    void (*own_realize)(j_common_ptr) = nullptr;
+    BlockArray arrays[MAX_COMPONENTS * 2];
+    int count = 0;
+};
+
+ScratchArrays *arrays_of(j_common_ptr cinfo) { return static_cast<ScratchArrays *>(cinfo->client_data); }
+
+jvirt_barray_ptr request_blocks(j_common_ptr cinfo, int pool_id, boolean pre_zero, JDIMENSION blocks_per_row,
+                                JDIMENSION rows, JDIMENSION)
+{
+    ScratchArrays *state = arrays_of(cinfo);
+    if (pool_id != JPOOL_IMAGE || state->count == static_cast<int>(std::size(state->arrays)))
+        ERREXIT1(cinfo, JERR_BAD_POOL_ID, pool_id);
+    BlockArray &array = state->arrays[state->count++];
+    array = BlockArray{blocks_per_row, rows, pre_zero != FALSE, nullptr};
+    return reinterpret_cast<jvirt_barray_ptr>(&array);
+}
+
+void realize_arrays(j_common_ptr cinfo)
+{
+    ScratchArrays *state = arrays_of(cinfo);
+    state->own_realize(cinfo);
+    EncodeScratch::Memory &memory = *state->memory;
+    std::size_t blocks = 0;
+    std::size_t rows = 0;
+    for (int i = 0; i < state->count; ++i) {
+        blocks += static_cast<std::size_t>(state->arrays[i].blocks_per_row) * state->arrays[i].rows;
+        rows += state->arrays[i].rows;
+    }
+    if (blocks > memory.block_count) {
+        memory.blocks.reset();
+        memory.blocks.reset(new (std::nothrow) JBLOCK[blocks]);
+        memory.block_count = memory.blocks ? blocks : 0;
+        if (!memory.blocks)
+            ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+    }
+    try {
+        memory.rows.resize(rows);
+    } catch (const std::bad_alloc &) {
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 11);
+    }
+    JBLOCKROW next_block = memory.blocks.get();
+    JBLOCKROW *next_row = memory.rows.data();
+    for (int i = 0; i < state->count; ++i) {
+        BlockArray &array = state->arrays[i];
+        array.row_pointers = next_row;
+        for (JDIMENSION r = 0; r < array.rows; ++r, next_block += array.blocks_per_row)
+            *next_row++ = next_block;
+        if (array.pre_zero && array.rows > 0)
+            std::fill_n(&array.row_pointers[0][0][0],
+                        static_cast<std::size_t>(array.blocks_per_row) * array.rows * DCTSIZE2, JCOEF{0});
+    }
+}
+
+JBLOCKARRAY access_blocks(j_common_ptr cinfo, jvirt_barray_ptr ptr, JDIMENSION start_row, JDIMENSION num_rows,
+                          boolean)
+{
+    const auto *array = reinterpret_cast<const BlockArray *>(ptr);
+    if (!array->row_pointers || start_row + num_rows > array->rows)
+        ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+    return array->row_pointers + start_row;
+}
+
+// Routes cinfo's block arrays into state's scratch memory (after jpeg_create_compress).
+void use_scratch(jpeg_compress_struct &cinfo, ScratchArrays &state)
+{
+    cinfo.client_data = &state;
+    state.own_realize = cinfo.mem->realize_virt_arrays;
+    cinfo.mem->request_virt_barray = request_blocks;
+    cinfo.mem->realize_virt_arrays = realize_arrays;
+    cinfo.mem->access_virt_barray = access_blocks;
+}
 
 // Plain C frame for libjpeg's longjmp: nothing here has a destructor.
 // Returns 0 on success; the encoded bytes are malloc'd into *out.
@@ -18,6 +120,7 @@ int encode_raw(const std::uint8_t *pixels, int width, int height, int components
 {
     jpeg_compress_struct cinfo;
     ErrorManager err;
+    ScratchArrays scratch;
     cinfo.err = detail::install(err);
     if (setjmp(err.jump)) {
         std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.message);
@@ -25,6 +128,10 @@ int encode_raw(const std::uint8_t *pixels, int width, int height, int components
         return 1;
     }
     jpeg_create_compress(&cinfo);
+    if (options.scratch) {
+        scratch.memory = &options.scratch->memory();
+        use_scratch(cinfo, scratch);
+    }
     jpeg_mem_dest(&cinfo, out, out_size);
     cinfo.image_width = static_cast<JDIMENSION>(width);
     cinfo.image_height = static_cast<JDIMENSION>(height);

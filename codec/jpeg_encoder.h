@@ -6,9 +6,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace jpeg {
+
+// Memory that the optimised encodes of one thread reuse: the coefficients of
+// the whole picture, which the Huffman optimisation holds, are kept for the
+// next picture instead of being asked anew from the system each time. One
+// encode at a time; it holds as much as the largest picture needed.
+class EncodeScratch {
+public:
+    EncodeScratch();
+    ~EncodeScratch();
+    EncodeScratch(EncodeScratch &&) noexcept;
+    EncodeScratch &operator=(EncodeScratch &&) noexcept;
+
+    struct Memory;
+    Memory &memory() { return *memory_; }
+
+private:
+    std::unique_ptr<Memory> memory_;
+};
 
 class EncodeError : public EngineError {
 public:
@@ -21,6 +40,7 @@ struct EncodeOptions {
     bool optimize = true;   // optimised Huffman tables
     bool bgr = false;       // three components given in blue, green, red order
     int dpi = 0;            // above 0: the JFIF density, in dots per inch (else none stated)
+    EncodeScratch *scratch = nullptr;   // memory to reuse (none: libjpeg's own)
 };
 
 // Encodes 8-bit grey (components 1) or RGB (components 3; BGR with

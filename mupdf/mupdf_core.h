@@ -151,6 +151,18 @@ private:
     fz_pixmap *pix_ = nullptr;
 };
 
+// Memory that the page pictures of one thread reuse: a picture drawn into it
+// stands until the next one is drawn into it, or until it goes.
+class PictureMemory {
+public:
+    // At least bytes of it (what was there is not kept).
+    unsigned char *reserve(std::size_t bytes);
+
+private:
+    std::unique_ptr<unsigned char[]> bytes_;
+    std::size_t size_ = 0;
+};
+
 // A picture in memory, four bytes a pixel in the order blue, green, red, 255:
 // on little-endian machines one 0xffRRGGBB word a pixel (Qt's RGB32 layout).
 struct Bgrx {
@@ -229,6 +241,8 @@ public:
     // missing or damaged): such a page is never handed out as the white it
     // would partly be drawn as.
     Pixmap render(int page, double dpi, bool gray = false) const;
+    // The same, drawn into memory (valid while the memory holds it).
+    Pixmap render(int page, double dpi, bool gray, PictureMemory &memory) const;
     // Renders a page at dpi over white into a picture of its own.
     Bgrx render_bgrx(int page, double dpi) const;
 
@@ -239,6 +253,7 @@ public:
 private:
     Document(fz_context *ctx, fz_document *doc) : ctx_(ctx), doc_(doc) {}
     fz_document *checked() const;
+    Pixmap draw(int page, double dpi, bool gray, PictureMemory *memory) const;
     fz_context *ctx_ = nullptr;
     fz_document *doc_ = nullptr;
 };

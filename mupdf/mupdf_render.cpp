@@ -3,6 +3,7 @@
 
 #include "mupdf/mupdf_core.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -222,9 +223,10 @@ LoadedPage load_drawable_page(fz_context *ctx, fz_document *doc, int number, fz_
     return page;
 }
 
-// Draws page under ctm into a new pixmap of box over opaque white.
+// Draws page under ctm into a new pixmap of box over opaque white, its
+// samples in data when given (box-sized, no alpha).
 void draw_page_pixmap(fz_context *c, fz_page *page, fz_matrix ctm, fz_colorspace *cs, fz_irect box,
-                      fz_cookie *cookie, fz_pixmap **out)
+                      unsigned char *data, fz_cookie *cookie, fz_pixmap **out)
 {
     fz_pixmap *pix = nullptr;
     fz_device *dev = nullptr;
@@ -232,7 +234,8 @@ void draw_page_pixmap(fz_context *c, fz_page *page, fz_matrix ctm, fz_colorspace
     fz_var(dev);
     fz_try(c)
     {
-        pix = fz_new_pixmap_with_bbox(c, cs, box, nullptr, 0);
+        pix = data ? fz_new_pixmap_with_bbox_and_data(c, cs, box, nullptr, 0, data)
+                   : fz_new_pixmap_with_bbox(c, cs, box, nullptr, 0);
         fz_clear_pixmap_with_value(c, pix, 255);
         dev = fz_new_draw_device(c, ctm, pix);
         PictureWatch::install(dev);
@@ -276,12 +279,37 @@ void draw_page_bgrx(fz_context *c, fz_page *page, fz_matrix ctm, fz_irect box, u
 
 }  // namespace
 
+unsigned char *PictureMemory::reserve(std::size_t bytes)
+{
+    if (bytes > size_) {
+        bytes_.reset();
+        bytes_.reset(new unsigned char[bytes]);
+        size_ = bytes;
+    }
+    return bytes_.get();
+}
+
 Pixmap Document::render(int page, double dpi, bool gray) const
+{
+    return draw(page, dpi, gray, nullptr);
+}
+
+Pixmap Document::render(int page, double dpi, bool gray, PictureMemory &memory) const
+{
+    return draw(page, dpi, gray, &memory);
+}
+
+Pixmap Document::draw(int page, double dpi, bool gray, PictureMemory *memory) const
 {
     const float scale = static_cast<float>(dpi / 72.0);
     const fz_matrix ctm = fz_scale(scale, scale);
     fz_irect box{};
-    const LoadedPage loaded = load_drawable_page(ctx_, checked(), page, ctm, gray ? 1 : 3, &box);
+    const int channels = gray ? 1 : 3;
+    const LoadedPage loaded = load_drawable_page(ctx_, checked(), page, ctm, channels, &box);
+    unsigned char *data = nullptr;
+    if (memory)
+        data = memory->reserve(static_cast<std::size_t>(std::max(0, box.x1 - box.x0)) *
+                               static_cast<std::size_t>(std::max(0, box.y1 - box.y0)) * channels);
     WarningCapture warnings(ctx_);
     PictureWatch pictures(warnings);
     fz_cookie cookie{};
@@ -289,7 +317,7 @@ Pixmap Document::render(int page, double dpi, bool gray) const
     fz_pixmap *pix = nullptr;
     fz_page *p = loaded.get();
     guard(ctx_, [&](fz_context *c) {
-        draw_page_pixmap(c, p, ctm, gray ? fz_device_gray(c) : fz_device_rgb(c), box, counted, &pix);
+        draw_page_pixmap(c, p, ctm, gray ? fz_device_gray(c) : fz_device_rgb(c), box, data, counted, &pix);
     });
     Pixmap drawn(ctx_, pix);
     check_drawing(ctx_, doc_, warnings, pictures, cookie.errors);

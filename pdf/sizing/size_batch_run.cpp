@@ -12,9 +12,9 @@ using namespace size_run_detail;
 
 namespace {
 
-class BatchRun {
+class SizeBatchRun {
 public:
-    BatchRun(const BatchCompressJob &job, const CompressionEvents &events) : job_(job), events_(events)
+    SizeBatchRun(const BatchCompressJob &job, const CompressionEvents &events) : job_(job), events_(events)
     {
         backups_ = job.backup_folder.isEmpty() ? backup_folder_path() : job.backup_folder;
     }
@@ -36,7 +36,7 @@ private:
     int n_ = 0;
 };
 
-CompressionRunSummary BatchRun::run()
+CompressionRunSummary SizeBatchRun::run()
 {
     n_ = static_cast<int>(job_.files.size());
     summary_.target_root = job_.out_folder;
@@ -69,7 +69,7 @@ CompressionRunSummary BatchRun::run()
     return summary_;
 }
 
-CompressionRowResult BatchRun::compress_one(int i, const CompressionFileInfo &info)
+CompressionRowResult SizeBatchRun::compress_one(int i, const CompressionFileInfo &info)
 {
     const QString source = info.file_path;
     const QString rel = info.rel_path.isEmpty() ? name_of(source) : info.rel_path;
@@ -178,7 +178,7 @@ CompressionRowResult BatchRun::compress_one(int i, const CompressionFileInfo &in
 
 // Puts the result over the source after an undo backup; without a backup the
 // source is never replaced. A result that gains nothing is dropped.
-void BatchRun::write_in_place(int i, const QString &source, fsafe::TempFile &temp, std::int64_t input_size,
+void SizeBatchRun::write_in_place(int i, const QString &source, fsafe::TempFile &temp, std::int64_t input_size,
                               bool over, CompressionRowResult &out, QString &written)
 {
     const std::int64_t result_size = size_of(temp.path());
@@ -206,7 +206,7 @@ void BatchRun::write_in_place(int i, const QString &source, fsafe::TempFile &tem
 }
 
 // Moves the result to the first free numbered form of its wanted name.
-void BatchRun::write_new_file(fsafe::TempFile &temp, const QString &target_name, CompressionRowResult &out,
+void SizeBatchRun::write_new_file(fsafe::TempFile &temp, const QString &target_name, CompressionRowResult &out,
                               QString &written)
 {
     Result placed;
@@ -229,5 +229,5 @@ void BatchRun::write_new_file(fsafe::TempFile &temp, const QString &target_name,
 
 CompressionRunSummary run_batch_compression(const BatchCompressJob &job, const CompressionEvents &events)
 {
-    return BatchRun(job, events).run();
+    return SizeBatchRun(job, events).run();
 }

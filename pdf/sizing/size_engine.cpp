@@ -14,90 +14,11 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace compliance;
-
-// ---- texts ----
-
-QString format_bytes(std::int64_t size_in_bytes)
-{
-    char text[64];
-    if (size_in_bytes < 1024)
-        std::snprintf(text, sizeof text, "%lld B", static_cast<long long>(size_in_bytes));
-    else if (size_in_bytes < 1048576)
-        std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(size_in_bytes) / 1024.0);
-    else
-        std::snprintf(text, sizeof text, "%.2f MB", static_cast<double>(size_in_bytes) / 1048576.0);
-    return QString::fromLatin1(text);
-}
-
-// ---- page report ----
-
-PageDetails compliance::page_details_of(const mu::Document &doc, const QString &pdf_path,
-                                        std::int64_t max_page_size_bytes)
-{
-    if (doc.page_count() == 0)
-        throw EngineError(QString(), pdf_path, QStringLiteral("PDF không có trang"));
-    const auto table = std::make_shared<const mu::PageTable>(doc);
-    std::vector<std::size_t> sizes;
-    for (int page = 0; page < table->count(); ++page) {
-        try {
-            sizes.push_back(mu::measure_page(doc, page, table));
-        } catch (const std::exception &e) {   // which page could not be read
-            throw EngineError(QStringLiteral("trang %1").arg(page + 1), QString(), EngineError::reason_of(e));
-        }
-    }
-    PageDetails details;
-    details.total_pages = static_cast<int>(sizes.size());
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const auto size = static_cast<std::int64_t>(sizes[i]);
-        details.page_sizes.push_back(size);
-        if (size > max_page_size_bytes)
-            details.over_pages.push_back(static_cast<int>(i) + 1);
-        details.max_page_size = std::max(details.max_page_size, size);
-    }
-    details.has_over_page = !details.over_pages.empty();
-    details.valid = true;
-    return details;
-}
-
-PageDetails compliance::unreadable_details(const QString &summary)
-{
-    PageDetails details;
-    details.summary_str = summary;
-    return details;
-}
-
-std::optional<PageDetails> compliance::details_of_no_file(const QString &pdf_path)
-{
-    const native::Kind kind = pdf_path.isEmpty() ? native::Kind::Missing : native::kind_of(pdf_path);
-    if (kind == native::Kind::File)
-        return std::nullopt;
-    if (kind == native::Kind::Missing)
-        return unreadable_details(QStringLiteral("Tệp không tồn tại"));
-    return unreadable_details(QStringLiteral("Lỗi đọc trang: ") + native::not_a_file(kind));
-}
-
-PageDetails get_pdf_page_details(const QString &pdf_path, std::int64_t max_page_size_bytes)
-{
-    if (std::optional<PageDetails> none = details_of_no_file(pdf_path))
-        return std::move(*none);
-    try {
-        return page_details_of(open_pdf(pdf_path), pdf_path, max_page_size_bytes);
-    } catch (const std::exception &e) {
-        return unreadable_details(QStringLiteral("Lỗi đọc trang: ") + EngineError::reason_of(e));
-    }
-}
-
-bool _has_signature_field(const QString &pdf_path)
-{
-    mu::Document doc = open_pdf(pdf_path);
-    return mu::has_signature_widget(doc);
-}
 
 // ---- levels ----
 
@@ -315,12 +236,12 @@ CompressResult compress_signed(const Request &req, std::int64_t input_size)
 }
 
 // Runs one image tier on the input into its temporary; true when the result meets the rules.
+// The pass gives up once its images come to give_up_at bytes.
 bool try_image_tier(const Request &req, const ImageTier &tier, const std::optional<std::set<int>> &targets,
-                    Best &best, std::size_t &best_over)
+                    std::int64_t give_up_at, Best &best, std::size_t &best_over)
 {
     fsafe::TempFile temp = candidate(req);
-    if (!_compress_pdf_xrefs(req.input, temp.path(), req.level, req.progress_callback, tier.dpi, tier.quality, targets,
-                             tier.subsampling))
+    if (!recompress_images(req.input, temp.path(), tier, req.progress_callback, targets, give_up_at))
         return false;
     const std::int64_t size = file_size(temp.path());
     bool compliant = true;
@@ -422,6 +343,23 @@ std::int64_t raster_bound(const Request &req, std::int64_t best_size)
     return std::min(best_size, MAX_20MB_BYTES + 1);
 }
 
+// Where the image pass of a level gives up. Before the last level, a file
+// still over the file limit after it fails the level, unless the per-page
+// rebuild of its pages over the limit saves it. The image pass only makes
+// pages smaller, so when neither the input nor the best candidate before it
+// has a page over, its result is worth nothing once its images alone pass the
+// file limit: the raster that follows is bounded by the file limit either way.
+std::int64_t image_pass_bound(const Request &req, bool file_over, bool page_over, const Best &best,
+                              const PageDetails &input_details)
+{
+    constexpr std::int64_t kNoBound = std::numeric_limits<std::int64_t>::max();
+    if (req.last_level || !file_over || page_over)
+        return kNoBound;
+    if (req.enforce_500kb_per_page && best_details(best, req, input_details).has_over_page)
+        return kNoBound;
+    return MAX_20MB_BYTES + 1;
+}
+
 CompressResult compress_once(const Request &req)
 {
     RunShared own;
@@ -459,8 +397,9 @@ CompressResult compress_once(const Request &req)
             targets->insert(page - 1);
     }
     std::size_t best_over = details.over_pages.size();
+    const std::int64_t give_up_at = image_pass_bound(req, file_over, page_over, best, details);
     for (const ImageTier &tier : whole_file_tiers(req.level, page_over))
-        if (try_image_tier(req, tier, targets, best, best_over))
+        if (try_image_tier(req, tier, targets, give_up_at, best, best_over))
             break;
 
     // Rebuild the pages still over.

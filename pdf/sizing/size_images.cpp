@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <malloc.h>
+
 namespace compliance {
 
 // ---- tables ----
@@ -103,10 +105,11 @@ ScaledSize scaled_size(int width, int height, double scale)
 }
 
 std::string encode_jpeg(const unsigned char *pixels, int width, int height, int components, std::ptrdiff_t stride,
-                        const ImageTier &tier, bool optimize)
+                        const ImageTier &tier, bool optimize, jpeg::EncodeScratch *scratch)
 {
     return jpeg::encode(pixels, width, height, components, stride,
-                        {.quality = tier.quality, .subsampling = tier.subsampling, .optimize = optimize});
+                        {.quality = tier.quality, .subsampling = tier.subsampling, .optimize = optimize,
+                         .scratch = scratch});
 }
 
 // ---- image recompression ----
@@ -141,8 +144,8 @@ bool left_alone(const mu::PageImage &image)
            image.height < kSmallTransparentPixels;
 }
 
-std::optional<EncodedImage> encode_job(const mu::Document &doc, const ImageJob &job,
-                                       const RecompressRules &rules) noexcept
+std::optional<EncodedImage> encode_job(const mu::Document &doc, const ImageJob &job, const RecompressRules &rules,
+                                       jpeg::EncodeScratch *scratch) noexcept
 {
     try {
         const mu::Image image = mu::load_image(doc, job.num);
@@ -162,12 +165,12 @@ std::optional<EncodedImage> encode_job(const mu::Document &doc, const ImageJob &
         out.components = channels;
         try {
             out.jpeg = encode_jpeg(picture.data, picture.cols, picture.rows, channels,
-                                   static_cast<std::ptrdiff_t>(picture.step), rules.tier, true);
+                                   static_cast<std::ptrdiff_t>(picture.step), rules.tier, true, scratch);
         } catch (const jpeg::EncodeError &) {
             if (!rules.retry_without_optimize)
                 return std::nullopt;
             out.jpeg = encode_jpeg(picture.data, picture.cols, picture.rows, channels,
-                                   static_cast<std::ptrdiff_t>(picture.step), rules.tier, false);
+                                   static_cast<std::ptrdiff_t>(picture.step), rules.tier, false, scratch);
         }
         return out;
     } catch (...) {
@@ -213,16 +216,16 @@ std::vector<ImageJob> plan_jobs(const mu::Document &doc, int page, const std::ve
 }
 
 std::vector<std::optional<EncodedImage>> encode_jobs(const mu::Document &doc, const std::vector<ImageJob> &jobs,
-                                                     const RecompressRules &rules)
+                                                     const RecompressRules &rules, jpeg::EncodeScratch *scratch)
 {
     std::vector<std::optional<EncodedImage>> encoded;
     encoded.reserve(jobs.size());
     for (const ImageJob &job : jobs)
-        encoded.push_back(encode_job(doc, job, rules));
+        encoded.push_back(encode_job(doc, job, rules, scratch));
     return encoded;
 }
 
-int apply_encoded(mu::Document &doc, const EncodedPage &page)
+int apply_encoded(mu::Document &doc, const EncodedPage &page, const std::function<void(const EncodedImage &)> &written)
 {
     int replaced = 0;
     for (std::size_t i = 0; i < page.jobs.size(); ++i) {
@@ -237,6 +240,8 @@ int apply_encoded(mu::Document &doc, const EncodedPage &page)
         try {
             mu::replace_image_stream(doc, job.num, result->jpeg, result->width, result->height, result->components);
             ++replaced;
+            if (written)
+                written(*result);
         } catch (const mu::MuError &) {
             // That image stays as it was.
         }
@@ -273,6 +278,11 @@ std::size_t page_threads(const mu::Document &doc, double dpi)
         largest = std::max(largest, bytes);
     }
     return static_cast<std::size_t>(std::clamp(kPageWorkBudget / largest, 1.0, static_cast<double>(pool::concurrency())));
+}
+
+void hand_back_freed_memory()
+{
+    malloc_trim(0);
 }
 
 ThreadInput::ThreadInput(const QString &path) : doc(open_pdf(path)), table(std::make_shared<const mu::PageTable>(doc))

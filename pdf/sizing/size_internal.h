@@ -2,6 +2,7 @@
 // Shared parts of the size-compliance engine's passes (not for other modules).
 
 #include "base/thread_pool.h"
+#include "codec/jpeg_encoder.h"
 #include "mupdf/mupdf_core.h"
 #include "mupdf/mupdf_images.h"
 #include "mupdf/mupdf_pages.h"
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -96,34 +98,44 @@ std::vector<mu::PageImage> unhandled_images(const mu::Document &doc, int page, s
 std::vector<ImageJob> plan_jobs(const mu::Document &doc, int page, const std::vector<mu::PageImage> &images,
                                 const RecompressRules &rules);
 // Decodes, resizes, flattens and encodes each job's image of doc, on the
-// calling thread; a job that fails comes back empty.
+// calling thread (reusing its scratch, when given); a job that fails comes back empty.
 std::vector<std::optional<EncodedImage>> encode_jobs(const mu::Document &doc, const std::vector<ImageJob> &jobs,
-                                                     const RecompressRules &rules);
+                                                     const RecompressRules &rules,
+                                                     jpeg::EncodeScratch *scratch = nullptr);
 
 // The jobs of one page and what they gave.
 struct EncodedPage {
     std::vector<ImageJob> jobs;
     std::vector<std::optional<EncodedImage>> encoded;
 };
-// Writes the encoded images that are worth it into doc. Returns how many.
-int apply_encoded(mu::Document &doc, const EncodedPage &page);
+// Writes the encoded images that are worth it into doc, handing each one
+// written to written (when given). Returns how many.
+int apply_encoded(mu::Document &doc, const EncodedPage &page,
+                  const std::function<void(const EncodedImage &)> &written = {});
 
 // JPEG of an 8-bit grey or RGB picture.
 std::string encode_jpeg(const unsigned char *pixels, int width, int height, int components, std::ptrdiff_t stride,
-                        const ImageTier &tier, bool optimize = true);
+                        const ImageTier &tier, bool optimize = true, jpeg::EncodeScratch *scratch = nullptr);
 
 // ---- pages on the pool ----
 
-// The input as one thread reads it: a document of its own and its page table.
+// The input as one thread reads it: a document of its own and its page
+// table, and the memory that thread's page pictures and JPEG encodes reuse.
 struct ThreadInput {
     explicit ThreadInput(const QString &path);
     mu::Document doc;
     std::shared_ptr<const mu::PageTable> table;
+    mutable mu::PictureMemory pictures;
+    mutable jpeg::EncodeScratch scratch;
 };
 
 // Threads that may work on pages of doc at once within one memory budget,
 // when each renders its page at dpi (0: no rendering) and decodes its images.
 std::size_t page_threads(const mu::Document &doc, double dpi);
+
+// Hands the memory the threads of a finished page stream freed back to the
+// system, so the next pass's pictures do not come on top of it.
+void hand_back_freed_memory();
 
 // Makes an item for every page of the PDF at path on the thread pool, at most
 // threads at once, each thread reading a document of its own (make(input,
@@ -133,6 +145,9 @@ std::size_t page_threads(const mu::Document &doc, double dpi);
 template <typename T, typename Make, typename Consume>
 void stream_pages(const QString &path, int count, std::size_t threads, Make &&make, Consume &&consume)
 {
+    struct HandBack {
+        ~HandBack() { hand_back_freed_memory(); }
+    } hand_back;
     pool::StreamOptions options;
     options.max_threads = threads;
     pool::stream_in_order<T>(
@@ -142,6 +157,13 @@ void stream_pages(const QString &path, int count, std::size_t threads, Make &&ma
         },
         [&](std::size_t page, T &&item) { return consume(static_cast<int>(page), std::move(item)); }, options);
 }
+
+// The image pass at tier (on target_pages only, when given); it gives up
+// (false, nothing written) as soon as the images it has written come to
+// smaller_than bytes. The file holds them all as written, so it could be no smaller.
+bool recompress_images(const QString &input_path, const QString &output_path, const ImageTier &tier,
+                       const PageProgressCallback &progress_callback,
+                       const std::optional<std::set<int>> &target_pages, std::int64_t smaller_than);
 
 // The whole-document raster; it gives up (false, nothing written) as soon as
 // its pictures alone come to smaller_than bytes, when the file could not be smaller.

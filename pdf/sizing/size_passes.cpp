@@ -13,6 +13,9 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
 
 using namespace compliance;
 
@@ -83,10 +86,39 @@ bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, 
                          std::optional<int> subsampling_override)
 {
     const ImageTier level = level_tier(compression_level);
+    const ImageTier tier{.dpi = max_dpi_override.value_or(level.dpi),
+                         .quality = jpeg_quality_override.value_or(level.quality),
+                         .subsampling = subsampling_override.value_or(0)};
+    return recompress_images(input_path, output_path, tier, progress_callback, target_pages,
+                             std::numeric_limits<std::int64_t>::max());
+}
+
+namespace {
+
+// Bytes of the distinct images written into a document: an image equal to
+// one written before is merged with it on save and counts once.
+class DistinctBytes {
+public:
+    void add(const std::string &bytes)
+    {
+        if (seen_.insert({std::hash<std::string>{}(bytes), bytes.size()}).second)
+            total_ += static_cast<std::int64_t>(bytes.size());
+    }
+    std::int64_t total() const { return total_; }
+
+private:
+    std::set<std::pair<std::size_t, std::size_t>> seen_;
+    std::int64_t total_ = 0;
+};
+
+}  // namespace
+
+bool compliance::recompress_images(const QString &input_path, const QString &output_path, const ImageTier &tier,
+                                   const PageProgressCallback &progress_callback,
+                                   const std::optional<std::set<int>> &target_pages, std::int64_t smaller_than)
+{
     RecompressRules rules;
-    rules.tier.dpi = max_dpi_override.value_or(level.dpi);
-    rules.tier.quality = jpeg_quality_override.value_or(level.quality);
-    rules.tier.subsampling = subsampling_override.value_or(0);
+    rules.tier = tier;
     rules.retry_without_optimize = true;
     return run_pass("Lỗi nén ảnh xref PDF: ", [&] {
         mu::Document doc = open_pdf(input_path);
@@ -103,19 +135,22 @@ bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, 
                 // A page whose images cannot be listed keeps them.
             }
         }
+        DistinctBytes written;
         stream_pages<EncodedPage>(
             input_path, count, page_threads(doc, 0),
             [&](const ThreadInput &input, int page) {
                 EncodedPage out;
                 out.jobs = plan_jobs(input.doc, page, owned[static_cast<std::size_t>(page)], rules);
-                out.encoded = encode_jobs(input.doc, out.jobs, rules);
+                out.encoded = encode_jobs(input.doc, out.jobs, rules, &input.scratch);
                 return out;
             },
             [&](int page, EncodedPage &&encoded) {
                 report(progress_callback, page + 1, count);
-                apply_encoded(doc, encoded);
-                return true;
+                apply_encoded(doc, encoded, [&](const EncodedImage &image) { written.add(image.jpeg); });
+                return written.total() < smaller_than;
             });
+        if (written.total() >= smaller_than)
+            return false;
         save(doc, output_path, {.garbage = 4, .compress = true, .compress_fonts = true, .clean = true});
         return true;
     });
@@ -143,10 +178,11 @@ mu::Document picture_document(const PagePicture &picture)
     return one;
 }
 
-PagePicture page_picture(const cv::Mat &picture, const ImageTier &tier, const mu::PageBox &box)
+PagePicture page_picture(const cv::Mat &picture, const ImageTier &tier, const mu::PageBox &box,
+                         jpeg::EncodeScratch &scratch)
 {
     return PagePicture{encode_jpeg(picture.data, picture.cols, picture.rows, picture.channels(),
-                                   static_cast<std::ptrdiff_t>(picture.step), tier, true),
+                                   static_cast<std::ptrdiff_t>(picture.step), tier, true, &scratch),
                        picture.cols, picture.rows, picture.channels(), box};
 }
 
@@ -179,7 +215,7 @@ std::optional<SmallerPage> page_with_smaller_images(const ThreadInput &input, in
         std::set<int> handled;
         EncodedPage images;
         images.jobs = plan_jobs(copy, 0, unhandled_images(copy, 0, handled), rules);
-        images.encoded = encode_jobs(copy, images.jobs, rules);
+        images.encoded = encode_jobs(copy, images.jobs, rules, &input.scratch);
         apply_encoded(copy, images);
         const std::size_t size = mu::written_size(copy, mu::page_measure_options());
         if (size < (best ? best->size : own_size))
@@ -190,8 +226,9 @@ std::optional<SmallerPage> page_with_smaller_images(const ThreadInput &input, in
     return best;
 }
 
-PagePicture rasterise_page(const mu::Document &doc, int page, int level, std::size_t limit, std::size_t safety)
+PagePicture rasterise_page(const ThreadInput &input, int page, int level, std::size_t limit, std::size_t safety)
 {
+    const mu::Document &doc = input.doc;
     const mu::PageBox box = doc.page_bounds(page);
     const double larger = std::max(box.width(), box.height());
     const double dim_scale = larger > 842.0 ? 842.0 / larger : 1.0;
@@ -202,8 +239,8 @@ PagePicture rasterise_page(const mu::Document &doc, int page, int level, std::si
     for (const ImageTier &step : raster_steps(level)) {
         const int dpi =
             dim_scale < 1.0 ? std::max(45, static_cast<int>(std::floor(step.dpi * std::sqrt(dim_scale)))) : step.dpi;
-        cv::Mat picture = to_mat(doc.render(page, dpi));
-        PagePicture candidate = page_picture(picture, step, box);
+        cv::Mat picture = to_mat(doc.render(page, dpi, false, input.pictures));
+        PagePicture candidate = page_picture(picture, step, box, input.scratch);
         const std::size_t size = mu::written_size(picture_document(candidate), mu::page_measure_options());
         if (!have || size < best_size) {
             best = std::move(candidate);
@@ -220,7 +257,7 @@ PagePicture rasterise_page(const mu::Document &doc, int page, int level, std::si
         cv::Mat shrunk = best_picture;
         if (small.resized)
             cv::resize(best_picture, shrunk, cv::Size(small.width, small.height), 0, 0, cv::INTER_CUBIC);
-        best = page_picture(shrunk, ImageTier{.dpi = 0, .quality = 45, .subsampling = 2}, box);
+        best = page_picture(shrunk, ImageTier{.dpi = 0, .quality = 45, .subsampling = 2}, box, input.scratch);
     }
     return best;
 }
@@ -247,7 +284,7 @@ RebuiltPage rebuild_page(const ThreadInput &input, int page, int level, std::siz
         }
     }
     out.kind = RebuiltPage::Kind::Picture;
-    out.picture = rasterise_page(input.doc, page, level, limit, safety);
+    out.picture = rasterise_page(input, page, level, limit, safety);
     return out;
 }
 
@@ -311,9 +348,9 @@ bool compliance::raster_document(const QString &input_path, const QString &outpu
         stream_pages<PagePicture>(
             input_path, count, page_threads(doc, tier.dpi),
             [&](const ThreadInput &input, int page) {
-                const mu::Pixmap pix = input.doc.render(page, tier.dpi);
+                const mu::Pixmap pix = input.doc.render(page, tier.dpi, false, input.pictures);
                 return PagePicture{encode_jpeg(pix.samples(), pix.width(), pix.height(), pix.components(),
-                                               pix.stride(), tier, true),
+                                               pix.stride(), tier, true, &input.scratch),
                                    pix.width(), pix.height(), pix.components(), input.doc.page_bounds(page)};
             },
             [&](int page, PagePicture &&picture) {

@@ -2,6 +2,7 @@
 // pages, broken and hostile files; the JPEG encoder.
 
 #include "codec/image_codec.h"
+#include "codec/jpeg_encoder.h"
 #include "support/helpers.h"
 #include "support/image_fixtures.h"
 
@@ -9,6 +10,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
 
 #include <functional>
 
@@ -321,6 +324,33 @@ TEST(EncodeJpeg, ColourAndGreyRoundTripAndBadImagesAreRefused)
 
     for (const cv::Mat &bad : {cv::Mat(), cv::Mat(4, 4, CV_16UC3, cv::Scalar::all(1)), cv::Mat(4, 4, CV_8UC4)})
         EXPECT_THROW(image_codec::encode_jpeg(bad, 90), EngineError);
+}
+
+TEST(EncodeJpeg, ReusedScratchGivesTheSameBytes)
+{
+    // Pictures growing and shrinking through one scratch, each as libjpeg's own memory encodes it.
+    struct Case {
+        int width, height, components, quality, subsampling;
+        bool optimize;
+    };
+    const std::vector<Case> cases = {{120, 90, 3, 80, 0, true},  {600, 410, 3, 70, 2, true},
+                                     {33, 17, 1, 90, 0, true},   {640, 480, 1, 60, 0, true},
+                                     {250, 333, 3, 85, 1, false}, {97, 71, 3, 75, 0, true}};
+    jpeg::EncodeScratch scratch;
+    unsigned seed = 1;
+    for (const Case &c : cases) {
+        cv::Mat picture(c.height, c.width, CV_8UC(c.components));
+        cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(255));
+        cv::GaussianBlur(picture, picture, cv::Size(5, 5), ++seed);
+        jpeg::EncodeOptions options{.quality = c.quality, .subsampling = c.subsampling, .optimize = c.optimize};
+        const std::string own = jpeg::encode(picture.data, c.width, c.height, c.components,
+                                             static_cast<std::ptrdiff_t>(picture.step), options);
+        options.scratch = &scratch;
+        EXPECT_EQ(jpeg::encode(picture.data, c.width, c.height, c.components, static_cast<std::ptrdiff_t>(picture.step),
+                               options),
+                  own)
+            << c.width << "x" << c.height;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <thread>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -50,6 +51,26 @@ TEST(MupdfCore, OpensCountsRendersAndSaves)
     EXPECT_EQ(buf.str().substr(0, 5), "%PDF-");
     mu::Document again = mu::Document::open_bytes(buf.str());
     EXPECT_EQ(again.page_count(), 2);
+}
+
+TEST(MupdfCore, RenderIntoReusedMemoryDrawsTheSamePixels)
+{
+    mu::Document doc = mu::Document::open_bytes(two_page_pdf());
+    mu::PictureMemory memory;
+    const auto bytes = [](const mu::Pixmap &pix) {
+        return std::string(reinterpret_cast<const char *>(pix.samples()),
+                           static_cast<std::size_t>(pix.stride()) * pix.height());
+    };
+    // Larger, then smaller, then grey, each over what the one before left.
+    for (const auto &[page, dpi, grey] : {std::tuple{0, 144.0, false}, std::tuple{1, 72.0, false},
+                                          std::tuple{0, 100.0, true}}) {
+        const mu::Pixmap own = doc.render(page, dpi, grey);
+        const mu::Pixmap reused = doc.render(page, dpi, grey, memory);
+        ASSERT_EQ(reused.width(), own.width());
+        ASSERT_EQ(reused.height(), own.height());
+        ASSERT_EQ(reused.components(), own.components());
+        EXPECT_EQ(bytes(reused), bytes(own)) << page << " at " << dpi;
+    }
 }
 
 TEST(MupdfCore, GreyRenderHasOneComponent)

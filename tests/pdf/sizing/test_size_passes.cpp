@@ -173,6 +173,45 @@ TEST(Xrefs, OverridesAndFailures)
     EXPECT_FALSE(QFileInfo::exists(f.dir.filePath("x.pdf")));
 }
 
+TEST(Xrefs, GivesUpOnceItsImagesCannotBeatTheBound)
+{
+    std::vector<FixturePage> pages;
+    for (int i = 0; i < 8; ++i)
+        pages.push_back(jpeg_page(scan_jpeg(620, 877, false, 95, 0.3, static_cast<unsigned>(i + 1)), 620, 877, false));
+    Written f(fixture_pdf(pages));
+    const compliance::ImageTier tier{150, 60, 0};
+    ASSERT_TRUE(compliance::recompress_images(f.in, f.out, tier, {}, std::nullopt,
+                                              std::numeric_limits<std::int64_t>::max()));
+    const QByteArray full = testutil::read_file(f.out);
+    QFile::remove(f.out);
+
+    // A bound the whole file beats changes nothing; one a few pages reach ends the pass there.
+    ASSERT_TRUE(compliance::recompress_images(f.in, f.out, tier, {}, std::nullopt, full.size()));
+    EXPECT_EQ(testutil::read_file(f.out), full);
+    QFile::remove(f.out);
+    int reported = 0;
+    EXPECT_FALSE(compliance::recompress_images(f.in, f.out, tier, [&](int, int) { ++reported; }, std::nullopt,
+                                               full.size() / 4));
+    EXPECT_FALSE(QFileInfo::exists(f.out));
+    EXPECT_GE(reported, 2);
+    EXPECT_LT(reported, 8);
+}
+
+TEST(Xrefs, EqualImagesCountOnceTowardsTheBound)
+{
+    const std::string jpeg = scan_jpeg(620, 877, false, 95, 0.3);
+    Written one(fixture_pdf({jpeg_page(jpeg, 620, 877, false)}));
+    const compliance::ImageTier tier{150, 60, 0};
+    ASSERT_TRUE(compliance::recompress_images(one.in, one.out, tier, {}, std::nullopt,
+                                              std::numeric_limits<std::int64_t>::max()));
+    const std::int64_t image = static_cast<std::int64_t>(only_image(one.out).stored_size);
+
+    // Two objects of the same picture are one image in the file written.
+    Written two(fixture_pdf({jpeg_page(jpeg, 620, 877, false), jpeg_page(jpeg, 620, 877, false)}));
+    EXPECT_TRUE(compliance::recompress_images(two.in, two.out, tier, {}, std::nullopt, image * 3 / 2));
+    EXPECT_LT(QFileInfo(two.out).size(), image * 3 / 2);
+}
+
 TEST(Lossless, RewritesOrSaysWhy)
 {
     Written f(make_text_pdf({"Mot", "Hai", "Ba"}));

@@ -38,7 +38,7 @@ int run_portrait(const QStringList &args)
     const FaceCropResult crop = detect_face_crop_box(photo, ratio);
     PortraitWritten written;
     try {
-        written = export_portrait(photo, crop.box, output, PortraitTarget::file(paths[1]));
+        written = export_portrait(photo, crop.box, output, PortraitTarget::chosen_file(paths[1]));
     } catch (const EngineError &e) {
         return bench_fail(EngineError::text_of(e));
     }

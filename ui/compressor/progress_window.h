@@ -25,7 +25,7 @@ class ModernSpinnerWidget : public QWidget {
     Q_OBJECT
 public:
     explicit ModernSpinnerWidget(QWidget *parent = nullptr, int size = 42, const QString &color = "#D97706");
-    void stop();
+    void stop_spinning();
     bool is_running() const;
 
     int angle = 0;

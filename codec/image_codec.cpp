@@ -170,8 +170,8 @@ std::string encode_jpeg(const cv::Mat &image, int quality)
     try {
         return jpeg::encode(image.data, image.cols, image.rows, image.channels(), static_cast<std::ptrdiff_t>(image.step),
                             {.quality = quality, .subsampling = 2, .optimize = false, .bgr = image.channels() == 3});
-    } catch (const jpeg::EncodeError &e) {
-        throw EngineError(what, {}, e.why());
+    } catch (const EngineError &e) {
+        throw EngineError(e.code(), what, {}, e.why());
     }
 }
 
@@ -206,7 +206,7 @@ std::optional<jpeg::Planes> jpeg_planes(const std::string &bytes, int angle)
             return std::nullopt;
         jpeg::drop_neutral_chroma(*planes);
         return jpeg::oriented(*planes, orient::then_turned(orientation, angle));
-    } catch (const jpeg::DecodeError &) {
+    } catch (const EngineError &) {   // a failed decode: the only failure decode_planes reports
         return std::nullopt;
     }
 }
@@ -246,10 +246,9 @@ EncodedJpeg transcode_jpeg(const std::string &bytes, const QString &name, int an
         try {
             if (std::optional<jpeg::Transcoded> t = jpeg::transcode(bytes, quality, MAX_IMAGE_PIXELS))
                 return {std::move(t->bytes), t->width, t->height, t->components};
-        } catch (const jpeg::DecodeError &) {
-            // MuPDF's decode says what is wrong
-        } catch (const jpeg::EncodeError &e) {
-            throw EngineError(QStringLiteral("Không mã hóa được ảnh sang JPEG"), {}, e.why());
+        } catch (const EngineError &e) {
+            if (e.code() != ErrorCode::Decode)   // a failed decode: MuPDF's decode says what is wrong
+                throw EngineError(e.code(), QStringLiteral("Không mã hóa được ảnh sang JPEG"), {}, e.why());
         }
     }
     return encode_jpeg(decode_picture(bytes, name, angle), quality);
@@ -262,8 +261,8 @@ EncodedJpeg encode_jpeg(const Picture &picture, int quality)
     try {
         return {jpeg::encode_planes(*picture.planes, quality), picture.width(), picture.height(),
                 picture.grey() ? 1 : 3};
-    } catch (const jpeg::EncodeError &e) {
-        throw EngineError(QStringLiteral("Không mã hóa được ảnh sang JPEG"), {}, e.why());
+    } catch (const EngineError &e) {
+        throw EngineError(e.code(), QStringLiteral("Không mã hóa được ảnh sang JPEG"), {}, e.why());
     }
 }
 

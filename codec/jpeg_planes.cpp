@@ -51,7 +51,7 @@ std::optional<Planes> decode_planes(const std::string &bytes, std::int64_t max_p
     char message[JMSG_LENGTH_MAX];
     Layout layout;
     if (run_decode(bytes, &layout, nullptr, message) != 0)
-        throw DecodeError(std::string("JPEG: ") + message);
+        throw decode_error(std::string("JPEG: ") + message);
     if (!layout.planes_fit || std::int64_t(layout.width) * layout.height > max_pixels)
         return std::nullopt;
     cv::Mat padded[kMaxComponents];
@@ -62,7 +62,7 @@ std::optional<Planes> decode_planes(const std::string &bytes, std::int64_t max_p
         targets.stride[k] = padded[k].step;
     }
     if (run_decode(bytes, &layout, &targets, message) != 0)
-        throw DecodeError(std::string("JPEG: ") + message);
+        throw decode_error(std::string("JPEG: ") + message);
     Planes planes;
     planes.y = padded[0](cv::Rect(0, 0, layout.width, layout.height));
     if (layout.components == 3) {
@@ -182,9 +182,9 @@ std::string encode_planes(const Planes &planes, int quality)
     const int components = planes.grey() ? 1 : 3;
     const int width = planes.y.cols, height = planes.y.rows;
     if (width <= 0 || height <= 0)
-        throw EncodeError("JPEG: unsupported picture");
+        throw encode_error("JPEG: unsupported picture");
     if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
-        throw EncodeError("JPEG: picture too large");
+        throw encode_error("JPEG: picture too large");
     Source sources[kMaxComponents];
     std::vector<unsigned char> scratch[kMaxComponents];
     for (int k = 0; k < components; ++k) {
@@ -192,7 +192,7 @@ std::string encode_planes(const Planes &planes, int quality)
         const int expected_w = k == 0 ? width : (width + 1) / 2;
         const int expected_h = k == 0 ? height : (height + 1) / 2;
         if (m.type() != CV_8UC1 || m.cols != expected_w || m.rows != expected_h)
-            throw EncodeError("JPEG: planes of unexpected sizes");
+            throw encode_error("JPEG: planes of unexpected sizes");
         const int padded = (m.cols + DCTSIZE - 1) / DCTSIZE * DCTSIZE;
         if (padded != m.cols)
             scratch[k].resize(static_cast<std::size_t>(padded) * kMaxStripRows);
@@ -204,7 +204,7 @@ std::string encode_planes(const Planes &planes, int quality)
     const int rc = run_encode(sources, components, std::clamp(quality, 1, 100), &out, &out_size, message);
     if (rc != 0) {
         std::free(out);
-        throw EncodeError(std::string("JPEG: ") + message);
+        throw encode_error(std::string("JPEG: ") + message);
     }
     std::string bytes(reinterpret_cast<const char *>(out), out_size);
     std::free(out);

@@ -198,11 +198,11 @@ std::optional<Transcoded> transcode(const std::string &bytes, int quality, std::
     char message[JMSG_LENGTH_MAX];
     Layout layout;
     if (run_decode(bytes, &layout, nullptr, message) != 0)
-        throw DecodeError(std::string("JPEG: ") + message);
+        throw decode_error(std::string("JPEG: ") + message);
     if (!layout.planes_fit || std::int64_t(layout.width) * layout.height > max_pixels)
         return std::nullopt;
     if (layout.width > JPEG_MAX_DIMENSION || layout.height > JPEG_MAX_DIMENSION)
-        throw EncodeError("JPEG: picture too large");
+        throw encode_error("JPEG: picture too large");
     const bool colour = layout.components == 3;
     const std::size_t y_width = static_cast<std::size_t>(layout.padded_width[0]);
     const std::size_t chroma_width = colour ? static_cast<std::size_t>(layout.padded_width[1]) : 0;
@@ -230,7 +230,7 @@ std::optional<Transcoded> transcode(const std::string &bytes, int quality, std::
         if (libjpeg_owns)
             std::free(out);
         if (rc != 0)
-            throw DecodeError(std::string("JPEG: ") + message);
+            throw decode_error(std::string("JPEG: ") + message);
         if (neutral && !band.grey) {   // a grey photo stored as colour: once more, its luma only
             band.grey = 1;
             continue;

@@ -163,7 +163,7 @@ std::optional<EncodedImage> encode_job(const mu::Document &doc, const ImageJob &
         try {
             out.jpeg = encode_jpeg(picture.data, picture.cols, picture.rows, channels,
                                    static_cast<std::ptrdiff_t>(picture.step), rules.tier, true);
-        } catch (const jpeg::EncodeError &) {
+        } catch (const EngineError &) {   // encode_error
             if (!rules.retry_without_optimize)
                 return std::nullopt;
             out.jpeg = encode_jpeg(picture.data, picture.cols, picture.rows, channels,

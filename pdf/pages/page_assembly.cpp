@@ -219,7 +219,7 @@ void save_pages_document(const mu::Document &doc, int expected_pages, const QStr
     fsafe::TempFile temp = mu::save_beside(doc, path, how);
     const fsafe::Result moved = fsafe::commit_file(temp.path(), path, mode == SaveMode::ReplaceFile);
     if (!moved && mode == SaveMode::ReplaceFile)
-        throw ReplaceError(QStringLiteral("Không thay được tệp"), path, moved.error);
+        throw EngineError(ErrorCode::ReplaceFailed, QStringLiteral("Không thay được tệp"), path, moved.error);
     if (!moved)
         fail(QStringLiteral("Không đưa được tệp vào chỗ"), path, moved.error);
     temp.release();

@@ -28,7 +28,7 @@ EngineError::EngineError(const QString &what, const QString &path, const QString
 {
 }
 
-Outcome Outcome::of(const EngineError &e) { return failure(e.code(), EngineError::reason_of(e)); }
+Outcome Outcome::of(const EngineError &e) { return failure(e.code(), e.message()); }
 
 QString EngineError::reason_of(const std::exception &e)
 {

@@ -17,6 +17,6 @@ struct [[nodiscard]] Outcome {
     explicit operator bool() const { return ok; }
 
     static Outcome failure(ErrorCode code, QString error) { return Outcome{false, code, std::move(error)}; }
-    // An EngineError as an outcome: its code and its reason without the path.
+    // An EngineError as an outcome: its code and its whole message.
     static Outcome of(const EngineError &e);
 };

@@ -66,7 +66,7 @@ TEST(EngineError, CarriesItsKind)
     const Outcome o = Outcome::of(e);
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.code, ErrorCode::Damaged);
-    EXPECT_EQ(o.error, "Không đọc được: dữ liệu hỏng");
+    EXPECT_EQ(o.error, "Không đọc được '/tmp/a.pdf': dữ liệu hỏng");
 }
 
 // One word per kind, read back to the same kind; nothing for other words.

@@ -343,7 +343,8 @@ void TempFile::write(const QByteArray &data)
         if (n < 0) {
             if (fd_ >= 0 && errno == EINTR)
                 continue;
-            throw EngineError(ErrorCode::FileSystem, QStringLiteral("Không ghi được tệp"), path_, error_text(fd_ < 0 ? EBADF : errno));
+            throw EngineError(ErrorCode::FileSystem, QStringLiteral("Không ghi được tệp"), path_,
+                              error_text(fd_ < 0 ? EBADF : errno));
         }
         p += n;
         left -= n;
@@ -367,7 +368,8 @@ void TempFile::close()
     const int close_err = errno;
     fd_ = -1;
     if (rc != 0 || closed != 0)
-        throw EngineError(ErrorCode::FileSystem, QStringLiteral("Không ghi được tệp"), path_, error_text(rc != 0 ? err : close_err));
+        throw EngineError(ErrorCode::FileSystem, QStringLiteral("Không ghi được tệp"), path_,
+                          error_text(rc != 0 ? err : close_err));
 }
 
 void TempFile::commit(const QString &target, bool replace)
@@ -393,7 +395,9 @@ void TempFile::remove()
 
 FileBytes read_regular_file(const QString &path, std::int64_t max_bytes)
 {
-    const auto failed = [](ErrorCode code, QString why) { return FileBytes{Outcome::failure(code, std::move(why)), {}}; };
+    const auto failed = [](ErrorCode code, QString why) {
+        return FileBytes{Outcome::failure(code, std::move(why)), {}};
+    };
     const int fd = ::open(native::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return failed(ErrorCode::FileSystem, error_text(errno));
@@ -407,7 +411,8 @@ FileBytes read_regular_file(const QString &path, std::int64_t max_bytes)
     if (!S_ISREG(st.st_mode))
         return failed(ErrorCode::NotAFile, QStringLiteral("không phải tệp thông thường"));
     if (st.st_size > max_bytes)
-        return failed(ErrorCode::TooLarge, QStringLiteral("tệp quá lớn (%1 byte, tối đa %2 byte)").arg(st.st_size).arg(max_bytes));
+        return failed(ErrorCode::TooLarge,
+                      QStringLiteral("tệp quá lớn (%1 byte, tối đa %2 byte)").arg(st.st_size).arg(max_bytes));
     FileBytes out;
     out.data.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;

@@ -95,8 +95,10 @@ fsafe::Result write_audit_report(const QString &path, const QString &text)
 {
     struct stat st;
     if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        return {false, S_ISDIR(st.st_mode) ? fsafe::error_text(EISDIR)
-                                           : QStringLiteral("'%1' không phải là tệp văn bản thường").arg(path)};
+        return fsafe::Result::failure(ErrorCode::NotAFile,
+                                      S_ISDIR(st.st_mode)
+                                          ? fsafe::error_text(EISDIR)
+                                          : QStringLiteral("'%1' không phải là tệp văn bản thường").arg(path));
     // "\n" is this platform's line end.
     return fsafe::write_file_atomic(path, text.toUtf8());
 }

@@ -18,10 +18,17 @@ QString compose(const QString &what, const QString &path, const QString &why)
 
 }  // namespace
 
-EngineError::EngineError(const QString &what, const QString &path, const QString &why)
-    : std::runtime_error(compose(what, path, why).toStdString()), what_(what), path_(path), why_(why)
+EngineError::EngineError(ErrorCode code, const QString &what, const QString &path, const QString &why)
+    : std::runtime_error(compose(what, path, why).toStdString()), code_(code), what_(what), path_(path), why_(why)
 {
 }
+
+EngineError::EngineError(const QString &what, const QString &path, const QString &why)
+    : EngineError(ErrorCode::Failed, what, path, why)
+{
+}
+
+Outcome Outcome::of(const EngineError &e) { return failure(e.code(), e.message()); }
 
 QString EngineError::reason_of(const std::exception &e)
 {

@@ -1,7 +1,10 @@
 #pragma once
-// The one failure of the engines: what failed, on which path, and why. The
-// console, the windows, velmoran-bench and the engines' own result records
-// turn it into their messages, results and exit codes.
+// The one failure of the engines: its kind (base/error_code.h), what failed,
+// on which path, and why. The console, the windows, velmoran-bench and the
+// engines' own result records turn it into their messages, results and exit codes.
+
+#include "base/error_code.h"
+#include "base/outcome.h"
 
 #include <QString>
 
@@ -12,7 +15,11 @@ class EngineError : public std::runtime_error {
 public:
     // what() reads "{what} '{path}': {why}"; an empty part is left out. The
     // path is shown as it can be read (base/native_names.h); path() keeps it.
+    EngineError(ErrorCode code, const QString &what, const QString &path = {}, const QString &why = {});
+    // A failure of no particular kind (ErrorCode::Failed).
     explicit EngineError(const QString &what, const QString &path = {}, const QString &why = {});
+
+    ErrorCode code() const noexcept { return code_; }
 
     const QString &what_failed() const noexcept { return what_; }
     const QString &path() const noexcept { return path_; }
@@ -28,6 +35,7 @@ public:
     static QString text_of(const std::exception &e);
 
 private:
+    ErrorCode code_;
     QString what_;
     QString path_;
     QString why_;

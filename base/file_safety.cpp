@@ -39,12 +39,15 @@ QString error_text(int err)
 void check(const Result &result, const QString &what, const QString &path)
 {
     if (!result)
-        throw EngineError(what, path, result.error);
+        throw EngineError(result.code, what, path, result.error);
 }
 
 namespace {
 
-Result failure(int err) { return Result{false, error_text(err)}; }
+Result failure(int err)
+{
+    return Result::failure(err == EEXIST ? ErrorCode::NameTaken : ErrorCode::FileSystem, error_text(err));
+}
 
 // Both names lead to one file; a link is compared as itself.
 bool same_file(const QByteArray &a, const QByteArray &b)
@@ -161,7 +164,7 @@ Result check_regular_or_missing(const QString &path)
         return errno == ENOENT ? Result{} : failure(errno);
     if (S_ISREG(st.st_mode))
         return {};
-    return Result{false, native::not_a_file(native::kind_of(path, false))};
+    return Result::failure(ErrorCode::NotAFile, native::not_a_file(native::kind_of(path, false)));
 }
 
 namespace {
@@ -212,7 +215,7 @@ Result write_file_atomic(const QString &path, const QByteArray &data)
         temp.commit(path, true);
         return {};
     } catch (const EngineError &e) {
-        return Result{false, e.why()};
+        return Result::failure(e.code(), e.why());
     }
 }
 
@@ -251,7 +254,7 @@ int open_exclusive(const QString &path)
 
 [[noreturn]] void cannot_create(const QString &path, int err)
 {
-    throw EngineError(QStringLiteral("Không tạo được tệp tạm"), path, error_text(err));
+    throw EngineError(ErrorCode::FileSystem, QStringLiteral("Không tạo được tệp tạm"), path, error_text(err));
 }
 
 }  // namespace
@@ -340,7 +343,8 @@ void TempFile::write(const QByteArray &data)
         if (n < 0) {
             if (fd_ >= 0 && errno == EINTR)
                 continue;
-            throw EngineError(QStringLiteral("Không ghi được tệp"), path_, error_text(fd_ < 0 ? EBADF : errno));
+            throw EngineError(ErrorCode::FileSystem, QStringLiteral("Không ghi được tệp"), path_,
+                              error_text(fd_ < 0 ? EBADF : errno));
         }
         p += n;
         left -= n;
@@ -350,7 +354,7 @@ void TempFile::write(const QByteArray &data)
 void TempFile::sync()
 {
     if (fd_ >= 0 && ::fsync(fd_) != 0)
-        throw EngineError(QStringLiteral("Không ghi được tệp"), path_, error_text(errno));
+        throw EngineError(ErrorCode::FileSystem, QStringLiteral("Không ghi được tệp"), path_, error_text(errno));
     synced_ = fd_ >= 0;
 }
 
@@ -364,7 +368,8 @@ void TempFile::close()
     const int close_err = errno;
     fd_ = -1;
     if (rc != 0 || closed != 0)
-        throw EngineError(QStringLiteral("Không ghi được tệp"), path_, error_text(rc != 0 ? err : close_err));
+        throw EngineError(ErrorCode::FileSystem, QStringLiteral("Không ghi được tệp"), path_,
+                          error_text(rc != 0 ? err : close_err));
 }
 
 void TempFile::commit(const QString &target, bool replace)
@@ -390,21 +395,24 @@ void TempFile::remove()
 
 FileBytes read_regular_file(const QString &path, std::int64_t max_bytes)
 {
-    const auto failed = [](QString why) { return FileBytes{false, std::move(why), {}}; };
+    const auto failed = [](ErrorCode code, QString why) {
+        return FileBytes{Outcome::failure(code, std::move(why)), {}};
+    };
     const int fd = ::open(native::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return failed(error_text(errno));
+        return failed(ErrorCode::FileSystem, error_text(errno));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return failed(error_text(errno));
+        return failed(ErrorCode::FileSystem, error_text(errno));
     if (!S_ISREG(st.st_mode))
-        return failed(QStringLiteral("không phải tệp thông thường"));
+        return failed(ErrorCode::NotAFile, QStringLiteral("không phải tệp thông thường"));
     if (st.st_size > max_bytes)
-        return failed(QStringLiteral("tệp quá lớn (%1 byte, tối đa %2 byte)").arg(st.st_size).arg(max_bytes));
+        return failed(ErrorCode::TooLarge,
+                      QStringLiteral("tệp quá lớn (%1 byte, tối đa %2 byte)").arg(st.st_size).arg(max_bytes));
     FileBytes out;
     out.data.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;
@@ -413,7 +421,7 @@ FileBytes read_regular_file(const QString &path, std::int64_t max_bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return failed(error_text(errno));
+            return failed(ErrorCode::FileSystem, error_text(errno));
         if (n == 0)
             break;   // the file shrank while read
         done += static_cast<std::size_t>(n);

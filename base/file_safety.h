@@ -3,6 +3,7 @@
 // temporaries that clean up after themselves.
 
 #include "base/engine_error.h"
+#include "base/outcome.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,11 +15,8 @@
 
 namespace fsafe {
 
-struct [[nodiscard]] Result {
-    bool ok = true;
-    QString error;   // the platform's error text when !ok
-    explicit operator bool() const { return ok; }
-};
+// ok, or the kind of failure with the platform's error text (or the refusal).
+using Result = Outcome;
 
 // Whether something bears this name; a link counts as itself, never followed.
 bool entry_exists(const QString &path);
@@ -32,7 +30,7 @@ Result move_no_replace(const QString &from, const QString &to);
 // flushed to disk, old permissions kept, atomic rename.
 Result write_file_atomic(const QString &path, const QByteArray &data);
 
-// Throws EngineError(what, path, result.error) when result failed.
+// Throws EngineError(result.code, what, path, result.error) when result failed.
 void check(const Result &result, const QString &what, const QString &path);
 
 // Flushes a finished file to disk.
@@ -107,11 +105,8 @@ private:
     bool synced_ = false;   // flushed by sync(), written no more since
 };
 
-struct [[nodiscard]] FileBytes {
-    bool ok = true;
-    QString error;   // why not, when !ok: the platform's text or the refusal
+struct [[nodiscard]] FileBytes : Outcome {
     std::string data;
-    explicit operator bool() const { return ok; }
 };
 
 // The whole of a regular file (links followed) of at most max_bytes. Opened

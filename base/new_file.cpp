@@ -20,7 +20,7 @@ QString write_new_file(const QString &folder, const QString &name, const QByteAr
         temp.write(bytes);
         temp.close();
     } catch (const EngineError &e) {
-        throw EngineError(what, dir.filePath(name), e.why());
+        throw EngineError(e.code(), what, dir.filePath(name), e.why());
     }
     for (int n = 0;; ++n) {
         const QString candidate =
@@ -34,7 +34,7 @@ QString write_new_file(const QString &folder, const QString &name, const QByteAr
             return candidate;
         }
         if (!entry_exists(candidate))   // not a race for the name: a real failure
-            throw EngineError(what, candidate, moved.error);
+            throw EngineError(moved.code, what, candidate, moved.error);
     }
 }
 

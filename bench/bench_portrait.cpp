@@ -31,14 +31,14 @@ int run_portrait(const QStringList &args)
         return bench_fail(QStringLiteral("usage: portrait IN OUT.jpg [--ratio R] [--own-size]"));
 
     const BenchClock clock;
-    QString error;
-    const cv::Mat photo = read_image_bgr(paths[0], &error);
-    if (photo.empty())
-        return bench_fail(error);
+    const DecodedPhoto decoded = decode_photo_bgr(paths[0]);
+    if (!decoded)
+        return bench_fail(decoded.error);
+    const cv::Mat &photo = decoded.image;
     const FaceCropResult crop = detect_face_crop_box(photo, ratio);
     PortraitWritten written;
     try {
-        written = export_portrait(photo, crop.box, output, PortraitTarget::file(paths[1]));
+        written = export_portrait(photo, crop.box, output, PortraitTarget::chosen_file(paths[1]));
     } catch (const EngineError &e) {
         return bench_fail(EngineError::text_of(e));
     }

@@ -10,7 +10,7 @@ int PdfObjectWriter::reserve()
     return static_cast<int>(offsets_.size());
 }
 
-void PdfObjectWriter::begin(int num)
+void PdfObjectWriter::begin_object(int num)
 {
     offsets_[static_cast<std::size_t>(num - 1)] = bytes_.size();
     bytes_ += std::to_string(num) + " 0 obj\n";
@@ -18,14 +18,14 @@ void PdfObjectWriter::begin(int num)
 
 void PdfObjectWriter::object(int num, std::string_view body)
 {
-    begin(num);
+    begin_object(num);
     bytes_ += body;
     bytes_ += "\nendobj\n";
 }
 
 void PdfObjectWriter::stream(int num, std::string_view dict, std::string_view data)
 {
-    begin(num);
+    begin_object(num);
     bytes_ += "<< ";
     bytes_ += dict;
     bytes_ += " /Length " + std::to_string(data.size()) + " >>\nstream\n";

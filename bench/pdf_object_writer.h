@@ -19,7 +19,7 @@ public:
     const std::string &bytes() const { return bytes_; }
 
 private:
-    void begin(int num);
+    void begin_object(int num);
 
     std::string bytes_;
     std::vector<std::size_t> offsets_;

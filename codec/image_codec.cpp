@@ -16,9 +16,9 @@ namespace image_codec {
 
 namespace {
 
-[[noreturn]] void fail(const QString &name, const QString &why = {})
+[[noreturn]] void fail(const QString &name, const QString &why = {}, ErrorCode code = ErrorCode::Decode)
 {
-    throw EngineError(QStringLiteral("Không đọc được ảnh"), name, why);
+    throw EngineError(code, QStringLiteral("Không đọc được ảnh"), name, why);
 }
 
 void check_pixels(std::int64_t width, std::int64_t height, const QString &name)
@@ -26,10 +26,12 @@ void check_pixels(std::int64_t width, std::int64_t height, const QString &name)
     if (width <= 0 || height <= 0)
         fail(name);
     if (width * height > MAX_IMAGE_PIXELS)
-        fail(name, QStringLiteral("ảnh quá lớn (%1 x %2 điểm ảnh, tối đa %3 triệu điểm ảnh)")
-                       .arg(width)
-                       .arg(height)
-                       .arg(MAX_IMAGE_PIXELS / 1000000));
+        fail(name,
+             QStringLiteral("ảnh quá lớn (%1 x %2 điểm ảnh, tối đa %3 triệu điểm ảnh)")
+                 .arg(width)
+                 .arg(height)
+                 .arg(MAX_IMAGE_PIXELS / 1000000),
+             ErrorCode::TooLarge);
 }
 
 // A failure of MuPDF's loaders: a picture it reads only with a warning is
@@ -37,7 +39,7 @@ void check_pixels(std::int64_t width, std::int64_t height, const QString &name)
 [[noreturn]] void fail_reading(const QString &name, const mu::MuError &e)
 {
     if (dynamic_cast<const mu::DamagedError *>(&e))
-        fail(name, e.message());
+        fail(name, e.message(), ErrorCode::Damaged);
     fail(name);
 }
 
@@ -138,7 +140,7 @@ std::string read_image_file(const QString &path)
 {
     fsafe::FileBytes read = fsafe::read_regular_file(path, MAX_IMAGE_FILE_BYTES);
     if (!read)
-        fail(QFileInfo(path).fileName(), read.error);
+        fail(QFileInfo(path).fileName(), read.error, read.code);
     return std::move(read.data);
 }
 
@@ -166,12 +168,12 @@ std::string encode_jpeg(const cv::Mat &image, int quality)
 {
     const QString what = QStringLiteral("Không mã hóa được ảnh sang JPEG");
     if (image.empty() || image.depth() != CV_8U || (image.channels() != 1 && image.channels() != 3))
-        throw EngineError(what, {}, QStringLiteral("ảnh không phải 8 bit xám hoặc màu"));
+        throw EngineError(ErrorCode::Encode, what, {}, QStringLiteral("ảnh không phải 8 bit xám hoặc màu"));
     try {
         return jpeg::encode(image.data, image.cols, image.rows, image.channels(), static_cast<std::ptrdiff_t>(image.step),
                             {.quality = quality, .subsampling = 2, .optimize = false, .bgr = image.channels() == 3});
-    } catch (const jpeg::EncodeError &e) {
-        throw EngineError(what, {}, e.why());
+    } catch (const EngineError &e) {
+        throw EngineError(e.code(), what, {}, e.why());
     }
 }
 
@@ -206,7 +208,7 @@ std::optional<jpeg::Planes> jpeg_planes(const std::string &bytes, int angle)
             return std::nullopt;
         jpeg::drop_neutral_chroma(*planes);
         return jpeg::oriented(*planes, orient::then_turned(orientation, angle));
-    } catch (const jpeg::DecodeError &) {
+    } catch (const EngineError &) {   // a failed decode: the only failure decode_planes reports
         return std::nullopt;
     }
 }
@@ -246,10 +248,9 @@ EncodedJpeg transcode_jpeg(const std::string &bytes, const QString &name, int an
         try {
             if (std::optional<jpeg::Transcoded> t = jpeg::transcode(bytes, quality, MAX_IMAGE_PIXELS))
                 return {std::move(t->bytes), t->width, t->height, t->components};
-        } catch (const jpeg::DecodeError &) {
-            // MuPDF's decode says what is wrong
-        } catch (const jpeg::EncodeError &e) {
-            throw EngineError(QStringLiteral("Không mã hóa được ảnh sang JPEG"), {}, e.why());
+        } catch (const EngineError &e) {
+            if (e.code() != ErrorCode::Decode)   // a failed decode: MuPDF's decode says what is wrong
+                throw EngineError(e.code(), QStringLiteral("Không mã hóa được ảnh sang JPEG"), {}, e.why());
         }
     }
     return encode_jpeg(decode_picture(bytes, name, angle), quality);
@@ -262,8 +263,8 @@ EncodedJpeg encode_jpeg(const Picture &picture, int quality)
     try {
         return {jpeg::encode_planes(*picture.planes, quality), picture.width(), picture.height(),
                 picture.grey() ? 1 : 3};
-    } catch (const jpeg::EncodeError &e) {
-        throw EngineError(QStringLiteral("Không mã hóa được ảnh sang JPEG"), {}, e.why());
+    } catch (const EngineError &e) {
+        throw EngineError(e.code(), QStringLiteral("Không mã hóa được ảnh sang JPEG"), {}, e.why());
     }
 }
 

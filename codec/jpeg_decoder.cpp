@@ -235,7 +235,7 @@ void area_took(void *state, int j)
 cv::Mat decode_rgb_area(const std::string &bytes, int width, int height)
 {
     if (width <= 0 || height <= 0)
-        throw DecodeError("JPEG: no size asked");
+        throw decode_error("JPEG: no size asked");
     const Request r{&bytes, width, height};
     char message[JMSG_LENGTH_MAX];
     int source_w = 0, source_h = 0;
@@ -254,11 +254,11 @@ cv::Mat decode_rgb_area(const std::string &bytes, int width, int height)
         rc = decode_rows(r, source_h, RowSink{area_row, area_took, &w}, message);
     }
     if (rc == 1)
-        throw DecodeError(std::string("JPEG: ") + message);
+        throw decode_error(std::string("JPEG: ") + message);
     if (rc == 2)
-        throw DecodeError("JPEG: neither grey nor colour");
+        throw decode_error("JPEG: neither grey nor colour");
     if (rc == 3)
-        throw DecodeError("JPEG: smaller than asked");
+        throw decode_error("JPEG: smaller than asked");
     return out;
 }
 
@@ -277,9 +277,9 @@ cv::Mat decode_rgb_at_least(const std::string &bytes, int min_width, int min_hei
         rc = decode_rows(r, height, RowSink{whole_row, nullptr, &whole}, message);
     }
     if (rc == 1)
-        throw DecodeError(std::string("JPEG: ") + message);
+        throw decode_error(std::string("JPEG: ") + message);
     if (rc == 2)
-        throw DecodeError("JPEG: neither grey nor colour");
+        throw decode_error("JPEG: neither grey nor colour");
     return out;
 }
 

@@ -11,21 +11,22 @@
 
 namespace jpeg {
 
-class DecodeError : public EngineError {
-public:
-    explicit DecodeError(const std::string &why) : EngineError(QString(), QString(), QString::fromStdString(why)) {}
-};
+// A JPEG that cannot be decoded: an EngineError of ErrorCode::Decode, why its only text.
+inline EngineError decode_error(const std::string &why)
+{
+    return EngineError(ErrorCode::Decode, QString(), QString(), QString::fromStdString(why));
+}
 
 // A grey or colour JPEG decoded as 8-bit RGB, scaled by the smallest of 1/8,
 // 1/4, 1/2 and 1 that keeps it at least min_width x min_height. Throws
-// DecodeError (a CMYK JPEG included), also for a JPEG libjpeg decodes only
+// decode_error (a CMYK JPEG included), also for a JPEG libjpeg decodes only
 // with a warning (cut short, corrupt data: rows it fills in).
 cv::Mat decode_rgb_at_least(const std::string &bytes, int min_width, int min_height);
 
 // A grey or colour JPEG as 8-bit RGB of exactly width x height, at most its
 // own size: decoded row by row (at 1/8, 1/4, 1/2 or full size) and averaged
 // over each output pixel's area as the rows come, so the full-size picture is
-// never held. Throws DecodeError; also for a JPEG smaller than asked.
+// never held. Throws decode_error; also for a JPEG smaller than asked.
 cv::Mat decode_rgb_area(const std::string &bytes, int width, int height);
 
 }  // namespace jpeg

@@ -172,9 +172,9 @@ std::string encode(const std::uint8_t *pixels, int width, int height, int compon
                    const EncodeOptions &options)
 {
     if (!pixels || width <= 0 || height <= 0 || (components != 1 && components != 3))
-        throw EncodeError("JPEG: unsupported picture");
+        throw encode_error("JPEG: unsupported picture");
     if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
-        throw EncodeError("JPEG: picture too large");
+        throw encode_error("JPEG: picture too large");
     EncodeOptions opts = options;
     if (opts.quality < 1)
         opts.quality = 1;
@@ -187,7 +187,7 @@ std::string encode(const std::uint8_t *pixels, int width, int height, int compon
     const int rc = encode_raw(pixels, width, height, components, stride, opts, &out, &out_size, message);
     if (rc != 0) {
         std::free(out);
-        throw EncodeError(std::string("JPEG: ") + message);
+        throw encode_error(std::string("JPEG: ") + message);
     }
     std::string bytes(reinterpret_cast<const char *>(out), out_size);
     std::free(out);

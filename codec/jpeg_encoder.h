@@ -29,10 +29,11 @@ private:
     std::unique_ptr<Memory> memory_;
 };
 
-class EncodeError : public EngineError {
-public:
-    explicit EncodeError(const std::string &why) : EngineError(QString(), QString(), QString::fromStdString(why)) {}
-};
+// Pixels that cannot be encoded: an EngineError of ErrorCode::Encode, why its only text.
+inline EngineError encode_error(const std::string &why)
+{
+    return EngineError(ErrorCode::Encode, QString(), QString(), QString::fromStdString(why));
+}
 
 struct EncodeOptions {
     int quality = 75;       // 1..100
@@ -44,7 +45,7 @@ struct EncodeOptions {
 };
 
 // Encodes 8-bit grey (components 1) or RGB (components 3; BGR with
-// options.bgr) rows, stride bytes apart. Throws EncodeError.
+// options.bgr) rows, stride bytes apart. Throws encode_error.
 std::string encode(const std::uint8_t *pixels, int width, int height, int components, std::ptrdiff_t stride,
                    const EncodeOptions &options);
 

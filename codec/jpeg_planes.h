@@ -25,7 +25,7 @@ struct Planes {
 // it was stored finer), with its EXIF orientation (1..8; 1 when it states
 // none) in *orientation. Nothing for a JPEG of another kind (CMYK, RGB,
 // chroma coarser than 4:2:0) or of more than max_pixels, which needs a full
-// decode or a refusal. Throws DecodeError for a JPEG that fails or decodes
+// decode or a refusal. Throws decode_error for a JPEG that fails or decodes
 // only with a warning.
 std::optional<Planes> decode_planes(const std::string &bytes, std::int64_t max_pixels, int *orientation);
 
@@ -37,13 +37,13 @@ void drop_neutral_chroma(Planes &planes);
 Planes oriented(const Planes &planes, int orientation);
 
 // A baseline JPEG of the planes: grey, or YCbCr 4:2:0, standard Huffman tables.
-// Throws EncodeError.
+// Throws encode_error.
 std::string encode_planes(const Planes &planes, int quality);
 
 // A grey or YCbCr JPEG re-encoded at quality as decode_planes and
 // encode_planes would (grey stays grey, chroma neutral everywhere dropped),
 // band by band as it decodes: 16 rows are held, never the picture. Nothing
-// for a JPEG decode_planes would not take. Throws DecodeError or EncodeError.
+// for a JPEG decode_planes would not take. Throws decode_error or encode_error.
 struct Transcoded {
     std::string bytes;
     int width = 0;

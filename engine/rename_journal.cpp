@@ -122,7 +122,9 @@ fsafe::Result RenameJournal::write() const
     std::error_code made;
     std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), made);
     if (made)
-        return {false, QStringLiteral("không tạo được thư mục '%1': %2").arg(folder, fsafe::error_text(made.value()))};
+        return fsafe::Result::failure(
+            ErrorCode::FileSystem,
+            QStringLiteral("không tạo được thư mục '%1': %2").arg(folder, fsafe::error_text(made.value())));
     return fsafe::write_file_atomic(file, jsonio::dump_pretty(journal));
 }
 

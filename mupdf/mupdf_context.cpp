@@ -26,17 +26,21 @@ QString worded_failure(int code, const std::string &message)
 
 }  // namespace
 
-MuError::MuError(int code, const std::string &message) : MuError(code, worded_failure(code, message), message) {}
-
-MuError::MuError(int code, const QString &why, std::string detail)
-    : EngineError(QString(), QString(), why), code_(code), detail_(std::move(detail))
+MuError::MuError(int mupdf_code, const std::string &message)
+    : MuError(mupdf_code == FZ_ERROR_MEMORY ? ErrorCode::OutOfMemory : ErrorCode::Damaged,
+              worded_failure(mupdf_code, message), message)
 {
 }
 
-MuError MuError::worded(int code, const QString &why) { return MuError(code, why, why.toStdString()); }
+MuError::MuError(ErrorCode code, const QString &why, std::string detail)
+    : EngineError(code, QString(), QString(), why), detail_(std::move(detail))
+{
+}
+
+MuError MuError::worded(ErrorCode code, const QString &why) { return MuError(code, why, why.toStdString()); }
 
 DamagedError::DamagedError(const std::string &damaged, const std::string &fault)
-    : MuError(FZ_ERROR_GENERIC, QString::fromStdString(damaged + ": " + fault), fault), fault_(fault)
+    : MuError(ErrorCode::Damaged, QString::fromStdString(damaged + ": " + fault), fault), fault_(fault)
 {
 }
 

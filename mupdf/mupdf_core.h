@@ -30,20 +30,20 @@ inline constexpr std::int64_t kMaxPagePictureBytes = std::int64_t{1} << 31;
 
 // A MuPDF failure turned into a C++ exception. what() says in the program's
 // words what is wrong ("dữ liệu hỏng hoặc không đọc được", "không đủ bộ nhớ")
-// with MuPDF's own message (or this layer's) as the detail; detail() is that message.
+// with MuPDF's own message (or this layer's) as the detail; detail() is that
+// message. Its kind: ErrorCode::OutOfMemory for MuPDF's memory failure, else
+// ErrorCode::Damaged.
 class MuError : public EngineError {
 public:
-    MuError(int code, const std::string &message);
+    MuError(int mupdf_code, const std::string &message);
     // A failure already told in the program's words (a file that cannot be opened).
-    static MuError worded(int code, const QString &why);
-    int code() const noexcept { return code_; }
+    static MuError worded(ErrorCode code, const QString &why);
     const std::string &detail() const noexcept { return detail_; }
 
 protected:
-    MuError(int code, const QString &why, std::string detail);
+    MuError(ErrorCode code, const QString &why, std::string detail);
 
 private:
-    int code_;
     std::string detail_;
 };
 

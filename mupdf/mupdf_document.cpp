@@ -33,15 +33,16 @@ Document Document::open(const std::string &path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
-        throw MuError::worded(FZ_ERROR_GENERIC, err == ENOENT   ? QStringLiteral("không tìm thấy tệp")
-                                                : err == EACCES ? QStringLiteral("không có quyền đọc tệp")
-                                                                : QStringLiteral("không mở được tệp (chi tiết: %1)")
-                                                                      .arg(QString::fromLocal8Bit(std::strerror(err))));
+        throw MuError::worded(ErrorCode::FileSystem,
+                              err == ENOENT   ? QStringLiteral("không tìm thấy tệp")
+                              : err == EACCES ? QStringLiteral("không có quyền đọc tệp")
+                                              : QStringLiteral("không mở được tệp (chi tiết: %1)")
+                                                    .arg(QString::fromLocal8Bit(std::strerror(err))));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw MuError::worded(FZ_ERROR_GENERIC, native::not_a_file(native::kind_of_mode(st.st_mode)));
+        throw MuError::worded(ErrorCode::NotAFile, native::not_a_file(native::kind_of_mode(st.st_mode)));
     }
     fz_context *ctx = context();
     fz_document *doc = nullptr;

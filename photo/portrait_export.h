@@ -27,7 +27,7 @@ QByteArray portrait_jpeg(const cv::Mat &cut);
 // Where a portrait goes.
 struct PortraitTarget {
     // The file the user chose (and agreed to replace when it exists): replaced atomically.
-    static PortraitTarget file(const QString &path) { return {path, {}}; }
+    static PortraitTarget chosen_file(const QString &path) { return {path, {}}; }
     // A new file in folder: name, or when that is taken the first free
     // "{stem}_001.jpg", ...; nothing is ever replaced.
     static PortraitTarget new_file(const QString &folder, const QString &name) { return {folder, name}; }

@@ -455,13 +455,13 @@ QByteArray encode_jpeg_under_max_bytes(const cv::Mat &crop_bgr, qsizetype max_by
 
 // --- Files ---
 
-cv::Mat read_image_bgr(const QString &path, QString *error)
+DecodedPhoto decode_photo_bgr(const QString &path)
 {
     try {
-        return image_codec::read_bgr(path);
+        return {{}, image_codec::read_bgr(path)};
     } catch (const EngineError &e) {
-        if (error)
-            *error = e.message();
-        return {};
+        return {Outcome::of(e), {}};
     }
 }
+
+cv::Mat read_image_bgr(const QString &path) { return decode_photo_bgr(path).image; }

@@ -3,6 +3,8 @@
 // byte limit, and the JFIF/EXIF header every such JPEG carries.
 // GUI-free; the photo dialogs are the callers.
 
+#include "base/outcome.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -77,7 +79,12 @@ FaceDetector load_face_cascade(const QString &path);
 const std::vector<FaceDetector> &portrait_face_cascades();
 
 // A photo file decoded as an 8-bit BGR image, upright by its EXIF orientation
-// (any characters in the path); empty when it cannot be read or decoded, with
-// the reason in *error when given. Only regular files of bounded size and
-// pixel count are read (see codec/image_codec.h).
-cv::Mat read_image_bgr(const QString &path, QString *error = nullptr);
+// (any characters in the path); an empty image and the failure (its kind and
+// whole message) when it cannot be read or decoded. Only regular files of
+// bounded size and pixel count are read (see codec/image_codec.h).
+struct [[nodiscard]] DecodedPhoto : Outcome {
+    cv::Mat image;
+};
+DecodedPhoto decode_photo_bgr(const QString &path);
+// decode_photo_bgr's image alone: empty when the photo cannot be used.
+cv::Mat read_image_bgr(const QString &path);

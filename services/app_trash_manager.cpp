@@ -30,12 +30,13 @@ using fsafe::Result;
 
 Result failure(int err, const QString &path)
 {
-    return {false, storefile::describe(Result{false, fsafe::error_text(err)}, path)};
+    const Result failed = Result::failure(ErrorCode::FileSystem, fsafe::error_text(err));
+    return Result::failure(failed.code, storefile::describe(failed, path));
 }
 
 Result io_failure(const QFileDevice &file, const QString &path)
 {
-    return {false, QStringLiteral("%1: '%2'").arg(file.errorString(), path)};
+    return Result::failure(ErrorCode::FileSystem, QStringLiteral("%1: '%2'").arg(file.errorString(), path));
 }
 
 bool failed_with(const Result &r, int err) { return !r && r.error == fsafe::error_text(err); }
@@ -64,7 +65,7 @@ Result copy_contents(QFile &in, fsafe::TempFile &out)
 // The failure text of a store: "{why}: '{path}'".
 Result engine_failure(const EngineError &e)
 {
-    return {false, storefile::describe(Result{false, e.why()}, e.path())};
+    return Result::failure(e.code(), storefile::describe(Result::failure(e.code(), e.why()), e.path()));
 }
 
 void copy_times(const QString &from, const QString &to)
@@ -97,7 +98,7 @@ Result copy_then_remove(const QString &from, const QString &to)
     QFile::setPermissions(out.path(), in.permissions());
     copy_times(from, out.path());
     if (Result placed = fsafe::commit_file(out.path(), to, false); !placed)
-        return {false, storefile::describe(placed, to)};
+        return Result::failure(placed.code, storefile::describe(placed, to));
     out.release();
     if (::unlink(QFile::encodeName(from).constData()) != 0) {
         const int err = errno;
@@ -114,7 +115,7 @@ Result move_file(const QString &from, const QString &to)
     if (failed_with(moved, EXDEV))
         return copy_then_remove(from, to);
     if (!moved)
-        return {false, storefile::describe(moved, from)};
+        return Result::failure(moved.code, storefile::describe(moved, from));
     return {};
 }
 

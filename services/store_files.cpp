@@ -86,7 +86,7 @@ fsafe::Result StoreFile::set_aside_unusable()
         aside = base + QStringLiteral("_%1").arg(n);
     const fsafe::Result moved = fsafe::move_no_replace(path_, aside);
     if (!moved)
-        return {false, describe(moved, path_)};
+        return fsafe::Result::failure(moved.code, describe(moved, path_));
     unusable_ = false;
     return {};
 }
@@ -97,7 +97,7 @@ fsafe::Result StoreFile::write(const QByteArray &data)
         return aside;
     const fsafe::Result written = fsafe::write_file_atomic(path_, data);
     if (!written)
-        return {false, describe(written, path_)};
+        return fsafe::Result::failure(written.code, describe(written, path_));
     return {};
 }
 

@@ -96,7 +96,7 @@ QSize ImageCropDialog::size_for_area(const QSize &available)
 
 void ImageCropDialog::_on_confirm()
 {
-    cropped_pixmap = canvas->get_cropped_pixmap();
+    cropped_pixmap_ = canvas->get_cropped_pixmap();
     accept();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Modal crop dialog: the crop canvas, a ratio box and confirm / cancel buttons.
-// After exec() returns Accepted, cropped_pixmap holds the chosen rectangle.
+// After exec() returns Accepted, cropped_pixmap() holds the chosen rectangle.
 
 #include <QDialog>
 #include <QPixmap>
@@ -20,12 +20,17 @@ public:
     // The dialog's size on a screen area of the given size.
     static QSize size_for_area(const QSize &available);
 
-    const QPixmap orig_pixmap;
-    QPixmap cropped_pixmap;  // null until the crop is confirmed
-    QComboBox *cmb_ratio;
-    InteractiveCropWidget *canvas;
+    // The picture given, and its chosen rectangle (null until the crop is confirmed).
+    const QPixmap &source_pixmap() const { return orig_pixmap; }
+    const QPixmap &cropped_pixmap() const { return cropped_pixmap_; }
 
 private slots:
     void _on_confirm();
     void _on_ratio_changed(int index);
+
+private:
+    const QPixmap orig_pixmap;
+    QPixmap cropped_pixmap_;
+    QComboBox *cmb_ratio;
+    InteractiveCropWidget *canvas;
 };

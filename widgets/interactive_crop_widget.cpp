@@ -53,7 +53,7 @@ void draw_handles(QPainter &painter, const QRectF &frame)
 }  // namespace
 
 InteractiveCropWidget::InteractiveCropWidget(const QPixmap &pixmap, QWidget *parent)
-    : QWidget(parent), orig_pixmap(pixmap)
+    : QWidget(parent), picture_(pixmap)
 {
     setMouseTracking(true);
     setMinimumSize(320, 240);
@@ -61,28 +61,28 @@ InteractiveCropWidget::InteractiveCropWidget(const QPixmap &pixmap, QWidget *par
 
 void InteractiveCropWidget::set_aspect_ratio(double ratio)
 {
-    aspect_ratio = ratio;
-    if (ratio > 0 && !orig_pixmap.isNull())
-        crop_norm = crop::frame_for_ratio(crop_norm, ratio, orig_pixmap.size());
+    ratio_ = ratio;
+    if (ratio > 0 && !picture_.isNull())
+        frame_ = crop::frame_for_ratio(frame_, ratio, picture_.size());
     update();
 }
 
 QPixmap InteractiveCropWidget::get_cropped_pixmap() const
 {
-    if (orig_pixmap.isNull())
+    if (picture_.isNull())
         return {};
-    return orig_pixmap.copy(crop::pixel_rect(crop_norm, orig_pixmap.size()));
+    return picture_.copy(crop::pixel_rect(frame_, picture_.size()));
 }
 
 void InteractiveCropWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), CANVAS_BACKGROUND);
-    const crop::DisplayRects shown = crop::display_rects(size(), orig_pixmap.size(), crop_norm);
+    const crop::DisplayRects shown = crop::display_rects(size(), picture_.size(), frame_);
     if (shown.picture.isEmpty())
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(shown.picture.toRect(), orig_pixmap);
+    painter.drawPixmap(shown.picture.toRect(), picture_);
     dim_outside(painter, shown.picture, shown.frame);
 
     painter.setPen(QPen(FRAME_COLOUR, 2, Qt::SolidLine));
@@ -96,7 +96,7 @@ void InteractiveCropWidget::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const crop::DisplayRects shown = crop::display_rects(size(), orig_pixmap.size(), crop_norm);
+    const crop::DisplayRects shown = crop::display_rects(size(), picture_.size(), frame_);
     _drag_mode = crop::hit_mode(shown.frame, event->position());
     if (_drag_mode == crop::DragMode::None)
         return;
@@ -120,7 +120,7 @@ void InteractiveCropWidget::mouseReleaseEvent(QMouseEvent *)
 
 void InteractiveCropWidget::_update_hover_cursor(const QPointF &pos)
 {
-    const crop::DisplayRects shown = crop::display_rects(size(), orig_pixmap.size(), crop_norm);
+    const crop::DisplayRects shown = crop::display_rects(size(), picture_.size(), frame_);
     switch (crop::hit_mode(shown.frame, pos)) {
     case crop::DragMode::TopLeft:
     case crop::DragMode::BottomRight:
@@ -141,14 +141,14 @@ void InteractiveCropWidget::_update_hover_cursor(const QPointF &pos)
 
 void InteractiveCropWidget::_drag_to(const QPointF &pos)
 {
-    const crop::DisplayRects shown = crop::display_rects(size(), orig_pixmap.size(), crop_norm);
+    const crop::DisplayRects shown = crop::display_rects(size(), picture_.size(), frame_);
     if (shown.picture.isEmpty())
         return;
     const double dx_n = (pos.x() - _last_pos.x()) / shown.picture.width();
     const double dy_n = (pos.y() - _last_pos.y()) / shown.picture.height();
     _last_pos = pos;
-    crop_norm = _drag_mode == crop::DragMode::Move
-                    ? crop::move_frame(crop_norm, dx_n, dy_n)
-                    : crop::drag_corner(crop_norm, _drag_mode, dx_n, dy_n, aspect_ratio, orig_pixmap.size());
+    frame_ = _drag_mode == crop::DragMode::Move
+                 ? crop::move_frame(frame_, dx_n, dy_n)
+                 : crop::drag_corner(frame_, _drag_mode, dx_n, dy_n, ratio_, picture_.size());
     update();
 }

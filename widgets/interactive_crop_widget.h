@@ -19,9 +19,9 @@ public:
     // The picture's pixels under the frame; null without a picture.
     QPixmap get_cropped_pixmap() const;
 
-    const QPixmap orig_pixmap;
-    double aspect_ratio = 0.0;
-    QRectF crop_norm{0.05, 0.05, 0.9, 0.9};
+    // The locked ratio (0: free) and the frame as shares of the picture.
+    double aspect_ratio() const { return ratio_; }
+    const QRectF &crop_frame() const { return frame_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -30,10 +30,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    friend class CropFrameProbe;   // tests
+
     void _update_hover_cursor(const QPointF &pos);
     void _drag_to(const QPointF &pos);
 
     bool _dragging = false;
     crop::DragMode _drag_mode = crop::DragMode::None;
     QPointF _last_pos;
+    const QPixmap picture_;
+    double ratio_ = 0.0;
+    QRectF frame_{0.05, 0.05, 0.9, 0.9};
 };

@@ -79,17 +79,17 @@ std::pair<mu::Document, QString> _open_document(const QString &path)
     try {
         doc = mu::Document::open(native::path(input));
     } catch (const mu::MuError &) {
-        fail("Cannot open the input PDF; it may be corrupt.");
+        fail("Cannot open the input PDF; it may be corrupt.", ErrorCode::Damaged);
     }
     if (!doc.is_pdf())
-        fail("Input is not a valid PDF.");
+        fail("Input is not a valid PDF.", ErrorCode::Damaged);
     if (doc.needs_password())
         fail("Password-protected PDFs must be unlocked first.");
     int pages = 0;
     try {
         pages = doc.page_count();
     } catch (const mu::MuError &) {
-        fail("Cannot open the input PDF; it may be corrupt.");
+        fail("Cannot open the input PDF; it may be corrupt.", ErrorCode::Damaged);
     }
     if (pages <= 0)
         fail("Input PDF contains no pages.");
@@ -123,14 +123,14 @@ QString _normalize_output_path(const QString &path)
 void _commit_output(const QString &temp, const QString &destination, bool overwrite)
 {
     if (!overwrite && exists(destination))
-        fail("Output was created by another process.");
+        fail("Output was created by another process.", ErrorCode::NameTaken);
     // Without overwrite the move itself refuses a taken name, so a file made
     // after the test above is not replaced either. The temporary was flushed
     // when closed; a new output's name is not (the source stays as it was).
     const fsafe::Result moved = fsafe::move_into_place(temp, destination, overwrite);
     if (!moved) {
         if (!overwrite && exists(destination))
-            fail("Output was created by another process.");
+            fail("Output was created by another process.", ErrorCode::NameTaken);
         throw EngineError(QStringLiteral("cannot move the finished file into place"), {}, moved.error);
     }
 }
@@ -141,12 +141,12 @@ std::int64_t _write_atomic(mu::Document &document, const QString &destination, c
         fail("The source PDF cannot be overwritten.");
     const QFileInfo target(destination);
     if (native::kind_of(target.absolutePath()) != native::Kind::Folder)
-        fail("Output directory does not exist.");
+        fail("Output directory does not exist.", ErrorCode::FileSystem);
     // A link, a folder or a special file there is never written through or replaced.
     if (!fsafe::check_regular_or_missing(destination))
-        fail("Output exists and is not a regular file.");
+        fail("Output exists and is not a regular file.", ErrorCode::NotAFile);
     if (exists(destination) && !overwrite)
-        fail("Output already exists; pass overwrite=True to replace it.");
+        fail("Output already exists; pass overwrite=True to replace it.", ErrorCode::NameTaken);
 
     mu::set_document_info(document, PDF_METADATA_STAMP);
     // Compacted; no content cleaning: the page streams written here are

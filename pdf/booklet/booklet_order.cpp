@@ -128,14 +128,16 @@ void refuse_damaged_scans(const std::vector<int> &damaged, const std::string &fi
         return;
     const QString fault = QString::fromStdString(first_fault);
     if (damaged.size() == 1)
-        throw PdfEngineError(QStringLiteral("Source page %1 is damaged: %2").arg(damaged.front() + 1).arg(fault));
+        throw PdfEngineError(QStringLiteral("Source page %1 is damaged: %2").arg(damaged.front() + 1).arg(fault),
+                             ErrorCode::Damaged);
     QStringList numbers;
     for (int page : damaged)
         numbers << QString::number(page + 1);
     throw PdfEngineError(QStringLiteral("Source pages %1 are damaged (page %2: %3)")
                              .arg(numbers.join(QStringLiteral(", ")))
                              .arg(damaged.front() + 1)
-                             .arg(fault));
+                             .arg(fault),
+                         ErrorCode::Damaged);
 }
 
 std::vector<std::vector<int>> _output_units(const PreparedContent &c)

@@ -18,10 +18,15 @@
 
 namespace booklet {
 
-// The engine's only error type; what() is the English message, UTF-8.
+// The engine's only error type; what() is the English message, UTF-8. Its
+// type says the text is the engine's own: any other failure on the way is
+// told as "PDF processing failed: ..." under the kind it had.
 class PdfEngineError : public EngineError {
 public:
-    explicit PdfEngineError(const QString &message) : EngineError(message) {}
+    explicit PdfEngineError(const QString &message, ErrorCode code = ErrorCode::BadInput)
+        : EngineError(code, message)
+    {
+    }
 };
 
 struct ProcessingOptions {

@@ -12,7 +12,10 @@
 
 namespace booklet::detail {
 
-[[noreturn]] inline void fail(const char *message) { throw PdfEngineError(QString::fromUtf8(message)); }
+[[noreturn]] inline void fail(const char *message, ErrorCode code = ErrorCode::BadInput)
+{
+    throw PdfEngineError(QString::fromUtf8(message), code);
+}
 
 // A scan as the engine works on it: its displayed size and its rotation
 // attribute (0 once normalised). Normalised scans are shown in MuPDF's

@@ -296,10 +296,12 @@ std::string encode_picture(const cv::Mat &rgb, ImageFormat format, int dpi)
             return webp_with_resolution(bytes, dpi, what);
         }
         }
-    } catch (const jpeg::EncodeError &e) {
-        pages::fail(what, {}, e.why());
     } catch (const mu::MuError &e) {
         pages::fail(what, {}, e.message());
+    } catch (const EngineError &e) {
+        if (e.code() != ErrorCode::Encode)
+            throw;
+        pages::fail(what, {}, e.why());
     }
     pages::fail(what);
 }

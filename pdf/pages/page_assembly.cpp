@@ -119,7 +119,7 @@ private:
         try {
             image = mu::image_file_to_pdf(native_path(item.path));
         } catch (const mu::MuError &e) {
-            fail(QStringLiteral("Không chuyển được ảnh sang PDF"), item.path, e.message());
+            fail(e.code(), QStringLiteral("Không chuyển được ảnh sang PDF"), item.path, e.message());
         }
         mu::PageCopier copier(image, out_, mu::PageCopier::Links::Detached);
         for (int i = 0, n = image.page_count(); i < n; ++i)
@@ -206,11 +206,11 @@ void save_pages_document(const mu::Document &doc, int expected_pages, const QStr
 {
     const QFileInfo target(path);
     if (!QFileInfo(target.absolutePath()).isDir())
-        fail(QStringLiteral("Thư mục lưu không tồn tại"), target.absolutePath());
+        fail(ErrorCode::FileSystem, QStringLiteral("Thư mục lưu không tồn tại"), target.absolutePath());
     if (mode == SaveMode::ReplaceFile && (target.isSymLink() || !target.isFile()))
-        fail(QStringLiteral("Không lưu đè được: không phải tệp thường"), path);
+        fail(ErrorCode::NotAFile, QStringLiteral("Không lưu đè được: không phải tệp thường"), path);
     if (mode == SaveMode::NewFile && (target.exists() || target.isSymLink()))
-        fail(QStringLiteral("Tệp đã tồn tại"), path);
+        fail(ErrorCode::NameTaken, QStringLiteral("Tệp đã tồn tại"), path);
 
     // The written file is read back and checked before it takes the path.
     mu::AtomicSave how;
@@ -219,9 +219,9 @@ void save_pages_document(const mu::Document &doc, int expected_pages, const QStr
     fsafe::TempFile temp = mu::save_beside(doc, path, how);
     const fsafe::Result moved = fsafe::commit_file(temp.path(), path, mode == SaveMode::ReplaceFile);
     if (!moved && mode == SaveMode::ReplaceFile)
-        throw ReplaceError(QStringLiteral("Không thay được tệp"), path, moved.error);
+        throw EngineError(ErrorCode::ReplaceFailed, QStringLiteral("Không thay được tệp"), path, moved.error);
     if (!moved)
-        fail(QStringLiteral("Không đưa được tệp vào chỗ"), path, moved.error);
+        fail(moved.code, QStringLiteral("Không đưa được tệp vào chỗ"), path, moved.error);
     temp.release();
 }
 

@@ -50,15 +50,10 @@ enum class SaveMode {
     ReplaceFile,   // path is replaced atomically; on failure it stays as it was
 };
 
-// The last step of a save over an existing file failed; the file is as it was.
-class ReplaceError : public EngineError {
-public:
-    using EngineError::EngineError;
-};
-
 // Writes a built output to path through a temporary file beside it; the
 // written file is read back and checked before it takes the path. Throws
-// EngineError (ReplaceError when only the final move over the file failed).
+// EngineError (of ErrorCode::ReplaceFailed when only the final move over the
+// file failed: the file is as it was).
 void save_pages_document(const mu::Document &doc, int page_count, const QString &path, SaveMode mode);
 // The same with the caller's write options.
 void save_pages_document(const mu::Document &doc, int page_count, const QString &path, SaveMode mode,

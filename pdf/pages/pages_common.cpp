@@ -8,6 +8,11 @@ namespace pages {
 
 void fail(const QString &what, const QString &path, const QString &why) { throw EngineError(what, path, why); }
 
+void fail(ErrorCode code, const QString &what, const QString &path, const QString &why)
+{
+    throw EngineError(code, what, path, why);
+}
+
 std::string native_path(const QString &path) { return native::path(path); }
 
 mu::Document open_source(const QString &path)
@@ -16,10 +21,10 @@ mu::Document open_source(const QString &path)
     try {
         doc = mu::Document::open(native_path(path));
         if (doc.needs_password())
-            fail(QStringLiteral("Tệp có mật khẩu, không mở được"), path);
+            fail(ErrorCode::BadInput, QStringLiteral("Tệp có mật khẩu, không mở được"), path);
         doc.page_count();
     } catch (const mu::MuError &e) {
-        fail(QStringLiteral("Không mở được tệp"), path, e.message());
+        fail(e.code(), QStringLiteral("Không mở được tệp"), path, e.message());
     }
     return doc;
 }

@@ -27,7 +27,7 @@ std::optional<cv::Mat> render_scan_page(const mu::Document &doc, int page, doubl
             cv::resize(jpeg::decode_rgb_at_least(scan->jpeg, want_w, want_h), picture, cv::Size(want_w, want_h), 0, 0,
                        cv::INTER_LINEAR);
         }
-    } catch (const jpeg::DecodeError &) {
+    } catch (const EngineError &) {   // decode_error
         return std::nullopt;
     }
     if (scan->transpose)

@@ -166,7 +166,9 @@ std::optional<EncodedImage> encode_job(const mu::Document &doc, const ImageJob &
         try {
             out.jpeg = encode_jpeg(picture.data, picture.cols, picture.rows, channels,
                                    static_cast<std::ptrdiff_t>(picture.step), rules.tier, true, scratch);
-        } catch (const jpeg::EncodeError &) {
+        } catch (const EngineError &e) {
+            if (e.code() != ErrorCode::Encode)
+                throw;
             if (!rules.retry_without_optimize)
                 return std::nullopt;
             out.jpeg = encode_jpeg(picture.data, picture.cols, picture.rows, channels,

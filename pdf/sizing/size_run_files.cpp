@@ -16,8 +16,8 @@
 
 namespace size_run_detail {
 
-Result failure(int err) { return {false, fsafe::error_text(err)}; }
-Result failure(const QString &text) { return {false, text}; }
+Result failure(int err) { return Result::failure(ErrorCode::FileSystem, fsafe::error_text(err)); }
+Result failure(const QString &text) { return Result::failure(ErrorCode::Failed, text); }
 
 QByteArray enc(const QString &path) { return native::encode(path); }
 

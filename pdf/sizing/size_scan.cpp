@@ -65,7 +65,7 @@ bool read_folder(const QString &path, std::vector<Entry> &entries, const std::fu
     return complete;
 }
 
-QString join(const QString &a, const QString &b) { return a.isEmpty() ? b : a + QLatin1Char('/') + b; }
+QString join_path(const QString &a, const QString &b) { return a.isEmpty() ? b : a + QLatin1Char('/') + b; }
 
 // Walks root top-down: each folder's own entries, then its subfolders in order.
 // visit(rel_path, entry) for every non-folder entry. False when cancelled.
@@ -75,16 +75,16 @@ bool walk_tree(const QString &root, const QString &rel, const CancelCheck &cance
     if (cancelled && cancelled())
         return false;
     std::vector<Entry> entries;
-    read_folder(join(root, rel), entries);
+    read_folder(join_path(root, rel), entries);
     std::vector<QString> folders;
     for (const Entry &e : entries) {
         if (e.kind == Kind::Folder)
             folders.push_back(e.name);
         else
-            visit(join(rel, e.name), e);
+            visit(join_path(rel, e.name), e);
     }
     for (const QString &sub : folders)
-        if (!walk_tree(root, join(rel, sub), cancelled, visit))
+        if (!walk_tree(root, join_path(rel, sub), cancelled, visit))
             return false;
     return true;
 }

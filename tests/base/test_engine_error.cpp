@@ -57,6 +57,36 @@ TEST(EngineError, TextsFromItsParts)
     EXPECT_EQ(named.path(), raw);
 }
 
+TEST(EngineError, CarriesItsKind)
+{
+    EXPECT_EQ(EngineError("Không đọc được").code(), ErrorCode::Failed);
+    const EngineError e(ErrorCode::Damaged, "Không đọc được", "/tmp/a.pdf", "dữ liệu hỏng");
+    EXPECT_EQ(e.code(), ErrorCode::Damaged);
+    EXPECT_EQ(e.message(), "Không đọc được '/tmp/a.pdf': dữ liệu hỏng");
+    const Outcome o = Outcome::of(e);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.code, ErrorCode::Damaged);
+    EXPECT_EQ(o.error, "Không đọc được '/tmp/a.pdf': dữ liệu hỏng");
+}
+
+// One word per kind, read back to the same kind; nothing for other words.
+TEST(ErrorCodeWords, EachKindHasItsOwnWord)
+{
+    const ErrorCode all[] = {ErrorCode::None,       ErrorCode::Failed,      ErrorCode::FileSystem,
+                             ErrorCode::NameTaken,  ErrorCode::NotAFile,    ErrorCode::TooLarge,
+                             ErrorCode::Damaged,    ErrorCode::OutOfMemory, ErrorCode::Decode,
+                             ErrorCode::Encode,     ErrorCode::ReplaceFailed, ErrorCode::BadInput};
+    QStringList words;
+    for (ErrorCode code : all) {
+        const QString word = error_code_word(code).toString();
+        EXPECT_FALSE(words.contains(word)) << word.toStdString();
+        words << word;
+        EXPECT_EQ(error_code_from_word(word), code) << word.toStdString();
+    }
+    EXPECT_EQ(error_code_word(ErrorCode::NameTaken), u"name_taken");
+    EXPECT_EQ(error_code_from_word(u"Damaged"), std::nullopt);
+}
+
 TEST(Diagnostics, OneSinkForEveryThreadThenTheConsoleAgain)
 {
     std::mutex mutex;

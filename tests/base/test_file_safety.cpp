@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -231,5 +232,46 @@ TEST(JsonIo, ParseSkipsBomAndReportsPosition)
     } catch (const jsonio::Json::parse_error &e) {
         EXPECT_EQ(jsonio::describe(e).line, 2);
         EXPECT_EQ(jsonio::describe(e).column, 8);
+    }
+}
+
+// Every refusal says what kind of failure it is, beside the platform's text.
+TEST(FileSafetyCodes, EachFailureCarriesItsKind)
+{
+    QTemporaryDir dir;
+    write_file(dir.filePath("a"), QByteArray("A"));
+    write_file(dir.filePath("b"), QByteArray("B"));
+    ASSERT_TRUE(QFile::link(dir.filePath("a"), dir.filePath("link")));
+    struct Case {
+        const char *name;
+        std::function<fsafe::Result()> run;
+        ErrorCode code;
+    };
+    const Case cases[] = {
+        {"taken name", [&] { return fsafe::move_no_replace(dir.filePath("a"), dir.filePath("b")); },
+         ErrorCode::NameTaken},
+        {"missing source", [&] { return fsafe::move_no_replace(dir.filePath("none"), dir.filePath("c")); },
+         ErrorCode::FileSystem},
+        {"link replaced", [&] { return fsafe::write_file_atomic(dir.filePath("link"), "new"); }, ErrorCode::NotAFile},
+        {"folder as a file", [&] { return fsafe::check_regular_or_missing(dir.path()); }, ErrorCode::NotAFile},
+        {"folder read", [&] { return fsafe::Result(fsafe::read_regular_file(dir.path())); }, ErrorCode::NotAFile},
+        {"file over the limit", [&] { return fsafe::Result(fsafe::read_regular_file(dir.filePath("a"), 0)); },
+         ErrorCode::TooLarge},
+        {"missing read", [&] { return fsafe::Result(fsafe::read_regular_file(dir.filePath("none"))); },
+         ErrorCode::FileSystem},
+        {"free name", [&] { return fsafe::move_no_replace(dir.filePath("b"), dir.filePath("d")); }, ErrorCode::None},
+    };
+    for (const Case &c : cases) {
+        const fsafe::Result r = c.run();
+        EXPECT_EQ(r.code, c.code) << c.name;
+        EXPECT_EQ(r.ok, c.code == ErrorCode::None) << c.name;
+        EXPECT_EQ(r.error.isEmpty(), r.ok) << c.name;
+    }
+    try {
+        fsafe::check(fsafe::move_no_replace(dir.filePath("a"), dir.filePath("d")), "Không đổi tên được", "a");
+        ADD_FAILURE() << "no throw";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.code(), ErrorCode::NameTaken);
+        EXPECT_EQ(e.why(), fsafe::error_text(EEXIST));
     }
 }

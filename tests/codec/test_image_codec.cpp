@@ -2,6 +2,7 @@
 // pages, broken and hostile files; the JPEG encoder.
 
 #include "codec/image_codec.h"
+#include "codec/jpeg_decoder.h"
 #include "codec/jpeg_encoder.h"
 #include "support/helpers.h"
 #include "support/image_fixtures.h"
@@ -351,6 +352,26 @@ TEST(EncodeJpeg, ReusedScratchGivesTheSameBytes)
                   own)
             << c.width << "x" << c.height;
     }
+}
+
+// The JPEG codec's failures are engine failures of their own kind.
+TEST(JpegCodec, FailuresCarryDecodeOrEncode)
+{
+    const auto code_of = [](const std::function<void()> &run) {
+        try {
+            run();
+        } catch (const EngineError &e) {
+            EXPECT_FALSE(e.why().isEmpty());
+            return e.code();
+        }
+        return ErrorCode::None;
+    };
+    const std::string not_jpeg = "\xFF\xD8\xFF not a JPEG at all";
+    EXPECT_EQ(code_of([&] { jpeg::decode_rgb_at_least(not_jpeg, 8, 8); }), ErrorCode::Decode);
+    EXPECT_EQ(code_of([&] { jpeg::decode_rgb_area(not_jpeg, 8, 8); }), ErrorCode::Decode);
+    const std::uint8_t pixel[3] = {1, 2, 3};
+    EXPECT_EQ(code_of([&] { jpeg::encode(pixel, 1, 1, 2, 3, {}); }), ErrorCode::Encode);
+    EXPECT_EQ(code_of([&] { jpeg::encode(pixel, 1, 1, 3, 3, {}); }), ErrorCode::None);
 }
 
 }  // namespace

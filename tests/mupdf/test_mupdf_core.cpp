@@ -116,11 +116,12 @@ TEST(MupdfCore, FailuresAreToldInTheProgramsWords)
     const struct {
         QString path;
         const char *why;
+        ErrorCode code;
     } cases[] = {
-        {dir.filePath("missing.pdf"), "không tìm thấy tệp"},
-        {dir.path(), "là một thư mục, không phải tệp thường"},
-        {fifo, "là một FIFO, không phải tệp thường"},
-        {"/dev/zero", "là một thiết bị, không phải tệp thường"},
+        {dir.filePath("missing.pdf"), "không tìm thấy tệp", ErrorCode::FileSystem},
+        {dir.path(), "là một thư mục, không phải tệp thường", ErrorCode::NotAFile},
+        {fifo, "là một FIFO, không phải tệp thường", ErrorCode::NotAFile},
+        {"/dev/zero", "là một thiết bị, không phải tệp thường", ErrorCode::NotAFile},
     };
     for (const auto &c : cases) {
         try {
@@ -128,6 +129,7 @@ TEST(MupdfCore, FailuresAreToldInTheProgramsWords)
             ADD_FAILURE() << c.path.toStdString();
         } catch (const mu::MuError &e) {
             EXPECT_EQ(e.message(), QString::fromUtf8(c.why));
+            EXPECT_EQ(e.code(), c.code) << c.why;
         }
     }
     try {
@@ -136,6 +138,7 @@ TEST(MupdfCore, FailuresAreToldInTheProgramsWords)
     } catch (const mu::MuError &e) {
         EXPECT_EQ(e.message(), "dữ liệu hỏng hoặc không đọc được (chi tiết: " + QString::fromStdString(e.detail()) + ")");
         EXPECT_EQ(e.detail(), "no objects found");
+        EXPECT_EQ(e.code(), ErrorCode::Damaged);
     }
 }
 

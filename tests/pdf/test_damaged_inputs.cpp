@@ -92,9 +92,10 @@ TEST(DamagedPictures, AreRefusedWhereverTheyWouldBeWrittenAgain)
         }
 
         // The 3x4 tools.
-        QString error;
-        EXPECT_TRUE(read_image_bgr(path, &error).empty());
-        EXPECT_EQ(s(error), decoded);
+        const DecodedPhoto photo = decode_photo_bgr(path);
+        EXPECT_TRUE(photo.image.empty());
+        EXPECT_FALSE(photo.ok);
+        EXPECT_EQ(s(photo.error), decoded);
 
         EXPECT_EQ(testutil::list_dir(dir.path()), QStringList{c.name});
         EXPECT_EQ(testutil::read_file(path).toStdString(), c.bytes);

@@ -302,9 +302,10 @@ TEST(ReadImageBgr, DecodesAnyPathAsColourAndRefusesBadFiles)
     const QString fifo = dir.filePath("fifo.jpg");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     for (const QString &special : {fifo, QStringLiteral("/dev/zero")}) {
-        QString error;
-        EXPECT_TRUE(read_image_bgr(special, &error).empty());
-        EXPECT_TRUE(error.endsWith(": không phải tệp thông thường")) << error.toStdString();
+        const DecodedPhoto photo = decode_photo_bgr(special);
+        EXPECT_TRUE(photo.image.empty());
+        EXPECT_EQ(photo.code, ErrorCode::NotAFile);
+        EXPECT_TRUE(photo.error.endsWith(": không phải tệp thông thường")) << photo.error.toStdString();
     }
 }
 

@@ -29,6 +29,13 @@ QPixmap coded_pixmap(int w, int h)
     return QPixmap::fromImage(img);
 }
 
+// The dialog's parts, found by their object names.
+QComboBox *ratio_box(const ImageCropDialog &dialog) { return dialog.findChild<QComboBox *>("cmb_ratio"); }
+InteractiveCropWidget *canvas_of(const ImageCropDialog &dialog)
+{
+    return dialog.findChild<InteractiveCropWidget *>("canvas");
+}
+
 QPushButton *button(QWidget &w, const QString &text)
 {
     for (QPushButton *b : w.findChildren<QPushButton *>())
@@ -85,20 +92,20 @@ TEST(ImageCropDialog, LayoutTitlesAndRatioPresets)
     EXPECT_EQ(ImageCropDialog(QPixmap(), "✂️ CẮT CROP TRANG PDF 3").windowTitle(), "✂️ CẮT CROP TRANG PDF 3");
     EXPECT_EQ(dialog.size(), ImageCropDialog::size_for_area(QApplication::primaryScreen()->availableGeometry().size()));
 
-    ASSERT_EQ(dialog.cmb_ratio, dialog.findChild<QComboBox *>("cmb_ratio"));
-    EXPECT_EQ(dialog.canvas, dialog.findChild<InteractiveCropWidget *>("canvas"));
+    ASSERT_NE(ratio_box(dialog), nullptr);
+    ASSERT_NE(canvas_of(dialog), nullptr);
     const std::pair<const char *, double> presets[] = {
         {"🔓 Tự Do (Freeform)", 0.0},          {"🟦 1:1 (Vuông)", 1.0},
         {"🖼️ 4:3 (Khổ Ngang)", 4.0 / 3.0},     {"📸 3:4 (Khổ Dọc / Ảnh Thẻ)", 0.75},
         {"📺 16:9 (Màn Rộng)", 16.0 / 9.0},     {"📄 Khổ A4 (210 x 297 mm)", 210.0 / 297.0},
     };
-    ASSERT_EQ(dialog.cmb_ratio->count(), 6);
+    ASSERT_EQ(ratio_box(dialog)->count(), 6);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(dialog.cmb_ratio->itemText(i), QString::fromUtf8(presets[i].first));
-        EXPECT_DOUBLE_EQ(dialog.cmb_ratio->itemData(i).toDouble(), presets[i].second);
+        EXPECT_EQ(ratio_box(dialog)->itemText(i), QString::fromUtf8(presets[i].first));
+        EXPECT_DOUBLE_EQ(ratio_box(dialog)->itemData(i).toDouble(), presets[i].second);
     }
-    EXPECT_EQ(dialog.cmb_ratio->currentIndex(), 0);
-    EXPECT_TRUE(dialog.cropped_pixmap.isNull());
+    EXPECT_EQ(ratio_box(dialog)->currentIndex(), 0);
+    EXPECT_TRUE(dialog.cropped_pixmap().isNull());
 
     QStringList texts;
     for (QLabel *l : dialog.findChildren<QLabel *>())
@@ -129,27 +136,27 @@ TEST(ImageCropDialog, ConfirmAtOnceCropsTheDefaultFrame)
     const QPixmap picture = coded_pixmap(1000, 800);
     ImageCropDialog dialog(picture);
     EXPECT_EQ(run_modal(dialog, [&] { button(dialog, "✂️ XÁC NHẬN CẮT (CROP)")->click(); }), QDialog::Accepted);
-    ASSERT_EQ(dialog.cropped_pixmap.size(), QSize(900, 720));
-    EXPECT_EQ(dialog.cropped_pixmap.toImage(), picture.copy(50, 40, 900, 720).toImage());
-    EXPECT_EQ(dialog.orig_pixmap.cacheKey(), picture.cacheKey());
+    ASSERT_EQ(dialog.cropped_pixmap().size(), QSize(900, 720));
+    EXPECT_EQ(dialog.cropped_pixmap().toImage(), picture.copy(50, 40, 900, 720).toImage());
+    EXPECT_EQ(dialog.source_pixmap().cacheKey(), picture.cacheKey());
 }
 
 TEST(ImageCropDialog, PresetLocksTheFrameAndFreeformOnlyUnlocks)
 {
     ImageCropDialog dialog(coded_pixmap(1000, 800));
-    dialog.cmb_ratio->setCurrentIndex(1);
-    EXPECT_DOUBLE_EQ(dialog.canvas->aspect_ratio, 1.0);
-    expect_frame(dialog.canvas->crop_norm, {0.18, 0.1, 0.64, 0.8});
-    EXPECT_EQ(dialog.canvas->get_cropped_pixmap().size(), QSize(640, 640));
+    ratio_box(dialog)->setCurrentIndex(1);
+    EXPECT_DOUBLE_EQ(canvas_of(dialog)->aspect_ratio(), 1.0);
+    expect_frame(canvas_of(dialog)->crop_frame(), {0.18, 0.1, 0.64, 0.8});
+    EXPECT_EQ(canvas_of(dialog)->get_cropped_pixmap().size(), QSize(640, 640));
 
-    dialog.cmb_ratio->setCurrentIndex(0);
-    EXPECT_DOUBLE_EQ(dialog.canvas->aspect_ratio, 0.0);
-    expect_frame(dialog.canvas->crop_norm, {0.18, 0.1, 0.64, 0.8});
+    ratio_box(dialog)->setCurrentIndex(0);
+    EXPECT_DOUBLE_EQ(canvas_of(dialog)->aspect_ratio(), 0.0);
+    expect_frame(canvas_of(dialog)->crop_frame(), {0.18, 0.1, 0.64, 0.8});
 
     // On a wide strip 1:1 cannot be kept: the frame is 100 x 80 pixels.
     ImageCropDialog strip(coded_pixmap(1000, 100));
-    strip.cmb_ratio->setCurrentIndex(1);
-    EXPECT_EQ(strip.canvas->get_cropped_pixmap().size(), QSize(100, 80));
+    ratio_box(strip)->setCurrentIndex(1);
+    EXPECT_EQ(canvas_of(strip)->get_cropped_pixmap().size(), QSize(100, 80));
 }
 
 TEST(ImageCropDialog, CancelEscAndCloseRejectWithoutAResult)
@@ -167,17 +174,17 @@ TEST(ImageCropDialog, CancelEscAndCloseRejectWithoutAResult)
         SCOPED_TRACE(name);
         ImageCropDialog dialog(coded_pixmap(200, 100));
         EXPECT_EQ(run_modal(dialog, [&] { act(dialog); }), QDialog::Rejected);
-        EXPECT_TRUE(dialog.cropped_pixmap.isNull());
+        EXPECT_TRUE(dialog.cropped_pixmap().isNull());
     }
 }
 
 TEST(ImageCropDialog, NullPictureConfirmsToANullResult)
 {
     ImageCropDialog dialog{QPixmap()};
-    dialog.cmb_ratio->setCurrentIndex(1);
-    expect_frame(dialog.canvas->crop_norm, {0.05, 0.05, 0.9, 0.9});
+    ratio_box(dialog)->setCurrentIndex(1);
+    expect_frame(canvas_of(dialog)->crop_frame(), {0.05, 0.05, 0.9, 0.9});
     EXPECT_EQ(run_modal(dialog, [&] { button(dialog, "✂️ XÁC NHẬN CẮT (CROP)")->click(); }), QDialog::Accepted);
-    EXPECT_TRUE(dialog.cropped_pixmap.isNull());
+    EXPECT_TRUE(dialog.cropped_pixmap().isNull());
 }
 
 // ---- InteractiveCropWidget ----
@@ -202,8 +209,8 @@ TEST(InteractiveCropWidget, StartsFreeWithTheDefaultFrame)
     CanvasFixture f;
     EXPECT_TRUE(f.canvas.hasMouseTracking());
     EXPECT_EQ(f.canvas.minimumSize(), QSize(320, 240));
-    EXPECT_DOUBLE_EQ(f.canvas.aspect_ratio, 0.0);
-    expect_frame(f.canvas.crop_norm, {0.05, 0.05, 0.9, 0.9});
+    EXPECT_DOUBLE_EQ(f.canvas.aspect_ratio(), 0.0);
+    expect_frame(f.canvas.crop_frame(), {0.05, 0.05, 0.9, 0.9});
 }
 
 TEST(InteractiveCropWidget, CornerAndMoveDrags)
@@ -226,10 +233,10 @@ TEST(InteractiveCropWidget, CornerAndMoveDrags)
         SCOPED_TRACE(c.name);
         CanvasFixture f;
         drag(&f.canvas, c.from, c.to, c.button);
-        expect_frame(f.canvas.crop_norm, c.expected);
+        expect_frame(f.canvas.crop_frame(), c.expected);
         // After the release, moving the mouse changes nothing.
         send_mouse(&f.canvas, QEvent::MouseMove, {300, 300});
-        expect_frame(f.canvas.crop_norm, c.expected);
+        expect_frame(f.canvas.crop_frame(), c.expected);
     }
 }
 
@@ -238,7 +245,7 @@ TEST(InteractiveCropWidget, LockedTopLeftDragMovesTheBottomToo)
     CanvasFixture f;
     f.canvas.set_aspect_ratio(1.0);  // frame (0.18, 0.1, 0.64, 0.8): displayed at (90, 40)
     drag(&f.canvas, {90, 40}, {140, 80});
-    expect_frame(f.canvas.crop_norm, {0.28, 0.2, 0.54, 0.675});
+    expect_frame(f.canvas.crop_frame(), {0.28, 0.2, 0.54, 0.675});
     EXPECT_EQ(f.canvas.get_cropped_pixmap().size(), QSize(540, 540));
 }
 
@@ -279,6 +286,6 @@ TEST(InteractiveCropWidget, NoPictureShowsOnlyTheBackground)
     EXPECT_EQ(shot.pixelColor(200, 150), QColor(30, 41, 59));
     canvas.show();
     drag(&canvas, {200, 150}, {250, 200});
-    expect_frame(canvas.crop_norm, {0.05, 0.05, 0.9, 0.9});
+    expect_frame(canvas.crop_frame(), {0.05, 0.05, 0.9, 0.9});
     EXPECT_TRUE(canvas.get_cropped_pixmap().isNull());
 }

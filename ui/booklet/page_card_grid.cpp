@@ -88,7 +88,7 @@ void PageCardGrid::load(const mu::Document &document, booklet::OutputMode view)
 {
     view_ = view;
     total_pages_ = document.page_count();
-    selection_.reset(total_pages_);
+    selection_.reset_pages(total_pages_);
     clear_cards();
     for (int i = 0; i < total_pages_; ++i) {
         cards_.push_back(build_card(document, i));
@@ -211,7 +211,7 @@ void PageCardGrid::on_top_bar_clicked(int i)
 
 void PageCardGrid::reset_numbering()
 {
-    numbering_.reset();
+    numbering_.reset_numbering();
     update_visuals();
 }
 
@@ -236,7 +236,7 @@ void PageCardGrid::show_numbering_menu(int i, const QPoint &global_pos)
             return;
         numbering_.start_at(i, number);
     } else if (chosen && chosen == reset) {
-        numbering_.reset();
+        numbering_.reset_numbering();
     } else {
         return;
     }

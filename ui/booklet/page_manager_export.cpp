@@ -209,11 +209,13 @@ void PageExports::export_pages(Kind kind)
         }
         layout = pages::write_pages_pdf(parts, out_path,
                                         overwrite ? pages::SaveMode::ReplaceFile : pages::SaveMode::NewFile);
-    } catch (const pages::ReplaceError &e) {
-        show_toast(window_, QStringLiteral("❌ Lỗi lưu đè file gốc: %1").arg(e.message()), {}, 3000);
-        return;
     } catch (const std::exception &e) {
-        show_toast(window_, failure.arg(QString::fromUtf8(e.what())), {}, 3000);
+        const auto *engine = dynamic_cast<const EngineError *>(&e);
+        show_toast(window_,
+                   engine && engine->code() == ErrorCode::ReplaceFailed
+                       ? QStringLiteral("❌ Lỗi lưu đè file gốc: %1").arg(engine->message())
+                       : failure.arg(QString::fromUtf8(e.what())),
+                   {}, 3000);
         return;
     }
 

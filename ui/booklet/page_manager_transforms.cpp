@@ -158,9 +158,9 @@ void PageTransforms::crop_selected_page()
     const int n = pages_.list()->row(item) + 1;
     try {
         ImageCropDialog dialog(picture, QStringLiteral("✂️ CẮT CROP TRANG PDF %1").arg(n), window_);
-        if (dialog.exec() != QDialog::Accepted || dialog.cropped_pixmap.isNull())
+        if (dialog.exec() != QDialog::Accepted || dialog.cropped_pixmap().isNull())
             return;
-        r->cropped_pixmap = dialog.cropped_pixmap;
+        r->cropped_pixmap = dialog.cropped_pixmap();
         r->points_per_pixel = full.points_per_pixel;
     } catch (const std::exception &e) {
         prompts::critical(window_, QStringLiteral("Lỗi Crop"),

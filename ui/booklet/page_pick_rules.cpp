@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-void CardSelection::reset(int n)
+void CardSelection::reset_pages(int n)
 {
     selected_pages.clear();
     last_clicked_idx.reset();
@@ -70,7 +70,7 @@ void CardNumbering::start_at(int i, int number)
     start_page_num = number;
 }
 
-void CardNumbering::reset()
+void CardNumbering::reset_numbering()
 {
     start_page_index.reset();
     start_page_num = 1;

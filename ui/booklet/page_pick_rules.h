@@ -19,7 +19,7 @@ struct CardSelection {
     std::optional<int> start_anchor_idx;
 
     // After loading n cards: card 0 alone, current and anchor; nothing for none.
-    void reset(int n);
+    void reset_pages(int n);
     // A click on card i with the modifiers held.
     void click(int i, bool shift, bool ctrl);
     // Every card or none; no current card, the anchor kept.
@@ -39,7 +39,7 @@ struct CardNumbering {
     // The top bar of card i: off when i is the start, else i becomes the start with 1.
     void toggle_at(int i);
     void start_at(int i, int number);
-    void reset();
+    void reset_numbering();
 };
 
 // How a card's top bar and number label read.

@@ -35,6 +35,6 @@ WorkingFileMade WorkingFile::beside(const QString &target)
 fsafe::Result replace_source(const QString &build, const QString &source)
 {
     if (QFileInfo(source).isSymLink())
-        return {false, QStringLiteral("the source is a link; it is left as it is")};
+        return fsafe::Result::failure(ErrorCode::NotAFile, QStringLiteral("the source is a link; it is left as it is"));
     return fsafe::commit_file(build, source, true);
 }

@@ -33,7 +33,7 @@ ModernSpinnerWidget::ModernSpinnerWidget(QWidget *parent, int size, const QStrin
     timer_->start(25);
 }
 
-void ModernSpinnerWidget::stop()
+void ModernSpinnerWidget::stop_spinning()
 {
     if (timer_->isActive())
         timer_->stop();
@@ -294,7 +294,7 @@ void BranchProgressLoadingDialog::on_stats(int, int completed_pdf, int tot_pdf, 
 void BranchProgressLoadingDialog::_stop_motion()
 {
     clock_->stop();
-    spinner->stop();
+    spinner->stop_spinning();
 }
 
 void BranchProgressLoadingDialog::on_finished(const CompressionRunSummary &summary)

@@ -23,7 +23,7 @@ class ModernSpinnerWidget : public QWidget {
     Q_OBJECT
 public:
     explicit ModernSpinnerWidget(QWidget *parent = nullptr, int size = 42, const QString &color = "#D97706");
-    void stop();
+    void stop_spinning();
     bool is_running() const;
     // Degrees turned so far, in steps of 8.
     int angle() const { return angle_; }

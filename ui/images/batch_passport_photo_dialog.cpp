@@ -64,8 +64,9 @@ QStringList photo_names(const QString &folder)
 bool scan_photo(const QString &path, QString *reason)
 {
     try {
-        const cv::Mat photo = read_image_bgr(path, reason);
-        return !photo.empty() && detect_face_crop_box(photo, DEFAULT_FACE_RATIO).found;
+        const DecodedPhoto photo = decode_photo_bgr(path);
+        *reason = photo.error;
+        return photo.ok && detect_face_crop_box(photo.image, DEFAULT_FACE_RATIO).found;
     } catch (const std::exception &e) {
         *reason = EngineError::text_of(e);
         return false;
@@ -77,13 +78,12 @@ bool scan_photo(const QString &path, QString *reason)
 QString export_photo(const ScannedPhoto &item, const QSize &output, const QString &folder)
 {
     try {
-        QString reason;
-        const cv::Mat photo = read_image_bgr(item.file_path, &reason);
-        if (photo.empty())
-            return reason;
-        const cv::Rect box = detect_face_crop_box(photo, DEFAULT_FACE_RATIO).box;
+        const DecodedPhoto photo = decode_photo_bgr(item.file_path);
+        if (!photo)
+            return photo.error;
+        const cv::Rect box = detect_face_crop_box(photo.image, DEFAULT_FACE_RATIO).box;
         const QString name = split_ext(item.filename).first + QStringLiteral("_3x4.jpg");
-        if (export_portrait(photo, box, output, PortraitTarget::new_file(folder, name)).path.isEmpty())
+        if (export_portrait(photo.image, box, output, PortraitTarget::new_file(folder, name)).path.isEmpty())
             return QStringLiteral("Không thể mã hóa hình ảnh.");
         return {};
     } catch (const std::exception &e) {

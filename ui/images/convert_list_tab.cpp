@@ -129,14 +129,14 @@ void ConvertListTab::connect_buttons()
     connect(btn_rotate_, &QPushButton::clicked, this, [this] { turn_selected(90); });
     connect(btn_crop_, &QPushButton::clicked, this, &ConvertListTab::crop_selected);
     connect(btn_delete_, &QPushButton::clicked, this, &ConvertListTab::remove_selected);
-    connect(btn_clear_, &QPushButton::clicked, this, &ConvertListTab::clear);
+    connect(btn_clear_, &QPushButton::clicked, this, &ConvertListTab::clear_entries);
     connect(btn_run_, &QPushButton::clicked, this, &ConvertListTab::run_requested);
     connect(table_, &QTableWidget::itemSelectionChanged, this, &ConvertListTab::update_preview);
 }
 
 void ConvertListTab::add_option(QWidget *option) { options_->addWidget(option); }
 
-void ConvertListTab::append(std::vector<ConvertEntry> entries)
+void ConvertListTab::append_entries(std::vector<ConvertEntry> entries)
 {
     for (ConvertEntry &entry : entries)
         entries_.push_back(std::move(entry));
@@ -158,7 +158,7 @@ void ConvertListTab::show_entries(int row)
     update_preview();
 }
 
-int ConvertListTab::chosen() const
+int ConvertListTab::chosen_row() const
 {
     const int row = first_selected_row(table_);
     return row >= 0 && row < static_cast<int>(entries_.size()) ? row : -1;
@@ -166,7 +166,7 @@ int ConvertListTab::chosen() const
 
 void ConvertListTab::update_preview()
 {
-    const int row = chosen();
+    const int row = chosen_row();
     if (row < 0) {
         preview_->set_preview_pixmap();
         info_->set_full_text(kind_.nothing_chosen);
@@ -201,7 +201,7 @@ void ConvertListTab::turn_selected(int angle)
 
 void ConvertListTab::crop_selected()
 {
-    const int row = chosen();
+    const int row = chosen_row();
     if (row < 0) {
         show_toast(window(), kind_.crop_nothing_chosen, {}, 2500);
         return;
@@ -228,7 +228,7 @@ void ConvertListTab::remove_selected()
     convert_lists::remove_selected(entries_, table_, [this](int row) { show_entries(row); });
 }
 
-void ConvertListTab::clear()
+void ConvertListTab::clear_entries()
 {
     entries_.clear();
     show_entries();

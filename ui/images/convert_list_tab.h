@@ -63,7 +63,7 @@ public:
     // Puts an option row under the preview, above the run button.
     void add_option(QWidget *option);
     // Appends entries; the list is shown again with its first row chosen.
-    void append(std::vector<ConvertEntry> entries);
+    void append_entries(std::vector<ConvertEntry> entries);
     const std::vector<ConvertEntry> &entries() const { return entries_; }
 
 signals:
@@ -82,9 +82,9 @@ private:
     void turn_selected(int angle);
     void crop_selected();
     void remove_selected();
-    void clear();
+    void clear_entries();
     // The index of the chosen entry, or -1.
-    int chosen() const;
+    int chosen_row() const;
 
     const ConvertTabKind kind_;
     std::vector<ConvertEntry> entries_;

@@ -76,9 +76,9 @@ QPixmap turned(const QPixmap &picture, int angle)
 std::optional<QPixmap> crop_picture(QWidget *parent, const QPixmap &picture, const QString &title)
 {
     ImageCropDialog dialog(picture, title, parent);
-    if (dialog.exec() != QDialog::Accepted || dialog.cropped_pixmap.isNull())
+    if (dialog.exec() != QDialog::Accepted || dialog.cropped_pixmap().isNull())
         return std::nullopt;
-    return dialog.cropped_pixmap;
+    return dialog.cropped_pixmap();
 }
 
 QImage image_from_mat(const cv::Mat &picture, bool rgb)

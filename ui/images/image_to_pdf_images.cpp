@@ -87,7 +87,7 @@ void ImageToPdfDialog::add_images()
         const QString size = file_size_text(info.size());
         added.push_back({path, -1, info.fileName(), {info.suffix().toUpper(), size}, size, 0, {}});
     }
-    images_->append(std::move(added));
+    images_->append_entries(std::move(added));
 }
 
 void ImageToPdfDialog::export_pdf()

@@ -111,7 +111,7 @@ void ImageToPdfDialog::add_pdf_files(const QStringList &paths)
                        {}, 2500);
         }
     }
-    pages_->append(std::move(added));
+    pages_->append_entries(std::move(added));
 }
 
 void ImageToPdfDialog::execute_pdf_to_images()

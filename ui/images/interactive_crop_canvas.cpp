@@ -26,8 +26,8 @@ InteractiveCropCanvas::InteractiveCropCanvas(QWidget *parent) : QWidget(parent)
 void InteractiveCropCanvas::set_image(const cv::Mat &working_image, const cv::Rect &box, bool found)
 {
     working_image_ = working_image;
-    crop_box = box;
-    found_face = found;
+    box_ = box;
+    found_face_ = found;
     cv::Mat rgb;
     cv::cvtColor(working_image, rgb, cv::COLOR_BGR2RGB);
     rgb_image_ = QImage(rgb.data, rgb.cols, rgb.rows, static_cast<qsizetype>(rgb.step), QImage::Format_RGB888)
@@ -39,7 +39,7 @@ void InteractiveCropCanvas::set_image(const cv::Mat &working_image, const cv::Re
 
 void InteractiveCropCanvas::set_crop_box(const cv::Rect &box)
 {
-    crop_box = box;
+    box_ = box;
     update();
 }
 
@@ -74,7 +74,7 @@ void InteractiveCropCanvas::paintEvent(QPaintEvent *)
     const QRect target = display.toRect();
     p.drawPixmap(target.topLeft(), scaled_picture(target.size()));
 
-    const QRectF box = image_to_canvas_rect(crop_box);
+    const QRectF box = image_to_canvas_rect(box_);
     if (box.isEmpty())
         return;
     const QColor shade(0, 0, 0, 140);
@@ -101,7 +101,7 @@ void InteractiveCropCanvas::paintEvent(QPaintEvent *)
 
     p.setPen(Qt::white);
     p.drawText(QPoint(static_cast<int>(box.left() + 6), static_cast<int>(box.top() + 20)),
-               found_face ? QStringLiteral("📸 CHUẨN ẢNH THẺ 3x4") : QStringLiteral("📸 KHUNG ẢNH THẺ 3x4"));
+               found_face_ ? QStringLiteral("📸 CHUẨN ẢNH THẺ 3x4") : QStringLiteral("📸 KHUNG ẢNH THẺ 3x4"));
 }
 
 void InteractiveCropCanvas::mousePressEvent(QMouseEvent *event)
@@ -109,7 +109,7 @@ void InteractiveCropCanvas::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || pixmap_.isNull())
         return;
     const QPointF pos = event->position();
-    const QRectF box = image_to_canvas_rect(crop_box);
+    const QRectF box = image_to_canvas_rect(box_);
     if (portrait_crop::handle_zone(box).contains(pos))
         resize_mode_ = true;
     else if (box.contains(pos))
@@ -117,7 +117,7 @@ void InteractiveCropCanvas::mousePressEvent(QMouseEvent *event)
     else
         return;
     press_pos_ = pos;
-    box_at_press_ = crop_box;
+    box_at_press_ = box_;
 }
 
 void InteractiveCropCanvas::mouseMoveEvent(QMouseEvent *event)
@@ -128,8 +128,8 @@ void InteractiveCropCanvas::mouseMoveEvent(QMouseEvent *event)
         return;
     const QRectF display = get_image_display_rect();
     const QPointF delta = pos - press_pos_;
-    crop_box = move_mode_ ? portrait_crop::moved_box(box_at_press_, delta, display, pixmap_.size())
-                          : portrait_crop::resized_box(box_at_press_, delta.x(), display, pixmap_.size());
+    box_ = move_mode_ ? portrait_crop::moved_box(box_at_press_, delta, display, pixmap_.size())
+                      : portrait_crop::resized_box(box_at_press_, delta.x(), display, pixmap_.size());
     update();
     emit cropChanged();
 }
@@ -142,7 +142,7 @@ void InteractiveCropCanvas::mouseReleaseEvent(QMouseEvent *event)
 
 void InteractiveCropCanvas::update_cursor(const QPointF &pos)
 {
-    const QRectF box = image_to_canvas_rect(crop_box);
+    const QRectF box = image_to_canvas_rect(box_);
     if (!pixmap_.isNull() && portrait_crop::handle_zone(box).contains(pos))
         setCursor(Qt::SizeFDiagCursor);
     else if (!pixmap_.isNull() && box.contains(pos))

@@ -27,8 +27,9 @@ public:
     // A box in image pixels as shown in the widget.
     QRectF image_to_canvas_rect(const cv::Rect &box) const;
 
-    cv::Rect crop_box{0, 0, 300, 400};
-    bool found_face = false;
+    // The box in image pixels, and whether it came from a detected face.
+    const cv::Rect &crop_box() const { return box_; }
+    bool found_face() const { return found_face_; }
 
 signals:
     void cropChanged();
@@ -52,4 +53,6 @@ private:
     bool resize_mode_ = false;
     QPointF press_pos_;
     cv::Rect box_at_press_;
+    cv::Rect box_{0, 0, 300, 400};
+    bool found_face_ = false;
 };

@@ -266,7 +266,7 @@ void PassportPhotoDialog::adjust_crop_box(double nudge, double scale)
 {
     if (working_image.empty() || !canvas->has_picture())
         return;
-    canvas->set_crop_box(portrait_crop::adjusted_box(canvas->crop_box, nudge, scale, working_image.size()));
+    canvas->set_crop_box(portrait_crop::adjusted_box(canvas->crop_box(), nudge, scale, working_image.size()));
     update_crop_info();
 }
 
@@ -279,8 +279,8 @@ void PassportPhotoDialog::update_crop_info()
                                    .arg(output.height()));
     else
         lbl_crop_info->setText(QStringLiteral("Kích thước file cắt: %1 x %2 px (Tỷ lệ 3:4 gốc)")
-                                   .arg(canvas->crop_box.width)
-                                   .arg(canvas->crop_box.height));
+                                   .arg(canvas->crop_box().width)
+                                   .arg(canvas->crop_box().height));
 }
 
 void PassportPhotoDialog::export_passport_photo()
@@ -289,7 +289,7 @@ void PassportPhotoDialog::export_passport_photo()
         show_toast(this, QStringLiteral("⚠️ Vui lòng chọn 1 tệp hình ảnh trước khi xuất!"), {}, 2500);
         return;
     }
-    const cv::Rect region = portrait_crop::export_region(canvas->crop_box, working_image.size());
+    const cv::Rect region = portrait_crop::export_region(canvas->crop_box(), working_image.size());
     const QSize output = portrait_ui::chosen_output_size(combo_output);
 
     const QString name = QStringLiteral("AnhThe_3x4_") +
@@ -320,7 +320,7 @@ void PassportPhotoDialog::export_passport_photo()
 
 bool PassportPhotoDialog::save_portrait(const QString &path, const cv::Rect &region, const QSize &output)
 {
-    if (export_portrait(working_image, region, output, PortraitTarget::file(path)).path.isEmpty())
+    if (export_portrait(working_image, region, output, PortraitTarget::chosen_file(path)).path.isEmpty())
         return false;
     if (logger)
         logger->log(ActivityType::PASSPORT_PHOTO,

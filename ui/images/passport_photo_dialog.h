@@ -41,7 +41,7 @@ public:
     UserActivityLogger *logger;
 
     // The photo being cut, as turned, and the file it came from.
-    const cv::Mat &image() const { return working_image; }
+    const cv::Mat &working_picture() const { return working_image; }
     const QString &image_path() const { return current_image_path; }
 
 private:

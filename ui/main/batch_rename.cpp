@@ -73,8 +73,8 @@ void BatchRename::start_rename_worker(const std::vector<PreviewItem> &items)
     look.step_label = [](int, int, const QString &message) { return QStringLiteral("🚀 ") + message; };
     look.log_every = kRenameLogEvery;
     look.log_prefix = QStringLiteral("⏳ ");
-    progress_.begin(look, [this] { _cancel_rename_worker(); });
-    progress_.dialog()->setObjectName(QStringLiteral("rename_progress_dialog"));
+    progress_.begin_run(look, [this] { _cancel_rename_worker(); });
+    progress_.run_dialog()->setObjectName(QStringLiteral("rename_progress_dialog"));
 
     auto *worker = new RenameWorker(&stores_.renamer_engine, items, this);
     rename_worker = worker;
@@ -117,7 +117,7 @@ void BatchRename::on_rename_finished(int success, int error, const QStringList &
         worker->wait();   // it has sent its result; only its return is left
         rename_worker = nullptr;
     }
-    progress_.end();
+    progress_.end_run();
     progress_.fill_bar();
 
     progress_.set_log(logs);
@@ -139,7 +139,7 @@ void BatchRename::on_rename_thread_ended(RenameWorker *worker)
         return;
     // Ended without a result (its error went to the exception hook): the table stays.
     rename_worker = nullptr;
-    progress_.end();
+    progress_.end_run();
     emit running_changed(false);
 }
 

@@ -97,10 +97,10 @@ RenameTab::RenameTab(const ShellStores &stores, QWidget *parent) : QWidget(paren
     preview_table_ = new PreviewTable(table_preview, current_preview_items,
                                       [this] { table_actions_->update_pdf_preview_thumbnail(); }, this);
     progress_ = new WorkProgress(progress_bar, txt_log, this);
-    batch_ = new BatchRename(stores_, *progress_, this, [this] { return folder(); });
+    batch_ = new BatchRename(stores_, *progress_, this, [this] { return chosen_folder(); });
     table_actions_ = new FileTableActions({table_preview, lbl_pdf_preview, lbl_pdf_info}, current_preview_items,
                                           stores_.trash_manager,
-                                          {[this] { update_preview(); }, [this] { return folder(); }}, this);
+                                          {[this] { update_preview(); }, [this] { return chosen_folder(); }}, this);
     connect(btn_rotate_left, &QPushButton::clicked, table_actions_, [this] { table_actions_->quick_rotate_selected(kTurnLeft); });
     connect(btn_rotate_180, &QPushButton::clicked, table_actions_, [this] { table_actions_->quick_rotate_selected(kTurnOver); });
     connect(btn_rotate_right, &QPushButton::clicked, table_actions_, [this] { table_actions_->quick_rotate_selected(kTurnRight); });
@@ -135,7 +135,7 @@ RenameTab::~RenameTab()
 
 bool RenameTab::is_renaming() const { return batch_->is_running(); }
 
-QString RenameTab::folder() const { return txt_folder->text().trimmed(); }
+QString RenameTab::chosen_folder() const { return txt_folder->text().trimmed(); }
 
 void RenameTab::build()
 {
@@ -313,7 +313,7 @@ void RenameTab::browse_folder()
 
 void RenameTab::rescan_existing_folder()
 {
-    const QString path = folder();
+    const QString path = chosen_folder();
     if (!path.isEmpty() && QFileInfo::exists(path))
         update_preview();
 }
@@ -322,11 +322,11 @@ void RenameTab::update_preview()
 {
     if (batch_->is_running())
         return;   // the batch rescans when it ends
-    const QString path = folder();
+    const QString path = chosen_folder();
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         // A scan still running would fill the table again later.
         stop_scan_worker();
-        progress_->end();
+        progress_->end_run();
         current_preview_items.clear();
         table_preview->setRowCount(0);
         return;
@@ -343,8 +343,8 @@ void RenameTab::update_preview()
     };
     look.log_every = kScanLogEvery;
     look.log_prefix = QStringLiteral("🔍 ");
-    progress_->begin(look, [this] { _cancel_scan_worker(); });
-    progress_->dialog()->setObjectName(QStringLiteral("scan_progress_dialog"));
+    progress_->begin_run(look, [this] { _cancel_scan_worker(); });
+    progress_->run_dialog()->setObjectName(QStringLiteral("scan_progress_dialog"));
     start_scan(path);
 }
 
@@ -392,7 +392,7 @@ void RenameTab::on_scan_thread_ended(ScanWorker *worker)
     }
     // Ended without a result (its error went to the exception hook): the table stays.
     scan_worker = nullptr;
-    progress_->end();
+    progress_->end_run();
     update_worker_actions();
 }
 
@@ -407,7 +407,7 @@ void RenameTab::on_scan_finished(std::vector<PreviewItem> found)
         worker->wait();   // it has handed over its result; only its return is left
         scan_worker = nullptr;
     }
-    progress_->end();
+    progress_->end_run();
     progress_->fill_bar();
     const PreviewTable::Counts counts = preview_table_->refill(std::move(found));
     show_summary(counts.total, counts.matched, counts.others);
@@ -431,14 +431,14 @@ void RenameTab::_cancel_scan_worker()
 {
     if (!stop_scan_worker())
         return;
-    progress_->end();
+    progress_->end_run();
     progress_->append_log(QStringLiteral("⚠️ Đã hủy đợt phân tích danh sách tệp tin."));
 }
 
 void RenameTab::clear_folder_selection()
 {
     stop_scan_worker();
-    progress_->end();
+    progress_->end_run();
     txt_folder->clear();
     current_preview_items.clear();
     table_preview->setRowCount(0);

@@ -33,7 +33,7 @@ public:
     ~RenameTab() override;
 
     // The folder field's text without surrounding blanks.
-    QString folder() const;
+    QString chosen_folder() const;
     // The one rescan entry point: fresh rules to the engine, then a background scan of the folder.
     void update_preview();
     // Rescans when the folder field names an existing path (after a rule change).

@@ -106,7 +106,7 @@ void ToolLaunchers::run_pdf_page_manager()
 
 void ToolLaunchers::open_overview_audit_dialog()
 {
-    OverviewAuditDialog dialog(stores_.renamer_engine, rename_tab_.folder(), stores_.rules_manager.get_rules(),
+    OverviewAuditDialog dialog(stores_.renamer_engine, rename_tab_.chosen_folder(), stores_.rules_manager.get_rules(),
                                window_);
     dialog.exec();   // nothing to do afterwards: no rescan
 }
@@ -140,7 +140,7 @@ void ToolLaunchers::rescan() { rename_tab_.update_preview(); }
 
 void ToolLaunchers::open_temp_recovery_dialog()
 {
-    TempRenameRecoveryDialog dialog(rename_tab_.folder(), stores_.rules_manager.get_rules(), window_);
+    TempRenameRecoveryDialog dialog(rename_tab_.chosen_folder(), stores_.rules_manager.get_rules(), window_);
     dialog.exec();
     rescan();
 }
@@ -167,7 +167,7 @@ void ToolLaunchers::run_trash_bin_dialog()
 {
     TrashBinDialog dialog(stores_.trash_manager, window_);
     dialog.exec();
-    if (dialog.has_restored && !rename_tab_.folder().isEmpty())
+    if (dialog.has_restored && !rename_tab_.chosen_folder().isEmpty())
         rescan();
 }
 

@@ -43,7 +43,7 @@ WorkProgress::WorkProgress(QProgressBar *bar, QPlainTextEdit *log_pane, QWidget 
     connect(log_flush_timer_, &QTimer::timeout, this, &WorkProgress::flush_log);
 }
 
-void WorkProgress::begin(const Look &look, std::function<void()> on_cancel)
+void WorkProgress::begin_run(const Look &look, std::function<void()> on_cancel)
 {
     dismiss_progress_dialog(dialog_);
     look_ = look;
@@ -90,7 +90,7 @@ void WorkProgress::show_latest()
     showing_ = false;
 }
 
-void WorkProgress::end()
+void WorkProgress::end_run()
 {
     dismiss_progress_dialog(dialog_);
     show_latest();

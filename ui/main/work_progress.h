@@ -43,13 +43,13 @@ public:
                  int frame_ms = 1000 / kFramesPerSecond);
 
     // Opens the run's progress dialog (closing one left from before); its cancel calls on_cancel.
-    void begin(const Look &look, std::function<void()> on_cancel);
+    void begin_run(const Look &look, std::function<void()> on_cancel);
     // One step of the run: current of total within the present folder. Cheap: it
     // records the step, and the display follows at its frame rate.
     void step(int current, int total, const QString &message);
     // Hides and deletes the dialog without cancelling; the log pane catches up.
-    void end();
-    WorkerProgressDialog *dialog() const { return dialog_; }
+    void end_run();
+    WorkerProgressDialog *run_dialog() const { return dialog_; }
 
     void set_bar(int value);
     void fill_bar();

@@ -109,6 +109,37 @@ TEST_F(BookletOutput, RefusedDestinations)
     expect_folder({"alias.pdf", "taken.pdf"});
 }
 
+// Each refusal carries its kind beside its text: what the input or the
+// destination is, or what went wrong on the way.
+TEST_F(BookletOutput, RefusalsCarryTheirKind)
+{
+    testutil::write_file(path("taken.pdf"), std::string("keep me"));
+    testutil::write_file(path("broken.pdf"), std::string("%PDF-1.4 not really"));
+    testutil::write_file(path("notes.txt"), std::string("text"));
+    const auto code_of = [](const std::function<void()> &fn) {
+        try {
+            fn();
+        } catch (const PdfEngineError &e) {
+            return e.code();
+        }
+        return ErrorCode::None;
+    };
+    const struct {
+        const char *name;
+        std::function<void()> run;
+        ErrorCode code;
+    } cases[] = {
+        {"taken", [&] { booklet::process_pdf(input, path("taken.pdf")); }, ErrorCode::NameTaken},
+        {"no folder", [&] { booklet::process_pdf(input, path("missing/out.pdf")); }, ErrorCode::FileSystem},
+        {"source", [&] { booklet::process_pdf(input, input, std::nullopt, true); }, ErrorCode::BadInput},
+        {"not a pdf name", [&] { booklet::process_pdf(path("notes.txt"), path("o.pdf")); }, ErrorCode::BadInput},
+        {"corrupt", [&] { booklet::process_pdf(path("broken.pdf"), path("o.pdf")); }, ErrorCode::Damaged},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(code_of(c.run), c.code) << c.name;
+    expect_folder({"broken.pdf", "notes.txt", "taken.pdf"});
+}
+
 TEST_F(BookletOutput, StampAndVectorContent)
 {
     const booklet::ProcessingResult r = booklet::process_pdf(input, path("out.pdf"));

@@ -287,13 +287,40 @@ TEST_F(PageAssembly, BrokenSourcesFailWithTheirName)
 {
     const QString broken = write("broken.pdf", std::string("%PDF-1.7 not really"));
     const QString locked = write("locked.pdf", encrypted_pdf());
-    for (const QString &path : {broken, locked}) {
+    for (const auto &[path, code] : {std::pair{broken, ErrorCode::Damaged}, std::pair{locked, ErrorCode::BadInput}}) {
         try {
             pages::write_pages_pdf({pdf_item(path, 0)}, out(), SaveMode::NewFile);
             ADD_FAILURE() << "no error for " << path.toStdString();
         } catch (const EngineError &e) {
             EXPECT_TRUE(e.message().contains(QFileInfo(path).fileName())) << e.what();
+            EXPECT_EQ(e.code(), code) << e.what();
         }
     }
     EXPECT_FALSE(QFileInfo::exists(out()));
+}
+
+// A refused save says what kind of refusal it is.
+TEST_F(PageAssembly, RefusedSavesCarryTheirKind)
+{
+    const QString src = write("src.pdf", make_text_pdf({"one", "two"}));
+    const QString link = dir.filePath("link.pdf");
+    ASSERT_TRUE(QFile::link(src, link));
+    const struct {
+        QString path;
+        SaveMode mode;
+        ErrorCode code;
+    } cases[] = {
+        {src, SaveMode::NewFile, ErrorCode::NameTaken},
+        {link, SaveMode::ReplaceFile, ErrorCode::NotAFile},
+        {dir.filePath("missing/out.pdf"), SaveMode::NewFile, ErrorCode::FileSystem},
+    };
+    for (const auto &c : cases) {
+        try {
+            pages::write_pages_pdf({pdf_item(src, 1)}, c.path, c.mode);
+            ADD_FAILURE() << "no error for " << c.path.toStdString();
+        } catch (const EngineError &e) {
+            EXPECT_EQ(e.code(), c.code) << e.what();
+        }
+    }
+    EXPECT_EQ(testutil::list_dir(dir.path()), QStringList({"link.pdf", "src.pdf"}));
 }

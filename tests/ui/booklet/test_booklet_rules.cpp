@@ -168,10 +168,10 @@ TEST(BookletOptions, PagesNamesAndTexts)
 TEST(PagePicker, ClicksShiftRangesAndArrows)
 {
     CardSelection s;
-    s.reset(0);
+    s.reset_pages(0);
     EXPECT_TRUE(s.selected_pages.empty());
     EXPECT_FALSE(s.last_clicked_idx || s.start_anchor_idx);
-    s.reset(20);
+    s.reset_pages(20);
     EXPECT_EQ(s.selected_pages, (std::set<int>{0}));
 
     s.click(2, false, false);
@@ -223,7 +223,7 @@ TEST(PagePicker, Numbering)
     n.toggle_at(6);
     EXPECT_EQ(n.start_page_index, 6);
     EXPECT_EQ(n.start_page_num, 1);
-    n.reset();
+    n.reset_numbering();
     EXPECT_FALSE(n.start_page_index);
     EXPECT_EQ(n.start_page_num, 1);
 

@@ -321,7 +321,7 @@ TEST_F(PageManager, CropsCutIntoTheLastCrop)
     QStringList titles;
     for (int i = 0; i < 2; ++i) {
         when_modal<ImageCropDialog>([&](ImageCropDialog *crop) {
-            offered << crop->orig_pixmap.size();
+            offered << crop->source_pixmap().size();
             titles << crop->windowTitle();
             for (QPushButton *b : crop->findChildren<QPushButton *>())
                 if (b->text() == "✂️ XÁC NHẬN CẮT (CROP)")

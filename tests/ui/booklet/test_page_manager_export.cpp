@@ -3,6 +3,7 @@
 #include "pdf/output_paths.h"
 #include "support/pdf_builder.h"
 #include "support/render_fixtures.h"
+#include "support_gui/crop_frame_probe.h"
 #include "support_gui/page_manager_fixture.h"
 #include "ui/booklet/smooth_drag_list_widget.h"
 #include "widgets/image_crop_dialog.h"
@@ -165,12 +166,14 @@ TEST_F(PageManagerExport, KeysInItsOwnDialogsStayThere)
     select_rows(*d, {1});
     bool popup_seen = false;
     when_modal<ImageCropDialog>([&](ImageCropDialog *crop) {
-        crop->cmb_ratio->showPopup();
+        auto *ratio = crop->findChild<QComboBox *>("cmb_ratio");
+        ASSERT_NE(ratio, nullptr);
+        ratio->showPopup();
         popup_seen = wait_until([] { return QApplication::activePopupWidget() != nullptr; }, 3000);
         if (QWidget *popup = QApplication::activePopupWidget()) {
             for (int key : {Qt::Key_Return, Qt::Key_Delete, Qt::Key_Left})
                 press_key(popup, key, key == Qt::Key_Left ? Qt::AltModifier : Qt::NoModifier);
-            crop->cmb_ratio->hidePopup();
+            ratio->hidePopup();
         }
         crop->reject();
     });
@@ -358,7 +361,7 @@ TEST_F(PageManagerExport, CropsAndSpreadsKeepTheSourcesScale)
     const auto crop = [&](int row, const QRectF &frame) {
         select_rows(*d, {row});
         when_modal<ImageCropDialog>([frame](ImageCropDialog *dialog) {
-            dialog->canvas->crop_norm = frame;
+            CropFrameProbe::set_frame(CropFrameProbe::canvas_of(dialog), frame);
             for (QPushButton *b : dialog->findChildren<QPushButton *>())
                 if (b->text() == "✂️ XÁC NHẬN CẮT (CROP)")
                     b->click();

@@ -84,7 +84,7 @@ TEST(ModernSpinnerWidget, TurnsUntilStopped)
     EXPECT_TRUE(spinner.is_running());
     ASSERT_TRUE(guitest::wait_until([&] { return spinner.angle() >= 16; }));
     EXPECT_EQ(spinner.angle() % 8, 0);
-    spinner.stop();
+    spinner.stop_spinning();
     EXPECT_FALSE(spinner.is_running());
 }
 

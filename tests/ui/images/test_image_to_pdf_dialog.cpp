@@ -11,6 +11,7 @@
 #include "support/helpers.h"
 #include "support/image_fixtures.h"
 #include "support/pdf_builder.h"
+#include "support_gui/crop_frame_probe.h"
 #include "support_gui/gui_helpers.h"
 #include "support_gui/text_clipping.h"
 #include "ui/images/convert_list_tab.h"
@@ -131,8 +132,8 @@ protected:
             if (title)
                 *title = d->windowTitle();
             if (picture)
-                *picture = d->orig_pixmap.size();
-            d->canvas->crop_norm = frame;
+                *picture = d->source_pixmap().size();
+            CropFrameProbe::set_frame(CropFrameProbe::canvas_of(d), frame);
             QMetaObject::invokeMethod(d, "_on_confirm");
         });
     }

@@ -94,7 +94,7 @@ protected:
 TEST_F(PortraitDialogTest, ProposesTheFaceBoxOrTheCentredBox)
 {
     InteractiveCropCanvas *canvas = dialog->findChild<InteractiveCropCanvas *>();
-    EXPECT_EQ(canvas->crop_box, cv::Rect(0, 0, 300, 400));
+    EXPECT_EQ(canvas->crop_box(), cv::Rect(0, 0, 300, 400));
     EXPECT_FALSE(canvas->has_picture());
 
     open_photo(face_photo);
@@ -103,26 +103,26 @@ TEST_F(PortraitDialogTest, ProposesTheFaceBoxOrTheCentredBox)
     EXPECT_EQ(prompts.file_requests[0].filter, "Tệp hình ảnh (*.jpg *.jpeg *.png *.bmp *.webp *.tiff)");
     const cv::Mat face = photofix::astronaut();
     EXPECT_EQ(dialog->image_path(), face_photo);
-    EXPECT_EQ(canvas->crop_box, detect_face_crop_box(face, 0.65).box);
-    EXPECT_EQ(canvas->crop_box, cv::Rect(250, 67, 195, 261));
-    EXPECT_TRUE(canvas->found_face);
+    EXPECT_EQ(canvas->crop_box(), detect_face_crop_box(face, 0.65).box);
+    EXPECT_EQ(canvas->crop_box(), cv::Rect(250, 67, 195, 261));
+    EXPECT_TRUE(canvas->found_face());
     EXPECT_EQ(dialog->findChild<QLabel *>("lbl_status")->text(),
               "✅ Đã tự động nhận diện khuôn mặt! Khung màu đỏ đã được căn chuẩn tỷ lệ 3x4.");
     EXPECT_TRUE(dialog->findChild<QLabel *>("lbl_status")->styleSheet().contains("#ECFDF5"));
     EXPECT_EQ(dialog->findChild<QLabel *>("lbl_crop_info")->text(), "Kích thước file xuất: 480 x 640 px (Tỷ lệ 3:4 chuẩn)");
 
     // A dragged box gives way to a newly detected one when the framing changes.
-    const QRectF shown = canvas->image_to_canvas_rect(canvas->crop_box);
+    const QRectF shown = canvas->image_to_canvas_rect(canvas->crop_box());
     drag(canvas, shown.center(), shown.center() + QPointF(-30, 0));
-    EXPECT_NE(canvas->crop_box, detect_face_crop_box(face, 0.65).box);
+    EXPECT_NE(canvas->crop_box(), detect_face_crop_box(face, 0.65).box);
     dialog->findChild<QComboBox *>("combo_framing")->setCurrentIndex(1);
-    EXPECT_EQ(canvas->crop_box, detect_face_crop_box(face, 0.54).box);
+    EXPECT_EQ(canvas->crop_box(), detect_face_crop_box(face, 0.54).box);
     dialog->findChild<QComboBox *>("combo_framing")->setCurrentIndex(2);
-    EXPECT_EQ(canvas->crop_box, detect_face_crop_box(face, 0.72).box);
+    EXPECT_EQ(canvas->crop_box(), detect_face_crop_box(face, 0.72).box);
 
     open_photo(plain_photo);
-    EXPECT_FALSE(canvas->found_face);
-    EXPECT_EQ(canvas->crop_box, cv::Rect(45, 60, 510, 680));
+    EXPECT_FALSE(canvas->found_face());
+    EXPECT_EQ(canvas->crop_box(), cv::Rect(45, 60, 510, 680));
     EXPECT_EQ(dialog->findChild<QLabel *>("lbl_status")->text(), "⚠️ Không tìm thấy khuôn mặt rõ nét. Khung màu đỏ được tự động căn giữa "
                                           "(Bạn có thể kéo thả chuột để chỉnh lại).");
     EXPECT_TRUE(dialog->findChild<QLabel *>("lbl_status")->styleSheet().contains("#FFFBEB"));
@@ -138,21 +138,21 @@ TEST_F(PortraitDialogTest, ProposesTheFaceBoxOrTheCentredBox)
     EXPECT_EQ(prompts.messages.back().text, "Không thể đọc tệp hình ảnh:\n" + broken);
     EXPECT_EQ(prompts.messages.back().icon, QMessageBox::Critical);
     EXPECT_EQ(dialog->image_path(), plain_photo);
-    EXPECT_EQ(canvas->crop_box, cv::Rect(45, 60, 510, 680));
-    EXPECT_EQ(dialog->image().size(), cv::Size(600, 800));
+    EXPECT_EQ(canvas->crop_box(), cv::Rect(45, 60, 510, 680));
+    EXPECT_EQ(dialog->working_picture().size(), cv::Size(600, 800));
 }
 
 TEST_F(PortraitDialogTest, TurnsAddUpAndDetectAgain)
 {
     open_photo(plain_photo);
-    const auto top_left = [&] { return dialog->image().at<cv::Vec3b>(0, 0); };
+    const auto top_left = [&] { return dialog->working_picture().at<cv::Vec3b>(0, 0); };
     const cv::Vec3b red(0, 0, 255), blue(255, 0, 0), yellow(0, 255, 255);
     EXPECT_EQ(top_left(), red);
 
     button("btn_rotate_right")->click();   // clockwise: the bottom-left quadrant comes to the top
-    EXPECT_EQ(dialog->image().size(), cv::Size(800, 600));
+    EXPECT_EQ(dialog->working_picture().size(), cv::Size(800, 600));
     EXPECT_EQ(top_left(), blue);
-    EXPECT_EQ(dialog->findChild<InteractiveCropCanvas *>()->crop_box, centred_portrait_box(cv::Size(800, 600)));
+    EXPECT_EQ(dialog->findChild<InteractiveCropCanvas *>()->crop_box(), centred_portrait_box(cv::Size(800, 600)));
     button("btn_rotate_right")->click();
     EXPECT_EQ(top_left(), yellow);
     button("btn_rotate_left")->click();
@@ -160,7 +160,7 @@ TEST_F(PortraitDialogTest, TurnsAddUpAndDetectAgain)
     EXPECT_EQ(top_left(), red);
     button("btn_rotate_180")->click();
     EXPECT_EQ(top_left(), yellow);
-    EXPECT_EQ(dialog->image().size(), cv::Size(600, 800));
+    EXPECT_EQ(dialog->working_picture().size(), cv::Size(600, 800));
 }
 
 TEST_F(PortraitDialogTest, TheMouseAndTheButtonsKeepTheBoxInsideAtThreeByFour)
@@ -171,58 +171,58 @@ TEST_F(PortraitDialogTest, TheMouseAndTheButtonsKeepTheBoxInsideAtThreeByFour)
     // Before a photo the mouse and the buttons do nothing.
     drag(canvas, QPointF(100, 100), QPointF(150, 150));
     button("btn_zoom_in")->click();
-    EXPECT_EQ(canvas->crop_box, cv::Rect(0, 0, 300, 400));
+    EXPECT_EQ(canvas->crop_box(), cv::Rect(0, 0, 300, 400));
     EXPECT_EQ(changes, 0);
 
     open_photo(plain_photo);
     dialog->findChild<QComboBox *>("combo_output")->setCurrentIndex(3);   // the size line shows the box
-    const cv::Mat &image = dialog->image();
+    const cv::Mat &image = dialog->working_picture();
     const QRectF display = canvas->get_image_display_rect();
     ASSERT_GT(display.width(), 100);
     EXPECT_NEAR(display.center().x(), canvas->width() / 2.0, 1);
 
     // Drag inside the box far past the corner: it stops at the edge with its size.
-    QRectF shown = canvas->image_to_canvas_rect(canvas->crop_box);
+    QRectF shown = canvas->image_to_canvas_rect(canvas->crop_box());
     drag(canvas, shown.center(), shown.center() + QPointF(2000, 2000));
-    EXPECT_EQ(canvas->crop_box, cv::Rect(90, 120, 510, 680));
+    EXPECT_EQ(canvas->crop_box(), cv::Rect(90, 120, 510, 680));
     EXPECT_EQ(changes, 2);   // one per mouse step
-    drag(canvas, canvas->image_to_canvas_rect(canvas->crop_box).center(), QPointF(-2000, -2000));
-    EXPECT_EQ(canvas->crop_box, cv::Rect(0, 0, 510, 680));
+    drag(canvas, canvas->image_to_canvas_rect(canvas->crop_box()).center(), QPointF(-2000, -2000));
+    EXPECT_EQ(canvas->crop_box(), cv::Rect(0, 0, 510, 680));
 
     // The handle: far left stops at 100 x 133, far right at the image's edges.
-    shown = canvas->image_to_canvas_rect(canvas->crop_box);
+    shown = canvas->image_to_canvas_rect(canvas->crop_box());
     drag(canvas, shown.bottomRight() + QPointF(4, 4), shown.bottomRight() + QPointF(-3000, 0));
-    EXPECT_EQ(canvas->crop_box, cv::Rect(0, 0, 100, 133));
+    EXPECT_EQ(canvas->crop_box(), cv::Rect(0, 0, 100, 133));
     EXPECT_EQ(dialog->findChild<QLabel *>("lbl_crop_info")->text(), "Kích thước file cắt: 100 x 133 px (Tỷ lệ 3:4 gốc)");
-    shown = canvas->image_to_canvas_rect(canvas->crop_box);
+    shown = canvas->image_to_canvas_rect(canvas->crop_box());
     drag(canvas, shown.center(), shown.center() + QPointF(display.width() * 0.6, display.height() * 0.7));
-    const cv::Rect moved = canvas->crop_box;
+    const cv::Rect moved = canvas->crop_box();
     shown = canvas->image_to_canvas_rect(moved);
     drag(canvas, shown.bottomRight(), shown.bottomRight() + QPointF(3000, 0));
-    EXPECT_EQ(canvas->crop_box.x, moved.x);
-    EXPECT_EQ(canvas->crop_box.y, moved.y);
-    EXPECT_EQ(canvas->crop_box.y + canvas->crop_box.height, 800);   // the bottom edge limits it
-    EXPECT_TRUE(inside(canvas->crop_box, image));
-    EXPECT_TRUE(three_by_four(canvas->crop_box));
+    EXPECT_EQ(canvas->crop_box().x, moved.x);
+    EXPECT_EQ(canvas->crop_box().y, moved.y);
+    EXPECT_EQ(canvas->crop_box().y + canvas->crop_box().height, 800);   // the bottom edge limits it
+    EXPECT_TRUE(inside(canvas->crop_box(), image));
+    EXPECT_TRUE(three_by_four(canvas->crop_box()));
 
     // A press outside the box moves nothing.
-    const cv::Rect before = canvas->crop_box;
+    const cv::Rect before = canvas->crop_box();
     const int steps = changes;
     drag(canvas, QPointF(2, 2), QPointF(60, 60));
-    EXPECT_EQ(canvas->crop_box, before);
+    EXPECT_EQ(canvas->crop_box(), before);
     EXPECT_EQ(changes, steps);
 
     // The buttons: every press leaves the box inside at 3:4, and no cropChanged.
     for (const char *name : {"btn_zoom_in", "btn_zoom_in", "btn_move_up", "btn_move_down", "btn_move_down",
                              "btn_zoom_in", "btn_zoom_out", "btn_zoom_in", "btn_zoom_in", "btn_zoom_in"}) {
         button(name)->click();
-        EXPECT_TRUE(inside(canvas->crop_box, image)) << name;
-        EXPECT_TRUE(three_by_four(canvas->crop_box)) << name;
+        EXPECT_TRUE(inside(canvas->crop_box(), image)) << name;
+        EXPECT_TRUE(three_by_four(canvas->crop_box())) << name;
     }
     EXPECT_EQ(changes, steps);
     EXPECT_EQ(dialog->findChild<QLabel *>("lbl_crop_info")->text(), QStringLiteral("Kích thước file cắt: %1 x %2 px (Tỷ lệ 3:4 gốc)")
-                                                 .arg(canvas->crop_box.width)
-                                                 .arg(canvas->crop_box.height));
+                                                 .arg(canvas->crop_box().width)
+                                                 .arg(canvas->crop_box().height));
 }
 
 TEST_F(PortraitDialogTest, SavesA300DpiJpegOfTheChosenSizeAndJournalsIt)
@@ -330,7 +330,7 @@ TEST_F(PortraitDialogTest, AFailedSaveLeavesNoFileAndKeepsTheDialog)
     EXPECT_NE(dialog->result(), QDialog::Accepted);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(logger.logs.empty());
-    EXPECT_EQ(dialog->findChild<InteractiveCropCanvas *>()->crop_box, cv::Rect(250, 67, 195, 261));
+    EXPECT_EQ(dialog->findChild<InteractiveCropCanvas *>()->crop_box(), cv::Rect(250, 67, 195, 261));
 }
 
 TEST_F(PortraitDialogTest, OpensTheBatchToolWithItsJournal)

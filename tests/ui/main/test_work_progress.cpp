@@ -56,7 +56,7 @@ WorkProgress::Look scan_look(int minimum_duration_ms)
 TEST(WorkProgress, StepsInAFloodRepaintOnceAndKeepEveryLogLine)
 {
     Pane pane(60 * 60 * 1000);   // no second frame within the test
-    pane.progress->begin(scan_look(60 * 60 * 1000), [] {});
+    pane.progress->begin_run(scan_look(60 * 60 * 1000), [] {});
     pump();
     int bar_changes = 0;
     QObject::connect(pane.bar, &QProgressBar::valueChanged, [&] { ++bar_changes; });
@@ -67,7 +67,7 @@ TEST(WorkProgress, StepsInAFloodRepaintOnceAndKeepEveryLogLine)
     EXPECT_EQ(bar_changes, 1);   // the first step, at once; the rest waits for the next frame
     EXPECT_EQ(pane.bar->value(), 1);
 
-    pane.progress->end();   // the display catches up with the last step
+    pane.progress->end_run();   // the display catches up with the last step
     EXPECT_EQ(pane.bar->maximum(), kSteps);
     EXPECT_EQ(pane.bar->value(), kSteps);
     const QStringList log = pane.log_lines();
@@ -79,19 +79,19 @@ TEST(WorkProgress, StepsInAFloodRepaintOnceAndKeepEveryLogLine)
 TEST(WorkProgress, TheDialogFollowsTheLatestStepAtItsFrameRate)
 {
     Pane pane(10);
-    pane.progress->begin(scan_look(0), [] {});
+    pane.progress->begin_run(scan_look(0), [] {});
     pump();   // on screen with its first label, of one line
     for (int i = 1; i < 50; ++i)
         pane.progress->step(i, 100, QStringLiteral("🔍 Đang phân tích file (%1/100): 95 scan tài liệu hồ sơ đảng viên.pdf").arg(i));
     ASSERT_TRUE(wait_until([&] { return pane.bar->value() == 49; }));
-    EXPECT_EQ(pane.progress->dialog()->label_text(),
+    EXPECT_EQ(pane.progress->run_dialog()->label_text(),
               "⏳ Đang phân tích (49/100):\n🔍 Đang phân tích file (49/100): 95 scan tài liệu hồ sơ đảng viên.pdf");
-    EXPECT_EQ(pane.progress->dialog()->value(), 49);
-    EXPECT_EQ(describe(find_clipped_text(pane.progress->dialog())), QString());
+    EXPECT_EQ(pane.progress->run_dialog()->value(), 49);
+    EXPECT_EQ(describe(find_clipped_text(pane.progress->run_dialog())), QString());
 
     // A folder's last step shows at once, and Qt's dialog closes at its maximum.
     pane.progress->step(100, 100, QStringLiteral("file 100"));
-    EXPECT_FALSE(pane.progress->dialog()->isVisible());
+    EXPECT_FALSE(pane.progress->run_dialog()->isVisible());
 }
 
 TEST(WorkProgress, DialogOpensCentredAndKeepsOneWidthWhateverTheNames)
@@ -100,8 +100,8 @@ TEST(WorkProgress, DialogOpensCentredAndKeepsOneWidthWhateverTheNames)
     WorkProgress::Look look = scan_look(0);
     look.dialog_title = QStringLiteral("🚀 ĐỔI TÊN HÀNG LOẠT");
     look.step_label = [](int, int, const QString &message) { return QStringLiteral("🚀 ") + message; };
-    pane.progress->begin(look, [] {});
-    WorkerProgressDialog *dialog = pane.progress->dialog();
+    pane.progress->begin_run(look, [] {});
+    WorkerProgressDialog *dialog = pane.progress->run_dialog();
     pump();
     ASSERT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), "🚀 ĐỔI TÊN HÀNG LOẠT");

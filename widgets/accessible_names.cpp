@@ -48,6 +48,8 @@ QString spoken(const QString &text)
     out = out.simplified();
     while (out.endsWith(QLatin1Char(':')))
         out.chop(1);
+    while (out.startsWith(QLatin1Char('|')))   // a separator drawn before a caption
+        out.remove(0, 1);
     return out.trimmed();
 }
 
@@ -217,15 +219,25 @@ void AccessibleNames::name(QWidget *widget)
     if (!current.isEmpty())
         widget->setAccessibleName(QString());
     QLabel *label = own_name(widget).isEmpty() ? label_beside(widget) : nullptr;
+    // On Linux Qt reads a combo box's value as its name, and its label through
+    // the label's buddy (AT-SPI's "labelled by").
+    if (label && !label->buddy() && qobject_cast<QComboBox *>(widget))
+        make_buddy(label, widget);
     const QString name = own_name(widget).isEmpty() ? given_name(widget, label) : QString();
     if (!name.isEmpty())
         widget->setAccessibleName(name);
     widget->setProperty(kGivenName, name);
-    // On Linux Qt reads a combo box's value as its name, and its label through
-    // the label's buddy (AT-SPI's "labelled by"). A label with a buddy shows "&"
-    // as a mnemonic: one that holds a "&" keeps its text as written.
-    if (label && !label->buddy() && !label->text().contains(QLatin1Char('&')) && qobject_cast<QComboBox *>(widget))
-        label->setBuddy(widget);
+}
+
+void AccessibleNames::make_buddy(QLabel *label, QWidget *widget)
+{
+    // A plain label with a buddy reads "&" as a mnemonic: its "&" is doubled so it shows as written.
+    const QString text = label->text();
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    if (!rich && text.contains(QLatin1Char('&')))
+        label->setText(QString(text).replace(QLatin1Char('&'), QLatin1String("&&")));
+    label->setBuddy(widget);
 }
 
 bool AccessibleNames::eventFilter(QObject *watched, QEvent *event)

@@ -10,8 +10,10 @@
 #include <QObject>
 #include <QString>
 
-class QApplication;
+class QLabel;
 class QWidget;
+
+class QApplication;
 
 // A control a person operates (button, field, list, table, slider), not one of
 // Qt's own parts inside another control.
@@ -30,4 +32,5 @@ protected:
 
 private:
     explicit AccessibleNames(QObject *parent) : QObject(parent) {}
+    static void make_buddy(QLabel *label, QWidget *widget);
 };

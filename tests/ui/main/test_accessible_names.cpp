@@ -45,6 +45,14 @@ QString describe(const QWidget *widget)
 }
 
 // Every widget of the window, shown as the user sees it, with each tab visited.
+// What a label shows: with a buddy, "&&" shows as "&".
+QString shown_text(const QLabel *label)
+{
+    return label->buddy() ? QString(label->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) : label->text();
+}
+
+QString without_ampersands(QString text) { return text.remove(u'&').simplified(); }
+
 void expect_readable(QWidget *window, const QString &where)
 {
     if (!window->isVisible())
@@ -64,17 +72,19 @@ void expect_readable(QWidget *window, const QString &where)
             continue;
         ++controls;
         EXPECT_FALSE(name.trimmed().isEmpty()) << where.toStdString() << ": " << describe(widget).toStdString();
+        EXPECT_FALSE(widget->accessibleName().startsWith(u'|')) << "a separator is not read: " << describe(widget).toStdString();
         // A combo box reads its value as its name (on Linux): the label beside it is read through the relation.
         if (qobject_cast<QComboBox *>(widget) && !widget->accessibleName().isEmpty())
             for (const QLabel *label : widget->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
-                if (label->isVisible() && label->text().contains(widget->accessibleName()))
+                if (label->isVisible() && without_ampersands(shown_text(label)).contains(without_ampersands(widget->accessibleName())))
                     EXPECT_TRUE(labelled_by(widget, label)) << where.toStdString() << ": " << describe(widget).toStdString();
     }
     EXPECT_GT(controls, 0) << where.toStdString();
-    // A label given a buddy shows "&" as a mnemonic: none that says "&" got one.
+    // A label given a buddy reads a lone "&" as a mnemonic: each "&" it shows is written "&&".
     for (const QLabel *label : window->findChildren<QLabel *>())
         if (label->buddy())
-            EXPECT_FALSE(label->text().contains(u'&')) << where.toStdString() << ": " << label->text().toStdString();
+            EXPECT_FALSE(QString(label->text()).remove(QStringLiteral("&&")).contains(u'&'))
+                << where.toStdString() << ": " << label->text().toStdString();
 }
 
 // Clicks button and checks the dialog it opens (then closes it); also runs on it first.

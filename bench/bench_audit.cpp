@@ -7,6 +7,7 @@
 // audit centre's text report of the final results.
 
 #include "bench/bench_command.h"
+#include "bench/bench_module.h"
 #include "base/native_names.h"
 #include "audit/audit_report.h"
 #include "audit/member_audit.h"
@@ -74,6 +75,11 @@ int run_audit(const QStringList &argv)
     QString error;
     if (!parse(argv, args, error))
         return bench_fail(error);
+#ifndef BENCH_WITH_OPENCV
+    // The quick fix converts pictures and compresses PDFs: the whole run goes to the OpenCV module.
+    if (args.fix)
+        return bench_run_in_module("audit", argv);
+#endif
     if (native::kind_of(args.root) != native::Kind::Folder)
         return bench_fail(QStringLiteral("not a folder: ") + args.root);
 
@@ -96,8 +102,10 @@ int run_audit(const QStringList &argv)
     std::vector<AuditResult> results =
         engine.audit_all_party_members(args.root, options, args.model, {}, found.member_folders);
     int fixed = 0;
+#ifdef BENCH_WITH_OPENCV
     if (args.fix)
         fixed = engine.quick_fix_all_party_members(results, options).fixed_count;
+#endif
     const double seconds = clock.seconds();
 
     if (!args.report.isEmpty()) {

@@ -17,6 +17,13 @@ struct BenchCommand {
     BenchCommand(const char *name, const char *usage, BenchFn fn);
 };
 
+// The commands registered in this program or module: each name with its usage line.
+using BenchListFn = void (*)(const char *name, const char *usage);
+void bench_list(BenchListFn each);
+bool bench_has(const char *name);
+// Runs the command argv[1] (one this program or module registered) with the rest as its arguments.
+int bench_run(int argc, char **argv);
+
 // Prints value as one compact JSON line.
 void bench_print(const nlohmann::ordered_json &value);
 // Prints {"error": message} and returns 1.

@@ -1,89 +1,77 @@
-#include "bench/bench_command.h"
+#include "bench/bench_module.h"
 #include "base/native_names.h"
+#include "base/resource_paths.h"
+
+#include <QLibrary>
 
 #include <cstdio>
-#include <exception>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
-struct Entry {
-    const char *usage;
-    BenchFn fn;
-};
-
-std::map<std::string, Entry> &registry()
+// The module of the OpenCV commands, or null (error says why); it stays loaded.
+const BenchModule *open_module(QString &error)
 {
-    static std::map<std::string, Entry> commands;
-    return commands;
+    QLibrary library(get_program_file_path(QString::fromLatin1(kBenchModuleName)));
+    const auto entry = reinterpret_cast<BenchModuleEntry>(library.resolve(kBenchModuleEntry));
+    if (!entry) {
+        error = library.fileName() + QStringLiteral(": ") + library.errorString();
+        return nullptr;
+    }
+    return entry();
 }
 
-int usage()
+std::map<std::string, std::string> &usages()
 {
+    static std::map<std::string, std::string> lines;
+    return lines;
+}
+
+void add_usage(const char *name, const char *usage)
+{
+    usages()[name] = usage;
+}
+
+int usage(const BenchModule *module, const QString &error)
+{
+    bench_list(add_usage);
+    if (module)
+        module->list(add_usage);
     std::fprintf(stderr, "usage: velmoran-bench COMMAND ARGS...\n");
-    for (const auto &[name, entry] : registry())
-        std::fprintf(stderr, "  %s %s\n", name.c_str(), entry.usage);
+    for (const auto &[name, line] : usages())
+        std::fprintf(stderr, "  %s %s\n", name.c_str(), line.c_str());
+    if (!module)
+        std::fprintf(stderr, "(the OpenCV commands are missing: %s)\n", error.toLocal8Bit().constData());
     return 2;
 }
 
 }  // namespace
 
-BenchCommand::BenchCommand(const char *name, const char *usage, BenchFn fn)
+int bench_run_in_module(const char *name, const QStringList &args)
 {
-    registry()[name] = Entry{usage, fn};
-}
-
-namespace {
-
-// Texts as they can be shown: the bytes of a name that are not UTF-8 as U+FFFD.
-nlohmann::ordered_json shown(const nlohmann::ordered_json &value)
-{
-    if (value.is_string()) {
-        const QString text = QString::fromStdString(value.get<std::string>());
-        return native::has_raw_bytes(text) ? nlohmann::ordered_json(native::shown(text).toStdString()) : value;
-    }
-    if (!value.is_structured())
-        return value;
-    nlohmann::ordered_json out = value;
-    for (auto &item : out.items())
-        item.value() = shown(item.value());
-    return out;
-}
-
-}  // namespace
-
-void bench_print(const nlohmann::ordered_json &value)
-{
-    std::printf("%s\n", shown(value).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
-    std::fflush(stdout);
-}
-
-int bench_fail(const QString &message)
-{
-    bench_print({{"error", message.toStdString()}});
-    return 1;
-}
-
-fsafe::Result bench_write_output(const QString &path, const std::string &bytes)
-{
-    return fsafe::write_file_atomic(path, QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    QString error;
+    const BenchModule *module = open_module(error);
+    if (!module || !module->has(name))
+        return bench_fail(QStringLiteral("the OpenCV commands are missing: ") + error);
+    std::vector<QByteArray> bytes{"velmoran-bench", name};
+    for (const QString &arg : args)
+        bytes.push_back(native::encode(arg));
+    std::vector<char *> argv;
+    for (QByteArray &word : bytes)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return module->run(static_cast<int>(bytes.size()), argv.data());
 }
 
 int main(int argc, char **argv)
 {
-    if (argc < 2)
-        return usage();
-    const auto it = registry().find(argv[1]);
-    if (it == registry().end())
-        return usage();
-    QStringList args;
-    for (int i = 2; i < argc; ++i)
-        args << native::decode(argv[i]);   // a path keeps its bytes
-    // Whatever a command lets through ends as its error line, never as an abort.
-    try {
-        return it->second.fn(args);
-    } catch (const std::exception &e) {
-        return bench_fail(QString::fromUtf8(e.what()));
-    }
+    if (argc >= 2 && bench_has(argv[1]))
+        return bench_run(argc, argv);
+    QString error;
+    const BenchModule *module = open_module(error);
+    if (argc >= 2 && module && module->has(argv[1]))
+        return module->run(argc, argv);
+    return usage(module, error);
 }

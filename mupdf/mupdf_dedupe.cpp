@@ -29,6 +29,18 @@ std::uint64_t hash_bytes(std::uint64_t h, const unsigned char *p, std::size_t n)
 {
     std::uint64_t word = 0;
     std::size_t i = 0;
+    // Long data (a scan's picture) in four independent lanes, so that their
+    // multiplies overlap: a chain of one lane waits on each multiply.
+    if (n >= 64) {
+        std::uint64_t lane[4] = {h, h + 1, h + 2, h + 3};
+        for (; i + 32 <= n; i += 32)
+            for (int k = 0; k < 4; ++k) {
+                std::memcpy(&word, p + i + 8 * k, 8);
+                lane[k] = mix(lane[k], word);
+            }
+        for (const std::uint64_t value : lane)
+            h = mix(h, value);
+    }
     for (; i + 8 <= n; i += 8) {
         std::memcpy(&word, p + i, 8);
         h = mix(h, word);

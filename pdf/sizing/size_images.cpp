@@ -78,16 +78,6 @@ void report(const PageProgressCallback &callback, int current, int total)
     }
 }
 
-mu::Document open_pdf(const QString &path)
-{
-    mu::Document doc = mu::Document::open(native::path(path));
-    if (!doc.is_pdf())
-        throw EngineError(QString(), path, QStringLiteral("không phải tệp PDF"));
-    if (doc.needs_password())
-        throw EngineError(QString(), path, QStringLiteral("PDF được bảo vệ bằng mật khẩu"));
-    return doc;
-}
-
 ScaledSize scaled_size(int width, int height, double scale)
 {
     ScaledSize size{width, height, false};

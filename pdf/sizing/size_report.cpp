@@ -14,6 +14,18 @@
 
 using namespace compliance;
 
+// Here rather than beside the image passes: the audit and the size scan open
+// files through it without linking the image code (and OpenCV).
+mu::Document compliance::open_pdf(const QString &path)
+{
+    mu::Document doc = mu::Document::open(native::path(path));
+    if (!doc.is_pdf())
+        throw EngineError(QString(), path, QStringLiteral("không phải tệp PDF"));
+    if (doc.needs_password())
+        throw EngineError(QString(), path, QStringLiteral("PDF được bảo vệ bằng mật khẩu"));
+    return doc;
+}
+
 // ---- texts ----
 
 QString format_bytes(std::int64_t size_in_bytes)

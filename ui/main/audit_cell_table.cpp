@@ -42,7 +42,7 @@ AuditCellTable::AuditCellTable(QWidget *parent) : QObject(parent)
     table_->setStyleSheet(button_sheet(QStringLiteral("QPushButton#btn_view_cell"), palette::INDIGO, 8.5, kCellShape));
 }
 
-void AuditCellTable::show(const std::vector<AuditResult> &results)
+void AuditCellTable::show_cells(const std::vector<AuditResult> &results)
 {
     const std::vector<CellSummary> cells = summarise_cells(results);
     table_->setUpdatesEnabled(false);

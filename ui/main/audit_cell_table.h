@@ -21,7 +21,7 @@ public:
 
     QTableWidget *table() const { return table_; }
     // One row for each cell of results.
-    void show(const std::vector<AuditResult> &results);
+    void show_cells(const std::vector<AuditResult> &results);
 
 signals:
     // The row's button: list that cell's members.

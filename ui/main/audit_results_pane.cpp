@@ -260,7 +260,7 @@ void AuditResultsPane::show_fixed(std::vector<AuditResult> results)
 void AuditResultsPane::redraw()
 {
     render_results_table();
-    cells_->show(results_);
+    cells_->show_cells(results_);
 }
 
 void AuditResultsPane::set_rows_enabled(bool enabled) { table_results_->setEnabled(enabled); }

@@ -24,7 +24,7 @@ AuditResultsScope::AuditResultsScope(const AuditUnitPane &unit, const AuditResul
 {
 }
 
-void AuditResultsScope::set(const QString &folder, UnitModel unit_type)
+void AuditResultsScope::remember(const QString &folder, UnitModel unit_type)
 {
     scope_ = Scope{folder, unit_type};
     stale_noted_ = false;

@@ -19,7 +19,7 @@ public:
     AuditResultsScope(const AuditUnitPane &unit, const AuditResultsPane &results, QLabel *status);
 
     // New results, made for folder and unit_type.
-    void set(const QString &folder, UnitModel unit_type);
+    void remember(const QString &folder, UnitModel unit_type);
     // True when the results shown were made for the folder and model chosen now
     // (or there are none).
     bool matches_choice() const;

@@ -48,7 +48,7 @@ void OverviewAuditDialog::start_audit()
 void OverviewAuditDialog::on_audit_finished(const std::vector<AuditResult> &results, const QString &folder,
                                             UnitModel unit_type)
 {
-    scope_->set(folder, unit_type);
+    scope_->remember(folder, unit_type);
     fix_all_offered_ = audit_totals(results).fixable > 0;
     results_->show_audit(results);
     update_actions();

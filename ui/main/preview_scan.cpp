@@ -13,7 +13,7 @@ PreviewScan::PreviewScan(const RenamerEngine &engine, Handlers handlers, QObject
 {
 }
 
-void PreviewScan::start(const QString &folder, const QStringList &extensions, bool always_suffix, bool recursive)
+void PreviewScan::start_scan(const QString &folder, const QStringList &extensions, bool always_suffix, bool recursive)
 {
     auto *worker = new ScanWorker(engine_, folder, extensions, always_suffix, recursive, this);
     worker_ = worker;
@@ -28,7 +28,7 @@ void PreviewScan::start(const QString &folder, const QStringList &extensions, bo
     worker->start();
 }
 
-bool PreviewScan::stop()
+bool PreviewScan::stop_scan()
 {
     ScanWorker *worker = worker_;
     if (!worker)

@@ -26,9 +26,9 @@ public:
 
     bool running() const { return worker_ != nullptr; }
     // A scan of folder with a copy of the engine's rules as they are now.
-    void start(const QString &folder, const QStringList &extensions, bool always_suffix, bool recursive);
+    void start_scan(const QString &folder, const QStringList &extensions, bool always_suffix, bool recursive);
     // Stops the running scan (bounded wait) and forgets it; false when none ran.
-    bool stop();
+    bool stop_scan();
 
 private:
     void on_thread_ended(ScanWorker *worker);

@@ -338,14 +338,14 @@ void RenameTab::update_preview()
     const QString path = chosen_folder();
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         // A scan still running would fill the table again later.
-        scan_->stop();
+        scan_->stop_scan();
         progress_->end_run();
         current_preview_items.clear();
         table_preview->setRowCount(0);
         return;
     }
     stores_.renamer_engine.set_rules(stores_.rules_manager.get_rules());
-    scan_->stop();
+    scan_->stop_scan();
     WorkProgress::Look look;
     look.dialog_title = QStringLiteral("🔍 PHÂN TÍCH VÀ ĐỔI TÊN HÀNG LOẠT");
     look.dialog_label = QStringLiteral("⏳ Đang phân tích danh sách tệp tin trong thư mục...");
@@ -362,7 +362,7 @@ void RenameTab::update_preview()
     for (const QString &piece : txt_extensions->text().split(u','))
         if (!piece.trimmed().isEmpty())
             extensions << piece.trimmed();
-    scan_->start(path, extensions, chk_always_suffix->isChecked(), chk_recursive->isChecked());
+    scan_->start_scan(path, extensions, chk_always_suffix->isChecked(), chk_recursive->isChecked());
 }
 
 void RenameTab::on_scan_finished(std::vector<PreviewItem> found)
@@ -389,7 +389,7 @@ void RenameTab::on_scan_finished(std::vector<PreviewItem> found)
 
 void RenameTab::_cancel_scan_worker()
 {
-    if (!scan_->stop())
+    if (!scan_->stop_scan())
         return;
     progress_->end_run();
     progress_->append_log(QStringLiteral("⚠️ Đã hủy đợt phân tích danh sách tệp tin."));
@@ -397,7 +397,7 @@ void RenameTab::_cancel_scan_worker()
 
 void RenameTab::clear_folder_selection()
 {
-    scan_->stop();
+    scan_->stop_scan();
     progress_->end_run();
     txt_folder->clear();
     current_preview_items.clear();

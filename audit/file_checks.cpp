@@ -4,7 +4,7 @@
 
 #include "audit/folder_checks.h"
 
-#include "audit/member_audit_internal.h"
+#include "audit/folder_path.h"
 #include "base/name_text.h"
 #include "base/native_names.h"
 #include "base/thread_pool.h"

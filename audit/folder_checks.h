@@ -1,24 +1,8 @@
 #pragma once
-// The audit of one member folder, step by step (not for other modules): the
-// steps share one FolderScan and fill its result in the order of their messages.
+// The steps of one member folder's audit (not for other modules): they share
+// one FolderScan and fill its result in the order of their messages.
 
-#include "audit/member_audit.h"
-
-struct FolderScan {
-    FolderScan(const RenamerEngine &engine, const QString &folder_path, const AuditOptions &options);
-
-    const RenamerEngine &engine;
-    const AuditOptions &options;
-    QString folder;      // absolute: the base of every file path
-    QStringList files;   // natural order
-    AuditResult res;
-
-    QString key(const QString &raw_code) const;
-    int count_of(const QString &code) const { return res.code_counts.value(code, 0); }
-    // A fixable item of the folder for the file listed as name.
-    FixableItem item(FixableType type, const QString &name) const;
-    void missing(const QString &code, const QString &message);
-};
+#include "audit/folder_scan.h"
 
 // Documents (audit/document_checks.cpp): the files per code, and the codes required.
 void count_codes(FolderScan &scan);

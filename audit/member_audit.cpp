@@ -1,8 +1,9 @@
-// The audit of member folders: code keys, one folder's audit in the order of
-// its messages, and the audit of a unit's folders with their name verdicts.
+// The audit of member folders: one folder's audit in the order of its
+// messages, and the audit of a unit's folders with their name verdicts.
 
 #include "audit/member_audit.h"
 
+#include "audit/code_key.h"
 #include "audit/folder_checks.h"
 #include "audit/member_audit_internal.h"
 #include "base/folder_listing.h"
@@ -16,69 +17,12 @@
 
 using namespace nametext;
 
-// ---------------------------------------------------------------- code keys
-
-QString code_key(const RuleMap &rules, const QString &raw_code)
-{
-    const QString code = raw_code.trimmed();
-    if (code.isEmpty())
-        return {};
-    if (code.startsWith(QStringLiteral("61")))
-        return QStringLiteral("61");
-    if (code.compare(QStringLiteral("07a"), Qt::CaseInsensitive) == 0 ||
-        code.compare(QStringLiteral("7a"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("07");
-    if (rules.contains(code))
-        return code;
-    const qsizetype digits = leading_ascii_digit_count(code);
-    if (digits == 0)
-        return code;
-    // The value of the digits, without overflow: leading zeros dropped, two digits at least.
-    QString value = code.left(digits);
-    while (value.size() > 1 && value.startsWith(u'0'))
-        value.remove(0, 1);
-    return value.rightJustified(2, u'0');
-}
-
 QString MemberAuditEngine::normalize_code_key(const QString &raw_code) const
 {
     return code_key(*engine_.rules(), raw_code);
 }
 
 // ---------------------------------------------------------------- one folder
-
-FolderScan::FolderScan(const RenamerEngine &renamer, const QString &folder_path, const AuditOptions &audit_options)
-    : engine(renamer), options(audit_options), folder(QDir::cleanPath(QFileInfo(folder_path).absoluteFilePath()))
-{
-    res.folder_path = folder_path;
-    res.folder_name = native::shown(QFileInfo(QDir::cleanPath(folder_path)).fileName());
-    if (res.folder_name.isEmpty())
-        res.folder_name = folder_path;
-    const FolderListing listing = list_folder(folder);
-    if (listing.ok)
-        files = listing.files;
-    std::sort(files.begin(), files.end(), natural_less);
-    res.total_files = static_cast<int>(files.size());
-}
-
-QString FolderScan::key(const QString &raw_code) const { return code_key(*engine.rules(), raw_code); }
-
-FixableItem FolderScan::item(FixableType type, const QString &name) const
-{
-    FixableItem it;
-    it.folder_name = res.folder_name;
-    it.folder_path = res.folder_path;
-    it.type = type;
-    it.file_name = native::shown(name);
-    it.file_path = join_path(folder, name);
-    return it;
-}
-
-void FolderScan::missing(const QString &code, const QString &message)
-{
-    res.missing_codes << code;
-    res.missing_details << message;
-}
 
 AuditResult MemberAuditEngine::audit_single_member_folder(const QString &folder_path, const AuditOptions &options) const
 {

@@ -3,6 +3,7 @@
 
 #include "base/file_safety.h"
 #include "base/native_names.h"
+#include "audit/member_audit.h"
 #include "audit/member_audit_internal.h"
 #include "engine/renamer_logic.h"
 #include "codec/image_codec.h"

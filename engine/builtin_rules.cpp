@@ -1,13 +1,8 @@
 // The built-in catalogue: code and stored title, in table order.
 
-#include "engine/ruleset_manager.h"
+#include "engine/builtin_rules.h"
 
 namespace {
-
-struct BuiltinRule {
-    const char *code;
-    const char *title;
-};
 
 const BuiltinRule kBuiltinRules[] = {
     {"01", "Ly_lich_nguoi_xin_vao_Dang"},
@@ -138,12 +133,4 @@ const BuiltinRule kBuiltinRules[] = {
 
 }  // namespace
 
-RuleMapPtr RulesetManager::get_builtin_rules()
-{
-    auto rules = std::make_shared<RuleMap>();
-    for (const BuiltinRule &r : kBuiltinRules) {
-        const QString code = QString::fromUtf8(r.code);
-        rules->set(code, normalize_title(code, QString::fromUtf8(r.title)));
-    }
-    return rules;
-}
+std::span<const BuiltinRule> builtin_rule_table() { return kBuiltinRules; }

@@ -5,6 +5,7 @@
 #include "base/json_io.h"
 #include "base/name_text.h"
 #include "base/resource_paths.h"
+#include "engine/builtin_rules.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -170,6 +171,16 @@ QString RulesetManager::normalize_title(const QString &raw_code, const QString &
     while (body.endsWith(u'_'))
         body.chop(1);
     return main_code + u'.' + body;
+}
+
+RuleMapPtr RulesetManager::get_builtin_rules()
+{
+    auto rules = std::make_shared<RuleMap>();
+    for (const BuiltinRule &r : builtin_rule_table()) {
+        const QString code = QString::fromUtf8(r.code);
+        rules->set(code, normalize_title(code, QString::fromUtf8(r.title)));
+    }
+    return rules;
 }
 
 bool RulesetManager::load_user_file()

@@ -4,6 +4,7 @@
 #include "support/booklet_fixtures.h"
 #include "ui/booklet/booklet_preview_dialog.h"
 #include "ui/booklet/booklet_previews.h"
+#include "ui/booklet/booklet_save_run.h"
 #include "ui/booklet/scanner_setup_guide_dialog.h"
 #include "widgets/page_picture.h"
 #include "widgets/toast_notification.h"
@@ -13,8 +14,8 @@
 #include <QLabel>
 #include <QProgressDialog>
 
-bool BookletDialogProbe::running(const BookletPreviewDialog &dialog) { return !dialog.worker.isNull(); }
-QProgressDialog *BookletDialogProbe::progress(const BookletPreviewDialog &dialog) { return dialog.progress_dialog; }
+bool BookletDialogProbe::running(const BookletPreviewDialog &dialog) { return dialog.save_run_->running(); }
+QProgressDialog *BookletDialogProbe::progress(const BookletPreviewDialog &dialog) { return dialog.save_run_->progress_; }
 int BookletDialogProbe::scan_index(const BookletPreviewDialog &dialog) { return dialog.previews_->scan_index_; }
 int BookletDialogProbe::result_page(const BookletPreviewDialog &dialog) { return dialog.previews_->result_page_; }
 void BookletDialogProbe::set_result_page(BookletPreviewDialog &dialog, int page) { dialog.previews_->result_page_ = page; }

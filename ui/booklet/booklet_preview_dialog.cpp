@@ -4,13 +4,15 @@
 #include "ui/booklet/booklet_header.h"
 #include "ui/booklet/booklet_options_pane.h"
 #include "ui/booklet/booklet_previews.h"
+#include "ui/booklet/booklet_save_run.h"
 #include "ui/booklet/dialog_parts.h"
 #include "ui/booklet/guarded_slot.h"
-#include "ui/booklet/split_worker.h"
+#include "ui/booklet/page_selection_dialog.h"
 #include "ui/booklet/working_file.h"
 #include "ui/services/prompts.h"
 #include "widgets/flow_layout.h"
 #include "widgets/screen_sizing.h"
+#include "widgets/toast_notification.h"
 #include "widgets/widget_style.h"
 
 #include <QCheckBox>
@@ -27,6 +29,7 @@
 namespace {
 
 const QString kDefaultTitle = QStringLiteral("📖 Cắt & Ghép Chỉ Định");
+const QString kRunText = QStringLiteral("🚀 LƯU TOÀN BỘ");
 // Room for a whole path of an ordinary depth.
 constexpr int kOutputFieldWidth = 320;
 
@@ -51,19 +54,14 @@ BookletPreviewDialog::BookletPreviewDialog(const QString &input_pdf_path, QWidge
     update_previews();
 }
 
-BookletPreviewDialog::~BookletPreviewDialog()
-{
-    // The thread must end before its object goes; a cancelled engine stops at its next step.
-    if (worker) {
-        worker->request_cancel();
-        worker->wait();
-    }
-}
+// The save run, a child, ends its thread before it goes.
+BookletPreviewDialog::~BookletPreviewDialog() = default;
 
 // ---- layout ----
 
 void BookletPreviewDialog::_build_ui(const QString &header_title, bool keep_first)
 {
+    save_run_ = new BookletSaveRun(this);
     options_ = new BookletOptionsPane(keep_first);
     previews_ = new BookletPreviews({[this] { return options_->controls(); },
                                      [this] { return build_processing_options(); }});
@@ -139,6 +137,14 @@ void BookletPreviewDialog::_connect_controls()
     on(btn_execute_selected, &QPushButton::clicked, "BookletPreviewDialog::execute_split_selected",
        [this] { execute_split_selected(); });
     on(btn_close, &QPushButton::clicked, "BookletPreviewDialog: close", [this] { reject(); });
+    on(save_run_, &BookletSaveRun::succeeded, "BookletPreviewDialog::_on_worker_finished", [this] { _on_saved(); });
+    on(save_run_, &BookletSaveRun::failed, "BookletPreviewDialog::_on_worker_finished",
+       [this](const QString &detail) { _report_failure(detail); });
+    on(save_run_, &BookletSaveRun::cancelled, "BookletPreviewDialog::_on_worker_cancel", [this] {
+        _load_input();
+        update_previews();
+    });
+    on(save_run_, &BookletSaveRun::ended, "BookletPreviewDialog: worker ended", [this] { _set_running(false); });
 }
 
 // ---- input and output places ----
@@ -165,7 +171,7 @@ void BookletPreviewDialog::_load_input()
     }
     previews_->set_failure(load_error_);
     _refresh_file_info();
-    _enable_saves(!worker);
+    _enable_saves(!save_run_->running());
 }
 
 bool BookletPreviewDialog::keeps_first_intact() const { return options_->controls().keep_first_intact; }
@@ -213,6 +219,88 @@ void BookletPreviewDialog::_on_overwrite_toggled(bool checked)
     btn_browse_output->setEnabled(!checked);
 }
 
+// ---- saves ----
+
+void BookletPreviewDialog::execute_split()
+{
+    if (save_run_->running())
+        return;
+    QString build_path;
+    std::unique_ptr<WorkingFile> build;
+    if (chk_overwrite->isChecked()) {
+        WorkingFileMade made = WorkingFile::beside(input_pdf_path);
+        if (!made) {
+            show_toast(this, QStringLiteral("❌ Lỗi cắt ghép Sổ Lý Lịch: Lỗi đè file gốc: %1").arg(made.error), {}, 3000);
+            return;
+        }
+        build = std::move(made.file);
+        build_path = build->path();
+    } else {
+        build_path = ask_save_path(this, QStringLiteral("Lưu file PDF cắt & ghép toàn bộ"), txt_output,
+                                   default_output_path);
+        if (build_path.isEmpty())
+            return;
+    }
+
+    // The source is never held open while the worker reads it or a save replaces it.
+    previews_->close();
+    save_run_->start(input_pdf_path, build_path, build_processing_options(), std::move(build));
+    _set_running(true);
+}
+
+void BookletPreviewDialog::_on_saved()
+{
+    const QString reported = txt_output->text();
+    if (options_->opens_saved_result() && QFileInfo::exists(reported))
+        prompts::open_path(reported);
+    // The dialog closes: the window beneath it tells the success.
+    QWidget *toast_window = parentWidget() ? parentWidget()->window() : this;
+    accept();
+    show_toast(toast_window, QStringLiteral("🎉 Đã cắt & ghép Sổ Lý Lịch thành công!"), reported, 2500);
+}
+
+void BookletPreviewDialog::_set_running(bool running)
+{
+    btn_execute->setText(running ? QStringLiteral("⏳ Đang xử lý...") : kRunText);
+    header_->set_choosing_enabled(!running);
+    btn_close->setEnabled(!running);
+    _enable_saves(!running);
+}
+
+void BookletPreviewDialog::_enable_saves(bool idle)
+{
+    const bool can_save = idle && load_error_.isEmpty();
+    btn_execute->setEnabled(can_save);
+    btn_execute_selected->setEnabled(can_save);
+}
+
+void BookletPreviewDialog::_report_failure(const QString &detail)
+{
+    // The dialog stays open: the failure is told where the user is looking.
+    show_toast(this, QStringLiteral("❌ Lỗi cắt ghép Sổ Lý Lịch: %1").arg(detail), {}, 3000);
+    _load_input();
+    update_previews();
+}
+
+void BookletPreviewDialog::execute_split_selected()
+{
+    const QString output = txt_output->text().trimmed();
+    if (output.isEmpty()) {
+        prompts::warning(this, QStringLiteral("Thông báo"), QStringLiteral("Vui lòng chọn đường dẫn file kết quả."));
+        return;
+    }
+    const QString proposed = ensure_unique_output_path(output);
+    const WorkingFileMade hand_off = WorkingFile::in_folder(working_folder(), QStringLiteral("_selection_temp_"));
+    if (!hand_off) {
+        prompts::warning(this, QStringLiteral("Lỗi"), QStringLiteral("Không thể xử lý file:\n%1").arg(hand_off.error));
+        return;
+    }
+    // A refusal of the engine is told by the picker, which then does not open.
+    PageSelectionDialog picker(hand_off.file->path(), proposed,
+                               {input_pdf_path, build_processing_options(), keeps_first_intact()}, this);
+    picker.exec();
+}
+
 void BookletPreviewDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -226,7 +314,7 @@ void BookletPreviewDialog::showEvent(QShowEvent *event)
 
 void BookletPreviewDialog::done(int result)
 {
-    if (worker && result != QDialog::Accepted)
+    if (save_run_->running() && result != QDialog::Accepted)
         return;   // a running save keeps the dialog
     previews_->close_with_working_file();
     QDialog::done(result);
@@ -234,7 +322,7 @@ void BookletPreviewDialog::done(int result)
 
 void BookletPreviewDialog::closeEvent(QCloseEvent *event)
 {
-    if (worker) {
+    if (save_run_->running()) {
         // The run keeps its window until its thread has ended.
         event->ignore();
         return;

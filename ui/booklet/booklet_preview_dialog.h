@@ -7,21 +7,17 @@
 #include "pdf/booklet/booklet_pdf_engine.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 class QCheckBox;
 class QLineEdit;
-class QProgressDialog;
 class QPushButton;
 class BookletHeader;
 class BookletOptionsPane;
 class BookletPreviews;
-class SplitWorker;
-class WorkingFile;
+class BookletSaveRun;
 
 class BookletPreviewDialog : public QDialog {
     Q_OBJECT
@@ -56,8 +52,7 @@ private:
     QString input_pdf_path;
     QString default_output_path;
     std::optional<booklet::PdfInfo> pdf_info;
-    QPointer<SplitWorker> worker;
-    QPointer<QProgressDialog> progress_dialog;
+    BookletSaveRun *save_run_;
 
     BookletOptionsPane *options_;
     BookletPreviews *previews_;
@@ -82,21 +77,13 @@ private:
     void _on_overwrite_toggled(bool checked);
 
     // The full save.
-    void _start_worker(const QString &build_path);
-    void _on_worker_progress(int current, int total, const QString &message);
-    void _on_worker_finished(bool success, const QString &result_msg);
-    void _on_worker_cancel();
-    void _on_worker_thread_ended();
+    void _on_saved();
     void _set_running(bool running);
     // The saves work when no run is going (idle) and the input was read.
     void _enable_saves(bool idle);
     void _report_failure(const QString &detail);
 
-    // An overwrite run: the build file in the source's folder, and the source it replaces.
-    std::unique_ptr<WorkingFile> overwrite_build_;
-    QString overwrite_target_;
     // Why the input could not be read; empty once it was.
     QString load_error_;
-    bool run_cancelled_ = false;
     bool guide_checked_ = false;
 };

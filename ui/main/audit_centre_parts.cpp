@@ -4,6 +4,7 @@
 #include "ui/main/work_progress.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -44,6 +45,25 @@ void cancel_and_wait(AuditCentreWorker *worker, QPointer<WorkerProgressDialog> &
     worker->request_cancel();
     worker->wait(kCancelWaitMs);
     dismiss_progress_dialog(dialog);
+}
+
+QPushButton *row_button(const QString &name, const QString &text, const QString &tool_tip)
+{
+    auto *b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setToolTip(tool_tip);
+    return b;
+}
+
+QWidget *button_cell(const QList<QPushButton *> &buttons)
+{
+    auto *holder = new QWidget;
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(4);
+    for (QPushButton *b : buttons)
+        row->addWidget(b);
+    return holder;
 }
 
 }  // namespace auditcentre

@@ -1,6 +1,7 @@
 #include "ui/main/audit_results_pane.h"
 
 #include "base/native_names.h"
+#include "ui/main/audit_cell_table.h"
 #include "ui/main/audit_centre_parts.h"
 #include "ui/services/prompts.h"
 #include "ui/services/theme.h"
@@ -49,13 +50,7 @@ constexpr int kDetailsBeyondAThird = 6;
 constexpr int kWideDetails = 250;
 constexpr int kRowPadding = 8;
 
-const QString kGreen = QStringLiteral("#16A34A");
-const QString kRed = QStringLiteral("#DC2626");
-const QString kAmber = QStringLiteral("#D97706");
-const QString kMuted = QStringLiteral("#64748B");
-
 enum MemberColumn { M_STT, M_CELL, M_FOLDER, M_STATUS, M_BADGES, M_DETAILS, M_FILES, M_ACTIONS };
-enum CellColumn { C_STT, C_NAME, C_TOTAL, C_COMPLIANT, C_NEEDING, C_FIXABLE, C_PERCENT, C_ACTIONS };
 
 // The columns that keep their width when the findings need room.
 bool fixed_column(int column)
@@ -118,32 +113,6 @@ QString fitting_details(const AuditResult &result, const QFontMetrics &metrics, 
     return audit_details_shown(result, fits);
 }
 
-QWidget *button_cell(const QList<QPushButton *> &buttons)
-{
-    auto *holder = new QWidget;
-    auto *row = new QHBoxLayout(holder);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->setSpacing(4);
-    for (QPushButton *b : buttons)
-        row->addWidget(b);
-    return holder;
-}
-
-// The row buttons take their look from their table's sheet: a sheet of their own
-// per button costs a style pass each, milliseconds a row.
-QPushButton *row_button(const QString &name, const QString &text, const QString &tool_tip = {})
-{
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setToolTip(tool_tip);
-    return b;
-}
-
-QTableWidgetItem *count_item(const QString &text, int count, const QString &colour_when_positive)
-{
-    return emphasise(text_item(text, true), count > 0, count > 0 ? colour_when_positive : kMuted);
-}
-
 QString expand_button_css(const ButtonColours &colours)
 {
     return solid_button_css(QLatin1String(colours.normal), QLatin1String(colours.hover), 9, 6, 12, 6);
@@ -155,23 +124,9 @@ AuditResultsPane::AuditResultsPane(QWidget *parent) : QTabWidget(parent)
 {
     setObjectName(QStringLiteral("tabs_results"));
     addTab(build_member_tab(), QStringLiteral("📋 BẢNG HỒ SƠ ĐẢNG VIÊN CÁ NHÂN"));
-    table_chibo_ = make_table(QStringLiteral("table_chibo"),
-                              {QStringLiteral("STT"), QStringLiteral("Tên Chi Bộ"), QStringLiteral("Tổng Số Hồ Sơ"),
-                               QStringLiteral("Đạt Chuẩn Đủ (✅)"), QStringLiteral("Cần Bổ Sung / Thiếu (⚠️)"),
-                               QStringLiteral("Sẵn Sàng 1-Click (⚡)"), QStringLiteral("Tỷ Lệ Hoàn Thành (%)"),
-                               QStringLiteral("Thao Tác Nhanh")},
-                              {{ColumnWidth::Fit},
-                               {ColumnWidth::Stretch},
-                               {ColumnWidth::Fit},
-                               {ColumnWidth::Fit},
-                               {ColumnWidth::Fit},
-                               {ColumnWidth::Fit},
-                               {ColumnWidth::Fit},
-                               {ColumnWidth::Fit}});
-    elide_header_labels(table_chibo_, header_label_font(), HEADER_LABEL_PADDING);
-    table_chibo_->setStyleSheet(
-        button_sheet(QStringLiteral("QPushButton#btn_view_cell"), palette::INDIGO, 8.5, kCellShape));
-    addTab(table_chibo_, QStringLiteral("🏛️ THỐNG KÊ TỶ LỆ ĐẠT THEO CHI BỘ"));
+    cells_ = new AuditCellTable(this);
+    connect(cells_, &AuditCellTable::cell_chosen, this, &AuditResultsPane::filter_by_cell);
+    addTab(cells_->table(), QStringLiteral("🏛️ THỐNG KÊ TỶ LỆ ĐẠT THEO CHI BỘ"));
 }
 
 void AuditResultsPane::fit_columns_to_headers() { widen_to_headers(table_results_); }
@@ -305,7 +260,7 @@ void AuditResultsPane::show_fixed(std::vector<AuditResult> results)
 void AuditResultsPane::redraw()
 {
     render_results_table();
-    render_cell_table();
+    cells_->show_cells(results_);
 }
 
 void AuditResultsPane::set_rows_enabled(bool enabled) { table_results_->setEnabled(enabled); }
@@ -488,37 +443,6 @@ QWidget *AuditResultsPane::member_actions(const AuditResult &r)
         buttons << fix;
     }
     return button_cell(buttons);
-}
-
-void AuditResultsPane::render_cell_table()
-{
-    const std::vector<CellSummary> cells = summarise_cells(results_);
-    table_chibo_->setUpdatesEnabled(false);
-    table_chibo_->clearContents();
-    table_chibo_->setRowCount(static_cast<int>(cells.size()));
-    for (int row = 0; row < table_chibo_->rowCount(); ++row)
-        fill_cell_row(row, cells[static_cast<std::size_t>(row)]);
-    table_chibo_->setUpdatesEnabled(true);
-    table_chibo_->resizeRowsToContents();
-}
-
-void AuditResultsPane::fill_cell_row(int row, const CellSummary &cell)
-{
-    QTableWidget *table = table_chibo_;
-    const AuditTotals &t = cell.totals;
-    const int p = cell.percent();
-    table->setItem(row, C_STT, text_item(QString::number(row + 1), true));
-    table->setItem(row, C_NAME, emphasise(text_item(QStringLiteral("🏛️ ") + cell.cell), true));
-    table->setItem(row, C_TOTAL, text_item(QStringLiteral("%1 hồ sơ").arg(t.members), true));
-    table->setItem(row, C_COMPLIANT,
-                   emphasise(text_item(QStringLiteral("✅ %1/%2").arg(t.compliant).arg(t.members), true), true, kGreen));
-    table->setItem(row, C_NEEDING, count_item(QStringLiteral("⚠️ %1").arg(t.needing_work()), t.needing_work(), kRed));
-    table->setItem(row, C_FIXABLE, count_item(QStringLiteral("⚡ %1").arg(t.fixable), t.fixable, kAmber));
-    table->setItem(row, C_PERCENT,
-                   emphasise(text_item(QStringLiteral("%1% Đạt").arg(p), true), true, completion_colour(p)));
-    QPushButton *view = row_button(QStringLiteral("btn_view_cell"), QStringLiteral("🔍 Xem Hồ Sơ Chi Bộ Này"));
-    connect(view, &QPushButton::clicked, this, [this, name = cell.cell] { filter_by_cell(name); });
-    table->setCellWidget(row, C_ACTIONS, button_cell({view}));
 }
 
 void AuditResultsPane::filter_by_cell(const QString &cell)

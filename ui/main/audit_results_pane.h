@@ -11,12 +11,12 @@
 
 #include <vector>
 
+class AuditCellTable;
 class QComboBox;
 class QLineEdit;
 class QTimer;
 class QPushButton;
 class QTableWidget;
-class QTimer;
 
 class AuditResultsPane : public QTabWidget {
     Q_OBJECT
@@ -61,7 +61,6 @@ private:
     void relayout();
     void populate_cell_list();
     void render_results_table();
-    void render_cell_table();
     // What fitting a row needs, measured once for all rows.
     struct RowFit {
         QFontMetrics plain;
@@ -76,7 +75,6 @@ private:
     void fit_member_row(int row, const RowFit &fit);
     void fill_member_row(int row, const AuditResult &result);
     QWidget *member_actions(const AuditResult &result);
-    void fill_cell_row(int row, const CellSummary &summary);
     void filter_by_cell(const QString &cell);
 
     std::vector<AuditResult> results_;
@@ -93,5 +91,5 @@ private:
     QComboBox *cmb_status_ = nullptr;
     QPushButton *btn_expand_ = nullptr;
     QTableWidget *table_results_ = nullptr;
-    QTableWidget *table_chibo_ = nullptr;
+    AuditCellTable *cells_ = nullptr;
 };

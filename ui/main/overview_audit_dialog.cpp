@@ -8,6 +8,7 @@
 #include "ui/main/audit_header.h"
 #include "ui/main/audit_report_actions.h"
 #include "ui/main/audit_results_pane.h"
+#include "ui/main/audit_results_scope.h"
 #include "ui/main/audit_run_controller.h"
 #include "ui/main/audit_settings_pane.h"
 #include "ui/main/audit_unit_pane.h"
@@ -58,6 +59,7 @@ OverviewAuditDialog::OverviewAuditDialog(RenamerEngine &renamer, const QString &
     build_layout();
     run_ = new AuditRunController(renamer, this);
     fixes_ = new AuditFixController(renamer, *results_, [this] { return worker_running(); }, this);
+    scope_ = std::make_unique<AuditResultsScope>(*unit_, *results_, lbl_status);
     connect_parts();
     keep_return_in_fields(this);
     results_->fit_columns_to_headers();
@@ -162,7 +164,7 @@ QLayout *OverviewAuditDialog::build_action_row()
 QLayout *OverviewAuditDialog::build_footer()
 {
     auto *row = new QHBoxLayout;
-    report_ = new AuditReportActions(*results_, *unit_, [this] { return refuse_stale_results(); });
+    report_ = new AuditReportActions(*results_, *unit_, [this] { return scope_->refuse_stale(this); });
     QPushButton *close = button(QStringLiteral("btn_close"), QStringLiteral("Đóng"), palette::SLATE, 9.5);
     row->addWidget(report_);
     row->addStretch();
@@ -173,7 +175,7 @@ QLayout *OverviewAuditDialog::build_footer()
 
 void OverviewAuditDialog::connect_parts()
 {
-    connect(unit_, &AuditUnitPane::choice_changed, this, &OverviewAuditDialog::on_choice_changed);
+    connect(unit_, &AuditUnitPane::choice_changed, this, [this] { scope_->on_choice_changed(); });
     connect(unit_, &AuditUnitPane::discovered, this, &OverviewAuditDialog::update_actions);
     connect(settings_, &AuditSettingsPane::status, lbl_status, &QLabel::setText);
     connect(results_, &AuditResultsPane::rendered, this, [this] { header_->show_totals(results()); });

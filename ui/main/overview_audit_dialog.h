@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,7 @@ class AuditFixController;
 class AuditHeader;
 class AuditReportActions;
 class AuditResultsPane;
+class AuditResultsScope;
 class AuditRunController;
 class AuditSettingsPane;
 class AuditUnitPane;
@@ -58,15 +60,6 @@ private:
     void start_audit();
     void on_audit_finished(const std::vector<AuditResult> &results, const QString &folder, UnitModel unit_type);
 
-    // ---- Which folder the results belong to
-    // True when the results shown were made for the folder and model chosen now
-    // (or there are none); fixes and reports wait for a new audit otherwise.
-    bool results_match_choice() const;
-    // Warns and returns true when the results belong to another folder or model.
-    bool refuse_stale_results();
-    // The folder field or the model changed: says so once when the results no longer match.
-    void on_choice_changed();
-
     // ---- Fixes, view
     void fix_one(const QString &folder_path);
     void fix_all();
@@ -88,6 +81,8 @@ private:
     AuditRunController *run_ = nullptr;
     AuditFixController *fixes_ = nullptr;
     AuditReportActions *report_ = nullptr;
+    // Which folder and model the results shown were made for.
+    std::unique_ptr<AuditResultsScope> scope_;
 
     // Stage 1 and the settings, above the results in a splitter; scrolls when short of room.
     QScrollArea *stage_pane = nullptr;
@@ -100,14 +95,6 @@ private:
 
     bool fix_all_offered_ = false;
     std::optional<int> pending_close_;
-    // The folder (absolute, cleaned) and model the shown results were made for.
-    struct AuditScope {
-        QString folder;
-        UnitModel unit_type;
-    };
-    std::optional<AuditScope> results_scope_;
-    bool stale_noted_ = false;
-    QString status_before_stale_;
 
     friend class AuditCentreProbe;
 };

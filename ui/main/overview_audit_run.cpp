@@ -1,31 +1,20 @@
-// The audit centre's runs: the checks before an audit, which folder the results
-// belong to, the fixes on them, and the workers' bookkeeping.
+// The audit centre's runs: the checks before an audit, the fixes on its
+// results, and the workers' bookkeeping.
 
 #include "ui/main/overview_audit_dialog.h"
 
 #include "audit/audit_report.h"
 #include "ui/main/audit_fix_controller.h"
 #include "ui/main/audit_results_pane.h"
+#include "ui/main/audit_results_scope.h"
 #include "ui/main/audit_run_controller.h"
 #include "ui/main/audit_settings_pane.h"
 #include "ui/main/audit_unit_pane.h"
 #include "ui/main/audit_workers.h"
 #include "ui/services/prompts.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-
-namespace {
-
-const QString kStaleStatus = QStringLiteral("⚠️ Đã đổi thư mục hoặc mô hình: kiểm tra lại (Giai đoạn 2) trước khi sửa "
-                                            "lỗi hoặc xuất báo cáo.");
-
-// A folder as the results remember it, so "/a/b/" and "/a/b" are one folder.
-QString absolute_folder(const QString &folder) { return QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // The audit run
@@ -59,8 +48,7 @@ void OverviewAuditDialog::start_audit()
 void OverviewAuditDialog::on_audit_finished(const std::vector<AuditResult> &results, const QString &folder,
                                             UnitModel unit_type)
 {
-    results_scope_ = AuditScope{folder, unit_type};
-    stale_noted_ = false;
+    scope_->remember(folder, unit_type);
     fix_all_offered_ = audit_totals(results).fixable > 0;
     results_->show_audit(results);
     update_actions();
@@ -69,50 +57,11 @@ void OverviewAuditDialog::on_audit_finished(const std::vector<AuditResult> &resu
 }
 
 // ---------------------------------------------------------------------------
-// Which folder the results belong to
-
-bool OverviewAuditDialog::results_match_choice() const
-{
-    if (results().empty() || !results_scope_)
-        return true;
-    const QString folder = unit_->existing_root_folder();
-    return !folder.isEmpty() && absolute_folder(folder) == results_scope_->folder &&
-           unit_->unit_type() == results_scope_->unit_type;
-}
-
-void OverviewAuditDialog::on_choice_changed()
-{
-    const bool stale = !results_match_choice();
-    if (stale == stale_noted_)
-        return;
-    stale_noted_ = stale;
-    if (stale) {
-        status_before_stale_ = lbl_status->text();
-        lbl_status->setText(kStaleStatus);
-    } else {
-        lbl_status->setText(status_before_stale_);
-    }
-}
-
-bool OverviewAuditDialog::refuse_stale_results()
-{
-    if (results_match_choice())
-        return false;
-    prompts::warning(this, QStringLiteral("Cảnh báo"),
-                     QStringLiteral("⚠️ Kết quả đang hiển thị là của thư mục '%1' (%2), không phải thư mục và mô hình "
-                                    "đang chọn.\nVui lòng bấm '🚀 KIỂM TRA ALL-IN-ONE (Giai đoạn 2)' để rà soát lại "
-                                    "trước khi sửa lỗi hoặc xuất báo cáo.")
-                         .arg(QDir::toNativeSeparators(results_scope_->folder),
-                              unit_model_label(results_scope_->unit_type)));
-    return true;
-}
-
-// ---------------------------------------------------------------------------
 // Fixes
 
 void OverviewAuditDialog::fix_one(const QString &folder_path)
 {
-    if (worker_running() || refuse_stale_results())
+    if (worker_running() || scope_->refuse_stale(this))
         return;
     fixes_->fix_one(folder_path, settings_->current_options());
 }
@@ -125,7 +74,7 @@ void OverviewAuditDialog::fix_all()
         prompts::warning(this, QStringLiteral("Cảnh báo"), QStringLiteral("Vui lòng chọn thư mục gốc hợp lệ!"));
         return;
     }
-    if (refuse_stale_results())
+    if (scope_->refuse_stale(this))
         return;
     fixes_->fix_all(settings_->current_options());
 }

@@ -5,7 +5,7 @@
 #include "ui/main/batch_rename.h"
 #include "ui/main/file_table_actions.h"
 #include "ui/main/preview_table.h"
-#include "ui/main/scan_worker.h"
+#include "ui/main/preview_scan.h"
 #include "ui/main/work_progress.h"
 #include "ui/services/prompts.h"
 #include "widgets/flow_layout.h"
@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr int kScanWaitMs = 3000;
 constexpr int kScanLogEvery = 15;
 
 const QString kEmptySummary = QStringLiteral("Tổng số: 0 file | Đã khớp: 0 | Chưa có quy tắc: 0");
@@ -97,6 +96,18 @@ RenameTab::RenameTab(const ShellStores &stores, QWidget *parent) : QWidget(paren
     preview_table_ = new PreviewTable(table_preview, current_preview_items,
                                       [this] { table_actions_->update_pdf_preview_thumbnail(); }, this);
     progress_ = new WorkProgress(progress_bar, txt_log, this);
+    scan_ = new PreviewScan(stores_.renamer_engine,
+                            {[this](int current, int total, const QString &message) {
+                                 progress_->step(current, total, message);
+                             },
+                             [this](PreviewItemList items) { on_scan_finished(std::move(items)); },
+                             [this] {
+                                 // The table stays as it was.
+                                 progress_->end_run();
+                                 update_worker_actions();
+                             },
+                             [this] { update_worker_actions(); }},
+                            this);
     batch_ = new BatchRename(stores_, *progress_, this, [this] { return chosen_folder(); });
     table_actions_ = new FileTableActions({table_preview, lbl_pdf_preview, lbl_pdf_info}, current_preview_items,
                                           stores_.trash_manager,
@@ -110,7 +121,7 @@ RenameTab::RenameTab(const ShellStores &stores, QWidget *parent) : QWidget(paren
     connect(btn_clear_folder, &QPushButton::clicked, this, &RenameTab::clear_folder_selection);
     connect(btn_refresh, &QPushButton::clicked, this, &RenameTab::update_preview);
     connect(btn_execute, &QPushButton::clicked, this, [this] {
-        if (!scan_worker)
+        if (!scan_->running())
             batch_->execute_rename(current_preview_items);
     });
     connect(btn_undo, &QPushButton::clicked, batch_, &BatchRename::undo_rename);
@@ -134,6 +145,8 @@ RenameTab::~RenameTab()
 }
 
 bool RenameTab::is_renaming() const { return batch_->is_running(); }
+
+bool RenameTab::is_scanning() const { return scan_->running(); }
 
 QString RenameTab::chosen_folder() const { return txt_folder->text().trimmed(); }
 
@@ -325,14 +338,14 @@ void RenameTab::update_preview()
     const QString path = chosen_folder();
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         // A scan still running would fill the table again later.
-        stop_scan_worker();
+        scan_->stop_scan();
         progress_->end_run();
         current_preview_items.clear();
         table_preview->setRowCount(0);
         return;
     }
     stores_.renamer_engine.set_rules(stores_.rules_manager.get_rules());
-    stop_scan_worker();
+    scan_->stop_scan();
     WorkProgress::Look look;
     look.dialog_title = QStringLiteral("🔍 PHÂN TÍCH VÀ ĐỔI TÊN HÀNG LOẠT");
     look.dialog_label = QStringLiteral("⏳ Đang phân tích danh sách tệp tin trong thư mục...");
@@ -345,68 +358,15 @@ void RenameTab::update_preview()
     look.log_prefix = QStringLiteral("🔍 ");
     progress_->begin_run(look, [this] { _cancel_scan_worker(); });
     progress_->run_dialog()->setObjectName(QStringLiteral("scan_progress_dialog"));
-    start_scan(path);
-}
-
-void RenameTab::start_scan(const QString &path)
-{
     QStringList extensions;
     for (const QString &piece : txt_extensions->text().split(u','))
         if (!piece.trimmed().isEmpty())
             extensions << piece.trimmed();
-
-    auto *worker = new ScanWorker(stores_.renamer_engine, path, extensions, chk_always_suffix->isChecked(),
-                                  chk_recursive->isChecked(), this);
-    scan_worker = worker;
-    const QPointer<ScanWorker> guard(worker);
-    worker->on_progress(this, [this, guard](int current, int total, const QString &message) {
-        if (guard && guard == scan_worker)
-            on_scan_progress(current, total, message);
-    });
-    connect(worker, &QThread::finished, this, [this, worker] { on_scan_thread_ended(worker); });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    update_worker_actions();
-    worker->start();
-}
-
-bool RenameTab::stop_scan_worker()
-{
-    ScanWorker *worker = scan_worker;
-    if (!worker)
-        return false;
-    scan_worker = nullptr;
-    worker->request_cancel();
-    // Past the bound it ends by itself: it has its own rules and nothing reads its result.
-    worker->wait(kScanWaitMs);
-    update_worker_actions();
-    return true;
-}
-
-void RenameTab::on_scan_thread_ended(ScanWorker *worker)
-{
-    if (worker != scan_worker)
-        return;
-    if (worker->has_result()) {
-        on_scan_finished(worker->take_result());
-        return;
-    }
-    // Ended without a result (its error went to the exception hook): the table stays.
-    scan_worker = nullptr;
-    progress_->end_run();
-    update_worker_actions();
-}
-
-void RenameTab::on_scan_progress(int current, int total, const QString &message)
-{
-    progress_->step(current, total, message);
+    scan_->start_scan(path, extensions, chk_always_suffix->isChecked(), chk_recursive->isChecked());
 }
 
 void RenameTab::on_scan_finished(std::vector<PreviewItem> found)
 {
-    if (ScanWorker *worker = scan_worker) {
-        worker->wait();   // it has handed over its result; only its return is left
-        scan_worker = nullptr;
-    }
     progress_->end_run();
     progress_->fill_bar();
     const PreviewTable::Counts counts = preview_table_->refill(std::move(found));
@@ -429,7 +389,7 @@ void RenameTab::on_scan_finished(std::vector<PreviewItem> found)
 
 void RenameTab::_cancel_scan_worker()
 {
-    if (!stop_scan_worker())
+    if (!scan_->stop_scan())
         return;
     progress_->end_run();
     progress_->append_log(QStringLiteral("⚠️ Đã hủy đợt phân tích danh sách tệp tin."));
@@ -437,7 +397,7 @@ void RenameTab::_cancel_scan_worker()
 
 void RenameTab::clear_folder_selection()
 {
-    stop_scan_worker();
+    scan_->stop_scan();
     progress_->end_run();
     txt_folder->clear();
     current_preview_items.clear();
@@ -452,7 +412,7 @@ void RenameTab::clear_folder_selection()
 void RenameTab::update_worker_actions()
 {
     const bool renaming = batch_->is_running();
-    const bool busy = renaming || scan_worker != nullptr;
+    const bool busy = renaming || scan_->running();
     btn_execute->setEnabled(!busy);
     btn_undo->setEnabled(!busy);
     grp_source->setEnabled(!renaming);

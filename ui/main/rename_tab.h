@@ -13,6 +13,7 @@
 
 class BatchRename;
 class FileTableActions;
+class PreviewScan;
 class PreviewTable;
 class QCheckBox;
 class QGroupBox;
@@ -23,7 +24,6 @@ class QPushButton;
 class QTableWidget;
 class QPlainTextEdit;
 class WidthFitImageLabel;
-class ScanWorker;
 class WorkProgress;
 
 class RenameTab : public QWidget {
@@ -41,7 +41,7 @@ public:
 
     // The items of the last finished scan; row r of the preview table shows item r.
     const std::vector<PreviewItem> &preview_items() const { return current_preview_items; }
-    bool is_scanning() const { return scan_worker != nullptr; }
+    bool is_scanning() const;
     bool is_renaming() const;
     FileTableActions &table_actions() const { return *table_actions_; }
     // The tab's buttons that start tools (disabled until their launchers are connected).
@@ -61,12 +61,7 @@ private:
 
     void browse_folder();
     void clear_folder_selection();
-    void start_scan(const QString &folder);
-    // Stops the running scan (bounded wait) and forgets it; false when none ran.
-    bool stop_scan_worker();
-    void on_scan_progress(int current, int total, const QString &message);
     void on_scan_finished(std::vector<PreviewItem> items);
-    void on_scan_thread_ended(ScanWorker *worker);
     void _cancel_scan_worker();
     void show_summary(int total, int matched, int others);
     // Enables what may run now: nothing that touches a running worker's data.
@@ -74,7 +69,7 @@ private:
 
     ShellStores stores_;
     std::vector<PreviewItem> current_preview_items;
-    ScanWorker *scan_worker = nullptr;
+    PreviewScan *scan_ = nullptr;
 
     QGroupBox *grp_source = nullptr;
     QLineEdit *txt_folder = nullptr;

@@ -1,0 +1,34 @@
+#pragma once
+// The audit centre's summary per cell: its members, the compliant, those that
+// need work or a quick fix, its completion, and a button that lists its members.
+
+#include "audit/member_audit.h"
+
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+class QTableWidget;
+class QWidget;
+struct CellSummary;
+
+class AuditCellTable : public QObject {
+    Q_OBJECT
+public:
+    // The table is a child of parent.
+    explicit AuditCellTable(QWidget *parent);
+
+    QTableWidget *table() const { return table_; }
+    // One row for each cell of results.
+    void show_cells(const std::vector<AuditResult> &results);
+
+signals:
+    // The row's button: list that cell's members.
+    void cell_chosen(const QString &cell);
+
+private:
+    void fill_row(int row, const CellSummary &cell);
+
+    QTableWidget *table_;
+};

@@ -3,6 +3,8 @@
 
 #include "engine/renamer_logic.h"
 
+#include "engine/preview_naming.h"
+
 #include "base/folder_listing.h"
 #include "base/native_names.h"
 #include "base/thread_pool.h"
@@ -19,6 +21,7 @@
 #include <tuple>
 
 using namespace nametext;
+using namespace preview_naming;
 
 // ---------------------------------------------------------------- preview
 
@@ -77,121 +80,6 @@ std::vector<FolderFiles> folders_to_scan(const QString &root, bool recursive, co
     std::sort(folders.begin(), folders.end(),
               [](const FolderFiles &a, const FolderFiles &b) { return natural_less(a.path, b.path); });
     return folders;
-}
-
-using CodeMatch = RenamerEngine::CodeMatch;
-using TemplateInfo = RenamerEngine::TemplateInfo;
-
-// What one file's name gives on its own: its code, its rule and the base of
-// its proposed name. Its views point into the name and into the rules.
-struct FileAnalysis {
-    bool unreadable = false;   // a name that is not UTF-8: it is given no new name
-    CodeMatch code;
-    const RuleMap::Entry *rule = nullptr;
-    const TemplateInfo *templ = nullptr;   // the rule's template, when it is not empty
-    QString detail_base;                   // the main code and the file's own detail, if it has one
-
-    // The proposed name without suffix and extension (a rule with a template).
-    QStringView base() const { return detail_base.isNull() ? QStringView(templ->base) : QStringView(detail_base); }
-    QStringView code_in(const QString &name) const
-    {
-        return code.key ? QStringView(*code.key) : QStringView(name).left(code.digits);
-    }
-    // The code group: the rule key, or the code itself without a rule.
-    QStringView group_in(const QString &name) const { return rule ? QStringView(rule->first) : code_in(name); }
-};
-
-// The rule's main code and the file's own detail; null when the template stands.
-QString own_detail_base(const RenamerEngine &engine, QStringView base, const FileAnalysis &f, QStringView code)
-{
-    const auto detail = engine.detail_of(base, code, f.templ);
-    if (!detail)
-        return {};
-    const QStringView key = f.rule->first;
-    const qsizetype digits = leading_ascii_digit_count(key);
-    const QStringView main_code = digits > 0 ? key.left(digits) : key;
-    return collapse_whitespace_runs(concat({main_code, u".", underscore_words(*detail, true)}));
-}
-
-FileAnalysis analyse_file(const RenamerEngine &engine, const QString &name)
-{
-    FileAnalysis f;
-    f.unreadable = native::has_raw_bytes(name);
-    if (f.unreadable)
-        return f;
-    const QStringView base = split_ext_view(name).first;
-    f.code = engine.code_at_start(base);
-    if (!f.code.found())
-        return f;
-    const QStringView code = f.code_in(name);
-    f.rule = engine.rule_for(code);
-    if (f.rule && !f.rule->second.isEmpty()) {
-        f.templ = engine.known_template(f.rule->second);
-        f.detail_base = own_detail_base(engine, base, f, code);
-    }
-    return f;
-}
-
-// What a file's folder decides: the size of its code group and, with a rule,
-// the number of its suffix (0: none).
-struct FileNaming {
-    int group_count = 0;
-    int suffix = 0;
-};
-
-// Groups a folder's files by rule key (the code itself without a rule) and
-// numbers the bases that repeat in a group, in the files' order. One sort of
-// the files by (group, base, order) replaces lookups: order is scratch space.
-void name_folder(const QString *file_names, const FileAnalysis *files, FileNaming *names, int count,
-                 bool always_suffix, std::vector<int> &order)
-{
-    order.clear();
-    for (int i = 0; i < count; ++i)
-        if (!files[i].unreadable && files[i].code.found())
-            order.push_back(i);
-    const auto group = [&](int i) { return files[i].group_in(file_names[i]); };
-    // Within a group: the files without a template first, then by base.
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        if (const int c = group(a).compare(group(b)); c != 0)
-            return c < 0;
-        const bool ta = files[a].templ != nullptr, tb = files[b].templ != nullptr;
-        if (ta != tb)
-            return tb;
-        if (ta)
-            if (const int c = files[a].base().compare(files[b].base()); c != 0)
-                return c < 0;
-        return a < b;
-    });
-    for (size_t first = 0; first < order.size();) {
-        size_t end = first + 1;
-        while (end < order.size() && group(order[end]) == group(order[first]))
-            ++end;
-        const int group_count = static_cast<int>(end - first);
-        for (size_t k = first; k < end;) {
-            size_t same = k + 1;   // the files of the group with this file's base
-            if (files[order[k]].templ)
-                while (same < end && files[order[same]].base() == files[order[k]].base())
-                    ++same;
-            const bool numbered = files[order[k]].templ && (always_suffix || same - k > 1);
-            for (size_t j = k; j < same; ++j) {
-                names[order[j]].group_count = group_count;
-                names[order[j]].suffix = numbered ? static_cast<int>(j - k + 1) : 0;
-            }
-            k = same;
-        }
-        first = end;
-    }
-}
-
-bool is_same_name(const QString &current, const QString &proposed)
-{
-    if (current == proposed)
-        return true;
-    if (is_ascii(current) && is_ascii(proposed))
-        return same_normalized_ascii(current, proposed);
-    return remove_vietnamese_accents(current) == current &&
-           normalize_unaccent_no_spaces(current).compare(normalize_unaccent_no_spaces(proposed),
-                                                         Qt::CaseInsensitive) == 0;
 }
 
 // Where one folder's items are placed: paths and display names. An item's

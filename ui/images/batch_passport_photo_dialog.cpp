@@ -60,16 +60,19 @@ QStringList photo_names(const QString &folder)
     return names;
 }
 
-// Whether the photo decodes and shows a face; *reason says why it does not decode.
-bool scan_photo(const QString &path, QString *reason)
+// Whether a photo decodes and shows a face; why it does not decode, or empty.
+struct PhotoScan {
+    bool found_face = false;
+    QString reason;
+};
+
+PhotoScan scan_photo(const QString &path)
 {
     try {
         const DecodedPhoto photo = decode_photo_bgr(path);
-        *reason = photo.error;
-        return photo.ok && detect_face_crop_box(photo.image, DEFAULT_FACE_RATIO).found;
+        return {photo.ok && detect_face_crop_box(photo.image, DEFAULT_FACE_RATIO).found, photo.error};
     } catch (const std::exception &e) {
-        *reason = EngineError::text_of(e);
-        return false;
+        return {false, EngineError::text_of(e)};
     }
 }
 
@@ -303,9 +306,9 @@ void BatchPassportPhotoDialog::scan_folder_files()
         if (!step(i, n))
             break;
         ScannedPhoto item{dir.filePath(names[i]), names[i], false, QStringLiteral("Chờ xuất...")};
-        QString reason;
-        item.found_face = scan_photo(item.file_path, &reason);
-        show_scanned_row(i, item, reason);
+        const PhotoScan scan = scan_photo(item.file_path);
+        item.found_face = scan.found_face;
+        show_scanned_row(i, item, scan.reason);
         scanned_items.push_back(std::move(item));
     }
     const bool stopped = stop_requested_;

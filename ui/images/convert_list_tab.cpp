@@ -178,14 +178,13 @@ void ConvertListTab::update_preview()
         info_->set_full_text(QStringLiteral("📄 %1 (Đã Crop) - Xoay: %2°").arg(entry.name).arg(entry.angle));
         return;
     }
-    QString why;
-    const QPixmap picture = kind_.picture(entry, PictureUse::Preview, &why);
-    if (picture.isNull() && !kind_.preview_failed.isEmpty()) {
+    const EntryPicture picture = kind_.picture(entry, PictureUse::Preview);
+    if (picture.pixmap.isNull() && !kind_.preview_failed.isEmpty()) {
         preview_->set_preview_pixmap();
-        info_->set_full_text(kind_.preview_failed.arg(why));
+        info_->set_full_text(kind_.preview_failed.arg(picture.why));
         return;
     }
-    preview_->set_preview_pixmap(turned(picture, entry.angle));
+    preview_->set_preview_pixmap(turned(picture.pixmap, entry.angle));
     info_->set_full_text(QStringLiteral("📄 %1 (%2) - Xoay: %3°").arg(entry.name, entry.size_str).arg(entry.angle));
 }
 
@@ -207,9 +206,7 @@ void ConvertListTab::crop_selected()
         return;
     }
     const ConvertEntry &entry = entries_[static_cast<std::size_t>(row)];
-    QString why;
-    const QPixmap picture =
-        entry.cropped_pm.isNull() ? kind_.picture(entry, PictureUse::Crop, &why) : entry.cropped_pm;
+    const QPixmap picture = entry.cropped_pm.isNull() ? kind_.picture(entry, PictureUse::Crop).pixmap : entry.cropped_pm;
     if (picture.isNull()) {
         show_toast(window(), kind_.crop_unreadable, {}, 2500);
         return;

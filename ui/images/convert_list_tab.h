@@ -35,6 +35,12 @@ enum class PictureUse { Preview, Crop };
 
 // What makes a tab the pictures tab or the pages tab: its texts and how an
 // entry's picture is made.
+// An entry's picture, or (null) why it cannot be made.
+struct EntryPicture {
+    QPixmap pixmap;
+    QString why;
+};
+
 struct ConvertTabKind {
     QString object_name;
     QString title;
@@ -51,8 +57,8 @@ struct ConvertTabKind {
     // Under the preview when the picture cannot be made (%1: why); empty: the
     // entry's own line stands over an empty preview.
     QString preview_failed;
-    // The entry as it stands in its file, upright; null with the reason in *why.
-    std::function<QPixmap(const ConvertEntry &entry, PictureUse use, QString *why)> picture;
+    // The entry as it stands in its file, upright; a null picture says why.
+    std::function<EntryPicture(const ConvertEntry &entry, PictureUse use)> picture;
 };
 
 class ConvertListTab : public QWidget {

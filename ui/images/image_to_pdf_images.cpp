@@ -23,9 +23,9 @@ using convert_lists::option_list;
 namespace {
 
 // The picture file upright, transparency over white; null when it cannot be read.
-QPixmap file_picture(const ConvertEntry &entry, PictureUse, QString *)
+EntryPicture file_picture(const ConvertEntry &entry, PictureUse)
 {
-    return QPixmap::fromImage(read_image_picture(entry.path));
+    return {QPixmap::fromImage(read_image_picture(entry.path)), {}};
 }
 
 ConvertTabKind images_kind()

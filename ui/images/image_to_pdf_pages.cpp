@@ -20,20 +20,18 @@ namespace {
 constexpr double kPreviewDpi = 120;
 constexpr double kCropDpi = 200;
 
-// The page as shown, rendered for its use; null with the reason in *why.
-QPixmap rendered_page(const ConvertEntry &entry, PictureUse use, QString *why)
+// The page as shown, rendered for its use; null with the reason why not.
+EntryPicture rendered_page(const ConvertEntry &entry, PictureUse use)
 {
-    if (!QFileInfo::exists(entry.path)) {
-        *why = QStringLiteral("tệp không còn");
-        return {};
-    }
+    if (!QFileInfo::exists(entry.path))
+        return {{}, QStringLiteral("tệp không còn")};
     try {
         const double dpi = use == PictureUse::Crop ? kCropDpi : kPreviewDpi;
-        return QPixmap::fromImage(
-            convert_lists::image_from_mat(imgconv::render_page_rgb(entry.path, entry.page, dpi), true));
+        return {QPixmap::fromImage(
+                    convert_lists::image_from_mat(imgconv::render_page_rgb(entry.path, entry.page, dpi), true)),
+                {}};
     } catch (const EngineError &e) {
-        *why = EngineError::reason_of(e);
-        return {};
+        return {{}, EngineError::reason_of(e)};
     }
 }
 

@@ -98,6 +98,8 @@ TEST_F(BatchPortraitTest, CutsEveryPhotoOfTheFolderAndTellsWhichFailed)
     EXPECT_EQ(cell("Đảng viên.PNG", COL_FACE), "✅ Đã tìm thấy khuôn mặt");
     EXPECT_EQ(cell("a.jpg", COL_FACE), "⚠️ Khung màu đỏ tự động căn giữa");
     EXPECT_EQ(cell("hỏng.jpg", COL_FACE), "⚠️ Khung màu đỏ tự động căn giữa");
+    const QString unread = dialog->findChild<QTableWidget *>("table_photos")->item(row_of("hỏng.jpg"), COL_FACE)->toolTip();
+    EXPECT_TRUE(unread.contains("hỏng.jpg")) << "the scan says why the photo was not read: " << unread.toStdString();
     EXPECT_EQ(cell("a.png", COL_RATIO), "3 : 4 (Chuẩn)");
     EXPECT_EQ(cell("a.png", COL_EXPORT), "Chờ xuất...");
     EXPECT_TRUE(dialog->findChild<QPushButton *>("btn_run")->isEnabled());

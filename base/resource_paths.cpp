@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibrary>
 #include <QFileInfo>
 
 namespace {
@@ -28,4 +29,13 @@ QString get_program_file_path(const QString &name)
 {
     static const QString program_dir = executable_dir();
     return QDir(program_dir).filePath(name);
+}
+
+QFunctionPointer program_module_entry(const char *name, const char *entry, QString &error)
+{
+    QLibrary module(get_program_file_path(QString::fromLatin1(name)));
+    const QFunctionPointer found = module.resolve(entry);
+    if (!found)
+        error = module.fileName() + QStringLiteral(": ") + module.errorString();
+    return found;   // QLibrary does not unload on destruction
 }

@@ -2,7 +2,6 @@
 #include "base/native_names.h"
 #include "base/resource_paths.h"
 
-#include <QLibrary>
 
 #include <cstdio>
 #include <map>
@@ -14,13 +13,8 @@ namespace {
 // The module of the OpenCV commands, or null (error says why); it stays loaded.
 const BenchModule *open_module(QString &error)
 {
-    QLibrary library(get_program_file_path(QString::fromLatin1(kBenchModuleName)));
-    const auto entry = reinterpret_cast<BenchModuleEntry>(library.resolve(kBenchModuleEntry));
-    if (!entry) {
-        error = library.fileName() + QStringLiteral(": ") + library.errorString();
-        return nullptr;
-    }
-    return entry();
+    const auto entry = reinterpret_cast<BenchModuleEntry>(program_module_entry(kBenchModuleName, kBenchModuleEntry, error));
+    return entry ? entry() : nullptr;
 }
 
 std::map<std::string, std::string> &usages()

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
 
 #include <opencv2/imgproc.hpp>
 
@@ -100,15 +99,12 @@ struct LoadedCascade {
 CascadeModuleLoad cascade_module()
 {
     static const CascadeModuleLoad load = [] () -> CascadeModuleLoad {
-        // QLibrary adds the platform's prefix and suffix (lib….so, ….dll).
-        QLibrary module(get_program_file_path(QString::fromLatin1(kCascadeModuleName)));
-        const auto entry = reinterpret_cast<CascadeModuleLoad>(module.resolve(kCascadeModuleEntry));
-        if (!entry) {
-            print_diagnostic(QStringLiteral("⚠️ Không nạp được bộ nhận diện khuôn mặt %1: %2")
-                                 .arg(module.fileName(), module.errorString()));
-            return nullptr;
-        }
-        return entry;   // the module stays loaded: QLibrary does not unload on destruction
+        QString error;
+        const auto entry =
+            reinterpret_cast<CascadeModuleLoad>(program_module_entry(kCascadeModuleName, kCascadeModuleEntry, error));
+        if (!entry)
+            print_diagnostic(QStringLiteral("⚠️ Không nạp được bộ nhận diện khuôn mặt %1").arg(error));
+        return entry;
     }();
     return load;
 }

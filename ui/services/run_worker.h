@@ -22,8 +22,6 @@ public:
     // Asks the run to stop; taken at its next cancel point, never past its point of no return.
     void request_cancel() { control_.request_cancel(); }
     bool is_cancelled() const { return control_.cancel_requested(); }
-    // The run passed its point of no return: it goes to its end whatever is asked.
-    bool committing() const { return control_.phase() == RunPhase::Committing; }
 
     // Calls handler(current, total, message) in receiver's thread for every
     // step, in order, a batch at a time. (Without it, steps only go out as progress_signal.)

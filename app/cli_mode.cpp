@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 
 namespace {
 
@@ -38,46 +39,101 @@ int count_status(const std::vector<PreviewItem> &items, PreviewStatus status)
 // Lines written per write: a preview of many files is not one write per line.
 constexpr qsizetype kPreviewBatch = 32 * 1024;
 
-// One line per item, or the "nothing found" line.
-void print_preview_lines(const std::vector<PreviewItem> &items, int orig_width, int new_width)
-{
-    if (items.empty()) {
-        out_line(u' ' + paint(CLR_GRAY, QStringLiteral("(Không tìm thấy file khớp định dạng trong thư mục)")));
-        return;
+// The preview's lines, one per item, written as the items come, and the
+// counts of its report.
+class PreviewLines {
+public:
+    PreviewLines(int orig_width, int new_width) : orig_width_(orig_width), new_width_(new_width)
+    {
+        batch_.reserve(kPreviewBatch + 1024);
     }
-    QString batch;
-    batch.reserve(kPreviewBatch + 1024);
-    int n = 0;
-    for (const PreviewItem &item : items) {
+
+    void add(std::span<const PreviewItem> items)
+    {
+        for (const PreviewItem &item : items)
+            add(item);
+    }
+    // The lines not written yet, or the "nothing found" line.
+    void finish()
+    {
+        if (count_ == 0) {
+            out_line(u' ' + paint(CLR_GRAY, QStringLiteral("(Không tìm thấy file khớp định dạng trong thư mục)")));
+            return;
+        }
+        out(batch_);
+        batch_.resize(0);
+    }
+    QString report_line(const QString &total_label) const
+    {
+        return paint(CLR_BOLD, QStringLiteral("[BÁO CÁO]")) + total_label + paint(CLR_WHITE, QString::number(count_)) +
+               QStringLiteral(" file | Sẵn sàng: ") + paint(CLR_GREEN, QString::number(ready_)) +
+               QStringLiteral(" | Chưa có quy tắc: ") + paint(CLR_YELLOW, QString::number(no_rule_));
+    }
+
+private:
+    void add(const PreviewItem &item)
+    {
         char number[16];
-        std::snprintf(number, sizeof number, " [%03d] ", ++n);
-        batch += QLatin1StringView(number);
-        append_painted(batch, CLR_WHITE, item.display_orig, orig_width);
-        batch += QStringView(u" | Mã: ");
-        append_painted(batch, CLR_YELLOW, item.code, 3);
-        batch += QStringView(u" | Mới: ");
-        append_painted(batch, CLR_CYAN, item.display_new, new_width);
-        batch += QStringView(u" | Trạng thái: ");
+        std::snprintf(number, sizeof number, " [%03d] ", ++count_);
+        batch_ += QLatin1StringView(number);
+        append_painted(batch_, CLR_WHITE, item.display_orig, orig_width_);
+        batch_ += QStringView(u" | Mã: ");
+        append_painted(batch_, CLR_YELLOW, item.code, 3);
+        batch_ += QStringView(u" | Mới: ");
+        append_painted(batch_, CLR_CYAN, item.display_new, new_width_);
+        batch_ += QStringView(u" | Trạng thái: ");
         if (const char *colour = status_colour(item.status))
-            append_painted(batch, colour, item.status_text);
+            append_painted(batch_, colour, item.status_text);
         else
-            batch += item.status_text;
-        batch += u'\n';
-        if (batch.size() >= kPreviewBatch) {
-            out(batch);
-            batch.resize(0);
+            batch_ += item.status_text;
+        batch_ += u'\n';
+        ready_ += item.status == PreviewStatus::READY;
+        no_rule_ += item.status == PreviewStatus::NO_RULE;
+        if (batch_.size() >= kPreviewBatch) {
+            out(batch_);
+            batch_.resize(0);
         }
     }
-    out(batch);
-}
 
-QString report_line(const std::vector<PreviewItem> &items, const QString &total_label)
+    const int orig_width_, new_width_;
+    QString batch_;
+    int count_ = 0, ready_ = 0, no_rule_ = 0;
+};
+
+// Where a preview is printed: the one-shot run's or the menu's widths and report.
+struct PreviewLayout {
+    int orig_width;
+    int new_width;
+    const char16_t *report_prefix;
+    const char16_t *total_label;
+};
+constexpr PreviewLayout kOneShotLayout{40, 45, u"", u" Tổng số: "};
+constexpr PreviewLayout kMenuLayout{38, 42, u" ", u" Tổng: "};
+
+struct ScanRequest {
+    const QString &folder;
+    const QStringList &extensions;
+    bool always_suffix;
+    bool recursive;
+};
+
+// The preview of a folder: its lines, a blank line and the report line. The
+// items are kept in items only when asked for (a rename follows); otherwise
+// each line is written as the scan goes and no item is kept.
+void print_preview(const RenamerEngine &engine, const ScanRequest &scan, const PreviewLayout &layout,
+                   std::vector<PreviewItem> *items = nullptr)
 {
-    return paint(CLR_BOLD, QStringLiteral("[BÁO CÁO]")) + total_label +
-           paint(CLR_WHITE, QString::number(items.size())) + QStringLiteral(" file | Sẵn sàng: ") +
-           paint(CLR_GREEN, QString::number(count_status(items, PreviewStatus::READY))) +
-           QStringLiteral(" | Chưa có quy tắc: ") +
-           paint(CLR_YELLOW, QString::number(count_status(items, PreviewStatus::NO_RULE)));
+    PreviewLines lines(layout.orig_width, layout.new_width);
+    if (items) {
+        *items = engine.scan_directory(scan.folder, scan.extensions, scan.always_suffix, scan.recursive);
+        lines.add(*items);
+    } else {
+        engine.scan_directory_in_pieces(scan.folder, scan.extensions, scan.always_suffix, scan.recursive,
+                                        [&](std::span<PreviewItem> piece) { lines.add(piece); });
+    }
+    lines.finish();
+    out_line();
+    out_line(QString::fromUtf16(layout.report_prefix) + lines.report_line(QString::fromUtf16(layout.total_label)));
 }
 
 void print_rename_log(const RenameOutcome &outcome)
@@ -194,11 +250,10 @@ int run_cli_one_shot(const CliOptions &args, RenamerEngine &engine)
     if (args.undo)
         return one_shot_undo(engine);
 
-    const std::vector<PreviewItem> items = engine.scan_directory(folder, args.ext, args.suffix, args.recursive);
     out_line(paint(CLR_CYAN, QStringLiteral("------------------- DANH SÁCH XEM TRƯỚC (PREVIEW) -------------------")));
-    print_preview_lines(items, 40, 45);
-    out_line();
-    out_line(report_line(items, QStringLiteral(" Tổng số: ")));
+    std::vector<PreviewItem> items;   // kept for a rename only
+    print_preview(engine, {folder, args.ext, args.suffix, args.recursive}, kOneShotLayout,
+                  args.execute ? &items : nullptr);
     if (args.execute)
         return one_shot_rename(engine, items);
     out_line();
@@ -306,10 +361,7 @@ void menu_preview(const MenuState &s, RenamerEngine &engine)
     if (s.folder.isEmpty())
         return warn_no_folder();
     heading(CLR_CYAN, QStringLiteral("------------------- KẾT QUẢ XEM TRƯỚC (LIVE PREVIEW) -------------------"));
-    const auto items = engine.scan_directory(s.folder, s.extensions, s.always_suffix, s.recursive);
-    print_preview_lines(items, 38, 42);
-    out_line();
-    out_line(u' ' + report_line(items, QStringLiteral(" Tổng: ")));
+    print_preview(engine, {s.folder, s.extensions, s.always_suffix, s.recursive}, kMenuLayout);
 }
 
 void menu_rename(const MenuState &s, RenamerEngine &engine)

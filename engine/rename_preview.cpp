@@ -18,6 +18,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <numeric>
+#include <span>
 #include <tuple>
 
 using namespace nametext;
@@ -133,6 +136,13 @@ struct FolderPlace {
         item.display_orig = shown(item.original_path, item.original_name);
         item.new_name = shared_tail(item.new_path, new_name.size());
         item.display_new = shown(item.new_path, item.new_name);
+    }
+
+    // The name as its item shows it (display_orig).
+    QString shown_name(const QString &name) const
+    {
+        const QString text = rel_prefix.isEmpty() ? name : concat({rel_prefix, name});
+        return rel_dir_raw || native::has_raw_bytes(name) ? native::shown(text) : text;
     }
 
 private:
@@ -350,61 +360,195 @@ std::vector<size_t> piece_starts(const FileTable &table)
     return starts;
 }
 
+int natural_order(const PreviewItem &a, const PreviewItem &b) { return natural_compare(a.display_orig, b.display_orig); }
+
+// Sorts the items by their shown names, keeping the order of equal ones: their
+// indexes are sorted, then each item is moved once to its place, so no second
+// array of items is made.
+void sort_by_display(std::vector<PreviewItem> &items)
+{
+    std::vector<size_t> order(items.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return natural_order(items[a], items[b]) < 0; });
+    // order[k]: where the item for place k is now; each cycle of moves ends where it began.
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        PreviewItem held = std::move(items[start]);
+        size_t k = start;
+        while (order[k] != start) {
+            const size_t from = order[k];
+            items[k] = std::move(items[from]);
+            order[k] = k;
+            k = from;
+        }
+        items[k] = std::move(held);
+        order[k] = k;
+    }
+}
+
+// A piece's items, made on any thread: in the scan's array of all items, or in a block of their own.
+struct MadePiece {
+    size_t piece = 0;
+    std::vector<PreviewItem> own;
+    PreviewItem *items = nullptr;
+};
+
+// One scan: its folders listed, then their items made a piece at a time.
+class PreviewScan {
+public:
+    PreviewScan(const RenamerEngine &engine, const QString &root, const QStringList &extensions, bool always_suffix,
+                bool recursive)
+        : engine_(engine),
+          root_(root),
+          always_suffix_(always_suffix),
+          table_(folders_to_scan(root, recursive, extensions)),
+          starts_(piece_starts(table_)),
+          joins_in_order_(folders_join_in_order())
+    {
+    }
+
+    size_t size() const { return table_.size(); }
+    // The items, folder after folder, are in the order of their shown names.
+    bool in_order() const { return joins_in_order_; }
+
+    // Every item, in the order of their shown names.
+    std::vector<PreviewItem> all(const RunControl &run)
+    {
+        std::vector<PreviewItem> items = mapped_vector<PreviewItem>(size());
+        make_pieces(
+            [&](MadePiece &made) { made.items = items.data() + table_.first[starts_[made.piece]]; },
+            [](const MadePiece &) {}, run);
+        if (!joins_in_order_)
+            sort_by_display(items);
+        return items;
+    }
+
+    // The items, folder after folder, each piece given to take once made: only
+    // the pieces on their way are kept. Only when in_order().
+    void in_pieces(const std::function<void(std::span<PreviewItem>)> &take, const RunControl &run)
+    {
+        make_pieces(
+            [&](MadePiece &made) {
+                made.own.resize(piece_size(made.piece));
+                made.items = made.own.data();
+            },
+            [&](MadePiece &made) { take(std::span<PreviewItem>(made.items, piece_size(made.piece))); }, run);
+    }
+
+private:
+    size_t piece_size(size_t piece) const { return table_.first[starts_[piece + 1]] - table_.first[starts_[piece]]; }
+
+    // Each folder's items are in the natural order of their names (the shared
+    // prefix leaves the names to decide), so the first and last names of the
+    // folders tell whether the joins between them are in order.
+    bool folders_join_in_order() const
+    {
+        QString last;   // the shown name of the last file so far
+        bool any = false;
+        for (const FolderFiles &folder : table_.folders) {
+            if (folder.names.isEmpty())
+                continue;
+            const FolderPlace place(root_, folder.path);
+            if (any && natural_compare(place.shown_name(folder.names.front()), last) < 0)
+                return false;
+            last = place.shown_name(folder.names.back());
+            any = true;
+        }
+        return true;
+    }
+
+    // Folder by folder on the pool, a piece of whole folders at a time, each
+    // piece's items made where place(piece) puts them; then, on this thread and
+    // in order, each file's progress step and done(piece).
+    template <class Place, class Done>
+    void make_pieces(Place place, Done done, const RunControl &run)
+    {
+        if (size() == 0)
+            return;
+        pool::stream_in_order<MadePiece>(
+            starts_.size() - 1,
+            [&] {
+                return [&, maker = FolderItemMaker(engine_, root_, always_suffix_)](size_t piece) mutable {
+                    MadePiece made;
+                    made.piece = piece;
+                    place(made);
+                    PreviewItem *items = made.items;
+                    for (size_t folder = starts_[piece]; folder < starts_[piece + 1]; ++folder) {
+                        maker.make(table_.folders[folder], items);
+                        items += table_.first[folder + 1] - table_.first[folder];
+                    }
+                    return made;
+                };
+            },
+            [&](size_t, MadePiece &&made) {
+                report_steps(made, run);
+                done(made);
+            });
+    }
+
+    void report_steps(const MadePiece &made, const RunControl &run) const
+    {
+        if (!run.reports_steps()) {
+            run.stop_if_cancelled();
+            return;
+        }
+        const PreviewItem *items = made.items;
+        for (size_t folder = starts_[made.piece]; folder < starts_[made.piece + 1]; ++folder) {
+            const int n = static_cast<int>(table_.first[folder + 1] - table_.first[folder]);
+            for (int current = 1; current <= n; ++current) {
+                run.stop_if_cancelled();
+                run.step(current, n, progress_message(current, n, items[current - 1].original_name));
+            }
+            items += n;
+        }
+    }
+
+    const RenamerEngine &engine_;
+    const QString root_;
+    const bool always_suffix_;
+    FileTable table_;
+    const std::vector<size_t> starts_;
+    const bool joins_in_order_;
+};
+
+// The folder to scan, made absolute; "" when folder_path names no folder.
+QString scan_root(const QString &folder_path)
+{
+    if (folder_path.isEmpty() || native::kind_of(folder_path) != native::Kind::Folder)
+        return {};
+    return QDir::cleanPath(QFileInfo(folder_path).absoluteFilePath());
+}
+
 }  // namespace
 
 std::vector<PreviewItem> RenamerEngine::scan_directory(const QString &folder_path, const QStringList &extensions,
                                                        bool always_suffix, bool recursive,
                                                        const RunControl &run) const
 {
-    if (folder_path.isEmpty() || native::kind_of(folder_path) != native::Kind::Folder)
+    const QString root = scan_root(folder_path);
+    if (root.isEmpty())
         return {};
-    const QString root = QDir::cleanPath(QFileInfo(folder_path).absoluteFilePath());
     rule_index();   // built before the threads read it
-    FileTable table(folders_to_scan(root, recursive, extensions));
-    const size_t total = table.size();
-    if (total == 0)
-        return {};
+    return PreviewScan(*this, root, extensions, always_suffix, recursive).all(run);
+}
 
-    // Folder by folder on the pool, a piece of whole folders at a time; progress
-    // for each file in order on this thread.
-    std::vector<PreviewItem> items = mapped_vector<PreviewItem>(total);
-    const std::vector<size_t> starts = piece_starts(table);
-    pool::stream_in_order<size_t>(
-        starts.size() - 1,
-        [&] {
-            return [&, maker = FolderItemMaker(*this, root, always_suffix)](size_t piece) mutable {
-                for (size_t folder = starts[piece]; folder < starts[piece + 1]; ++folder)
-                    maker.make(table.folders[folder], items.data() + table.first[folder]);
-                return piece;
-            };
-        },
-        [&](size_t piece, size_t &&) {
-            if (!run.reports_steps()) {
-                run.stop_if_cancelled();
-                return;
-            }
-            for (size_t folder = starts[piece]; folder < starts[piece + 1]; ++folder) {
-                const size_t first = table.first[folder];
-                const int n = static_cast<int>(table.first[folder + 1] - first);
-                for (int current = 1; current <= n; ++current) {
-                    run.stop_if_cancelled();
-                    run.step(current, n, progress_message(current, n, items[first + current - 1].original_name));
-                }
-            }
-        });
-
-    // Each folder comes in the natural order of its names (the shared prefix leaves
-    // the names to decide); only the joins between folders can be out of order.
-    auto by_display = [](const PreviewItem &a, const PreviewItem &b) {
-        return natural_compare(a.display_orig, b.display_orig) < 0;
-    };
-    bool in_order = true;
-    for (size_t folder = 1; folder < table.folders.size() && in_order; ++folder) {
-        const size_t first = table.first[folder];
-        if (first > 0 && first < total && by_display(items[first], items[first - 1]))
-            in_order = false;
+void RenamerEngine::scan_directory_in_pieces(const QString &folder_path, const QStringList &extensions,
+                                             bool always_suffix, bool recursive,
+                                             const std::function<void(std::span<PreviewItem>)> &take,
+                                             const RunControl &run) const
+{
+    const QString root = scan_root(folder_path);
+    if (root.isEmpty())
+        return;
+    rule_index();   // built before the threads read it
+    PreviewScan scan(*this, root, extensions, always_suffix, recursive);
+    if (scan.in_order()) {
+        scan.in_pieces(take, run);
+        return;
     }
-    if (!in_order)
-        std::stable_sort(items.begin(), items.end(), by_display);
-    return items;
+    std::vector<PreviewItem> items = scan.all(run);
+    if (!items.empty())
+        take(items);
 }

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,12 @@ public:
                                             const QStringList &extensions = {QStringLiteral(".pdf")},
                                             bool always_suffix = false, bool recursive = false,
                                             const RunControl &run = {}) const;
+    // The same items in the same order, handed to take a piece at a time on
+    // this thread as they are made (progress steps first): a caller that only
+    // shows them need not hold them all. A piece is the caller's until take returns.
+    void scan_directory_in_pieces(const QString &folder_path, const QStringList &extensions, bool always_suffix,
+                                  bool recursive, const std::function<void(std::span<PreviewItem>)> &take,
+                                  const RunControl &run = {}) const;
 
     // Stops between files when run is cancelled; the files renamed so far stay renamed.
     RenameOutcome execute_rename(const std::vector<PreviewItem> &preview_items, const RunControl &run = {});

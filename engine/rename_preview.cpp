@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <span>
 #include <tuple>
@@ -365,7 +366,7 @@ int natural_order(const PreviewItem &a, const PreviewItem &b) { return natural_c
 // Sorts the items by their shown names, keeping the order of equal ones: their
 // indexes are sorted, then each item is moved once to its place, so no second
 // array of items is made.
-void sort_by_display(std::vector<PreviewItem> &items)
+void sort_by_display(std::span<PreviewItem> items)
 {
     std::vector<size_t> order(items.size());
     std::iota(order.begin(), order.end(), size_t{0});
@@ -387,6 +388,57 @@ void sort_by_display(std::vector<PreviewItem> &items)
         order[k] = k;
     }
 }
+
+using TakePiece = std::function<void(std::span<PreviewItem>)>;
+
+// Folders' items merged into the order of their shown names as they come,
+// each folder's a run already in that order. An item is handed on once no
+// item still to come can go before it; equal ones keep the folders' order.
+class RunMerge {
+public:
+    void add(const std::shared_ptr<std::vector<PreviewItem>> &block, size_t begin, size_t end, size_t folder)
+    {
+        if (begin == end)
+            return;
+        runs_.push_back({block, begin, end, folder});
+        std::push_heap(runs_.begin(), runs_.end(), after);
+    }
+    // Hands on, in order, the items that do not come after bound (null: all of them).
+    void hand_on(const QString *bound, const TakePiece &take)
+    {
+        std::vector<PreviewItem> out;
+        while (!runs_.empty() && (!bound || natural_compare(runs_.front().head(), *bound) <= 0)) {
+            std::pop_heap(runs_.begin(), runs_.end(), after);
+            Run &run = runs_.back();
+            out.push_back(std::move((*run.block)[run.next++]));
+            if (run.next < run.end)
+                std::push_heap(runs_.begin(), runs_.end(), after);
+            else
+                runs_.pop_back();
+            if (out.size() >= kFilesPerChunk) {
+                take(out);
+                out.clear();
+            }
+        }
+        if (!out.empty())
+            take(out);
+    }
+
+private:
+    struct Run {
+        std::shared_ptr<std::vector<PreviewItem>> block;   // kept while any of its runs waits
+        size_t next, end;
+        size_t folder;
+        const QString &head() const { return (*block)[next].display_orig; }
+    };
+    // The order of a min-heap: the run whose next item goes out first on top.
+    static bool after(const Run &a, const Run &b)
+    {
+        const int c = natural_compare(a.head(), b.head());
+        return c != 0 ? c > 0 : a.folder > b.folder;
+    }
+    std::vector<Run> runs_;
+};
 
 // A piece's items, made on any thread: in the scan's array of all items, or in a block of their own.
 struct MadePiece {
@@ -410,8 +462,6 @@ public:
     }
 
     size_t size() const { return table_.size(); }
-    // The items, folder after folder, are in the order of their shown names.
-    bool in_order() const { return joins_in_order_; }
 
     // Every item, in the order of their shown names.
     std::vector<PreviewItem> all(const RunControl &run)
@@ -425,20 +475,75 @@ public:
         return items;
     }
 
-    // The items, folder after folder, each piece given to take once made: only
-    // the pieces on their way are kept. Only when in_order().
-    void in_pieces(const std::function<void(std::span<PreviewItem>)> &take, const RunControl &run)
+    // The items in the order all() gives, handed to take a piece at a time
+    // as they are made: only the pieces on their way (and, out of order, the
+    // items that later folders may still precede) are kept.
+    void in_pieces(const TakePiece &take, const RunControl &run)
     {
+        const auto own_block = [&](MadePiece &made) {
+            made.own.resize(piece_size(made.piece));
+            made.items = made.own.data();
+        };
+        if (joins_in_order_) {
+            make_pieces(own_block, [&](MadePiece &made) { take({made.items, piece_size(made.piece)}); }, run);
+            return;
+        }
+        const OrderBounds bounds = order_bounds();
+        RunMerge merge;
         make_pieces(
+            own_block,
             [&](MadePiece &made) {
-                made.own.resize(piece_size(made.piece));
-                made.items = made.own.data();
+                const size_t first = table_.first[starts_[made.piece]];
+                const auto block = std::make_shared<std::vector<PreviewItem>>(std::move(made.own));
+                for (size_t folder = starts_[made.piece]; folder < starts_[made.piece + 1]; ++folder) {
+                    const size_t begin = table_.first[folder] - first, end = table_.first[folder + 1] - first;
+                    if (bounds.unsorted[folder])
+                        sort_by_display(std::span<PreviewItem>(*block).subspan(begin, end - begin));
+                    merge.add(block, begin, end, folder);
+                }
+                merge.hand_on(bounds.bound(starts_[made.piece + 1]), take);
             },
-            [&](MadePiece &made) { take(std::span<PreviewItem>(made.items, piece_size(made.piece))); }, run);
+            run);
     }
 
 private:
     size_t piece_size(size_t piece) const { return table_.first[starts_[piece + 1]] - table_.first[starts_[piece]]; }
+
+    // Per folder: whether its shown names can be out of the order of its names
+    // (bytes that are not UTF-8 are all shown alike), and the least shown name
+    // of its files and the folders after it (null past the last).
+    struct OrderBounds {
+        std::vector<bool> unsorted;
+        std::vector<QString> least_from;
+        const QString *bound(size_t folder) const
+        {
+            return least_from[folder].isNull() ? nullptr : &least_from[folder];
+        }
+    };
+    OrderBounds order_bounds() const
+    {
+        const size_t n = table_.folders.size();
+        OrderBounds bounds{std::vector<bool>(n), std::vector<QString>(n + 1)};
+        for (size_t folder = n; folder-- > 0;) {
+            bounds.least_from[folder] = bounds.least_from[folder + 1];
+            const FolderFiles &files = table_.folders[folder];
+            if (files.names.isEmpty())
+                continue;
+            const FolderPlace place(root_, files.path);
+            bounds.unsorted[folder] = place.rel_dir_raw || std::any_of(files.names.begin(), files.names.end(),
+                                                                       [](const QString &name) {
+                                                                           return native::has_raw_bytes(name);
+                                                                       });
+            QString least = place.shown_name(files.names.front());
+            if (bounds.unsorted[folder])
+                for (const QString &name : files.names)
+                    if (QString shown = place.shown_name(name); natural_compare(shown, least) < 0)
+                        least = std::move(shown);
+            if (bounds.least_from[folder].isNull() || natural_compare(least, bounds.least_from[folder]) < 0)
+                bounds.least_from[folder] = std::move(least);
+        }
+        return bounds;
+    }
 
     // Each folder's items are in the natural order of their names (the shared
     // prefix leaves the names to decide), so the first and last names of the
@@ -543,12 +648,5 @@ void RenamerEngine::scan_directory_in_pieces(const QString &folder_path, const Q
     if (root.isEmpty())
         return;
     rule_index();   // built before the threads read it
-    PreviewScan scan(*this, root, extensions, always_suffix, recursive);
-    if (scan.in_order()) {
-        scan.in_pieces(take, run);
-        return;
-    }
-    std::vector<PreviewItem> items = scan.all(run);
-    if (!items.empty())
-        take(items);
+    PreviewScan(*this, root, extensions, always_suffix, recursive).in_pieces(take, run);
 }

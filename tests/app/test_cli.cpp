@@ -1,6 +1,7 @@
 // The console program run as a user runs it: a temporary HOME, real folders.
 
 #include "support/helpers.h"
+#include "support/preview_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,10 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 using testutil::list_dir;
 using testutil::read_file;
@@ -125,6 +130,51 @@ TEST_F(Cli, EmptyFolderSaysNothingFound)
                        c(B, "[BÁO CÁO]") + " Tổng số: " + c(WH, "0")),
               std::string::npos)
         << out;
+}
+
+// The shown names of a preview's lines, each checked to carry its number
+// (from 001, in order) and its name padded to width.
+std::vector<std::string> preview_names(const std::string &out, size_t width)
+{
+    std::vector<std::string> names;
+    size_t at = 0;
+    while ((at = out.find(" | Mã: ", at)) != std::string::npos) {
+        const size_t begin = out.rfind('\n', at) + 1;
+        const std::string line = out.substr(begin, at - begin);
+        char number[16];
+        std::snprintf(number, sizeof number, " [%03zu] ", names.size() + 1);
+        const size_t name_at = std::strlen(number) + WH.size();
+        EXPECT_EQ(line.substr(0, name_at), number + WH) << line;
+        const std::string padded = line.substr(name_at, line.size() - name_at - R.size());
+        const std::string name = padded.substr(0, padded.find_last_not_of(' ') + 1);
+        EXPECT_EQ(QString::fromStdString(padded).size(), std::max(width, size_t(QString::fromStdString(name).size())));
+        names.push_back(name);
+        at += 1;
+    }
+    return names;
+}
+
+// A tree whose root files fall between its subfolders: its lines are numbered
+// in the order of their shown names, with and without subfolders, in the
+// one-shot run, the menu and before a rename.
+TEST_F(Cli, PreviewLinesOfRootFilesAmongSubfolders)
+{
+    const QString dir = folder({});
+    previewfix::make_interleaved_tree(dir);
+    const std::string total = std::to_string(previewfix::interleaved_order().size());
+
+    const std::string deep = out_of(velmoran({"-f", dir, "-r"}));
+    EXPECT_EQ(preview_names(deep, 40), previewfix::interleaved_order());
+    EXPECT_NE(deep.find("\n\n" + c(B, "[BÁO CÁO]") + " Tổng số: " + c(WH, total) + " file | "), std::string::npos);
+    EXPECT_EQ(preview_names(out_of(velmoran({"-f", dir})), 40), previewfix::interleaved_root_order());
+
+    const QByteArray menu = "1\n" + dir.toUtf8() + "\n\n5\n\n2\n\n0\n";
+    const std::string menu_out = out_of(velmoran({"--cli"}, menu));
+    EXPECT_EQ(preview_names(menu_out, 38), previewfix::interleaved_order());
+    EXPECT_NE(menu_out.find("\n\n " + c(B, "[BÁO CÁO]") + " Tổng: " + c(WH, total) + " file | "), std::string::npos);
+
+    const std::string renamed = out_of(velmoran({"-f", dir, "-r", "-e"}));
+    EXPECT_EQ(preview_names(renamed, 40), previewfix::interleaved_order());
 }
 
 TEST_F(Cli, ExecuteRenamesAndReportsEachFile)

@@ -1,11 +1,14 @@
 // The rename preview on real folders: one folder per table row.
 
+#include "base/native_names.h"
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
 #include "support/helpers.h"
+#include "support/preview_fixtures.h"
 
 #include <QDir>
 
+#include <span>
 #include <stdexcept>
 #include <thread>
 
@@ -305,4 +308,94 @@ TEST(ScanDirectory, ACancelEndsTheScanAtTheNextStep)
     RunControl silent;
     silent.request_cancel();
     EXPECT_THROW(engine.scan_directory(dir.path(), {".pdf"}, false, true, silent), RunCancelled);
+}
+
+namespace {
+
+std::vector<std::string> shown_names(const std::vector<PreviewItem> &items)
+{
+    std::vector<std::string> names;
+    for (const PreviewItem &item : items)
+        names.push_back(s(item.display_orig));
+    return names;
+}
+
+// What a scan hands over piece by piece, and how its steps and pieces came.
+struct PieceScan {
+    std::vector<PreviewItem> items;
+    size_t pieces = 0;
+    size_t steps = 0;
+    size_t steps_before_first_piece = 0;
+};
+
+PieceScan scan_in_pieces(const RenamerEngine &engine, const QString &root, bool recursive)
+{
+    PieceScan scan;
+    const RunControl run([&](const RunStep &) { ++scan.steps; });
+    engine.scan_directory_in_pieces(root, {".pdf"}, false, recursive,
+                                    [&](std::span<PreviewItem> piece) {
+                                        if (scan.pieces++ == 0)
+                                            scan.steps_before_first_piece = scan.steps;
+                                        for (PreviewItem &item : piece)
+                                            scan.items.push_back(std::move(item));
+                                    },
+                                    run);
+    return scan;
+}
+
+void expect_same_items(const std::vector<PreviewItem> &a, const std::vector<PreviewItem> &b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t k = 0; k < a.size(); ++k) {
+        EXPECT_EQ(a[k].original_path, b[k].original_path) << k;
+        EXPECT_EQ(a[k].display_orig, b[k].display_orig) << k;
+        EXPECT_EQ(a[k].display_new, b[k].display_new) << k;
+        EXPECT_EQ(a[k].new_path, b[k].new_path) << k;
+        EXPECT_EQ(a[k].code, b[k].code) << k;
+        EXPECT_EQ(a[k].status_text, b[k].status_text) << k;
+        EXPECT_EQ(a[k].group_count, b[k].group_count) << k;
+    }
+}
+
+}  // namespace
+
+using previewfix::interleaved_order;
+using previewfix::interleaved_root_order;
+using previewfix::make_interleaved_tree;
+
+TEST(ScanDirectory, RootFilesAmongSubfoldersComeInTheOrderOfTheirShownNames)
+{
+    QTemporaryDir dir;
+    make_interleaved_tree(dir.path());
+    RenamerEngine engine(RulesetManager::get_builtin_rules());
+    EXPECT_EQ(shown_names(engine.scan_directory(dir.path(), {".pdf"}, false, true)), interleaved_order());
+    EXPECT_EQ(shown_names(scan_in_pieces(engine, dir.path(), true).items), interleaved_order());
+    EXPECT_EQ(shown_names(engine.scan_directory(dir.path(), {".pdf"}, false, false)), interleaved_root_order());
+}
+
+// Handed over piece by piece, a scan gives the same items in the same order as
+// at once, and its first pieces before its last files are made: in folder
+// order, out of it (root files among the subfolders), and with names that are
+// not UTF-8 (shown alike, so a folder's shown names leave the order of its names).
+TEST(ScanDirectory, PiecesGiveTheSameItemsAsTheyAreMade)
+{
+    QTemporaryDir in_order, interleaved, raw;
+    make_tree(in_order);
+    make_interleaved_tree(interleaved.path());
+    make_interleaved_tree(raw.path());
+    for (const char *name : {"b/a\x80.pdf", "b/a\xef\xbc\xa1.pdf", "b/\x81.pdf", "a\xff/01.pdf"})
+        testutil::write_native_file(raw.path() + u'/' + native::decode(QByteArray(name)), "");
+    RenamerEngine engine(RulesetManager::get_builtin_rules());
+    for (const QTemporaryDir *dir : {&in_order, &interleaved, &raw}) {
+        for (const bool recursive : {true, false}) {
+            SCOPED_TRACE(s(dir->path()) + (recursive ? " -r" : ""));
+            const PieceScan scan = scan_in_pieces(engine, dir->path(), recursive);
+            expect_same_items(scan.items, engine.scan_directory(dir->path(), {".pdf"}, false, recursive));
+            EXPECT_EQ(scan.steps, scan.items.size());
+            if (recursive) {
+                EXPECT_GT(scan.pieces, 1u);
+                EXPECT_LT(scan.steps_before_first_piece, scan.steps);
+            }
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include "engine/renamer_logic.h"
 
 #include "engine/preview_naming.h"
+#include "engine/preview_order.h"
 
 #include "base/folder_listing.h"
 #include "base/native_names.h"
@@ -20,12 +21,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <numeric>
 #include <span>
 #include <tuple>
 
 using namespace nametext;
 using namespace preview_naming;
+using namespace preview_order;
 
 // ---------------------------------------------------------------- preview
 
@@ -361,85 +362,6 @@ std::vector<size_t> piece_starts(const FileTable &table)
     return starts;
 }
 
-int natural_order(const PreviewItem &a, const PreviewItem &b) { return natural_compare(a.display_orig, b.display_orig); }
-
-// Sorts the items by their shown names, keeping the order of equal ones: their
-// indexes are sorted, then each item is moved once to its place, so no second
-// array of items is made.
-void sort_by_display(std::span<PreviewItem> items)
-{
-    std::vector<size_t> order(items.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return natural_order(items[a], items[b]) < 0; });
-    // order[k]: where the item for place k is now; each cycle of moves ends where it began.
-    for (size_t start = 0; start < order.size(); ++start) {
-        if (order[start] == start)
-            continue;
-        PreviewItem held = std::move(items[start]);
-        size_t k = start;
-        while (order[k] != start) {
-            const size_t from = order[k];
-            items[k] = std::move(items[from]);
-            order[k] = k;
-            k = from;
-        }
-        items[k] = std::move(held);
-        order[k] = k;
-    }
-}
-
-using TakePiece = std::function<void(std::span<PreviewItem>)>;
-
-// Folders' items merged into the order of their shown names as they come,
-// each folder's a run already in that order. An item is handed on once no
-// item still to come can go before it; equal ones keep the folders' order.
-class RunMerge {
-public:
-    void add(const std::shared_ptr<std::vector<PreviewItem>> &block, size_t begin, size_t end, size_t folder)
-    {
-        if (begin == end)
-            return;
-        runs_.push_back({block, begin, end, folder});
-        std::push_heap(runs_.begin(), runs_.end(), after);
-    }
-    // Hands on, in order, the items that do not come after bound (null: all of them).
-    void hand_on(const QString *bound, const TakePiece &take)
-    {
-        std::vector<PreviewItem> out;
-        while (!runs_.empty() && (!bound || natural_compare(runs_.front().head(), *bound) <= 0)) {
-            std::pop_heap(runs_.begin(), runs_.end(), after);
-            Run &run = runs_.back();
-            out.push_back(std::move((*run.block)[run.next++]));
-            if (run.next < run.end)
-                std::push_heap(runs_.begin(), runs_.end(), after);
-            else
-                runs_.pop_back();
-            if (out.size() >= kFilesPerChunk) {
-                take(out);
-                out.clear();
-            }
-        }
-        if (!out.empty())
-            take(out);
-    }
-
-private:
-    struct Run {
-        std::shared_ptr<std::vector<PreviewItem>> block;   // kept while any of its runs waits
-        size_t next, end;
-        size_t folder;
-        const QString &head() const { return (*block)[next].display_orig; }
-    };
-    // The order of a min-heap: the run whose next item goes out first on top.
-    static bool after(const Run &a, const Run &b)
-    {
-        const int c = natural_compare(a.head(), b.head());
-        return c != 0 ? c > 0 : a.folder > b.folder;
-    }
-    std::vector<Run> runs_;
-};
-
 // A piece's items, made on any thread: in the scan's array of all items, or in a block of their own.
 struct MadePiece {
     size_t piece = 0;
@@ -478,7 +400,7 @@ public:
     // The items in the order all() gives, handed to take a piece at a time
     // as they are made: only the pieces on their way (and, out of order, the
     // items that later folders may still precede) are kept.
-    void in_pieces(const TakePiece &take, const RunControl &run)
+    void in_pieces(const TakeItems &take, const RunControl &run)
     {
         const auto own_block = [&](MadePiece &made) {
             made.own.resize(piece_size(made.piece));

@@ -30,12 +30,6 @@ const char *status_colour(PreviewStatus status)
     return nullptr;
 }
 
-int count_status(const std::vector<PreviewItem> &items, PreviewStatus status)
-{
-    return static_cast<int>(
-        std::count_if(items.begin(), items.end(), [&](const PreviewItem &i) { return i.status == status; }));
-}
-
 // Lines written per write: a preview of many files is not one write per line.
 constexpr qsizetype kPreviewBatch = 32 * 1024;
 
@@ -117,20 +111,36 @@ struct ScanRequest {
     bool recursive;
 };
 
-// The preview of a folder: its lines, a blank line and the report line. The
-// items are kept in items only when asked for (a rename follows); otherwise
-// each line is written as the scan goes and no item is kept.
+// Moves the items that a rename acts on (READY) out of piece into ready.
+void keep_ready(std::span<PreviewItem> piece, std::vector<PreviewItem> &ready)
+{
+    for (PreviewItem &item : piece)
+        if (item.status == PreviewStatus::READY)
+            ready.push_back(std::move(item));
+}
+
+// The items of a scan that a rename acts on, in preview order; no other item is kept.
+std::vector<PreviewItem> ready_items(const RenamerEngine &engine, const ScanRequest &scan)
+{
+    std::vector<PreviewItem> ready;
+    engine.scan_directory_in_pieces(scan.folder, scan.extensions, scan.always_suffix, scan.recursive,
+                                    [&](std::span<PreviewItem> piece) { keep_ready(piece, ready); });
+    return ready;
+}
+
+// The preview of a folder: its lines, a blank line and the report line. Each
+// line is written as the scan goes; only the items a rename acts on are kept,
+// in ready, and only when asked for.
 void print_preview(const RenamerEngine &engine, const ScanRequest &scan, const PreviewLayout &layout,
-                   std::vector<PreviewItem> *items = nullptr)
+                   std::vector<PreviewItem> *ready = nullptr)
 {
     PreviewLines lines(layout.orig_width, layout.new_width);
-    if (items) {
-        *items = engine.scan_directory(scan.folder, scan.extensions, scan.always_suffix, scan.recursive);
-        lines.add(*items);
-    } else {
-        engine.scan_directory_in_pieces(scan.folder, scan.extensions, scan.always_suffix, scan.recursive,
-                                        [&](std::span<PreviewItem> piece) { lines.add(piece); });
-    }
+    engine.scan_directory_in_pieces(scan.folder, scan.extensions, scan.always_suffix, scan.recursive,
+                                    [&](std::span<PreviewItem> piece) {
+                                        lines.add(piece);
+                                        if (ready)
+                                            keep_ready(piece, *ready);
+                                    });
     lines.finish();
     out_line();
     out_line(QString::fromUtf16(layout.report_prefix) + lines.report_line(QString::fromUtf16(layout.total_label)));
@@ -184,9 +194,10 @@ int one_shot_undo(RenamerEngine &engine)
     return outcome.errors == 0 ? 0 : 1;
 }
 
-int one_shot_rename(RenamerEngine &engine, const std::vector<PreviewItem> &items)
+// to_rename: the preview's READY items.
+int one_shot_rename(RenamerEngine &engine, const std::vector<PreviewItem> &to_rename)
 {
-    const int ready = count_status(items, PreviewStatus::READY);
+    const int ready = static_cast<int>(to_rename.size());
     out_line();
     if (ready == 0) {
         out_line(paint(CLR_YELLOW, QStringLiteral("[!] Không có file nào cần đổi tên.")));
@@ -194,7 +205,7 @@ int one_shot_rename(RenamerEngine &engine, const std::vector<PreviewItem> &items
     }
     out_line(paint(CLR_GREEN,
                    QStringLiteral("---------------- TIẾN HÀNH ĐỔI TÊN HÀNG LOẠT (%1 FILE) ----------------").arg(ready)));
-    const RenameOutcome outcome = engine.execute_rename(items);
+    const RenameOutcome outcome = engine.execute_rename(to_rename);
     print_rename_log(outcome);
     out_line();
     out_line(paint(CLR_BOLD, QStringLiteral("=> KẾT QUẢ ĐỔI TÊN: Thành công %1 file, Lỗi %2 file.")
@@ -251,11 +262,11 @@ int run_cli_one_shot(const CliOptions &args, RenamerEngine &engine)
         return one_shot_undo(engine);
 
     out_line(paint(CLR_CYAN, QStringLiteral("------------------- DANH SÁCH XEM TRƯỚC (PREVIEW) -------------------")));
-    std::vector<PreviewItem> items;   // kept for a rename only
+    std::vector<PreviewItem> ready;   // kept for a rename only
     print_preview(engine, {folder, args.ext, args.suffix, args.recursive}, kOneShotLayout,
-                  args.execute ? &items : nullptr);
+                  args.execute ? &ready : nullptr);
     if (args.execute)
-        return one_shot_rename(engine, items);
+        return one_shot_rename(engine, ready);
     out_line();
     out_line(paint(CLR_YELLOW, QStringLiteral("[GỢI Ý] Đây là chế độ Xem trước (Preview). Thêm tham số '--execute' "
                                               "hoặc '-e' để thực thi đổi tên thực sự.")));
@@ -368,8 +379,8 @@ void menu_rename(const MenuState &s, RenamerEngine &engine)
 {
     if (s.folder.isEmpty())
         return warn_no_folder();
-    const auto items = engine.scan_directory(s.folder, s.extensions, s.always_suffix, s.recursive);
-    const int ready = count_status(items, PreviewStatus::READY);
+    const auto items = ready_items(engine, {s.folder, s.extensions, s.always_suffix, s.recursive});
+    const int ready = static_cast<int>(items.size());
     out_line();
     if (ready == 0) {
         out_line(u' ' + paint(CLR_YELLOW, QStringLiteral("[!] Tất cả các file đều đã khớp tên hoặc chưa có quy tắc đổi tên.")));

@@ -23,6 +23,8 @@
 #include <memory>
 #include <span>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 using namespace nametext;
 using namespace preview_naming;
@@ -308,6 +310,26 @@ void for_each_chunk(size_t n, SharedTexts &texts, Fn &&fn)
     });
 }
 
+// Names whose sort keys tie ("1 x.pdf", "0001 x.pdf") come as the preview
+// lists them: files with a code before files without one, each in name order.
+void put_coded_first(QString *names, FileAnalysis *analysed, size_t n)
+{
+    const auto coded = [](const FileAnalysis &f) { return !f.unreadable && f.code.found(); };
+    for (size_t end = 1; end < n; ++end) {
+        if (natural_compare(names[end - 1], names[end]) != 0)
+            continue;
+        const size_t begin = end - 1;
+        while (end + 1 < n && natural_compare(names[end], names[end + 1]) == 0)
+            ++end;
+        std::vector<std::pair<QString, FileAnalysis>> tied;
+        for (size_t i = begin; i <= end; ++i)
+            tied.emplace_back(std::move(names[i]), std::move(analysed[i]));
+        std::stable_partition(tied.begin(), tied.end(), [&](const auto &t) { return coded(t.second); });
+        for (size_t i = begin; i <= end; ++i)
+            std::tie(names[i], analysed[i]) = std::move(tied[i - begin]);
+    }
+}
+
 // The items of whole folders, one folder after another, with scratch space
 // kept from folder to folder. Each thread that makes items has its own.
 class FolderItemMaker {
@@ -321,7 +343,7 @@ public:
     // given up then (each item holds its own name).
     void make(FolderFiles &folder, PreviewItem *items)
     {
-        const QString *names = folder.names.constData();
+        QString *names = folder.names.data();
         const size_t n = static_cast<size_t>(folder.names.size());
         analysed_.resize(n);
         naming_.assign(n, FileNaming{});
@@ -329,6 +351,7 @@ public:
             for (size_t i = begin; i < end; ++i)
                 analysed_[i] = analyse_file(engine_, names[i]);
         });
+        put_coded_first(names, analysed_.data(), n);
         name_folder(names, analysed_.data(), naming_.data(), static_cast<int>(n), always_suffix_, order_);
         const FolderPlace place(root_, folder.path);
         for_each_chunk(n, texts_, [&](size_t begin, size_t end, SharedTexts &texts) {

@@ -77,6 +77,9 @@ TEST(ScanDirectory, WorkedExamples)
         {{"01.Ly_lich_nguoi_xin_vao_Dang.1.pdf"}, {{"01.Ly_lich_nguoi_xin_vao_Dang.pdf", "READY"}}},
         {{"01. Ly lich nguoi xin vao Dang.pdf"}, {{"01.Ly_lich_nguoi_xin_vao_Dang.pdf", "SAME_NAME"}}},
         {{"01.PDF"}, {{"01.Ly_lich_nguoi_xin_vao_Dang.PDF", "READY"}}},
+        // Equal sort keys: the file with a code comes first.
+        {{"0001 x.pdf", "1 x.pdf"}, {{"01.Ly_lich_nguoi_xin_vao_Dang.pdf", "READY"}, {"0001 x.pdf", "NO_CODE"}}},
+        {{"7a x.pdf", "07a x.pdf"}, {{"07.QD_cong_nhan_dang_vien_chinh_thuc.pdf", "READY"}, {"7a x.pdf", "NO_CODE"}}},
     };
     for (const Row &row : rows) {
         QTemporaryDir dir;

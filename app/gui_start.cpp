@@ -13,15 +13,19 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 
 namespace {
 
-void wait_processing_events(int ms)
+// Waits ms with the events running; work, when given, is done first within the wait.
+void wait_processing_events(int ms, const std::function<void()> &work = {})
 {
     QElapsedTimer timer;
     timer.start();
+    if (work)
+        work();
     while (timer.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);
@@ -39,7 +43,8 @@ void step_splash(SplashScreen &splash)
     for (const auto &[value, text] : stages) {
         splash.set_progress(value, text);
         QCoreApplication::processEvents();
-        wait_processing_events(120);
+        // The first step's wait also loads what the main window would otherwise wait for.
+        wait_processing_events(120, value == stages[0].first ? load_image_readers : std::function<void()>());
     }
 }
 

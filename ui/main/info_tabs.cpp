@@ -219,12 +219,25 @@ void HistoryTab::build()
     column->addStretch();
 }
 
-ContactTab::ContactTab(QWidget *parent) : QWidget(parent)
+ContactTab::ContactTab(QWidget *parent) : LazyTab(parent)
+{
+    recovery_button_ = make_button(QStringLiteral("🚑 Mở Công Cụ Cứu Hộ Tệp Tên Tạm (__temp_rename...)"),
+                                   ButtonColours{"#B91C1C", "#991B1B", "#991B1B"}, 9, ButtonShape{7, 18, 6});
+    recovery_button_->setObjectName(QStringLiteral("btn_temp_recovery"));
+    recovery_button_->setEnabled(false);
+    recovery_button_->setParent(this);
+    recovery_button_->hide();
+}
+
+QAbstractButton *ContactTab::recovery_button() const { return recovery_button_; }
+
+void ContactTab::build()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout *page = nullptr;
-    outer->addWidget(make_scroll_column(QStringLiteral("#FFFFFF"), page));
+    QScrollArea *scroll = make_scroll_column(QStringLiteral("#FFFFFF"), page);
+    outer->addWidget(scroll);
     page->setContentsMargins(14, 12, 14, 12);
 
     auto *row = new QHBoxLayout;
@@ -253,13 +266,10 @@ ContactTab::ContactTab(QWidget *parent) : QWidget(parent)
 
     QHBoxLayout *tools = make_info_row(8);
     tools->addWidget(make_row_label(QStringLiteral("🛠️ TIỆN ÍCH HỖ TRỢ:")), 0, Qt::AlignTop);
-    QPushButton *recovery = make_button(QStringLiteral("🚑 Mở Công Cụ Cứu Hộ Tệp Tên Tạm (__temp_rename...)"),
-                                        ButtonColours{"#B91C1C", "#991B1B", "#991B1B"}, 9, ButtonShape{7, 18, 6});
-    recovery->setObjectName(QStringLiteral("btn_temp_recovery"));
-    recovery->setEnabled(false);
-    tools->addWidget(recovery, 0, Qt::AlignLeft | Qt::AlignTop);
-    recovery_button_ = recovery;
+    tools->addWidget(recovery_button_, 0, Qt::AlignLeft | Qt::AlignTop);
     tools->addStretch();
     details->addLayout(tools);
     details->addStretch();
+    recovery_button_->show();
+    QWidget::setTabOrder(scroll, recovery_button_);   // after the page's other fields, as it is laid out
 }

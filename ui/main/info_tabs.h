@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QPushButton;
 
 // A page whose content is made the first time it is opened (shown, or made
 // its tab widget's current page): the window's start does not pay for pages
@@ -41,14 +42,19 @@ protected:
     void build() override;
 };
 
-class ContactTab : public QWidget {
+// The information page. Its recovery button is made with the tab, so its launcher
+// can be connected before the page is first opened.
+class ContactTab : public LazyTab {
     Q_OBJECT
 public:
     // Its recovery button (btn_temp_recovery) stays disabled until its launcher is connected.
     explicit ContactTab(QWidget *parent = nullptr);
 
-    QAbstractButton *recovery_button() const { return recovery_button_; }
+    QAbstractButton *recovery_button() const;
+
+protected:
+    void build() override;
 
 private:
-    QAbstractButton *recovery_button_ = nullptr;
+    QPushButton *recovery_button_ = nullptr;
 };

@@ -51,6 +51,8 @@ MainWindow::MainWindow()
 
     setup_ui();
     setStyleSheet(STYLE_SHEET());
+    // Filled under the window's look: filled before, its rows would be measured again for it.
+    tab_rules->refresh_rules_table();
     shortcut_f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
     connect(shortcut_f3, &QShortcut::activated, this, [this] { handle_global_f3_shortcut(this); });
     GLOBAL_LOGGER.log(QStringLiteral("🚀 Đã khởi động thành công Phần mềm Quản lý & Chuẩn hóa Velmoran v5.6.2."),

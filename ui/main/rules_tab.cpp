@@ -100,7 +100,6 @@ RulesTab::RulesTab(const ShellStores &stores, QWidget *parent) : QWidget(parent)
     connect(btn_reset_rules, &QPushButton::clicked, this, &RulesTab::reset_default_rules_click);
     connect(btn_import_rules, &QPushButton::clicked, this, &RulesTab::import_rules_file_click);
     connect(btn_export_rules, &QPushButton::clicked, this, &RulesTab::export_rules_file_click);
-    refresh_rules_table();
 }
 
 void RulesTab::set_edits_enabled(bool enabled)

@@ -15,17 +15,19 @@ class QTableWidgetItem;
 class RulesTab : public QWidget {
     Q_OBJECT
 public:
+    // The table stays empty until refresh_rules_table.
     explicit RulesTab(const ShellStores &stores, QWidget *parent = nullptr);
 
     // Off while a batch renames with the engine's rules.
     void set_edits_enabled(bool enabled);
+    // The catalogue's rules that match the search field.
+    void refresh_rules_table();
 
 signals:
     // The catalogue changed and the engine has its new rules.
     void rules_changed();
 
 private:
-    void refresh_rules_table();
     void on_rule_select(QTableWidgetItem *item);
     void add_or_update_rule_click();
     void delete_rule_click();

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -412,6 +413,8 @@ const QString &STYLE_SHEET()
     static const QString sheet = get_global_stylesheet();
     return sheet;
 }
+
+void load_image_readers() { QImageReader::supportedImageFormats(); }
 
 void apply_application_look(QApplication &app)
 {

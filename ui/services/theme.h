@@ -31,6 +31,10 @@ const QString &STYLE_SHEET();
 QFont header_label_font();
 inline constexpr int HEADER_LABEL_PADDING = 8;
 
+// Loads Qt's image readers, as the sheet's first picture would: the first window
+// that shows a checkbox does not wait for them.
+void load_image_readers();
+
 class QApplication;
 // The look every window shares: the application font, the style sheet, room
 // for the stacked marks of every label and button, Qt's own texts in Vietnamese

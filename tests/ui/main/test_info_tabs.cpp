@@ -205,6 +205,18 @@ TEST_F(InfoTabsTest, GuideAndHistoryAreMadeWhenFirstOpened)
     EXPECT_EQ(page(3)->findChildren<QFrame *>("history_version_card").size(), 33);
 }
 
+// The information page too; its recovery button is there and connected before.
+TEST_F(InfoTabsTest, ContactPageIsMadeWhenFirstOpened)
+{
+    auto *tabs = named<QTabWidget>(&w, "tab_widget");
+    EXPECT_TRUE(tabs->widget(4)->findChildren<QLabel *>().isEmpty());
+    auto *recovery = named<QPushButton>(&w, "btn_temp_recovery");
+    EXPECT_TRUE(recovery->isEnabled());
+    EXPECT_TRUE(label_texts(page(4)).contains(QStringLiteral("🎯 CHỈ ĐẠO:")));
+    EXPECT_TRUE(recovery->isVisibleTo(page(4)));
+    EXPECT_EQ(page(4)->findChildren<QPushButton *>(), QList<QPushButton *>{recovery});
+}
+
 TEST_F(InfoTabsTest, GuideTabPagesAndCards)
 {
     auto *pages = page(2)->findChild<QTabWidget *>();

@@ -66,6 +66,7 @@ struct RunShared {
     bool lossless_tried = false;
     fsafe::TempFile lossless;          // empty when the rewrite failed or was no smaller
     std::int64_t lossless_size = 0;
+    std::optional<PageDetails> lossless_details;   // its page report, once made
 };
 
 // One call's work: the options with the level it runs at and where it writes.
@@ -170,7 +171,9 @@ public:
     std::int64_t size() const { return size_; }
     fsafe::TempFile &file() { return shared_ ? *shared_ : file_; }
     // Its page report when one was made.
-    const std::optional<PageDetails> &details() const { return details_; }
+    const std::optional<PageDetails> &details() const { return shared_ ? *shared_details_ : details_; }
+    // Keeps the page report made of it (for a shared temporary, with the temporary).
+    void keep_details(PageDetails details) { (shared_ ? *shared_details_ : details_) = std::move(details); }
 
     // Takes over a finished temporary; the previous best file is deleted.
     void take(fsafe::TempFile &&candidate, std::int64_t size, std::optional<PageDetails> details = std::nullopt)
@@ -180,11 +183,13 @@ public:
         size_ = size;
         details_ = std::move(details);
     }
-    // Stands for a shared temporary, which stays when another takes its place.
-    void take_shared(fsafe::TempFile &candidate, std::int64_t size)
+    // Stands for a shared temporary, which stays when another takes its place;
+    // its page report is kept in details.
+    void take_shared(fsafe::TempFile &candidate, std::int64_t size, std::optional<PageDetails> &details)
     {
         file_.remove();
         shared_ = &candidate;
+        shared_details_ = &details;
         size_ = size;
         details_.reset();
     }
@@ -197,6 +202,7 @@ public:
 private:
     fsafe::TempFile file_;
     fsafe::TempFile *shared_ = nullptr;
+    std::optional<PageDetails> *shared_details_ = nullptr;
     std::int64_t size_;
     std::optional<PageDetails> details_;
 };
@@ -322,14 +328,15 @@ fsafe::TempFile *lossless_of(const Request &req, RunShared &facts)
     return facts.lossless.empty() ? nullptr : &facts.lossless;
 }
 
-// The page report of the best candidate (or the input when there is none).
-PageDetails best_details(const Best &best, const Request &req, const PageDetails &input_details)
+// The page report of the best candidate (or the input when there is none),
+// measured once per candidate.
+const PageDetails &best_details(Best &best, const Request &req, const PageDetails &input_details)
 {
     if (!best.has())
         return input_details;
-    if (best.details())
-        return *best.details();
-    return get_pdf_page_details(best.path(), req.max_page_size_bytes);
+    if (!best.details())
+        best.keep_details(get_pdf_page_details(best.path(), req.max_page_size_bytes));
+    return *best.details();
 }
 
 // Where the whole-document raster gives up: a picture total that could not
@@ -349,7 +356,7 @@ std::int64_t raster_bound(const Request &req, std::int64_t best_size)
 // pages smaller, so when neither the input nor the best candidate before it
 // has a page over, its result is worth nothing once its images alone pass the
 // file limit: the raster that follows is bounded by the file limit either way.
-std::int64_t image_pass_bound(const Request &req, bool file_over, bool page_over, const Best &best,
+std::int64_t image_pass_bound(const Request &req, bool file_over, bool page_over, Best &best,
                               const PageDetails &input_details)
 {
     constexpr std::int64_t kNoBound = std::numeric_limits<std::int64_t>::max();
@@ -388,7 +395,7 @@ CompressResult compress_once(const Request &req)
     Best best(input_size);
     if (!page_over)
         if (fsafe::TempFile *lossless = lossless_of(req, facts))
-            best.take_shared(*lossless, facts.lossless_size);
+            best.take_shared(*lossless, facts.lossless_size, facts.lossless_details);
 
     std::optional<std::set<int>> targets;
     if (page_over) {

@@ -94,6 +94,25 @@ ScaledSize scaled_size(int width, int height, double scale)
     return size;
 }
 
+std::int64_t least_jpeg_bytes(std::int64_t width, std::int64_t height, int components, int subsampling)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const auto blocks = [](std::int64_t pixels, int block) { return (pixels + block - 1) / block; };
+    std::int64_t count = blocks(width, 8) * blocks(height, 8);
+    if (components == 3) {
+        const int across = subsampling >= 1 ? 16 : 8;
+        const int down = subsampling >= 2 ? 16 : 8;
+        count += 2 * blocks(width, across) * blocks(height, down);
+    }
+    return count * 2 / 8;
+}
+
+std::int64_t least_drawn_pixels(double points, double dpi)
+{
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(points * dpi / 72.0)) - 1);
+}
+
 std::string encode_jpeg(const unsigned char *pixels, int width, int height, int components, std::ptrdiff_t stride,
                         const ImageTier &tier, bool optimize, jpeg::EncodeScratch *scratch)
 {

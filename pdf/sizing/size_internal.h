@@ -113,6 +113,13 @@ struct EncodedPage {
 int apply_encoded(mu::Document &doc, const EncodedPage &page,
                   const std::function<void(const EncodedImage &)> &written = {});
 
+// The fewest bytes a baseline JPEG of a width x height picture of this many
+// components can take: every 8x8 block codes at least its DC and one more
+// Huffman code of a bit or more (subsampling as in ImageTier).
+std::int64_t least_jpeg_bytes(std::int64_t width, std::int64_t height, int components, int subsampling);
+// The fewest pixels a side of a page this many points long has when drawn at dpi.
+std::int64_t least_drawn_pixels(double points, double dpi);
+
 // JPEG of an 8-bit grey or RGB picture.
 std::string encode_jpeg(const unsigned char *pixels, int width, int height, int components, std::ptrdiff_t stride,
                         const ImageTier &tier, bool optimize = true, jpeg::EncodeScratch *scratch = nullptr);

@@ -343,8 +343,19 @@ bool compliance::raster_document(const QString &input_path, const QString &outpu
         for (int page = 0; page < count; ++page)
             if (mu::page_has_content_to_preserve(doc, page))
                 return false;
+        // The least the pictures of the pages after each page can weigh: the
+        // pass gives up as soon as it is certain the total will reach smaller_than.
+        std::vector<std::int64_t> least_after(static_cast<std::size_t>(count) + 1, 0);
+        for (int page = count - 1; page >= 0; --page) {
+            const mu::PageBox box = doc.page_bounds(page);
+            least_after[static_cast<std::size_t>(page)] =
+                least_after[static_cast<std::size_t>(page) + 1] +
+                least_jpeg_bytes(least_drawn_pixels(box.width(), tier.dpi), least_drawn_pixels(box.height(), tier.dpi),
+                                 3, tier.subsampling);
+        }
         mu::Document out = mu::Document::new_pdf();
         std::int64_t pictures = 0;
+        bool gave_up = false;
         stream_pages<PagePicture>(
             input_path, count, page_threads(doc, tier.dpi),
             [&](const ThreadInput &input, int page) {
@@ -356,13 +367,14 @@ bool compliance::raster_document(const QString &input_path, const QString &outpu
             [&](int page, PagePicture &&picture) {
                 report(progress_callback, page + 1, count);
                 pictures += static_cast<std::int64_t>(picture.jpeg.size());
-                if (pictures >= smaller_than)
+                gave_up = pictures + least_after[static_cast<std::size_t>(page) + 1] >= smaller_than;
+                if (gave_up)
                     return false;
                 mu::append_jpeg_page(out, picture.jpeg, picture.width, picture.height, picture.components,
                                      picture.box.width(), picture.box.height());
                 return true;
             });
-        if (pictures >= smaller_than)
+        if (gave_up)
             return false;
         save(out, output_path, {.garbage = 4, .compress = true, .compress_images = true, .clean = true});
         return true;

@@ -327,10 +327,44 @@ TEST(SinglePass, GivesUpOnceItsPicturesCannotBeatTheBound)
     EXPECT_EQ(QFileInfo(f.out).size(), full);
     QFile::remove(f.out);
     int reported = 0;
-    EXPECT_FALSE(compliance::raster_document(f.in, f.out, tier, [&](int, int) { ++reported; }, full / 4));
+    EXPECT_FALSE(compliance::raster_document(f.in, f.out, tier, [&](int, int) { ++reported; }, full / 2));
     EXPECT_FALSE(QFileInfo::exists(f.out));
     EXPECT_GE(reported, 2);
     EXPECT_LT(reported, 8);
+
+    // The pages not yet drawn count with the least their pictures can weigh: a
+    // bound that the first picture and that least for the rest reach ends the
+    // pass at the first page.
+    const std::int64_t least_page =
+        compliance::least_jpeg_bytes(compliance::least_drawn_pixels(595, tier.dpi),
+                                     compliance::least_drawn_pixels(842, tier.dpi), 3, tier.subsampling);
+    reported = 0;
+    EXPECT_FALSE(compliance::raster_document(f.in, f.out, tier, [&](int, int) { ++reported; }, 8 * least_page + 1));
+    EXPECT_FALSE(QFileInfo::exists(f.out));
+    EXPECT_EQ(reported, 1);
+}
+
+TEST(SinglePass, LeastJpegBytesNeverExceedsARealEncode)
+{
+    struct Case {
+        int width, height;
+        bool colour;
+        int subsampling;
+    };
+    for (const Case &c : {Case{1, 1, false, 0}, Case{9, 17, true, 0}, Case{64, 48, true, 2}, Case{300, 200, false, 0},
+                          Case{301, 199, true, 1}}) {
+        const int components = c.colour ? 3 : 1;
+        // A flat picture: the smallest JPEG of its size.
+        const std::vector<unsigned char> flat(static_cast<std::size_t>(c.width) * c.height * components, 200);
+        const std::string jpeg = compliance::encode_jpeg(flat.data(), c.width, c.height, components,
+                                                         static_cast<std::ptrdiff_t>(c.width) * components,
+                                                         {0, 1, c.subsampling});
+        EXPECT_LE(compliance::least_jpeg_bytes(c.width, c.height, components, c.subsampling),
+                  static_cast<std::int64_t>(jpeg.size()))
+            << c.width << "x" << c.height;
+    }
+    EXPECT_EQ(compliance::least_jpeg_bytes(0, 100, 3, 0), 0);
+    EXPECT_EQ(compliance::least_drawn_pixels(72, 100), 99);
 }
 
 }  // namespace

@@ -14,7 +14,11 @@
 
 #include <cerrno>
 #include <cmath>
+#include <exception>
+#include <future>
 #include <limits>
+#include <thread>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -244,7 +248,7 @@ CompressResult compress_signed(const Request &req, std::int64_t input_size)
 // Runs one image tier on the input into its temporary; true when the result meets the rules.
 // The pass gives up once its images come to give_up_at bytes.
 bool try_image_tier(const Request &req, const ImageTier &tier, const std::optional<std::set<int>> &targets,
-                    std::int64_t give_up_at, Best &best, std::size_t &best_over)
+                    const LateBound &give_up_at, Best &best, std::size_t &best_over)
 {
     fsafe::TempFile temp = candidate(req);
     if (!recompress_images(req.input, temp.path(), tier, req.progress_callback, targets, give_up_at))
@@ -367,6 +371,62 @@ std::int64_t image_pass_bound(const Request &req, bool file_over, bool page_over
     return MAX_20MB_BYTES + 1;
 }
 
+// The lossless rewrite of a call, which becomes the best candidate, and the
+// image pass's bound, which may depend on it. A rewrite this call has yet to
+// make is made on a thread of its own while the image pass starts: the bound
+// is known once the rewrite and its page report are done, and the image pass
+// waits for it before it keeps its result, so it decides as if it had waited
+// from the start. Nothing else touches the best candidate until then.
+class RewriteAlongside {
+public:
+    template <typename BoundOf>
+    RewriteAlongside(const Request &req, RunShared &facts, Best &best, bool wanted, BoundOf bound_of)
+    {
+        auto make = [&req, &facts, &best, wanted, bound_of] {
+            if (wanted)
+                if (fsafe::TempFile *lossless = lossless_of(req, facts))
+                    best.take_shared(*lossless, facts.lossless_size, facts.lossless_details);
+            return bound_of();
+        };
+        if (!wanted || facts.lossless_tried) {
+            bound_ = known_bound(make());
+            return;
+        }
+        std::promise<std::int64_t> known;
+        bound_ = known.get_future().share();
+        thread_ = std::thread([this, make, known = std::move(known)]() mutable {
+            try {
+                known.set_value(make());
+            } catch (...) {
+                failure_ = std::current_exception();
+                known.set_value(std::numeric_limits<std::int64_t>::max());
+            }
+        });
+    }
+    RewriteAlongside(const RewriteAlongside &) = delete;
+    RewriteAlongside &operator=(const RewriteAlongside &) = delete;
+    ~RewriteAlongside()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    const LateBound &bound() const { return bound_; }
+    // Waits for the rewrite; what stopped it is thrown here.
+    void finish()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    LateBound bound_;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
 CompressResult compress_once(const Request &req)
 {
     RunShared own;
@@ -393,10 +453,6 @@ CompressResult compress_once(const Request &req)
 
     // Candidates: temporaries beside the output.
     Best best(input_size);
-    if (!page_over)
-        if (fsafe::TempFile *lossless = lossless_of(req, facts))
-            best.take_shared(*lossless, facts.lossless_size, facts.lossless_details);
-
     std::optional<std::set<int>> targets;
     if (page_over) {
         targets.emplace();
@@ -404,10 +460,14 @@ CompressResult compress_once(const Request &req)
             targets->insert(page - 1);
     }
     std::size_t best_over = details.over_pages.size();
-    const std::int64_t give_up_at = image_pass_bound(req, file_over, page_over, best, details);
-    for (const ImageTier &tier : whole_file_tiers(req.level, page_over))
-        if (try_image_tier(req, tier, targets, give_up_at, best, best_over))
-            break;
+    {
+        RewriteAlongside lossless(req, facts, best, !page_over,
+                                  [&] { return image_pass_bound(req, file_over, page_over, best, details); });
+        for (const ImageTier &tier : whole_file_tiers(req.level, page_over))
+            if (try_image_tier(req, tier, targets, lossless.bound(), best, best_over))
+                break;
+        lossless.finish();
+    }
 
     // Rebuild the pages still over.
     const QString current = best.has() ? best.path() : req.input;

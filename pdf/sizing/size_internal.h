@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -165,9 +166,17 @@ void stream_pages(const QString &path, int count, std::size_t threads, Make &&ma
         [&](std::size_t page, T &&item) { return consume(static_cast<int>(page), std::move(item)); }, options);
 }
 
+// A bound that may become known while a pass runs.
+using LateBound = std::shared_future<std::int64_t>;
+LateBound known_bound(std::int64_t bound);
+
 // The image pass at tier (on target_pages only, when given); it gives up
 // (false, nothing written) as soon as the images it has written come to
 // smaller_than bytes. The file holds them all as written, so it could be no smaller.
+// A late bound is applied from when it is known, and waited for before the result is kept.
+bool recompress_images(const QString &input_path, const QString &output_path, const ImageTier &tier,
+                       const PageProgressCallback &progress_callback,
+                       const std::optional<std::set<int>> &target_pages, const LateBound &smaller_than);
 bool recompress_images(const QString &input_path, const QString &output_path, const ImageTier &tier,
                        const PageProgressCallback &progress_callback,
                        const std::optional<std::set<int>> &target_pages, std::int64_t smaller_than);

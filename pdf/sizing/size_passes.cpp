@@ -9,6 +9,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -113,10 +114,27 @@ private:
 
 }  // namespace
 
+LateBound compliance::known_bound(std::int64_t bound)
+{
+    std::promise<std::int64_t> known;
+    known.set_value(bound);
+    return known.get_future().share();
+}
+
 bool compliance::recompress_images(const QString &input_path, const QString &output_path, const ImageTier &tier,
                                    const PageProgressCallback &progress_callback,
                                    const std::optional<std::set<int>> &target_pages, std::int64_t smaller_than)
 {
+    return recompress_images(input_path, output_path, tier, progress_callback, target_pages, known_bound(smaller_than));
+}
+
+bool compliance::recompress_images(const QString &input_path, const QString &output_path, const ImageTier &tier,
+                                   const PageProgressCallback &progress_callback,
+                                   const std::optional<std::set<int>> &target_pages, const LateBound &smaller_than)
+{
+    const auto reached = [&](std::int64_t total) {
+        return smaller_than.wait_for(std::chrono::seconds(0)) == std::future_status::ready && total >= smaller_than.get();
+    };
     RecompressRules rules;
     rules.tier = tier;
     rules.retry_without_optimize = true;
@@ -147,9 +165,9 @@ bool compliance::recompress_images(const QString &input_path, const QString &out
             [&](int page, EncodedPage &&encoded) {
                 report(progress_callback, page + 1, count);
                 apply_encoded(doc, encoded, [&](const EncodedImage &image) { written.add(image.jpeg); });
-                return written.total() < smaller_than;
+                return !reached(written.total());
             });
-        if (written.total() >= smaller_than)
+        if (written.total() >= smaller_than.get())
             return false;
         save(doc, output_path, {.garbage = 4, .compress = true, .compress_fonts = true, .clean = true});
         return true;

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <limits>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -195,6 +197,43 @@ TEST(Xrefs, GivesUpOnceItsImagesCannotBeatTheBound)
     EXPECT_FALSE(QFileInfo::exists(f.out));
     EXPECT_GE(reported, 2);
     EXPECT_LT(reported, 8);
+}
+
+TEST(Xrefs, ABoundKnownLateDecidesAsOneKnownFromTheStart)
+{
+    std::vector<FixturePage> pages;
+    for (int i = 0; i < 6; ++i)
+        pages.push_back(jpeg_page(scan_jpeg(620, 877, false, 95, 0.3, static_cast<unsigned>(i + 1)), 620, 877, false));
+    Written f(fixture_pdf(pages));
+    const compliance::ImageTier tier{150, 60, 0};
+    ASSERT_TRUE(compliance::recompress_images(f.in, f.out, tier, {}, std::nullopt,
+                                              std::numeric_limits<std::int64_t>::max()));
+    const QByteArray full = testutil::read_file(f.out);
+    QFile::remove(f.out);
+
+    // The bound becomes known only once every page is done, from another thread.
+    struct Case {
+        std::int64_t bound;
+        bool kept;
+    };
+    for (const Case &c : {Case{full.size() / 4, false}, Case{full.size() + 1, true}}) {
+        std::promise<std::int64_t> known;
+        std::thread teller;
+        const bool kept = compliance::recompress_images(
+            f.in, f.out, tier,
+            [&](int current, int total) {
+                if (current == total)
+                    teller = std::thread([&] { known.set_value(c.bound); });
+            },
+            std::nullopt, known.get_future().share());
+        teller.join();
+        EXPECT_EQ(kept, c.kept) << c.bound;
+        EXPECT_EQ(QFileInfo::exists(f.out), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(testutil::read_file(f.out), full);
+        }
+        QFile::remove(f.out);
+    }
 }
 
 TEST(Xrefs, EqualImagesCountOnceTowardsTheBound)

@@ -412,11 +412,14 @@ public:
     }
 
     const LateBound &bound() const { return bound_; }
-    // Waits for the rewrite; what stopped it is thrown here.
+    // Waits for the rewrite and hands back the memory its thread freed; what
+    // stopped it is thrown here.
     void finish()
     {
-        if (thread_.joinable())
+        if (thread_.joinable()) {
             thread_.join();
+            hand_back_freed_memory();
+        }
         if (failure_)
             std::rethrow_exception(std::exchange(failure_, nullptr));
     }

@@ -219,6 +219,7 @@ std::vector<ImageJob> plan_jobs(const mu::Document &doc, int page, const std::ve
         ImageJob job;
         job.num = image.num;
         job.stored_size = image.stored_size;
+        job.drawn = placements[i].has_value();
         job.target = scaled_size(image.width, image.height,
                                  image_scale(effective_resolution(image, placements[i]), rules));
         jobs.push_back(job);
@@ -236,23 +237,26 @@ std::vector<std::optional<EncodedImage>> encode_jobs(const mu::Document &doc, co
     return encoded;
 }
 
-int apply_encoded(mu::Document &doc, const EncodedPage &page, const std::function<void(const EncodedImage &)> &written)
+bool worth_writing(const ImageJob &job, const EncodedImage &encoded)
+{
+    const std::size_t size = encoded.jpeg.size();
+    return size < job.stored_size || (job.target.resized && size <= job.stored_size);
+}
+
+int apply_encoded(mu::Document &doc, const EncodedPage &page,
+                  const std::function<void(std::size_t job, const EncodedImage &)> &written)
 {
     int replaced = 0;
     for (std::size_t i = 0; i < page.jobs.size(); ++i) {
         const ImageJob &job = page.jobs[i];
         const auto &result = page.encoded[i];
-        if (!result)
-            continue;
-        const std::size_t size = result->jpeg.size();
-        const bool worth = size < job.stored_size || (job.target.resized && size <= job.stored_size);
-        if (!worth)
+        if (!result || !worth_writing(job, *result))
             continue;
         try {
             mu::replace_image_stream(doc, job.num, result->jpeg, result->width, result->height, result->components);
             ++replaced;
             if (written)
-                written(*result);
+                written(i, *result);
         } catch (const mu::MuError &) {
             // That image stays as it was.
         }

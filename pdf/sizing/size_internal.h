@@ -74,6 +74,7 @@ struct ImageJob {
     int num = 0;
     ScaledSize target;        // pixel size to encode at
     std::size_t stored_size = 0;
+    bool drawn = false;       // found drawn by the page's content
 };
 
 struct EncodedImage {
@@ -109,10 +110,12 @@ struct EncodedPage {
     std::vector<ImageJob> jobs;
     std::vector<std::optional<EncodedImage>> encoded;
 };
+// Whether the encoded image is worth writing in place of the job's image.
+bool worth_writing(const ImageJob &job, const EncodedImage &encoded);
 // Writes the encoded images that are worth it into doc, handing each one
-// written to written (when given). Returns how many.
+// written to written (when given) with its job's index. Returns how many.
 int apply_encoded(mu::Document &doc, const EncodedPage &page,
-                  const std::function<void(const EncodedImage &)> &written = {});
+                  const std::function<void(std::size_t job, const EncodedImage &)> &written = {});
 
 // The fewest bytes a baseline JPEG of a width x height picture of this many
 // components can take: every 8x8 block codes at least its DC and one more
@@ -171,8 +174,9 @@ using LateBound = std::shared_future<std::int64_t>;
 LateBound known_bound(std::int64_t bound);
 
 // The image pass at tier (on target_pages only, when given); it gives up
-// (false, nothing written) as soon as the images it has written come to
-// smaller_than bytes. The file holds them all as written, so it could be no smaller.
+// (false, nothing written) as soon as the distinct images its file will hold
+// come to smaller_than bytes: those it wrote, and those drawn that it keeps
+// as stored (a save writes them unchanged). So the file could be no smaller.
 // A late bound is applied from when it is known, and waited for before the result is kept.
 bool recompress_images(const QString &input_path, const QString &output_path, const ImageTier &tier,
                        const PageProgressCallback &progress_callback,

@@ -14,9 +14,11 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace compliance;
 
@@ -100,17 +102,46 @@ namespace {
 // one written before is merged with it on save and counts once.
 class DistinctBytes {
 public:
-    void add(const std::string &bytes)
+    using Digest = std::pair<std::size_t, std::size_t>;
+    static Digest digest(const std::string &bytes) { return {std::hash<std::string>{}(bytes), bytes.size()}; }
+
+    void add(const std::string &bytes) { add(digest(bytes)); }
+    void add(const Digest &digest)
     {
-        if (seen_.insert({std::hash<std::string>{}(bytes), bytes.size()}).second)
-            total_ += static_cast<std::int64_t>(bytes.size());
+        if (seen_.insert(digest).second)
+            total_ += static_cast<std::int64_t>(digest.second);
     }
     std::int64_t total() const { return total_; }
 
 private:
-    std::set<std::pair<std::size_t, std::size_t>> seen_;
+    std::set<Digest> seen_;
     std::int64_t total_ = 0;
 };
+
+// A page's encoded images, and the stored bytes (as a digest) of each drawn
+// image that stays as it is stored.
+struct RecompressedPage {
+    EncodedPage images;
+    std::vector<std::optional<DistinctBytes::Digest>> kept;
+};
+
+// The digests of the drawn images of page that will not be written, when they are stored so that a save keeps them.
+std::vector<std::optional<DistinctBytes::Digest>> kept_digests(const mu::Document &doc, const EncodedPage &page)
+{
+    std::vector<std::optional<DistinctBytes::Digest>> kept(page.jobs.size());
+    for (std::size_t i = 0; i < page.jobs.size(); ++i) {
+        const ImageJob &job = page.jobs[i];
+        if (!job.drawn || (page.encoded[i] && worth_writing(job, *page.encoded[i])))
+            continue;
+        try {
+            if (const std::optional<std::string> stored = mu::stored_image_bytes(doc, job.num))
+                kept[i] = DistinctBytes::digest(*stored);
+        } catch (const mu::MuError &) {
+            // Not counted.
+        }
+    }
+    return kept;
+}
 
 }  // namespace
 
@@ -153,21 +184,33 @@ bool compliance::recompress_images(const QString &input_path, const QString &out
                 // A page whose images cannot be listed keeps them.
             }
         }
-        DistinctBytes written;
-        stream_pages<EncodedPage>(
+        // No bound at all: what the file keeps as stored need not be counted.
+        const bool bounded = smaller_than.wait_for(std::chrono::seconds(0)) != std::future_status::ready ||
+                             smaller_than.get() < std::numeric_limits<std::int64_t>::max();
+        DistinctBytes held;
+        stream_pages<RecompressedPage>(
             input_path, count, page_threads(doc, 0),
             [&](const ThreadInput &input, int page) {
-                EncodedPage out;
-                out.jobs = plan_jobs(input.doc, page, owned[static_cast<std::size_t>(page)], rules);
-                out.encoded = encode_jobs(input.doc, out.jobs, rules, &input.scratch);
+                RecompressedPage out;
+                out.images.jobs = plan_jobs(input.doc, page, owned[static_cast<std::size_t>(page)], rules);
+                out.images.encoded = encode_jobs(input.doc, out.images.jobs, rules, &input.scratch);
+                if (bounded)
+                    out.kept = kept_digests(input.doc, out.images);
                 return out;
             },
-            [&](int page, EncodedPage &&encoded) {
+            [&](int page, RecompressedPage &&encoded) {
                 report(progress_callback, page + 1, count);
-                apply_encoded(doc, encoded, [&](const EncodedImage &image) { written.add(image.jpeg); });
-                return !reached(written.total());
+                std::vector<bool> replaced(encoded.images.jobs.size(), false);
+                apply_encoded(doc, encoded.images, [&](std::size_t job, const EncodedImage &image) {
+                    replaced[job] = true;
+                    held.add(image.jpeg);
+                });
+                for (std::size_t job = 0; job < encoded.kept.size(); ++job)
+                    if (!replaced[job] && encoded.kept[job])
+                        held.add(*encoded.kept[job]);
+                return !reached(held.total());
             });
-        if (written.total() >= smaller_than.get())
+        if (held.total() >= smaller_than.get())
             return false;
         save(doc, output_path, {.garbage = 4, .compress = true, .compress_fonts = true, .clean = true});
         return true;

@@ -199,6 +199,33 @@ TEST(Xrefs, GivesUpOnceItsImagesCannotBeatTheBound)
     EXPECT_LT(reported, 8);
 }
 
+TEST(Xrefs, ImagesKeptAsStoredCountTowardsTheBound)
+{
+    // Pictures stored at a low quality: encoded again at a high one they come
+    // out larger, so the pass keeps them as they are.
+    std::vector<FixturePage> pages;
+    std::int64_t stored = 0;
+    for (int i = 0; i < 8; ++i) {
+        std::string jpeg = scan_jpeg(620, 877, false, 20, 0.3, static_cast<unsigned>(i + 1));
+        stored += static_cast<std::int64_t>(jpeg.size());
+        pages.push_back(jpeg_page(std::move(jpeg), 620, 877, false));
+    }
+    Written f(fixture_pdf(pages));
+    const compliance::ImageTier tier{150, 95, 0};
+    int reported = 0;
+    EXPECT_FALSE(compliance::recompress_images(f.in, f.out, tier, [&](int, int) { ++reported; }, std::nullopt,
+                                               stored / 4));
+    EXPECT_FALSE(QFileInfo::exists(f.out));
+    EXPECT_GE(reported, 2);
+    EXPECT_LT(reported, 8);
+
+    // Without a bound the file holds them unchanged.
+    ASSERT_TRUE(compliance::recompress_images(f.in, f.out, tier, {}, std::nullopt,
+                                              std::numeric_limits<std::int64_t>::max()));
+    EXPECT_EQ(static_cast<std::int64_t>(only_image(f.out, 3).stored_size),
+              static_cast<std::int64_t>(only_image(f.in, 3).stored_size));
+}
+
 TEST(Xrefs, ABoundKnownLateDecidesAsOneKnownFromTheStart)
 {
     std::vector<FixturePage> pages;

@@ -98,8 +98,8 @@ bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, 
 
 namespace {
 
-// Bytes of the distinct images written into a document: an image equal to
-// one written before is merged with it on save and counts once.
+// Bytes of the distinct images a document will hold: an image equal to one
+// counted before is merged with it on save and counts once.
 class DistinctBytes {
 public:
     using Digest = std::pair<std::size_t, std::size_t>;
@@ -125,7 +125,8 @@ struct RecompressedPage {
     std::vector<std::optional<DistinctBytes::Digest>> kept;
 };
 
-// The digests of the drawn images of page that will not be written, when they are stored so that a save keeps them.
+// The digests of the drawn images of page that will not be written, for those
+// stored so that a save keeps their bytes.
 std::vector<std::optional<DistinctBytes::Digest>> kept_digests(const mu::Document &doc, const EncodedPage &page)
 {
     std::vector<std::optional<DistinctBytes::Digest>> kept(page.jobs.size());

@@ -8,7 +8,9 @@
 #   bench/long_books.sh [BUILD_DIR]     (RUNS=3 PAGES="100 400" SCAN_ARGS="--dpi 96" by default)
 #   BOOKS="a.pdf b.pdf" bench/long_books.sh    takes those books instead of generated ones
 #   OLD_BUILD=DIR bench/long_books.sh   also runs DIR's velmoran-bench in turn ("old") and
-#                                       says whether its output is byte-identical to ours
+#                                       says whether its output is byte-identical to ours (the
+#                                       second half of the trailer's /ID, made from the clock,
+#                                       aside) and whether its result line (ok, sizes, error) is the same
 set -euo pipefail
 
 build=${1:-build}
@@ -27,15 +29,24 @@ tools="ours${old_bench:+ old} gs"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# measure LOG CMD...: runs CMD under /usr/bin/time -v; appends "wall cpu rss_kb" to LOG.
+# measure LOG CMD...: runs CMD under /usr/bin/time -v; appends "wall cpu rss_kb" to LOG and
+# keeps what CMD printed, without its timing and output path, in LOG's .out twin.
 measure() {
     local log=$1; shift
-    /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>&1 || true
+    /usr/bin/time -v -o "$work/time.txt" "$@" 2>/dev/null | sed -E 's/,"seconds":[^,}]*//; s/"output":"[^"]*",?//' \
+        >"${log%.log}.out" || true
     awk -F': ' '
         /Elapsed \(wall clock\)/ { n = split($2, t, ":"); wall = (n == 3) ? t[1] * 3600 + t[2] * 60 + t[3] : t[1] * 60 + t[2] }
         /User time/ { cpu += $2 } /System time/ { cpu += $2 }
         /Maximum resident/ { rss = $2 }
         END { printf "%.2f %.2f %d\n", wall, cpu, rss }' "$work/time.txt" >>"$log"
+}
+
+# same_pdf A B: the files are equal but for the second half of the trailer's /ID.
+same_pdf() {
+    [ -f "$1" ] && [ -f "$2" ] || return 1
+    local id='s/(\/ID *\[ *<[0-9A-Fa-f]*> *<)[0-9A-Fa-f]*>/\1>/g'
+    cmp -s <(LC_ALL=C sed -E "$id" "$1") <(LC_ALL=C sed -E "$id" "$2")
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -86,11 +97,13 @@ for book in "${books[@]}"; do
     done
     if [ -n "$old_bench" ]; then
         if [ -f "$work/ours.pdf" ] || [ -f "$work/old.pdf" ]; then
-            cmp -s "$work/ours.pdf" "$work/old.pdf" && echo "$name: ours and old byte-identical" ||
+            same_pdf "$work/ours.pdf" "$work/old.pdf" && echo "$name: ours and old byte-identical" ||
                 echo "$name: ours and old DIFFER"
         else
             echo "$name: neither ours nor old wrote a file"
         fi
+        cmp -s "$work/ours.out" "$work/old.out" && echo "$name: same result: $(cat "$work/ours.out")" ||
+            echo "$name: results DIFFER: ours $(cat "$work/ours.out"), old $(cat "$work/old.out")"
     fi
 done
 uptime

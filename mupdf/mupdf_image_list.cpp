@@ -105,4 +105,30 @@ std::vector<PageImage> list_page_images(const Document &doc, int page)
     return std::vector<PageImage>(images.items, images.items + images.len);
 }
 
+std::optional<std::string> stored_image_bytes(const Document &doc, int num)
+{
+    pdf_document *pdf = doc.pdf();
+    fz_buffer *raw = nullptr;
+    guard(doc.ctx(), [&](fz_context *c) {
+        pdf_obj *ref = pdf_new_indirect(c, pdf, num, 0);
+        fz_try(c)
+        {
+            pdf_obj *filter = pdf_dict_get(c, ref, PDF_NAME(Filter));
+            if (pdf_is_stream(c, ref) && (pdf_name_eq(c, filter, PDF_NAME(DCTDecode)) ||
+                                          pdf_name_eq(c, filter, PDF_NAME(JPXDecode)) ||
+                                          pdf_name_eq(c, filter, PDF_NAME(FlateDecode))))
+                raw = pdf_load_raw_stream_number(c, pdf, num);
+        }
+        fz_always(c) pdf_drop_obj(c, ref);
+        fz_catch(c) fz_rethrow(c);
+    });
+    if (!raw)
+        return std::nullopt;
+    unsigned char *data = nullptr;
+    const std::size_t size = fz_buffer_storage(doc.ctx(), raw, &data);
+    std::string bytes(reinterpret_cast<const char *>(data), size);
+    fz_drop_buffer(doc.ctx(), raw);
+    return bytes;
+}
+
 }  // namespace mu

@@ -27,6 +27,11 @@ struct PageImage {
 // The page's images in resource order, each object once.
 std::vector<PageImage> list_page_images(const Document &doc, int page);
 
+// The bytes of an image stream as stored (decrypted, still encoded), when it
+// is stored under one DCT, JPX or Flate filter: a save that leaves it alone
+// writes these bytes. Nothing for a stream stored otherwise.
+std::optional<std::string> stored_image_bytes(const Document &doc, int num);
+
 // The linear part of the matrix that draws an image's unit square on the page, in points.
 struct ImagePlacement {
     double a = 0, b = 0, c = 0, d = 0;

@@ -14,7 +14,11 @@
 
 #include <cerrno>
 #include <cmath>
+#include <exception>
+#include <future>
 #include <limits>
+#include <thread>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -66,6 +70,7 @@ struct RunShared {
     bool lossless_tried = false;
     fsafe::TempFile lossless;          // empty when the rewrite failed or was no smaller
     std::int64_t lossless_size = 0;
+    std::optional<PageDetails> lossless_details;   // its page report, once made
 };
 
 // One call's work: the options with the level it runs at and where it writes.
@@ -170,7 +175,9 @@ public:
     std::int64_t size() const { return size_; }
     fsafe::TempFile &file() { return shared_ ? *shared_ : file_; }
     // Its page report when one was made.
-    const std::optional<PageDetails> &details() const { return details_; }
+    const std::optional<PageDetails> &details() const { return shared_ ? *shared_details_ : details_; }
+    // Keeps the page report made of it (for a shared temporary, with the temporary).
+    void keep_details(PageDetails details) { (shared_ ? *shared_details_ : details_) = std::move(details); }
 
     // Takes over a finished temporary; the previous best file is deleted.
     void take(fsafe::TempFile &&candidate, std::int64_t size, std::optional<PageDetails> details = std::nullopt)
@@ -180,11 +187,13 @@ public:
         size_ = size;
         details_ = std::move(details);
     }
-    // Stands for a shared temporary, which stays when another takes its place.
-    void take_shared(fsafe::TempFile &candidate, std::int64_t size)
+    // Stands for a shared temporary, which stays when another takes its place;
+    // its page report is kept in details.
+    void take_shared(fsafe::TempFile &candidate, std::int64_t size, std::optional<PageDetails> &details)
     {
         file_.remove();
         shared_ = &candidate;
+        shared_details_ = &details;
         size_ = size;
         details_.reset();
     }
@@ -197,6 +206,7 @@ public:
 private:
     fsafe::TempFile file_;
     fsafe::TempFile *shared_ = nullptr;
+    std::optional<PageDetails> *shared_details_ = nullptr;
     std::int64_t size_;
     std::optional<PageDetails> details_;
 };
@@ -238,7 +248,7 @@ CompressResult compress_signed(const Request &req, std::int64_t input_size)
 // Runs one image tier on the input into its temporary; true when the result meets the rules.
 // The pass gives up once its images come to give_up_at bytes.
 bool try_image_tier(const Request &req, const ImageTier &tier, const std::optional<std::set<int>> &targets,
-                    std::int64_t give_up_at, Best &best, std::size_t &best_over)
+                    const LateBound &give_up_at, Best &best, std::size_t &best_over)
 {
     fsafe::TempFile temp = candidate(req);
     if (!recompress_images(req.input, temp.path(), tier, req.progress_callback, targets, give_up_at))
@@ -322,14 +332,15 @@ fsafe::TempFile *lossless_of(const Request &req, RunShared &facts)
     return facts.lossless.empty() ? nullptr : &facts.lossless;
 }
 
-// The page report of the best candidate (or the input when there is none).
-PageDetails best_details(const Best &best, const Request &req, const PageDetails &input_details)
+// The page report of the best candidate (or the input when there is none),
+// measured once per candidate.
+const PageDetails &best_details(Best &best, const Request &req, const PageDetails &input_details)
 {
     if (!best.has())
         return input_details;
-    if (best.details())
-        return *best.details();
-    return get_pdf_page_details(best.path(), req.max_page_size_bytes);
+    if (!best.details())
+        best.keep_details(get_pdf_page_details(best.path(), req.max_page_size_bytes));
+    return *best.details();
 }
 
 // Where the whole-document raster gives up: a picture total that could not
@@ -349,7 +360,7 @@ std::int64_t raster_bound(const Request &req, std::int64_t best_size)
 // pages smaller, so when neither the input nor the best candidate before it
 // has a page over, its result is worth nothing once its images alone pass the
 // file limit: the raster that follows is bounded by the file limit either way.
-std::int64_t image_pass_bound(const Request &req, bool file_over, bool page_over, const Best &best,
+std::int64_t image_pass_bound(const Request &req, bool file_over, bool page_over, Best &best,
                               const PageDetails &input_details)
 {
     constexpr std::int64_t kNoBound = std::numeric_limits<std::int64_t>::max();
@@ -359,6 +370,65 @@ std::int64_t image_pass_bound(const Request &req, bool file_over, bool page_over
         return kNoBound;
     return MAX_20MB_BYTES + 1;
 }
+
+// The lossless rewrite of a call, which becomes the best candidate, and the
+// image pass's bound, which may depend on it. A rewrite this call has yet to
+// make is made on a thread of its own while the image pass starts: the bound
+// is known once the rewrite and its page report are done, and the image pass
+// waits for it before it keeps its result, so it decides as if it had waited
+// from the start. Nothing else touches the best candidate until then.
+class RewriteAlongside {
+public:
+    template <typename BoundOf>
+    RewriteAlongside(const Request &req, RunShared &facts, Best &best, bool wanted, BoundOf bound_of)
+    {
+        auto make = [&req, &facts, &best, wanted, bound_of] {
+            if (wanted)
+                if (fsafe::TempFile *lossless = lossless_of(req, facts))
+                    best.take_shared(*lossless, facts.lossless_size, facts.lossless_details);
+            return bound_of();
+        };
+        if (!wanted || facts.lossless_tried) {
+            bound_ = known_bound(make());
+            return;
+        }
+        std::promise<std::int64_t> known;
+        bound_ = known.get_future().share();
+        thread_ = std::thread([this, make, known = std::move(known)]() mutable {
+            try {
+                known.set_value(make());
+            } catch (...) {
+                failure_ = std::current_exception();
+                known.set_value(std::numeric_limits<std::int64_t>::max());
+            }
+        });
+    }
+    RewriteAlongside(const RewriteAlongside &) = delete;
+    RewriteAlongside &operator=(const RewriteAlongside &) = delete;
+    ~RewriteAlongside()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    const LateBound &bound() const { return bound_; }
+    // Waits for the rewrite and hands back the memory its thread freed; what
+    // stopped it is thrown here.
+    void finish()
+    {
+        if (thread_.joinable()) {
+            thread_.join();
+            hand_back_freed_memory();
+        }
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    LateBound bound_;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
 
 CompressResult compress_once(const Request &req)
 {
@@ -386,10 +456,6 @@ CompressResult compress_once(const Request &req)
 
     // Candidates: temporaries beside the output.
     Best best(input_size);
-    if (!page_over)
-        if (fsafe::TempFile *lossless = lossless_of(req, facts))
-            best.take_shared(*lossless, facts.lossless_size);
-
     std::optional<std::set<int>> targets;
     if (page_over) {
         targets.emplace();
@@ -397,10 +463,14 @@ CompressResult compress_once(const Request &req)
             targets->insert(page - 1);
     }
     std::size_t best_over = details.over_pages.size();
-    const std::int64_t give_up_at = image_pass_bound(req, file_over, page_over, best, details);
-    for (const ImageTier &tier : whole_file_tiers(req.level, page_over))
-        if (try_image_tier(req, tier, targets, give_up_at, best, best_over))
-            break;
+    {
+        RewriteAlongside lossless(req, facts, best, !page_over,
+                                  [&] { return image_pass_bound(req, file_over, page_over, best, details); });
+        for (const ImageTier &tier : whole_file_tiers(req.level, page_over))
+            if (try_image_tier(req, tier, targets, lossless.bound(), best, best_over))
+                break;
+        lossless.finish();
+    }
 
     // Rebuild the pages still over.
     const QString current = best.has() ? best.path() : req.input;

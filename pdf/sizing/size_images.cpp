@@ -94,6 +94,25 @@ ScaledSize scaled_size(int width, int height, double scale)
     return size;
 }
 
+std::int64_t least_jpeg_bytes(std::int64_t width, std::int64_t height, int components, int subsampling)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const auto blocks = [](std::int64_t pixels, int block) { return (pixels + block - 1) / block; };
+    std::int64_t count = blocks(width, 8) * blocks(height, 8);
+    if (components == 3) {
+        const int across = subsampling >= 1 ? 16 : 8;
+        const int down = subsampling >= 2 ? 16 : 8;
+        count += 2 * blocks(width, across) * blocks(height, down);
+    }
+    return count * 2 / 8;
+}
+
+std::int64_t least_drawn_pixels(double points, double dpi)
+{
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(points * dpi / 72.0)) - 1);
+}
+
 std::string encode_jpeg(const unsigned char *pixels, int width, int height, int components, std::ptrdiff_t stride,
                         const ImageTier &tier, bool optimize, jpeg::EncodeScratch *scratch)
 {
@@ -200,6 +219,7 @@ std::vector<ImageJob> plan_jobs(const mu::Document &doc, int page, const std::ve
         ImageJob job;
         job.num = image.num;
         job.stored_size = image.stored_size;
+        job.drawn = placements[i].has_value();
         job.target = scaled_size(image.width, image.height,
                                  image_scale(effective_resolution(image, placements[i]), rules));
         jobs.push_back(job);
@@ -217,23 +237,26 @@ std::vector<std::optional<EncodedImage>> encode_jobs(const mu::Document &doc, co
     return encoded;
 }
 
-int apply_encoded(mu::Document &doc, const EncodedPage &page, const std::function<void(const EncodedImage &)> &written)
+bool worth_writing(const ImageJob &job, const EncodedImage &encoded)
+{
+    const std::size_t size = encoded.jpeg.size();
+    return size < job.stored_size || (job.target.resized && size <= job.stored_size);
+}
+
+int apply_encoded(mu::Document &doc, const EncodedPage &page,
+                  const std::function<void(std::size_t job, const EncodedImage &)> &written)
 {
     int replaced = 0;
     for (std::size_t i = 0; i < page.jobs.size(); ++i) {
         const ImageJob &job = page.jobs[i];
         const auto &result = page.encoded[i];
-        if (!result)
-            continue;
-        const std::size_t size = result->jpeg.size();
-        const bool worth = size < job.stored_size || (job.target.resized && size <= job.stored_size);
-        if (!worth)
+        if (!result || !worth_writing(job, *result))
             continue;
         try {
             mu::replace_image_stream(doc, job.num, result->jpeg, result->width, result->height, result->components);
             ++replaced;
             if (written)
-                written(*result);
+                written(i, *result);
         } catch (const mu::MuError &) {
             // That image stays as it was.
         }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -73,6 +74,7 @@ struct ImageJob {
     int num = 0;
     ScaledSize target;        // pixel size to encode at
     std::size_t stored_size = 0;
+    bool drawn = false;       // found drawn by the page's content
 };
 
 struct EncodedImage {
@@ -108,10 +110,19 @@ struct EncodedPage {
     std::vector<ImageJob> jobs;
     std::vector<std::optional<EncodedImage>> encoded;
 };
+// Whether the encoded image is worth writing in place of the job's image.
+bool worth_writing(const ImageJob &job, const EncodedImage &encoded);
 // Writes the encoded images that are worth it into doc, handing each one
-// written to written (when given). Returns how many.
+// written to written (when given) with its job's index. Returns how many.
 int apply_encoded(mu::Document &doc, const EncodedPage &page,
-                  const std::function<void(const EncodedImage &)> &written = {});
+                  const std::function<void(std::size_t job, const EncodedImage &)> &written = {});
+
+// The fewest bytes a baseline JPEG of a width x height picture of this many
+// components can take: every 8x8 block codes at least its DC and one more
+// Huffman code of a bit or more (subsampling as in ImageTier).
+std::int64_t least_jpeg_bytes(std::int64_t width, std::int64_t height, int components, int subsampling);
+// The fewest pixels a side of a page this many points long has when drawn at dpi.
+std::int64_t least_drawn_pixels(double points, double dpi);
 
 // JPEG of an 8-bit grey or RGB picture.
 std::string encode_jpeg(const unsigned char *pixels, int width, int height, int components, std::ptrdiff_t stride,
@@ -158,9 +169,18 @@ void stream_pages(const QString &path, int count, std::size_t threads, Make &&ma
         [&](std::size_t page, T &&item) { return consume(static_cast<int>(page), std::move(item)); }, options);
 }
 
+// A bound that may become known while a pass runs.
+using LateBound = std::shared_future<std::int64_t>;
+LateBound known_bound(std::int64_t bound);
+
 // The image pass at tier (on target_pages only, when given); it gives up
-// (false, nothing written) as soon as the images it has written come to
-// smaller_than bytes. The file holds them all as written, so it could be no smaller.
+// (false, nothing written) as soon as the distinct images its file will hold
+// come to smaller_than bytes: those it wrote, and those drawn that it keeps
+// as stored (a save writes them unchanged). So the file could be no smaller.
+// A late bound is applied from when it is known, and waited for before the result is kept.
+bool recompress_images(const QString &input_path, const QString &output_path, const ImageTier &tier,
+                       const PageProgressCallback &progress_callback,
+                       const std::optional<std::set<int>> &target_pages, const LateBound &smaller_than);
 bool recompress_images(const QString &input_path, const QString &output_path, const ImageTier &tier,
                        const PageProgressCallback &progress_callback,
                        const std::optional<std::set<int>> &target_pages, std::int64_t smaller_than);

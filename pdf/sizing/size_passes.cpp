@@ -9,13 +9,16 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace compliance;
 
@@ -95,28 +98,75 @@ bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, 
 
 namespace {
 
-// Bytes of the distinct images written into a document: an image equal to
-// one written before is merged with it on save and counts once.
+// Bytes of the distinct images a document will hold: an image equal to one
+// counted before is merged with it on save and counts once.
 class DistinctBytes {
 public:
-    void add(const std::string &bytes)
+    using Digest = std::pair<std::size_t, std::size_t>;
+    static Digest digest(const std::string &bytes) { return {std::hash<std::string>{}(bytes), bytes.size()}; }
+
+    void add(const std::string &bytes) { add(digest(bytes)); }
+    void add(const Digest &digest)
     {
-        if (seen_.insert({std::hash<std::string>{}(bytes), bytes.size()}).second)
-            total_ += static_cast<std::int64_t>(bytes.size());
+        if (seen_.insert(digest).second)
+            total_ += static_cast<std::int64_t>(digest.second);
     }
     std::int64_t total() const { return total_; }
 
 private:
-    std::set<std::pair<std::size_t, std::size_t>> seen_;
+    std::set<Digest> seen_;
     std::int64_t total_ = 0;
 };
 
+// A page's encoded images, and the stored bytes (as a digest) of each drawn
+// image that stays as it is stored.
+struct RecompressedPage {
+    EncodedPage images;
+    std::vector<std::optional<DistinctBytes::Digest>> kept;
+};
+
+// The digests of the drawn images of page that will not be written, for those
+// stored so that a save keeps their bytes.
+std::vector<std::optional<DistinctBytes::Digest>> kept_digests(const mu::Document &doc, const EncodedPage &page)
+{
+    std::vector<std::optional<DistinctBytes::Digest>> kept(page.jobs.size());
+    for (std::size_t i = 0; i < page.jobs.size(); ++i) {
+        const ImageJob &job = page.jobs[i];
+        if (!job.drawn || (page.encoded[i] && worth_writing(job, *page.encoded[i])))
+            continue;
+        try {
+            if (const std::optional<std::string> stored = mu::stored_image_bytes(doc, job.num))
+                kept[i] = DistinctBytes::digest(*stored);
+        } catch (const mu::MuError &) {
+            // Not counted.
+        }
+    }
+    return kept;
+}
+
 }  // namespace
+
+LateBound compliance::known_bound(std::int64_t bound)
+{
+    std::promise<std::int64_t> known;
+    known.set_value(bound);
+    return known.get_future().share();
+}
 
 bool compliance::recompress_images(const QString &input_path, const QString &output_path, const ImageTier &tier,
                                    const PageProgressCallback &progress_callback,
                                    const std::optional<std::set<int>> &target_pages, std::int64_t smaller_than)
 {
+    return recompress_images(input_path, output_path, tier, progress_callback, target_pages, known_bound(smaller_than));
+}
+
+bool compliance::recompress_images(const QString &input_path, const QString &output_path, const ImageTier &tier,
+                                   const PageProgressCallback &progress_callback,
+                                   const std::optional<std::set<int>> &target_pages, const LateBound &smaller_than)
+{
+    const auto reached = [&](std::int64_t total) {
+        return smaller_than.wait_for(std::chrono::seconds(0)) == std::future_status::ready && total >= smaller_than.get();
+    };
     RecompressRules rules;
     rules.tier = tier;
     rules.retry_without_optimize = true;
@@ -135,21 +185,33 @@ bool compliance::recompress_images(const QString &input_path, const QString &out
                 // A page whose images cannot be listed keeps them.
             }
         }
-        DistinctBytes written;
-        stream_pages<EncodedPage>(
+        // No bound at all: what the file keeps as stored need not be counted.
+        const bool bounded = smaller_than.wait_for(std::chrono::seconds(0)) != std::future_status::ready ||
+                             smaller_than.get() < std::numeric_limits<std::int64_t>::max();
+        DistinctBytes held;
+        stream_pages<RecompressedPage>(
             input_path, count, page_threads(doc, 0),
             [&](const ThreadInput &input, int page) {
-                EncodedPage out;
-                out.jobs = plan_jobs(input.doc, page, owned[static_cast<std::size_t>(page)], rules);
-                out.encoded = encode_jobs(input.doc, out.jobs, rules, &input.scratch);
+                RecompressedPage out;
+                out.images.jobs = plan_jobs(input.doc, page, owned[static_cast<std::size_t>(page)], rules);
+                out.images.encoded = encode_jobs(input.doc, out.images.jobs, rules, &input.scratch);
+                if (bounded)
+                    out.kept = kept_digests(input.doc, out.images);
                 return out;
             },
-            [&](int page, EncodedPage &&encoded) {
+            [&](int page, RecompressedPage &&encoded) {
                 report(progress_callback, page + 1, count);
-                apply_encoded(doc, encoded, [&](const EncodedImage &image) { written.add(image.jpeg); });
-                return written.total() < smaller_than;
+                std::vector<bool> replaced(encoded.images.jobs.size(), false);
+                apply_encoded(doc, encoded.images, [&](std::size_t job, const EncodedImage &image) {
+                    replaced[job] = true;
+                    held.add(image.jpeg);
+                });
+                for (std::size_t job = 0; job < encoded.kept.size(); ++job)
+                    if (!replaced[job] && encoded.kept[job])
+                        held.add(*encoded.kept[job]);
+                return !reached(held.total());
             });
-        if (written.total() >= smaller_than)
+        if (held.total() >= smaller_than.get())
             return false;
         save(doc, output_path, {.garbage = 4, .compress = true, .compress_fonts = true, .clean = true});
         return true;
@@ -343,8 +405,19 @@ bool compliance::raster_document(const QString &input_path, const QString &outpu
         for (int page = 0; page < count; ++page)
             if (mu::page_has_content_to_preserve(doc, page))
                 return false;
+        // The least the pictures of the pages after each page can weigh: the
+        // pass gives up as soon as it is certain the total will reach smaller_than.
+        std::vector<std::int64_t> least_after(static_cast<std::size_t>(count) + 1, 0);
+        for (int page = count - 1; page >= 0; --page) {
+            const mu::PageBox box = doc.page_bounds(page);
+            least_after[static_cast<std::size_t>(page)] =
+                least_after[static_cast<std::size_t>(page) + 1] +
+                least_jpeg_bytes(least_drawn_pixels(box.width(), tier.dpi), least_drawn_pixels(box.height(), tier.dpi),
+                                 3, tier.subsampling);
+        }
         mu::Document out = mu::Document::new_pdf();
         std::int64_t pictures = 0;
+        bool gave_up = false;
         stream_pages<PagePicture>(
             input_path, count, page_threads(doc, tier.dpi),
             [&](const ThreadInput &input, int page) {
@@ -356,13 +429,14 @@ bool compliance::raster_document(const QString &input_path, const QString &outpu
             [&](int page, PagePicture &&picture) {
                 report(progress_callback, page + 1, count);
                 pictures += static_cast<std::int64_t>(picture.jpeg.size());
-                if (pictures >= smaller_than)
+                gave_up = pictures + least_after[static_cast<std::size_t>(page) + 1] >= smaller_than;
+                if (gave_up)
                     return false;
                 mu::append_jpeg_page(out, picture.jpeg, picture.width, picture.height, picture.components,
                                      picture.box.width(), picture.box.height());
                 return true;
             });
-        if (pictures >= smaller_than)
+        if (gave_up)
             return false;
         save(out, output_path, {.garbage = 4, .compress = true, .compress_images = true, .clean = true});
         return true;

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <limits>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -197,6 +199,70 @@ TEST(Xrefs, GivesUpOnceItsImagesCannotBeatTheBound)
     EXPECT_LT(reported, 8);
 }
 
+TEST(Xrefs, ImagesKeptAsStoredCountTowardsTheBound)
+{
+    // Pictures stored at a low quality: encoded again at a high one they come
+    // out larger, so the pass keeps them as they are.
+    std::vector<FixturePage> pages;
+    std::int64_t stored = 0;
+    for (int i = 0; i < 8; ++i) {
+        std::string jpeg = scan_jpeg(620, 877, false, 20, 0.3, static_cast<unsigned>(i + 1));
+        stored += static_cast<std::int64_t>(jpeg.size());
+        pages.push_back(jpeg_page(std::move(jpeg), 620, 877, false));
+    }
+    Written f(fixture_pdf(pages));
+    const compliance::ImageTier tier{150, 95, 0};
+    int reported = 0;
+    EXPECT_FALSE(compliance::recompress_images(f.in, f.out, tier, [&](int, int) { ++reported; }, std::nullopt,
+                                               stored / 4));
+    EXPECT_FALSE(QFileInfo::exists(f.out));
+    EXPECT_GE(reported, 2);
+    EXPECT_LT(reported, 8);
+
+    // Without a bound the file holds them unchanged.
+    ASSERT_TRUE(compliance::recompress_images(f.in, f.out, tier, {}, std::nullopt,
+                                              std::numeric_limits<std::int64_t>::max()));
+    EXPECT_EQ(static_cast<std::int64_t>(only_image(f.out, 3).stored_size),
+              static_cast<std::int64_t>(only_image(f.in, 3).stored_size));
+}
+
+TEST(Xrefs, ABoundKnownLateDecidesAsOneKnownFromTheStart)
+{
+    std::vector<FixturePage> pages;
+    for (int i = 0; i < 6; ++i)
+        pages.push_back(jpeg_page(scan_jpeg(620, 877, false, 95, 0.3, static_cast<unsigned>(i + 1)), 620, 877, false));
+    Written f(fixture_pdf(pages));
+    const compliance::ImageTier tier{150, 60, 0};
+    ASSERT_TRUE(compliance::recompress_images(f.in, f.out, tier, {}, std::nullopt,
+                                              std::numeric_limits<std::int64_t>::max()));
+    const QByteArray full = testutil::read_file(f.out);
+    QFile::remove(f.out);
+
+    // The bound becomes known only once every page is done, from another thread.
+    struct Case {
+        std::int64_t bound;
+        bool kept;
+    };
+    for (const Case &c : {Case{full.size() / 4, false}, Case{full.size() + 1, true}}) {
+        std::promise<std::int64_t> known;
+        std::thread teller;
+        const bool kept = compliance::recompress_images(
+            f.in, f.out, tier,
+            [&](int current, int total) {
+                if (current == total)
+                    teller = std::thread([&] { known.set_value(c.bound); });
+            },
+            std::nullopt, known.get_future().share());
+        teller.join();
+        EXPECT_EQ(kept, c.kept) << c.bound;
+        EXPECT_EQ(QFileInfo::exists(f.out), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(testutil::read_file(f.out), full);
+        }
+        QFile::remove(f.out);
+    }
+}
+
 TEST(Xrefs, EqualImagesCountOnceTowardsTheBound)
 {
     const std::string jpeg = scan_jpeg(620, 877, false, 95, 0.3);
@@ -327,10 +393,44 @@ TEST(SinglePass, GivesUpOnceItsPicturesCannotBeatTheBound)
     EXPECT_EQ(QFileInfo(f.out).size(), full);
     QFile::remove(f.out);
     int reported = 0;
-    EXPECT_FALSE(compliance::raster_document(f.in, f.out, tier, [&](int, int) { ++reported; }, full / 4));
+    EXPECT_FALSE(compliance::raster_document(f.in, f.out, tier, [&](int, int) { ++reported; }, full / 2));
     EXPECT_FALSE(QFileInfo::exists(f.out));
     EXPECT_GE(reported, 2);
     EXPECT_LT(reported, 8);
+
+    // The pages not yet drawn count with the least their pictures can weigh: a
+    // bound that the first picture and that least for the rest reach ends the
+    // pass at the first page.
+    const std::int64_t least_page =
+        compliance::least_jpeg_bytes(compliance::least_drawn_pixels(595, tier.dpi),
+                                     compliance::least_drawn_pixels(842, tier.dpi), 3, tier.subsampling);
+    reported = 0;
+    EXPECT_FALSE(compliance::raster_document(f.in, f.out, tier, [&](int, int) { ++reported; }, 8 * least_page + 1));
+    EXPECT_FALSE(QFileInfo::exists(f.out));
+    EXPECT_EQ(reported, 1);
+}
+
+TEST(SinglePass, LeastJpegBytesNeverExceedsARealEncode)
+{
+    struct Case {
+        int width, height;
+        bool colour;
+        int subsampling;
+    };
+    for (const Case &c : {Case{1, 1, false, 0}, Case{9, 17, true, 0}, Case{64, 48, true, 2}, Case{300, 200, false, 0},
+                          Case{301, 199, true, 1}}) {
+        const int components = c.colour ? 3 : 1;
+        // A flat picture: the smallest JPEG of its size.
+        const std::vector<unsigned char> flat(static_cast<std::size_t>(c.width) * c.height * components, 200);
+        const std::string jpeg = compliance::encode_jpeg(flat.data(), c.width, c.height, components,
+                                                         static_cast<std::ptrdiff_t>(c.width) * components,
+                                                         {0, 1, c.subsampling});
+        EXPECT_LE(compliance::least_jpeg_bytes(c.width, c.height, components, c.subsampling),
+                  static_cast<std::int64_t>(jpeg.size()))
+            << c.width << "x" << c.height;
+    }
+    EXPECT_EQ(compliance::least_jpeg_bytes(0, 100, 3, 0), 0);
+    EXPECT_EQ(compliance::least_drawn_pixels(72, 100), 99);
 }
 
 }  // namespace

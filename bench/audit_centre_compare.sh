@@ -22,7 +22,7 @@ uptime
 runs=${RUNS:-5}
 side_by_side_header "$runs" "engine alone"
 side_by_side "audit centre, 50 x 10 PDFs" "$runs" ":" \
-    "$build/bin/velmoran-bench-ui audit $unit >>$work/window.txt 2>&1" \
+    "$build/bin/velmoran-bench-ui --home $HOME audit $unit >>$work/window.txt 2>&1" \
     "$build/bin/velmoran-bench audit $unit >>$work/engine.txt 2>&1"
 fix() { sed -nE 's/.*"fixable":([0-9]+).*/\1/p' "$1" | sort -u | tr '\n' ' '; }
 echo "fixable: audit centre $(fix "$work/window.txt")/ engine $(fix "$work/engine.txt")"

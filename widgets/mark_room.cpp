@@ -95,13 +95,9 @@ bool MarkRoom::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if (type != QEvent::Polish && type != QEvent::FontChange && type != QEvent::StyleChange)
         return false;
-    // Until its polish a widget's font and style may change many times: its polish gives the room, once.
-    const auto polished = [type](const QWidget *widget) {
-        return type == QEvent::Polish || widget->testAttribute(Qt::WA_WState_Polished);
-    };
-    if (auto *label = qobject_cast<QLabel *>(watched); label && polished(label))
+    if (auto *label = qobject_cast<QLabel *>(watched))
         give_label_room(label);
-    else if (auto *button = qobject_cast<QPushButton *>(watched); button && polished(button))
+    else if (auto *button = qobject_cast<QPushButton *>(watched))
         give_button_room(button);
     return false;
 }

@@ -1137,3 +1137,20 @@ TEST_F(AuditDialogTest, TheMemberTableIsFirstPaintedWithItsRowsFitted)
                   ui.table_results->columnWidth(M_ACTIONS))
             << "row " << r;
 }
+
+// Members audited faster than the window repaints: a batch of steps shows its
+// first at once and its latest when the next frame is due, not each in turn.
+TEST_F(AuditDialogTest, StepsInABatchShowTheLatestOncePerFrame)
+{
+    open(QString());
+    QStringList shown;
+    QObject::connect(probe().audit_run(), &AuditRunController::status, [&](const QString &text) { shown << text; });
+    for (int member = 1; member <= 30; ++member)
+        probe().report_audit_step(member, 30, QStringLiteral("member %1").arg(member));
+    EXPECT_EQ(shown, QStringList({"member 1"}));
+    ASSERT_TRUE(wait_until([&] { return shown.size() >= 2; }));
+    pump(2 * AuditRunController::kFrameMs);
+    EXPECT_EQ(shown, QStringList({"member 1", "member 30"}));
+    EXPECT_EQ(ui.lbl_status->text(), "member 30");
+    EXPECT_EQ(ui.progress_audit->value(), 100);
+}

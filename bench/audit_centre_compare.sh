@@ -22,8 +22,15 @@ uptime
 runs=${RUNS:-5}
 side_by_side_header "$runs" "engine alone"
 side_by_side "audit centre, 50 x 10 PDFs" "$runs" ":" \
-    "$build/bin/velmoran-bench-ui audit $unit >>$work/window.txt 2>&1" \
+    "$build/bin/velmoran-bench-ui --home $HOME audit $unit >>$work/window.txt 2>&1" \
     "$build/bin/velmoran-bench audit $unit >>$work/engine.txt 2>&1"
 fix() { sed -nE 's/.*"fixable":([0-9]+).*/\1/p' "$1" | sort -u | tr '\n' ' '; }
 echo "fixable: audit centre $(fix "$work/window.txt")/ engine $(fix "$work/engine.txt")"
 echo "longest GUI pause (ms) per run: $(sed -nE 's/.*"max_event_gap_ms":([0-9]+).*/\1/p' "$work/window.txt" | tr '\n' ' ')"
+# Where the window's time goes: the median seconds since main at each stage.
+python3 - "$work/window.txt" <<'PY'
+import json, statistics, sys
+runs = [json.loads(line)["stages"] for line in open(sys.argv[1]) if line.startswith("{")]
+print("audit centre stages (median s since main): " +
+      " ".join("%s %.3f" % (k, statistics.median(r[k] for r in runs)) for k in sorted(runs[0], key=runs[0].get)))
+PY

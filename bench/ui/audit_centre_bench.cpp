@@ -9,7 +9,9 @@
 
 #include "bench/ui/bench_ui.h"
 #include "engine/ruleset_manager.h"
+#include "ui/main/audit_results_pane.h"
 #include "ui/main/audit_views.h"
+#include "ui/main/audit_workers.h"
 #include "ui/main/overview_audit_dialog.h"
 
 #include <QApplication>
@@ -23,26 +25,28 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
 
-// Calls on_paint once, at the first paint of the object it watches.
-class FirstPaint : public QObject {
+// Calls on_paint at each paint of the objects it watches until on_paint returns true.
+class PaintWatch : public QObject {
 public:
-    explicit FirstPaint(std::function<void()> on_paint) : on_paint_(std::move(on_paint)) {}
+    explicit PaintWatch(std::function<bool()> on_paint) : on_paint_(std::move(on_paint)) {}
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && on_paint_)
-            std::exchange(on_paint_, nullptr)();
+        if (event->type() == QEvent::Paint && on_paint_ && on_paint_())
+            on_paint_ = nullptr;
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    std::function<void()> on_paint_;
+    std::function<bool()> on_paint_;
 };
 
 }  // namespace
@@ -55,9 +59,19 @@ int run_audit_centre(QApplication &app, const QStringList &args)
                                 ? find_unit_model(args[2]).value_or(UnitModel::DANGBO)
                                 : UnitModel::DANGBO;
 
+    const QElapsedTimer &since_main = bench_ui_clock();
+    nlohmann::ordered_json stages;   // seconds since main at each stage
+    const auto mark = [&](const char *stage) {
+        stages[stage] = std::round(static_cast<double>(since_main.nsecsElapsed()) / 1e6) / 1000;
+    };
+    mark("application");
+    std::atomic<qint64> engine_done_ns{0};   // set on the worker's thread
     const RulesetManager rules;
     RenamerEngine engine(rules.get_rules());
-    OverviewAuditDialog dialog(engine, args[0], engine.rules());
+    mark("rules_read");
+    auto owned = std::make_unique<OverviewAuditDialog>(engine, args[0], engine.rules());
+    OverviewAuditDialog &dialog = *owned;
+    mark("dialog_built");
     dialog.show();
     auto *start = dialog.findChild<QPushButton *>(QStringLiteral("btn_start_audit"));
     if (model == UnitModel::CHIBO)
@@ -74,12 +88,25 @@ int run_audit_centre(QApplication &app, const QStringList &args)
     nlohmann::ordered_json long_gaps = nlohmann::ordered_json::array();   // [ended s, ms] of gaps over 50 ms
     QTimer ticker;
     ticker.setInterval(5);
-    // Done when the run is over and the table shows every member.
+    // Done when the run is over and the table is painted with every member in
+    // its fitted row.
     auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("table_results"));
-    const auto shown = [&] {
+    auto *pane = dialog.findChild<AuditResultsPane *>(QStringLiteral("tabs_results"));
+    const auto settled = [&] {
         const int rows = table->rowCount();
-        return rows > 0 && table->item(rows - 1, 0) && !dialog.worker_running() && start->isEnabled();
+        return rows > 0 && table->item(rows - 1, 0) && !dialog.worker_running() && start->isEnabled() &&
+               pane->rows_settled();
     };
+    bool painted_since_fit = false;   // the table was painted since its rows were last fitted
+    QObject::connect(pane, &AuditResultsPane::rows_fitted, [&] {
+        painted_since_fit = false;
+        mark("rows_fitted");
+    });
+    PaintWatch table_painted([&] {
+        painted_since_fit = true;
+        return false;
+    });
+    table->viewport()->installEventFilter(&table_painted);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 gap = since_tick.restart();
         const double now_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
@@ -89,29 +116,47 @@ int run_audit_centre(QApplication &app, const QStringList &args)
         }
         if (gap > 50)
             long_gaps.push_back({std::round(now_s * 1000) / 1000, gap});
-        if (shown())
+        if (!stages.contains("audit_done") && !dialog.worker_running() && start->isEnabled())
+            mark("audit_done");
+        const int rows = table->rowCount();
+        if (!stages.contains("rows_filled") && rows > 0 && table->item(rows - 1, 0))
+            mark("rows_filled");
+        if (settled() && painted_since_fit)
             app.quit();
     });
     // The click comes as a user's would: once the dialog has been painted.
-    FirstPaint painted([&] {
+    PaintWatch painted([&] {
+        mark("painted");
         QTimer::singleShot(0, [&] {
+            mark("clicked");
             clock.start();
             since_tick.start();
             ticker.start();
             start->click();
+            if (auto *worker = dialog.findChild<AuditWorker *>())
+                QObject::connect(
+                    worker, &AuditWorker::finished_signal, worker,
+                    [&](const AuditResultList &) { engine_done_ns = since_main.nsecsElapsed(); },
+                    Qt::DirectConnection);
         });
+        return true;
     });
     dialog.installEventFilter(&painted);
     app.exec();
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
 
+    mark("table_shown");
+    stages["engine_done"] = std::round(static_cast<double>(engine_done_ns.load()) / 1e6) / 1000;
     const AuditTotals totals = audit_totals(dialog.results());
+    owned.reset();
+    mark("dialog_closed");
     std::printf("%s\n", nlohmann::ordered_json{{"members", totals.members},
                                                {"compliant", totals.compliant},
                                                {"fixable", totals.fixable},
                                                {"max_event_gap_ms", max_gap_ms},
                                                {"max_gap_ended_s", max_gap_end_s},
                                                {"gaps_over_50_ms", long_gaps},
+                                               {"stages", stages},
                                                {"seconds", seconds}}
                             .dump()
                             .c_str());

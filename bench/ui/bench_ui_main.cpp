@@ -1,5 +1,7 @@
-// velmoran-bench-ui COMMAND ARGS...: one driver for the timed windows, run by
-// hand (QT_QPA_PLATFORM=offscreen, or under a display), on a temporary HOME.
+// velmoran-bench-ui [--home DIR] COMMAND ARGS...: one driver for the timed
+// windows, run by hand (QT_QPA_PLATFORM=offscreen, or under a display), on a
+// temporary HOME, or on DIR: the saved stores a peer run reads too (a new
+// HOME first writes the rule catalogue, which the window finds written).
 
 #include "bench/ui/bench_ui.h"
 #include "ui/services/guarded_application.h"
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -29,7 +32,7 @@ const Command kCommands[] = {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: velmoran-bench-ui COMMAND ARGS...\n");
+    std::fprintf(stderr, "usage: velmoran-bench-ui [--home DIR] COMMAND ARGS...\n");
     for (const Command &command : kCommands)
         std::fprintf(stderr, "  %s %s\n", command.name, command.usage);
     return 2;
@@ -54,18 +57,24 @@ int bench_ui_fail(const char *message)
 int main(int argc, char **argv)
 {
     started().start();
+    const int first = argc >= 3 && std::strcmp(argv[1], "--home") == 0 ? 3 : 1;   // the command's place
     const Command *chosen = nullptr;
     for (const Command &command : kCommands)
-        if (argc >= 2 && std::strcmp(argv[1], command.name) == 0)
+        if (argc > first && std::strcmp(argv[first], command.name) == 0)
             chosen = &command;
     if (!chosen)
         return usage();
 
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
+    std::optional<QTemporaryDir> home;
+    if (first == 3) {
+        qputenv("HOME", argv[2]);
+    } else {
+        home.emplace();
+        qputenv("HOME", home->path().toUtf8());
+    }
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmoran"));
     QApplication::setOrganizationName(QStringLiteral("Tavirel_Lab"));
     apply_application_look(app);
-    return chosen->run(app, QApplication::arguments().mid(2));
+    return chosen->run(app, QApplication::arguments().mid(first + 1));
 }

@@ -30,6 +30,12 @@ public:
     RuleMapPtr rules() const { return d_.rules_dict; }
     WorkerProgressDialog *audit_progress_dialog() const { return d_.run_->audit_progress_dialog; }
     WorkerProgressDialog *fix_progress_dialog() const { return d_.fixes_->fix_progress_dialog; }
+    // The audit run's controller, and a step of its worker as it reaches the window.
+    AuditRunController *audit_run() const { return d_.run_; }
+    void report_audit_step(int current, int total, const QString &message)
+    {
+        d_.run_->on_audit_progress(current, total, message);
+    }
     // As the progress dialogs' cancel buttons do.
     void cancel_audit() { d_.run_->cancel_audit_worker(); }
     void cancel_fix() { d_.fixes_->cancel_fix_worker(); }

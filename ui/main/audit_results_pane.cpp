@@ -3,6 +3,7 @@
 #include "base/native_names.h"
 #include "ui/main/audit_cell_table.h"
 #include "ui/main/audit_centre_parts.h"
+#include "ui/main/breakable_text_delegate.h"
 #include "ui/services/prompts.h"
 #include "ui/services/theme.h"
 #include "widgets/elided_header_view.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -58,31 +58,28 @@ bool fixed_column(int column)
     return column == M_STT || column == M_STATUS || column == M_FILES || column == M_ACTIONS;
 }
 
-// Names and findings hold long runs without blanks ("19.QD_phat_the_dang_vien_…"):
-// shown with a break allowed after each '_' and '.', they wrap instead of ending in "…".
-QString breakable(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        out += text[i];
-        if ((text[i] == u'_' || text[i] == u'.') && i + 1 < text.size() && !text[i + 1].isSpace())
-            out += QChar(0x200B);
-    }
-    return out;
-}
-
-class BreakableTextDelegate : public QStyledItemDelegate {
+// While alive, the columns that fit their cells keep their width; then they fit again, once.
+class FittedColumnsHeld {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    explicit FittedColumnsHeld(QHeaderView *header) : header_(header)
     {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (option->features & QStyleOptionViewItem::WrapText)
-            option->text = breakable(option->text);
+        for (int c = 0; c < header->count(); ++c)
+            if (header->sectionResizeMode(c) == QHeaderView::ResizeToContents) {
+                held_ << c;
+                header->setSectionResizeMode(c, QHeaderView::Interactive);
+            }
     }
+    ~FittedColumnsHeld()
+    {
+        for (const int c : held_)
+            header_->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
+    FittedColumnsHeld(const FittedColumnsHeld &) = delete;
+    FittedColumnsHeld &operator=(const FittedColumnsHeld &) = delete;
+
+private:
+    QHeaderView *header_;
+    QList<int> held_;
 };
 
 // The lines text takes in a cell whose text has width pixels, broken as the table breaks it.
@@ -177,7 +174,8 @@ QWidget *AuditResultsPane::build_member_tab()
     // The findings, names and badges wrap in their cells, each row as tall as
     // its text: the findings column keeps the width the others leave.
     table_results_->setWordWrap(true);
-    table_results_->setItemDelegate(new BreakableTextDelegate(table_results_));
+    cell_delegate_ = new BreakableTextDelegate(table_results_);
+    table_results_->setItemDelegate(cell_delegate_);
     table_results_->installEventFilter(this);
     table_results_->setStyleSheet(
         button_sheet(QStringLiteral("QPushButton#btn_open_folder"), palette::BLUE, 8.5, kCellShape) + u' ' +
@@ -300,7 +298,8 @@ void AuditResultsPane::render_results_table()
         return;
     }
     rendering_ = true;
-    const QList<int> widths = column_widths();
+    // The table shows again once its rows are fitted: rows of another height a moment later are not worth a paint.
+    table_results_->setUpdatesEnabled(false);
     do {
         render_again_ = false;
         emit rendered();
@@ -312,34 +311,30 @@ void AuditResultsPane::render_results_table()
                 shown.push_back(&r);
 
         shown_rows_ = shown;
-        table_results_->setUpdatesEnabled(false);
         table_results_->blockSignals(true);
         table_results_->clearContents();
         table_results_->setRowCount(static_cast<int>(shown.size()));
-        const RowFit fit = row_fit();
-        QElapsedTimer slice;
-        slice.start();
-        for (int row = 0; row < table_results_->rowCount() && !render_again_; ++row) {
-            fill_member_row(row, *shown[static_cast<std::size_t>(row)]);
-            fit_member_row(row, fit);
-            if (slice.elapsed() >= kSliceMs) {
-                QCoreApplication::processEvents();
-                slice.restart();
+        {
+            // Columns fitted to their cells are measured once all rows are in, not again for each new cell.
+            const FittedColumnsHeld held(table_results_->horizontalHeader());
+            QElapsedTimer slice;
+            slice.start();
+            for (int row = 0; row < table_results_->rowCount() && !render_again_; ++row) {
+                fill_member_row(row, *shown[static_cast<std::size_t>(row)]);
+                if (slice.elapsed() >= kSliceMs) {
+                    QCoreApplication::processEvents();
+                    slice.restart();
+                }
             }
         }
         table_results_->blockSignals(false);
-        table_results_->setUpdatesEnabled(true);
     } while (render_again_);
     rendering_ = false;
-    // Columns resized while the rows were filled: fit them all again.
-    if (column_widths() != widths) {
-        fitted_widths_.clear();
-        relayout_->start();
-        return;
-    }
-    fitted_widths_ = widths;
-    next_fit_row_ = table_results_->rowCount();
-    emit rows_fitted();
+    // Rows are fitted once, to the widths the columns take for them (the
+    // fitted columns and the scroll bar settle when the event loop runs).
+    fitted_widths_.clear();
+    next_fit_row_ = 0;
+    relayout_->start();
 }
 
 QList<int> AuditResultsPane::column_widths() const
@@ -356,7 +351,15 @@ AuditResultsPane::RowFit AuditResultsPane::row_fit() const
     QFont bold_font = t->font();
     bold_font.setBold(true);
     const int margins = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1) + 3;
-    return {QFontMetrics(t->font()), QFontMetrics(bold_font), margins, t->columnWidth(M_DETAILS) < kWideDetails};
+    return {QFontMetrics(t->font()), QFontMetrics(bold_font), margins, t->columnWidth(M_DETAILS) < kWideDetails, {}};
+}
+
+int AuditResultsPane::RowFit::repeated_lines(int column, int width, const QString &text) const
+{
+    const auto key = std::make_pair(column, text);
+    if (const auto it = lines.constFind(key); it != lines.constEnd())
+        return *it;
+    return *lines.insert(key, lines_at(plain, width, text));
 }
 
 void AuditResultsPane::fit_member_row(int row, const RowFit &fit)
@@ -371,9 +374,9 @@ void AuditResultsPane::fit_member_row(int row, const RowFit &fit)
     const auto room = [&](int column) { return t->columnWidth(column) - fit.margins; };
     const AuditResult &r = *shown_rows_[static_cast<std::size_t>(row)];
     const int lines = fit.narrow ? kRowLines
-                                 : std::max({kRowLines, lines_at(fit.plain, room(M_CELL), r.chibo_name),
+                                 : std::max({kRowLines, fit.repeated_lines(M_CELL, room(M_CELL), r.chibo_name),
                                              lines_at(fit.bold, room(M_FOLDER), r.folder_name),
-                                             lines_at(fit.plain, room(M_BADGES), badges->text())});
+                                             fit.repeated_lines(M_BADGES, room(M_BADGES), badges->text())});
     const QString shown = fitting_details(r, fit.plain, room(M_DETAILS), lines);
     if (details->text() != shown)
         details->setText(shown);
@@ -386,27 +389,38 @@ void AuditResultsPane::fit_member_row(int row, const RowFit &fit)
 void AuditResultsPane::fit_member_rows()
 {
     if (rendering_)
-        return;   // the rows being filled are fitted as they come
+        return;   // the rows being filled are fitted once they are all in
     // Rows depend on their texts and the column widths only: the same widths need no second pass.
     const QList<int> widths = column_widths();
     if (widths != fitted_widths_) {
         fitted_widths_ = widths;
         next_fit_row_ = 0;
     } else if (next_fit_row_ >= table_results_->rowCount()) {
+        table_results_->setUpdatesEnabled(true);
         return;
     }
     const RowFit fit = row_fit();
     QElapsedTimer slice;
     slice.start();
+    cell_delegate_->begin_pass();
     for (int fitted = 0; next_fit_row_ < table_results_->rowCount(); ++fitted) {
         if (fitted >= kRowsPerSliceAtLeast && slice.elapsed() >= kSliceMs)
             break;
         fit_member_row(next_fit_row_++, fit);
     }
-    if (next_fit_row_ < table_results_->rowCount())
+    cell_delegate_->end_pass();
+    if (next_fit_row_ < table_results_->rowCount()) {
         relayout_->start();   // the rest after the window has had its turn
-    else
-        emit rows_fitted();
+        return;
+    }
+    table_results_->setUpdatesEnabled(true);
+    emit rows_fitted();
+}
+
+bool AuditResultsPane::rows_settled() const
+{
+    return !rendering_ && !relayout_->isActive() && next_fit_row_ >= table_results_->rowCount() &&
+           fitted_widths_ == column_widths();
 }
 
 void AuditResultsPane::fill_member_row(int row, const AuditResult &r)

@@ -6,12 +6,15 @@
 #include "ui/main/audit_views.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QList>
 #include <QTabWidget>
 
+#include <utility>
 #include <vector>
 
 class AuditCellTable;
+class BreakableTextDelegate;
 class QComboBox;
 class QLineEdit;
 class QTimer;
@@ -39,6 +42,8 @@ public:
     int rows_height(int rows) const;
     int table_viewport_height() const;
     void show_expanded(bool expanded);
+    // The member rows are filled and fitted to the present column widths, and no pass waits.
+    bool rows_settled() const;
     // Once in its window, with the window's font.
     void fit_columns_to_headers();
 
@@ -67,6 +72,9 @@ private:
         QFontMetrics bold;
         int margins;
         bool narrow;   // findings too narrow for whole names: rows keep two lines
+        // The lines of the plain texts that repeat from row to row (a cell's name, the badges), by column.
+        mutable QHash<std::pair<int, QString>, int> lines;
+        int repeated_lines(int column, int width, const QString &text) const;
     };
     RowFit row_fit() const;
     QList<int> column_widths() const;
@@ -91,5 +99,6 @@ private:
     QComboBox *cmb_status_ = nullptr;
     QPushButton *btn_expand_ = nullptr;
     QTableWidget *table_results_ = nullptr;
+    BreakableTextDelegate *cell_delegate_ = nullptr;
     AuditCellTable *cells_ = nullptr;
 };

@@ -5,17 +5,22 @@
 #include "audit/member_audit.h"
 #include "ui/main/audit_workers.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
 #include <vector>
 
+class QTimer;
 class QWidget;
 class WorkerProgressDialog;
 
 class AuditRunController : public QObject {
     Q_OBJECT
 public:
+    // Steps show at most this often (the first at once, the latest when the frame is due).
+    static constexpr int kFrameMs = 40;
+
     AuditRunController(RenamerEngine &engine, QWidget *window);
 
     void start(const QString &folder, const AuditOptions &options, UnitModel unit_type,
@@ -39,6 +44,7 @@ signals:
 
 private:
     void on_audit_progress(int current, int total, const QString &message);
+    void show_latest_step();
     void on_audit_finished(const std::vector<AuditResult> &results, const QString &folder, UnitModel unit_type);
     void cancel_audit_worker();
 
@@ -47,6 +53,10 @@ private:
     QPointer<AuditWorker> audit_worker_;
     QPointer<WorkerProgressDialog> audit_progress_dialog;
     bool audit_cancelled_ = false;
+    RunStep latest_step_;
+    bool latest_shown_ = true;
+    QElapsedTimer frame_clock_;
+    QTimer *frame_timer_ = nullptr;
 
     friend class AuditCentreProbe;
 };

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -1080,3 +1081,76 @@ TEST_P(AuditDialogOnALaptop, TheFindingsShowWholeAfterARunOf25Members)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AuditDialogOnALaptop, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Maximised" : "OpeningSize"; });
+
+namespace {
+
+// The heights of the member rows each time the table is painted with all of them.
+class RowHeightsAtPaint : public QObject {
+public:
+    explicit RowHeightsAtPaint(QTableWidget *table) : table_(table) { table->viewport()->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && table_->rowCount() > 0 &&
+            table_->item(table_->rowCount() - 1, M_DETAILS))
+            painted.push_back(heights());
+        return false;
+    }
+    std::vector<int> heights() const
+    {
+        std::vector<int> out;
+        for (int r = 0; r < table_->rowCount(); ++r)
+            out.push_back(table_->rowHeight(r));
+        return out;
+    }
+    std::vector<std::vector<int>> painted;
+
+private:
+    QTableWidget *table_;
+};
+
+}  // namespace
+
+// The results of a run show at once with their rows fitted: the table is
+// never painted with the members in rows of another height first.
+TEST_F(AuditDialogTest, TheMemberTableIsFirstPaintedWithItsRowsFitted)
+{
+    write_unit_of_25(root);
+    open(root);
+    dialog->show();
+    dialog->resize(1229, 691);
+    ui.btn_default_codes->click();
+    pump();
+    RowHeightsAtPaint watch(ui.table_results);
+    run_audit();
+    ASSERT_TRUE(wait_until([&] { return !watch.painted.empty(); }));
+    pump();
+    const std::vector<int> fitted = watch.heights();
+    ASSERT_EQ(fitted.size(), 25u);
+    for (std::size_t p = 0; p < watch.painted.size(); ++p)
+        EXPECT_EQ(watch.painted[p], fitted) << "paint " << p << " of " << watch.painted.size();
+    // The number, file count and button columns still fit their cells, the buttons whole.
+    QHeaderView *header = ui.table_results->horizontalHeader();
+    for (const int column : {M_STT, M_FILES, M_ACTIONS})
+        EXPECT_EQ(header->sectionResizeMode(column), QHeaderView::ResizeToContents) << column;
+    for (int r = 0; r < ui.table_results->rowCount(); ++r)
+        EXPECT_LE(ui.table_results->cellWidget(r, M_ACTIONS)->sizeHint().width(),
+                  ui.table_results->columnWidth(M_ACTIONS))
+            << "row " << r;
+}
+
+// Members audited faster than the window repaints: a batch of steps shows its
+// first at once and its latest when the next frame is due, not each in turn.
+TEST_F(AuditDialogTest, StepsInABatchShowTheLatestOncePerFrame)
+{
+    open(QString());
+    QStringList shown;
+    QObject::connect(probe().audit_run(), &AuditRunController::status, [&](const QString &text) { shown << text; });
+    for (int member = 1; member <= 30; ++member)
+        probe().report_audit_step(member, 30, QStringLiteral("member %1").arg(member));
+    EXPECT_EQ(shown, QStringList({"member 1"}));
+    ASSERT_TRUE(wait_until([&] { return shown.size() >= 2; }));
+    pump(2 * AuditRunController::kFrameMs);
+    EXPECT_EQ(shown, QStringList({"member 1", "member 30"}));
+    EXPECT_EQ(ui.lbl_status->text(), "member 30");
+    EXPECT_EQ(ui.progress_audit->value(), 100);
+}

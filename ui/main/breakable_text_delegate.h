@@ -1,0 +1,31 @@
+#pragma once
+// The member table's cells: names and findings that hold long runs without
+// blanks ("19.QD_phat_the_dang_vien_…") break after each '_' and '.', so they
+// wrap instead of ending in "…".
+
+#include <QHash>
+#include <QSize>
+#include <QStyledItemDelegate>
+
+// The text with a break allowed after each '_' and '.' that a letter follows.
+QString breakable(const QString &text);
+
+class BreakableTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // While a pass fits every row, the cells that repeat from row to row (a
+    // cell's name, the badges, a status) are measured once: sizes are kept
+    // from begin_pass() until end_pass().
+    void begin_pass();
+    void end_pass();
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+private:
+    bool keeping_ = false;
+    mutable QHash<QString, QSize> sizes_;
+};

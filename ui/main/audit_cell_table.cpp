@@ -4,6 +4,7 @@
 #include "ui/main/audit_views.h"
 #include "ui/services/theme.h"
 #include "widgets/elided_header_view.h"
+#include "widgets/shared_size_button.h"
 #include "widgets/table_setup.h"
 
 #include <QPushButton>
@@ -40,6 +41,7 @@ AuditCellTable::AuditCellTable(QWidget *parent) : QObject(parent)
     table_->setParent(parent);
     elide_header_labels(table_, header_label_font(), HEADER_LABEL_PADDING);
     table_->setStyleSheet(button_sheet(QStringLiteral("QPushButton#btn_view_cell"), palette::INDIGO, 8.5, kCellShape));
+    button_sizes_ = new ButtonSizes(table_);
 }
 
 void AuditCellTable::show_cells(const std::vector<AuditResult> &results)
@@ -67,7 +69,8 @@ void AuditCellTable::fill_row(int row, const CellSummary &cell)
     table_->setItem(row, C_FIXABLE, count_item(QStringLiteral("⚡ %1").arg(t.fixable), t.fixable, kAmber));
     table_->setItem(row, C_PERCENT,
                     emphasise(text_item(QStringLiteral("%1% Đạt").arg(p), true), true, completion_colour(p)));
-    QPushButton *view = row_button(QStringLiteral("btn_view_cell"), QStringLiteral("🔍 Xem Hồ Sơ Chi Bộ Này"));
+    QPushButton *view =
+        row_button(button_sizes_, QStringLiteral("btn_view_cell"), QStringLiteral("🔍 Xem Hồ Sơ Chi Bộ Này"));
     connect(view, &QPushButton::clicked, this, [this, name = cell.cell] { emit cell_chosen(name); });
     table_->setCellWidget(row, C_ACTIONS, button_cell({view}));
 }

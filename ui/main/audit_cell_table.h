@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class ButtonSizes;
 class QTableWidget;
 class QWidget;
 struct CellSummary;
@@ -31,4 +32,5 @@ private:
     void fill_row(int row, const CellSummary &cell);
 
     QTableWidget *table_;
+    ButtonSizes *button_sizes_;
 };

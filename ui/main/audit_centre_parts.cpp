@@ -2,6 +2,7 @@
 
 #include "ui/main/audit_workers.h"
 #include "ui/main/work_progress.h"
+#include "widgets/shared_size_button.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -47,9 +48,9 @@ void cancel_and_wait(AuditCentreWorker *worker, QPointer<WorkerProgressDialog> &
     dismiss_progress_dialog(dialog);
 }
 
-QPushButton *row_button(const QString &name, const QString &text, const QString &tool_tip)
+QPushButton *row_button(ButtonSizes *sizes, const QString &name, const QString &text, const QString &tool_tip)
 {
-    auto *b = new QPushButton(text);
+    auto *b = new SharedSizeButton(text, sizes);
     b->setObjectName(name);
     b->setToolTip(tool_tip);
     return b;

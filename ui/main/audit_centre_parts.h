@@ -9,6 +9,7 @@
 #include <QString>
 
 class AuditCentreWorker;
+class ButtonSizes;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -33,8 +34,9 @@ QLabel *plain_label(const QString &text, const QString &name = {});
 QPushButton *button(const QString &name, const QString &text, const ButtonColours &colours, double point_size = 9);
 QCheckBox *option_box(const QString &name, const QString &text, bool checked, const QString &tool_tip);
 // The row buttons of a table take their look from the table's sheet: a sheet of
-// their own per button costs a style pass each, milliseconds a row.
-QPushButton *row_button(const QString &name, const QString &text, const QString &tool_tip = {});
+// their own per button costs a style pass each, milliseconds a row. The buttons
+// of one table share their measured sizes through sizes.
+QPushButton *row_button(ButtonSizes *sizes, const QString &name, const QString &text, const QString &tool_tip = {});
 // The buttons of a table cell, side by side.
 QWidget *button_cell(const QList<QPushButton *> &buttons);
 

@@ -7,6 +7,7 @@
 #include "ui/services/prompts.h"
 #include "ui/services/theme.h"
 #include "widgets/elided_header_view.h"
+#include "widgets/shared_size_button.h"
 #include "widgets/table_setup.h"
 #include "widgets/widget_style.h"
 
@@ -180,6 +181,7 @@ QWidget *AuditResultsPane::build_member_tab()
     table_results_->setStyleSheet(
         button_sheet(QStringLiteral("QPushButton#btn_open_folder"), palette::BLUE, 8.5, kCellShape) + u' ' +
         button_sheet(QStringLiteral("QPushButton#btn_quick_fix"), palette::AMBER, 8.5, kCellShape));
+    button_sizes_ = new ButtonSizes(table_results_);
     layout->addWidget(table_results_, 1);
 
     connect(txt_search_, &QLineEdit::textChanged, this, &AuditResultsPane::render_results_table);
@@ -442,7 +444,7 @@ void AuditResultsPane::fill_member_row(int row, const AuditResult &r)
 QWidget *AuditResultsPane::member_actions(const AuditResult &r)
 {
     QList<QPushButton *> buttons;
-    QPushButton *open = row_button(QStringLiteral("btn_open_folder"), QStringLiteral("📂 Mở"),
+    QPushButton *open = row_button(button_sizes_, QStringLiteral("btn_open_folder"), QStringLiteral("📂 Mở"),
                                    QStringLiteral("Mở thư mục cá nhân trên Explorer"));
     connect(open, &QPushButton::clicked, this, [path = r.folder_path] {
         if (native::kind_of(path) == native::Kind::Folder)
@@ -451,7 +453,8 @@ QWidget *AuditResultsPane::member_actions(const AuditResult &r)
     buttons << open;
     if (r.fixable_count > 0) {
         QPushButton *fix =
-            row_button(QStringLiteral("btn_quick_fix"), QStringLiteral("⚡ Sửa Nhanh (%1)").arg(r.fixable_count),
+            row_button(button_sizes_, QStringLiteral("btn_quick_fix"),
+                       QStringLiteral("⚡ Sửa Nhanh (%1)").arg(r.fixable_count),
                        QStringLiteral("Xem chi tiết danh sách lỗi 1-Click của hồ sơ này trước khi xác nhận sửa"));
         connect(fix, &QPushButton::clicked, this, [this, path = r.folder_path] { emit quick_fix_requested(path); });
         buttons << fix;

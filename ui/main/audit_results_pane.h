@@ -15,6 +15,7 @@
 
 class AuditCellTable;
 class BreakableTextDelegate;
+class ButtonSizes;
 class QComboBox;
 class QLineEdit;
 class QTimer;
@@ -100,5 +101,6 @@ private:
     QPushButton *btn_expand_ = nullptr;
     QTableWidget *table_results_ = nullptr;
     BreakableTextDelegate *cell_delegate_ = nullptr;
+    ButtonSizes *button_sizes_ = nullptr;
     AuditCellTable *cells_ = nullptr;
 };

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -20,10 +19,9 @@ QString absolute_folder(const QString &folder) { return QDir::cleanPath(QFileInf
 }  // namespace
 
 AuditRunController::AuditRunController(RenamerEngine &renamer, QWidget *window)
-    : QObject(window), engine(renamer), window_(window), frame_timer_(new QTimer(this))
+    : QObject(window), engine(renamer), window_(window),
+      pacer_(new FramePacer(kFrameMs, [this] { show_latest_step(); }, this))
 {
-    frame_timer_->setSingleShot(true);
-    connect(frame_timer_, &QTimer::timeout, this, &AuditRunController::show_latest_step);
 }
 
 bool AuditRunController::has_worker() const { return !audit_worker_.isNull(); }
@@ -47,9 +45,7 @@ void AuditRunController::start(const QString &folder, const AuditOptions &option
     auto *worker = new AuditWorker(engine, folder, options, unit_type, member_folders, this);
     audit_worker_ = worker;
     audit_cancelled_ = false;
-    frame_timer_->stop();
-    frame_clock_.invalidate();
-    latest_shown_ = true;
+    pacer_->restart();
     const QPointer<AuditWorker> guard(worker);
     // Signals of a worker that was cancelled or replaced are dropped.
     const auto current = [this, guard] { return guard && guard == audit_worker_ && !audit_cancelled_; };
@@ -73,20 +69,14 @@ void AuditRunController::on_audit_progress(int current, int total, const QString
 {
     // Members come faster than a window repaints: the latest is shown, a few dozen times a second.
     latest_step_ = {current, total, message};
-    latest_shown_ = false;
-    if (!frame_clock_.isValid() || frame_clock_.elapsed() >= kFrameMs)
-        show_latest_step();
-    else if (!frame_timer_->isActive())
-        frame_timer_->start(static_cast<int>(kFrameMs - frame_clock_.elapsed()));
+    pacer_->step();
 }
 
 void AuditRunController::show_latest_step()
 {
-    if (latest_shown_ || audit_cancelled_)
+    if (audit_cancelled_)
         return;
-    latest_shown_ = true;
-    frame_clock_.start();
-    const RunStep &step = latest_step_;
+    const RunStep step = latest_step_;
     const int maximum = std::max(1, step.total);
     emit progress(progress_percent(step.current, step.total));
     emit status(step.message);
@@ -101,8 +91,7 @@ void AuditRunController::show_latest_step()
 void AuditRunController::on_audit_finished(const std::vector<AuditResult> &results, const QString &folder,
                                            UnitModel unit_type)
 {
-    frame_timer_->stop();
-    latest_shown_ = true;
+    pacer_->drop();
     dismiss_progress_dialog(audit_progress_dialog);
     emit progress(100);
     const AuditTotals totals = audit_totals(results);

@@ -4,14 +4,13 @@
 
 #include "audit/member_audit.h"
 #include "ui/main/audit_workers.h"
+#include "ui/services/frame_pacer.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
 #include <vector>
 
-class QTimer;
 class QWidget;
 class WorkerProgressDialog;
 
@@ -54,9 +53,7 @@ private:
     QPointer<WorkerProgressDialog> audit_progress_dialog;
     bool audit_cancelled_ = false;
     RunStep latest_step_;
-    bool latest_shown_ = true;
-    QElapsedTimer frame_clock_;
-    QTimer *frame_timer_ = nullptr;
+    FramePacer *pacer_;
 
     friend class AuditCentreProbe;
 };

@@ -32,11 +32,9 @@ void append_log_lines(QPlainTextEdit *pane, const QStringList &lines)
 }  // namespace
 
 WorkProgress::WorkProgress(QProgressBar *bar, QPlainTextEdit *log_pane, QWidget *dialog_parent, int frame_ms)
-    : QObject(dialog_parent), bar_(bar), log_pane_(log_pane), dialog_parent_(dialog_parent), frame_ms_(frame_ms),
-      frame_timer_(new QTimer(this)), log_flush_timer_(new QTimer(this))
+    : QObject(dialog_parent), bar_(bar), log_pane_(log_pane), dialog_parent_(dialog_parent),
+      pacer_(new FramePacer(frame_ms, [this] { show_latest(); }, this)), log_flush_timer_(new QTimer(this))
 {
-    frame_timer_->setSingleShot(true);
-    connect(frame_timer_, &QTimer::timeout, this, &WorkProgress::show_latest);
     // Many progress lines in a row go in as one edit, soon after.
     log_flush_timer_->setSingleShot(true);
     log_flush_timer_->setInterval(kLogFlushMs);
@@ -48,7 +46,7 @@ void WorkProgress::begin_run(const Look &look, std::function<void()> on_cancel)
     dismiss_progress_dialog(dialog_);
     look_ = look;
     latest_ = Step();
-    shown_ = true;
+    pacer_->drop();
     dialog_ = new WorkerProgressDialog(dialog_parent_, look.dialog_title, look.dialog_label, look.dialog_maximum,
                                        look.minimum_duration_ms);
     connect(dialog_, &QProgressDialog::canceled, this, std::move(on_cancel));
@@ -61,23 +59,12 @@ void WorkProgress::step(int current, int total, const QString &message)
     if (current % look_.log_every == 0 || current == total)
         queue_log(look_.log_prefix + message);
     latest_ = {current, total, message};
-    shown_ = false;
     // A folder's last step closes a visible dialog at once (Qt's dialog resets at its maximum).
-    const bool closes_dialog = current == total && dialog_ && dialog_->isVisible();
-    if (!showing_ && (closes_dialog || !frame_clock_.isValid() || frame_clock_.elapsed() >= frame_ms_))
-        show_latest();
-    else if (!frame_timer_->isActive())
-        frame_timer_->start(frame_ms_);
+    pacer_->step(current == total && dialog_ && dialog_->isVisible());
 }
 
 void WorkProgress::show_latest()
 {
-    if (shown_ || showing_)
-        return;
-    showing_ = true;   // a modal dialog's setValue processes events, and with them further steps
-    frame_timer_->stop();
-    frame_clock_.start();
-    shown_ = true;
     const Step step = latest_;
     const int maximum = std::max(1, step.total);
     bar_->setMaximum(maximum);
@@ -87,14 +74,12 @@ void WorkProgress::show_latest()
         dialog_->set_label(look_.step_label(step.current, maximum, step.message));
         dialog_->setValue(step.current);
     }
-    showing_ = false;
 }
 
 void WorkProgress::end_run()
 {
     dismiss_progress_dialog(dialog_);
-    show_latest();
-    frame_timer_->stop();
+    pacer_->flush();
     flush_log();
 }
 

@@ -5,9 +5,9 @@
 // the latest of them at most kFramesPerSecond times a second (and at once at a
 // folder's last step, where the dialog closes), and log lines go in a few at a time.
 
+#include "ui/services/frame_pacer.h"
 #include "widgets/worker_progress_dialog.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
@@ -73,11 +73,7 @@ private:
     Look look_;
     QPointer<WorkerProgressDialog> dialog_;
     Step latest_;
-    bool shown_ = true;   // the latest step is on screen
-    bool showing_ = false;
-    const int frame_ms_;
-    QElapsedTimer frame_clock_;
-    QTimer *frame_timer_;
+    FramePacer *pacer_;
     QStringList pending_log_;
     QTimer *log_flush_timer_;
 };

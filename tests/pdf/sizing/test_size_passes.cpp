@@ -175,12 +175,18 @@ TEST(Xrefs, OverridesAndFailures)
     EXPECT_FALSE(QFileInfo::exists(f.dir.filePath("x.pdf")));
 }
 
-TEST(Xrefs, GivesUpOnceItsImagesCannotBeatTheBound)
+// count grey scanned pages of 620 x 877, stored at quality, each its own picture.
+std::vector<FixturePage> grey_scan_pages(int count, int quality)
 {
     std::vector<FixturePage> pages;
-    for (int i = 0; i < 8; ++i)
-        pages.push_back(jpeg_page(scan_jpeg(620, 877, false, 95, 0.3, static_cast<unsigned>(i + 1)), 620, 877, false));
-    Written f(fixture_pdf(pages));
+    for (int i = 0; i < count; ++i)
+        pages.push_back(jpeg_page(scan_jpeg(620, 877, false, quality, 0.3, static_cast<unsigned>(i + 1)), 620, 877, false));
+    return pages;
+}
+
+TEST(Xrefs, GivesUpOnceItsImagesCannotBeatTheBound)
+{
+    Written f(fixture_pdf(grey_scan_pages(8, 95)));
     const compliance::ImageTier tier{150, 60, 0};
     ASSERT_TRUE(compliance::recompress_images(f.in, f.out, tier, {}, std::nullopt,
                                               std::numeric_limits<std::int64_t>::max()));
@@ -228,10 +234,7 @@ TEST(Xrefs, ImagesKeptAsStoredCountTowardsTheBound)
 
 TEST(Xrefs, ABoundKnownLateDecidesAsOneKnownFromTheStart)
 {
-    std::vector<FixturePage> pages;
-    for (int i = 0; i < 6; ++i)
-        pages.push_back(jpeg_page(scan_jpeg(620, 877, false, 95, 0.3, static_cast<unsigned>(i + 1)), 620, 877, false));
-    Written f(fixture_pdf(pages));
+    Written f(fixture_pdf(grey_scan_pages(6, 95)));
     const compliance::ImageTier tier{150, 60, 0};
     ASSERT_TRUE(compliance::recompress_images(f.in, f.out, tier, {}, std::nullopt,
                                               std::numeric_limits<std::int64_t>::max()));
@@ -379,10 +382,7 @@ TEST(SinglePass, RastersPureScansAndRefusesText)
 
 TEST(SinglePass, GivesUpOnceItsPicturesCannotBeatTheBound)
 {
-    std::vector<FixturePage> pages;
-    for (int i = 0; i < 8; ++i)
-        pages.push_back(jpeg_page(scan_jpeg(620, 877, false, 80, 0.3, static_cast<unsigned>(i + 1)), 620, 877, false));
-    Written f(fixture_pdf(pages));
+    Written f(fixture_pdf(grey_scan_pages(8, 80)));
     const compliance::ImageTier tier{50, 60, 0};
     ASSERT_TRUE(compliance::raster_document(f.in, f.out, tier, {}, std::numeric_limits<std::int64_t>::max()));
     const std::int64_t full = QFileInfo(f.out).size();

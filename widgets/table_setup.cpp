@@ -88,3 +88,18 @@ QTableWidgetItem *emphasise(QTableWidgetItem *item, bool bold, const QString &co
         item->setForeground(QColor(colour));
     return item;
 }
+
+ContentSizingPaused::ContentSizingPaused(QHeaderView *header) : header_(header)
+{
+    for (int i = 0; i < header_->count(); ++i)
+        if (header_->sectionResizeMode(i) == QHeaderView::ResizeToContents) {
+            paused_.push_back(i);
+            header_->setSectionResizeMode(i, QHeaderView::Interactive);
+        }
+}
+
+ContentSizingPaused::~ContentSizingPaused()
+{
+    for (const int i : paused_)
+        header_->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+}

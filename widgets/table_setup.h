@@ -7,6 +7,7 @@
 #include <vector>
 
 class QFont;
+class QHeaderView;
 class QTableWidget;
 class QTableWidgetItem;
 
@@ -32,6 +33,20 @@ void elide_header_labels(QTableWidget *table, const QFont &label_font, int horiz
 // A tool tip that shows text as written: one that would pass for markup (a file
 // named "<b>x") is escaped into rich text.
 QString literal_tool_tip(const QString &text);
+
+// Columns sized to their contents measure rows on every cell change; while one
+// of these lives they keep their width, and they fit again, once, at its end.
+class ContentSizingPaused {
+public:
+    explicit ContentSizingPaused(QHeaderView *header);
+    ~ContentSizingPaused();
+    ContentSizingPaused(const ContentSizingPaused &) = delete;
+    ContentSizingPaused &operator=(const ContentSizingPaused &) = delete;
+
+private:
+    QHeaderView *header_;
+    std::vector<int> paused_;
+};
 
 // A read-only cell; its tool tip shows as written.
 QTableWidgetItem *text_item(const QString &text, bool centred = false, const QString &tool_tip = {});

@@ -59,30 +59,6 @@ bool fixed_column(int column)
     return column == M_STT || column == M_STATUS || column == M_FILES || column == M_ACTIONS;
 }
 
-// While alive, the columns that fit their cells keep their width; then they fit again, once.
-class FittedColumnsHeld {
-public:
-    explicit FittedColumnsHeld(QHeaderView *header) : header_(header)
-    {
-        for (int c = 0; c < header->count(); ++c)
-            if (header->sectionResizeMode(c) == QHeaderView::ResizeToContents) {
-                held_ << c;
-                header->setSectionResizeMode(c, QHeaderView::Interactive);
-            }
-    }
-    ~FittedColumnsHeld()
-    {
-        for (const int c : held_)
-            header_->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    }
-    FittedColumnsHeld(const FittedColumnsHeld &) = delete;
-    FittedColumnsHeld &operator=(const FittedColumnsHeld &) = delete;
-
-private:
-    QHeaderView *header_;
-    QList<int> held_;
-};
-
 // The lines text takes in a cell whose text has width pixels, broken as the table breaks it.
 int lines_at(const QFontMetrics &metrics, int width, const QString &text)
 {
@@ -318,7 +294,7 @@ void AuditResultsPane::render_results_table()
         table_results_->setRowCount(static_cast<int>(shown.size()));
         {
             // Columns fitted to their cells are measured once all rows are in, not again for each new cell.
-            const FittedColumnsHeld held(table_results_->horizontalHeader());
+            const ContentSizingPaused held(table_results_->horizontalHeader());
             QElapsedTimer slice;
             slice.start();
             for (int row = 0; row < table_results_->rowCount() && !render_again_; ++row) {

@@ -2,6 +2,7 @@
 
 #include "engine/preview_edit.h"
 #include "widgets/elided_header_view.h"
+#include "widgets/table_setup.h"
 #include "widgets/widget_style.h"
 
 #include <QCoreApplication>
@@ -66,31 +67,6 @@ QTableWidgetItem *preview_cell(const QString &text, const PreviewCell::Look &loo
         cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
     return cell;
 }
-
-// Columns sized to their contents measure rows on every cell change; while a
-// table is filled they keep their width and measure once at the end.
-class ContentSizingPaused {
-public:
-    explicit ContentSizingPaused(QHeaderView *header) : header_(header)
-    {
-        for (int i = 0; i < header_->count(); ++i)
-            if (header_->sectionResizeMode(i) == QHeaderView::ResizeToContents) {
-                paused_.push_back(i);
-                header_->setSectionResizeMode(i, QHeaderView::Interactive);
-            }
-    }
-    ~ContentSizingPaused()
-    {
-        for (const int i : paused_)
-            header_->setSectionResizeMode(i, QHeaderView::ResizeToContents);
-    }
-    ContentSizingPaused(const ContentSizingPaused &) = delete;
-    ContentSizingPaused &operator=(const ContentSizingPaused &) = delete;
-
-private:
-    QHeaderView *header_;
-    std::vector<int> paused_;
-};
 
 QString shown_new_name(const PreviewItem &item)
 {

@@ -184,14 +184,21 @@ std::vector<FixturePage> grey_scan_pages(int count, int quality)
     return pages;
 }
 
+// What the image pass writes without a bound (the output is removed again).
+QByteArray unbounded_pass(const Written &f, const compliance::ImageTier &tier)
+{
+    EXPECT_TRUE(compliance::recompress_images(f.in, f.out, tier, {}, std::nullopt,
+                                              std::numeric_limits<std::int64_t>::max()));
+    const QByteArray bytes = testutil::read_file(f.out);
+    QFile::remove(f.out);
+    return bytes;
+}
+
 TEST(Xrefs, GivesUpOnceItsImagesCannotBeatTheBound)
 {
     Written f(fixture_pdf(grey_scan_pages(8, 95)));
     const compliance::ImageTier tier{150, 60, 0};
-    ASSERT_TRUE(compliance::recompress_images(f.in, f.out, tier, {}, std::nullopt,
-                                              std::numeric_limits<std::int64_t>::max()));
-    const QByteArray full = testutil::read_file(f.out);
-    QFile::remove(f.out);
+    const QByteArray full = unbounded_pass(f, tier);
 
     // A bound the whole file beats changes nothing; one a few pages reach ends the pass there.
     ASSERT_TRUE(compliance::recompress_images(f.in, f.out, tier, {}, std::nullopt, full.size()));
@@ -236,10 +243,7 @@ TEST(Xrefs, ABoundKnownLateDecidesAsOneKnownFromTheStart)
 {
     Written f(fixture_pdf(grey_scan_pages(6, 95)));
     const compliance::ImageTier tier{150, 60, 0};
-    ASSERT_TRUE(compliance::recompress_images(f.in, f.out, tier, {}, std::nullopt,
-                                              std::numeric_limits<std::int64_t>::max()));
-    const QByteArray full = testutil::read_file(f.out);
-    QFile::remove(f.out);
+    const QByteArray full = unbounded_pass(f, tier);
 
     // The bound becomes known only once every page is done, from another thread.
     struct Case {

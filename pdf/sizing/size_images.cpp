@@ -300,7 +300,8 @@ void hand_back_freed_memory()
     malloc_trim(0);
 }
 
-ThreadInput::ThreadInput(const QString &path) : doc(open_pdf(path)), table(std::make_shared<const mu::PageTable>(doc))
+ThreadInput::ThreadInput(const QString &path, std::shared_ptr<const mu::PageTable> table)
+    : doc(open_pdf(path)), table(std::move(table))
 {
 }
 

@@ -130,10 +130,12 @@ std::string encode_jpeg(const unsigned char *pixels, int width, int height, int 
 
 // ---- pages on the pool ----
 
-// The input as one thread reads it: a document of its own and its page
-// table, and the memory that thread's page pictures and JPEG encodes reuse.
+// The input as one thread reads it: a document of its own, the page table of
+// the file (when the pass needs one: made once and shared, as object numbers
+// are the same in every document of one file), and the memory that thread's
+// page pictures and JPEG encodes reuse.
 struct ThreadInput {
-    explicit ThreadInput(const QString &path);
+    ThreadInput(const QString &path, std::shared_ptr<const mu::PageTable> table);
     mu::Document doc;
     std::shared_ptr<const mu::PageTable> table;
     mutable mu::PictureMemory pictures;
@@ -150,11 +152,12 @@ void hand_back_freed_memory();
 
 // Makes an item for every page of the PDF at path on the thread pool, at most
 // threads at once, each thread reading a document of its own (make(input,
-// page)), and hands the items to consume(page, item) on the calling thread in
-// page order; consume may return false to stop. Only a few pages per thread
-// are in hand at a time.
+// page)) with the file's page table (may be null), and hands the items to
+// consume(page, item) on the calling thread in page order; consume may return
+// false to stop. Only a few pages per thread are in hand at a time.
 template <typename T, typename Make, typename Consume>
-void stream_pages(const QString &path, int count, std::size_t threads, Make &&make, Consume &&consume)
+void stream_pages(const QString &path, const std::shared_ptr<const mu::PageTable> &table, int count,
+                  std::size_t threads, Make &&make, Consume &&consume)
 {
     struct HandBack {
         ~HandBack() { hand_back_freed_memory(); }
@@ -164,7 +167,7 @@ void stream_pages(const QString &path, int count, std::size_t threads, Make &&ma
     pool::stream_in_order<T>(
         static_cast<std::size_t>(count),
         [&] {
-            return [input = ThreadInput(path), &make](std::size_t page) { return make(input, static_cast<int>(page)); };
+            return [input = ThreadInput(path, table), &make](std::size_t page) { return make(input, static_cast<int>(page)); };
         },
         [&](std::size_t page, T &&item) { return consume(static_cast<int>(page), std::move(item)); }, options);
 }

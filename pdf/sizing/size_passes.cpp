@@ -190,7 +190,7 @@ bool compliance::recompress_images(const QString &input_path, const QString &out
                              smaller_than.get() < std::numeric_limits<std::int64_t>::max();
         DistinctBytes held;
         stream_pages<RecompressedPage>(
-            input_path, count, page_threads(doc, 0),
+            input_path, nullptr, count, page_threads(doc, 0),
             [&](const ThreadInput &input, int page) {
                 RecompressedPage out;
                 out.images.jobs = plan_jobs(input.doc, page, owned[static_cast<std::size_t>(page)], rules);
@@ -365,7 +365,7 @@ bool _compress_pdf_pages_targeted(const QString &input_path, const QString &outp
         const std::size_t safety = static_cast<std::size_t>(std::floor(limit * 0.94));
         const int count = table->count();
         stream_pages<RebuiltPage>(
-            input_path, count, page_threads(doc, raster_steps(compression_level).front().dpi),
+            input_path, table, count, page_threads(doc, raster_steps(compression_level).front().dpi),
             [&](const ThreadInput &input, int page) {
                 return rebuild_page(input, page, compression_level, limit, safety);
             },
@@ -419,7 +419,7 @@ bool compliance::raster_document(const QString &input_path, const QString &outpu
         std::int64_t pictures = 0;
         bool gave_up = false;
         stream_pages<PagePicture>(
-            input_path, count, page_threads(doc, tier.dpi),
+            input_path, nullptr, count, page_threads(doc, tier.dpi),
             [&](const ThreadInput &input, int page) {
                 const mu::Pixmap pix = input.doc.render(page, tier.dpi, false, input.pictures);
                 return PagePicture{encode_jpeg(pix.samples(), pix.width(), pix.height(), pix.components(),

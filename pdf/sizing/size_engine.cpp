@@ -68,6 +68,7 @@ struct RunShared {
     QString damaged;
     bool is_signed = false;
     bool lossless_tried = false;
+    InputFacts input_facts;            // what the whole-file passes find in the input
     fsafe::TempFile lossless;          // empty when the rewrite failed or was no smaller
     std::int64_t lossless_size = 0;
     std::optional<PageDetails> lossless_details;   // its page report, once made
@@ -248,10 +249,10 @@ CompressResult compress_signed(const Request &req, std::int64_t input_size)
 // Runs one image tier on the input into its temporary; true when the result meets the rules.
 // The pass gives up once its images come to give_up_at bytes.
 bool try_image_tier(const Request &req, const ImageTier &tier, const std::optional<std::set<int>> &targets,
-                    const LateBound &give_up_at, Best &best, std::size_t &best_over)
+                    const LateBound &give_up_at, InputFacts &facts, Best &best, std::size_t &best_over)
 {
     fsafe::TempFile temp = candidate(req);
-    if (!recompress_images(req.input, temp.path(), tier, req.progress_callback, targets, give_up_at))
+    if (!recompress_images(req.input, temp.path(), tier, req.progress_callback, targets, give_up_at, &facts))
         return false;
     const std::int64_t size = file_size(temp.path());
     bool compliant = true;
@@ -467,7 +468,7 @@ CompressResult compress_once(const Request &req)
         RewriteAlongside lossless(req, facts, best, !page_over,
                                   [&] { return image_pass_bound(req, file_over, page_over, best, details); });
         for (const ImageTier &tier : whole_file_tiers(req.level, page_over))
-            if (try_image_tier(req, tier, targets, lossless.bound(), best, best_over))
+            if (try_image_tier(req, tier, targets, lossless.bound(), facts.input_facts, best, best_over))
                 break;
         lossless.finish();
     }
@@ -488,7 +489,8 @@ CompressResult compress_once(const Request &req)
     if (file_over && (best.size() > MAX_20MB_BYTES || best.size() >= input_size)) {
         const ImageTier fallback = raster_fallback(req.level);
         fsafe::TempFile temp = candidate(req);
-        if (raster_document(req.input, temp.path(), fallback, req.progress_callback, raster_bound(req, best.size()))) {
+        if (raster_document(req.input, temp.path(), fallback, req.progress_callback, raster_bound(req, best.size()),
+                            &facts.input_facts)) {
             const std::int64_t size = file_size(temp.path());
             if (size < best.size())
                 best.take(std::move(temp), size);

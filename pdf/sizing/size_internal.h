@@ -172,6 +172,14 @@ void stream_pages(const QString &path, const std::shared_ptr<const mu::PageTable
         [&](std::size_t page, T &&item) { return consume(static_cast<int>(page), std::move(item)); }, options);
 }
 
+// What the whole-file passes of one call find the same in its input: found
+// by the first pass that needs it, then kept for the others.
+struct InputFacts {
+    std::optional<bool> content_to_preserve;   // some page holds text or drawings to keep
+    // Per page, the images first used there (none for a page whose images cannot be listed).
+    std::optional<std::vector<std::vector<mu::PageImage>>> first_used_images;
+};
+
 // A bound that may become known while a pass runs.
 using LateBound = std::shared_future<std::int64_t>;
 LateBound known_bound(std::int64_t bound);
@@ -181,16 +189,20 @@ LateBound known_bound(std::int64_t bound);
 // come to smaller_than bytes: those it wrote, and those drawn that it keeps
 // as stored (a save writes them unchanged). So the file could be no smaller.
 // A late bound is applied from when it is known, and waited for before the result is kept.
+// A pass on the whole file takes what facts (when given) already hold of the input, and adds to them.
 bool recompress_images(const QString &input_path, const QString &output_path, const ImageTier &tier,
                        const PageProgressCallback &progress_callback,
-                       const std::optional<std::set<int>> &target_pages, const LateBound &smaller_than);
+                       const std::optional<std::set<int>> &target_pages, const LateBound &smaller_than,
+                       InputFacts *facts = nullptr);
 bool recompress_images(const QString &input_path, const QString &output_path, const ImageTier &tier,
                        const PageProgressCallback &progress_callback,
                        const std::optional<std::set<int>> &target_pages, std::int64_t smaller_than);
 
 // The whole-document raster; it gives up (false, nothing written) as soon as
 // its pictures alone come to smaller_than bytes, when the file could not be smaller.
+// It takes what facts (when given) already hold of the input, and adds to them.
 bool raster_document(const QString &input_path, const QString &output_path, const ImageTier &tier,
-                     const PageProgressCallback &progress_callback, std::int64_t smaller_than);
+                     const PageProgressCallback &progress_callback, std::int64_t smaller_than,
+                     InputFacts *facts = nullptr);
 
 }  // namespace compliance

@@ -118,6 +118,44 @@ private:
     std::int64_t total_ = 0;
 };
 
+// Per page, the images of doc first used there (of target_pages only, when given).
+std::vector<std::vector<mu::PageImage>> images_by_first_use(const mu::Document &doc,
+                                                           const std::optional<std::set<int>> &target_pages)
+{
+    std::vector<std::vector<mu::PageImage>> owned(static_cast<std::size_t>(doc.page_count()));
+    std::set<int> handled;
+    for (int page = 0; page < doc.page_count(); ++page) {
+        if (target_pages && !target_pages->count(page))
+            continue;
+        try {
+            owned[static_cast<std::size_t>(page)] = unhandled_images(doc, page, handled);
+        } catch (const mu::MuError &) {
+            // A page whose images cannot be listed keeps them.
+        }
+    }
+    return owned;
+}
+
+// The images of the pass, from facts when it runs on the whole file.
+std::vector<std::vector<mu::PageImage>> images_of_pass(const mu::Document &doc,
+                                                       const std::optional<std::set<int>> &target_pages,
+                                                       InputFacts *facts)
+{
+    if (target_pages || !facts)
+        return images_by_first_use(doc, target_pages);
+    if (!facts->first_used_images)
+        facts->first_used_images = images_by_first_use(doc, std::nullopt);
+    return *facts->first_used_images;
+}
+
+bool any_content_to_preserve(const mu::Document &doc)
+{
+    for (int page = 0; page < doc.page_count(); ++page)
+        if (mu::page_has_content_to_preserve(doc, page))
+            return true;
+    return false;
+}
+
 // A page's encoded images, and the stored bytes (as a digest) of each drawn
 // image that stays as it is stored.
 struct RecompressedPage {
@@ -162,7 +200,8 @@ bool compliance::recompress_images(const QString &input_path, const QString &out
 
 bool compliance::recompress_images(const QString &input_path, const QString &output_path, const ImageTier &tier,
                                    const PageProgressCallback &progress_callback,
-                                   const std::optional<std::set<int>> &target_pages, const LateBound &smaller_than)
+                                   const std::optional<std::set<int>> &target_pages, const LateBound &smaller_than,
+                                   InputFacts *facts)
 {
     const auto reached = [&](std::int64_t total) {
         return smaller_than.wait_for(std::chrono::seconds(0)) == std::future_status::ready && total >= smaller_than.get();
@@ -174,17 +213,7 @@ bool compliance::recompress_images(const QString &input_path, const QString &out
         mu::Document doc = open_pdf(input_path);
         const int count = doc.page_count();
         // An image is handled on the first page in order that uses it.
-        std::vector<std::vector<mu::PageImage>> owned(static_cast<std::size_t>(count));
-        std::set<int> handled;
-        for (int page = 0; page < count; ++page) {
-            if (target_pages && !target_pages->count(page))
-                continue;
-            try {
-                owned[static_cast<std::size_t>(page)] = unhandled_images(doc, page, handled);
-            } catch (const mu::MuError &) {
-                // A page whose images cannot be listed keeps them.
-            }
-        }
+        const std::vector<std::vector<mu::PageImage>> owned = images_of_pass(doc, target_pages, facts);
         // No bound at all: what the file keeps as stored need not be counted.
         const bool bounded = smaller_than.wait_for(std::chrono::seconds(0)) != std::future_status::ready ||
                              smaller_than.get() < std::numeric_limits<std::int64_t>::max();
@@ -397,14 +426,18 @@ bool _compress_pdf_pages_targeted(const QString &input_path, const QString &outp
 // ---- whole-document raster ----
 
 bool compliance::raster_document(const QString &input_path, const QString &output_path, const ImageTier &tier,
-                                 const PageProgressCallback &progress_callback, std::int64_t smaller_than)
+                                 const PageProgressCallback &progress_callback, std::int64_t smaller_than,
+                                 InputFacts *facts)
 {
     return run_pass("Lỗi nén PDF single pass: ", [&] {
         mu::Document doc = open_pdf(input_path);
         const int count = doc.page_count();
-        for (int page = 0; page < count; ++page)
-            if (mu::page_has_content_to_preserve(doc, page))
-                return false;
+        InputFacts own;
+        InputFacts &known = facts ? *facts : own;
+        if (!known.content_to_preserve)
+            known.content_to_preserve = any_content_to_preserve(doc);
+        if (*known.content_to_preserve)
+            return false;
         // The least the pictures of the pages after each page can weigh: the
         // pass gives up as soon as it is certain the total will reach smaller_than.
         std::vector<std::int64_t> least_after(static_cast<std::size_t>(count) + 1, 0);

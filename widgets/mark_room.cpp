@@ -41,18 +41,21 @@ void give_label_room(QLabel *label)
 }
 
 // A button draws its text centred in the room inside its padding: taller by
-// twice the larger overflow, the marks fit on both sides.
+// twice the larger overflow, the marks fit on both sides. Its line's height
+// counts too: a font of another size may need the same room on a taller line.
+// Kept with it: the room (top) and the minimum height it gave (bottom).
 void give_button_room(QPushButton *button)
 {
     if (button->maximumHeight() < QWIDGETSIZE_MAX)
         return;
     const QMargins overflow = stacked_mark_overflow(button->font());
     const int extra = 2 * std::max(overflow.top(), overflow.bottom());
+    const int height = extra == 0 ? 0 : button->sizeHint().height() + extra;
     const QMargins before = added_margins(button);
-    if (extra == before.top())
+    if (extra == before.top() && height == before.bottom())
         return;
-    button->setMinimumHeight(extra == 0 ? 0 : button->sizeHint().height() + extra);
-    button->setProperty(kAddedMargins, QVariant::fromValue(QMargins(0, extra, 0, 0)));
+    button->setMinimumHeight(height);
+    button->setProperty(kAddedMargins, QVariant::fromValue(QMargins(0, extra, 0, height)));
 }
 
 }  // namespace
@@ -95,9 +98,15 @@ bool MarkRoom::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if (type != QEvent::Polish && type != QEvent::FontChange && type != QEvent::StyleChange)
         return false;
-    if (auto *label = qobject_cast<QLabel *>(watched))
+    if (auto *label = qobject_cast<QLabel *>(watched)) {
         give_label_room(label);
-    else if (auto *button = qobject_cast<QPushButton *>(watched))
-        give_button_room(button);
+    } else if (auto *button = qobject_cast<QPushButton *>(watched)) {
+        // A button forgets its size hint only once it has seen a change
+        // itself, after this filter: it is sized again right after that.
+        if (type == QEvent::Polish)
+            give_button_room(button);
+        else
+            QMetaObject::invokeMethod(button, [button] { give_button_room(button); }, Qt::QueuedConnection);
+    }
     return false;
 }

@@ -167,7 +167,9 @@ void stream_pages(const QString &path, const std::shared_ptr<const mu::PageTable
     pool::stream_in_order<T>(
         static_cast<std::size_t>(count),
         [&] {
-            return [input = ThreadInput(path, table), &make](std::size_t page) { return make(input, static_cast<int>(page)); };
+            return [input = ThreadInput(path, table), &make](std::size_t page) {
+                return make(input, static_cast<int>(page));
+            };
         },
         [&](std::size_t page, T &&item) { return consume(static_cast<int>(page), std::move(item)); }, options);
 }

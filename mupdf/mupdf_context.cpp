@@ -81,8 +81,11 @@ const fz_locks_context g_locks_context{nullptr, lock_cb, unlock_cb};
 
 // The store all threads share (fonts, decoded images, parsed objects). Every
 // page picture a stream holds comes on top, so it stays well under the
-// library's 256 MB.
-constexpr size_t kStoreBytes = 64 << 20;
+// library's 256 MB. The page streams draw each page once on a document of
+// their own thread, so the images they decode are seldom asked for again:
+// a larger store only holds them, and the memory they fill is missed by the
+// pictures being drawn.
+constexpr size_t kStoreBytes = 16 << 20;
 
 // Keeps freed memory for the next stream instead of handing it back at once:
 // every stream MuPDF writes allocates and frees its compressor's state, and

@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 using namespace auditcentre;
 
@@ -239,7 +241,16 @@ void AuditResultsPane::redraw()
     cells_->show_cells(results_);
 }
 
-void AuditResultsPane::set_rows_enabled(bool enabled) { table_results_->setEnabled(enabled); }
+void AuditResultsPane::set_rows_enabled(bool enabled)
+{
+    // A button keeps the size it measured in the state it was made in: rows
+    // going in take the state of the first, whatever comes in between.
+    if (rendering_) {
+        rows_enabled_later_ = enabled;
+        return;
+    }
+    table_results_->setEnabled(enabled);
+}
 
 int AuditResultsPane::rows_height(int rows) const
 {
@@ -308,6 +319,8 @@ void AuditResultsPane::render_results_table()
         table_results_->blockSignals(false);
     } while (render_again_);
     rendering_ = false;
+    if (const std::optional<bool> enabled = std::exchange(rows_enabled_later_, std::nullopt))
+        table_results_->setEnabled(*enabled);
     // Rows are fitted once, to the widths the columns take for them (the
     // fitted columns and the scroll bar settle when the event loop runs).
     fitted_widths_.clear();

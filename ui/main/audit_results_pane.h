@@ -10,6 +10,7 @@
 #include <QList>
 #include <QTabWidget>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,7 @@ private:
     bool balancing_ = false;
     QTimer *relayout_ = nullptr;
     bool render_again_ = false;
+    std::optional<bool> rows_enabled_later_;   // asked for while rows were being filled
     int next_fit_row_ = 0;   // the first row not yet fitted to fitted_widths_
     QLineEdit *txt_search_ = nullptr;
     QComboBox *cmb_chibo_ = nullptr;

@@ -1138,6 +1138,33 @@ TEST_F(AuditDialogTest, TheMemberTableIsFirstPaintedWithItsRowsFitted)
             << "row " << r;
 }
 
+// The worker's thread ends while the rows of its results go in (the window
+// serves its events between slices of rows): the rows' buttons measure alike,
+// those filled before the end as those after it.
+TEST_F(AuditDialogTest, RowButtonsTakeOneSizeWhenTheWorkerEndsWhileRowsGoIn)
+{
+    write_unit_of_25(root);
+    open(root);
+    dialog->show();
+    pump();
+    auto *pane = dialog->findChild<AuditResultsPane *>(QStringLiteral("tabs_results"));
+    bool ended = false;
+    QObject::connect(ui.table_results->model(), &QAbstractItemModel::dataChanged, [&](const QModelIndex &index) {
+        if (!ended && index.row() == 10) {
+            ended = true;
+            pane->set_rows_enabled(true);   // as the window does once the worker's thread has ended
+        }
+    });
+    run_audit();
+    pump();
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(ui.table_results->rowCount(), 25);
+    QList<int> widths;
+    for (int r = 0; r < ui.table_results->rowCount(); ++r)
+        widths << ui.table_results->cellWidget(r, M_ACTIONS)->findChild<QPushButton *>("btn_open_folder")->width();
+    EXPECT_EQ(widths.count(widths.front()), widths.size()) << "open buttons of another width";
+}
+
 // Members audited faster than the window repaints: a batch of steps shows its
 // first at once and its latest when the next frame is due, not each in turn.
 TEST_F(AuditDialogTest, StepsInABatchShowTheLatestOncePerFrame)

@@ -69,17 +69,19 @@ int lines_at(const QFontMetrics &metrics, int width, const QString &text)
     return std::max(1, (needed.height() + metrics.lineSpacing() / 2) / metrics.lineSpacing());
 }
 
-// The findings line of result with as many findings, whole, as fit in lines.
-QString fitting_details(const AuditResult &result, const QFontMetrics &metrics, int width, int lines)
+// The findings line of result with as many findings, whole, as fit in lines;
+// lines_of(text) is the lines a findings text takes.
+template <typename LinesOf>
+QString fitting_details(const AuditResult &result, int lines, const LinesOf &lines_of)
 {
     const QString all = audit_details_text(result);
     const int total = static_cast<int>(result.missing_details.size());
-    if (lines_at(metrics, width, all) <= lines)
+    if (lines_of(all) <= lines)
         return all;
     int fits = 1;   // the first always shows, wrapped over as many lines as it needs
     for (int low = 2, high = total - 1; low <= high;) {
         const int mid = (low + high) / 2;
-        if (lines_at(metrics, width, audit_details_shown(result, mid)) <= lines) {
+        if (lines_of(audit_details_shown(result, mid)) <= lines) {
             fits = mid;
             low = mid + 1;
         } else {
@@ -368,7 +370,9 @@ void AuditResultsPane::fit_member_row(int row, const RowFit &fit)
                                  : std::max({kRowLines, fit.repeated_lines(M_CELL, room(M_CELL), r.chibo_name),
                                              lines_at(fit.bold, room(M_FOLDER), r.folder_name),
                                              fit.repeated_lines(M_BADGES, room(M_BADGES), badges->text())});
-    const QString shown = fitting_details(r, fit.plain, room(M_DETAILS), lines);
+    // Members short of the same documents try the same findings lines: each is measured once.
+    const QString shown = fitting_details(
+        r, lines, [&](const QString &text) { return fit.repeated_lines(M_DETAILS, room(M_DETAILS), text); });
     if (details->text() != shown)
         details->setText(shown);
     t->resizeRowToContents(row);

@@ -74,7 +74,8 @@ private:
         QFontMetrics bold;
         int margins;
         bool narrow;   // findings too narrow for whole names: rows keep two lines
-        // The lines of the plain texts that repeat from row to row (a cell's name, the badges), by column.
+        // The lines of the plain texts that repeat from row to row (a cell's name,
+        // the badges, the findings lines tried), by column.
         mutable QHash<std::pair<int, QString>, int> lines;
         int repeated_lines(int column, int width, const QString &text) const;
     };

@@ -37,6 +37,8 @@ namespace {
 
 // Rows are filled (or fitted) at most this long before the event loop runs again.
 constexpr qint64 kSliceMs = 15;
+// Button cells are made ahead at most this long at a time, between the steps of a run.
+constexpr qint64 kSpareSliceMs = 4;
 // A unit's worth of rows is always fitted in one pass, whatever the machine's load.
 constexpr int kRowsPerSliceAtLeast = 30;
 // A row is two lines, or as many as its name, cell or badges take: the findings
@@ -172,6 +174,8 @@ QWidget *AuditResultsPane::build_member_tab()
     relayout_ = new QTimer(this);
     relayout_->setSingleShot(true);
     connect(relayout_, &QTimer::timeout, this, &AuditResultsPane::relayout);
+    spare_maker_ = new QTimer(this);
+    connect(spare_maker_, &QTimer::timeout, this, &AuditResultsPane::make_spare_cells);
     connect(table_results_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
         if (balancing_)
             return;
@@ -434,25 +438,59 @@ void AuditResultsPane::fill_member_row(int row, const AuditResult &r)
     t->setCellWidget(row, M_ACTIONS, member_actions(r));
 }
 
-QWidget *AuditResultsPane::member_actions(const AuditResult &r)
+QWidget *AuditResultsPane::new_action_cell(QWidget *parent) const
 {
-    QList<QPushButton *> buttons;
     QPushButton *open = row_button(button_sizes_, QStringLiteral("btn_open_folder"), QStringLiteral("📂 Mở"),
                                    QStringLiteral("Mở thư mục cá nhân trên Explorer"));
+    QPushButton *fix =
+        row_button(button_sizes_, QStringLiteral("btn_quick_fix"), QStringLiteral("⚡ Sửa Nhanh"),
+                   QStringLiteral("Xem chi tiết danh sách lỗi 1-Click của hồ sơ này trước khi xác nhận sửa"));
+    return button_cell({open, fix}, parent);
+}
+
+void AuditResultsPane::prepare_rows(int rows)
+{
+    spare_cells_wanted_ = rows;
+    if (!spare_maker_->isActive())
+        spare_maker_->start();
+}
+
+void AuditResultsPane::make_spare_cells()
+{
+    // Made where the table shows them, so their style pass is the one they keep.
+    QElapsedTimer slice;
+    slice.start();
+    while (static_cast<int>(spare_cells_.size()) < spare_cells_wanted_ && slice.elapsed() < kSpareSliceMs) {
+        QWidget *cell = new_action_cell(table_results_->viewport());
+        cell->ensurePolished();
+        spare_cells_.emplace_back(cell);
+    }
+    if (static_cast<int>(spare_cells_.size()) >= spare_cells_wanted_)
+        spare_maker_->stop();
+}
+
+QWidget *AuditResultsPane::member_actions(const AuditResult &r)
+{
+    QWidget *cell = nullptr;
+    while (!cell && !spare_cells_.empty()) {
+        cell = spare_cells_.front();
+        spare_cells_.pop_front();
+    }
+    if (!cell)
+        cell = new_action_cell();
+    auto *open = cell->findChild<QPushButton *>(QStringLiteral("btn_open_folder"));
+    auto *fix = cell->findChild<QPushButton *>(QStringLiteral("btn_quick_fix"));
     connect(open, &QPushButton::clicked, this, [path = r.folder_path] {
         if (native::kind_of(path) == native::Kind::Folder)
             prompts::open_path(path);
     });
-    buttons << open;
     if (r.fixable_count > 0) {
-        QPushButton *fix =
-            row_button(button_sizes_, QStringLiteral("btn_quick_fix"),
-                       QStringLiteral("⚡ Sửa Nhanh (%1)").arg(r.fixable_count),
-                       QStringLiteral("Xem chi tiết danh sách lỗi 1-Click của hồ sơ này trước khi xác nhận sửa"));
+        fix->setText(QStringLiteral("⚡ Sửa Nhanh (%1)").arg(r.fixable_count));
         connect(fix, &QPushButton::clicked, this, [this, path = r.folder_path] { emit quick_fix_requested(path); });
-        buttons << fix;
+    } else {
+        delete fix;
     }
-    return button_cell(buttons);
+    return cell;
 }
 
 void AuditResultsPane::filter_by_cell(const QString &cell)

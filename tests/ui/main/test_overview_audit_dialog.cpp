@@ -725,6 +725,59 @@ TEST_F(AuditDialogTest, QuickFixOfOneFolder)
     EXPECT_EQ(ui.table_chibo->item(1, 5)->text(), "⚡ 0");
 }
 
+// The rows' button cells made ahead while a run goes on serve the members
+// they come to: each its own folder and fix count, the members without fixes
+// only the open button.
+TEST_F(AuditDialogTest, ButtonCellsMadeAheadServeTheirMembers)
+{
+    write_unit(root);
+    open(root);
+    tick_only(unit_codes());
+    dialog->show();
+    pump();
+    QWidget *viewport = ui.table_results->viewport();
+    const auto hidden_cells = [&] {
+        QList<QWidget *> out;
+        for (QWidget *w : viewport->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (!w->isVisible())
+                out << w;
+        return out;
+    };
+    dialog->findChild<AuditResultsPane *>(QStringLiteral("tabs_results"))->prepare_rows(4);
+    ASSERT_TRUE(wait_until([&] { return hidden_cells().size() == 4; }));
+    const QList<QWidget *> ahead = hidden_cells();
+    run_audit();
+    pump();
+    ASSERT_EQ(ui.table_results->rowCount(), 4);
+    EXPECT_TRUE(hidden_cells().isEmpty());
+    QStringList fixes;
+    for (int r = 0; r < 4; ++r) {
+        QWidget *cell = ui.table_results->cellWidget(r, M_ACTIONS);
+        EXPECT_TRUE(ahead.contains(cell)) << "row " << r;
+        auto *fix = cell->findChild<QPushButton *>("btn_quick_fix");
+        fixes << (fix ? fix->text() : QString());
+    }
+    QStringList wanted;
+    for (const AuditResult &result : probe().results())
+        wanted << (result.fixable_count > 0 ? QStringLiteral("⚡ Sửa Nhanh (%1)").arg(result.fixable_count) : QString());
+    EXPECT_EQ(fixes, wanted);
+    EXPECT_EQ(wanted.count(QString()), 2);
+    const int row = column(ui.table_results, M_FOLDER).indexOf(MEMBER_A);
+    ASSERT_GE(row, 0);
+    ui.table_results->cellWidget(row, M_ACTIONS)->findChild<QPushButton *>("btn_open_folder")->click();
+    EXPECT_EQ(prompts.opened_paths, QStringList({result_named(MEMBER_A)->folder_path}));
+    auto *fix = ui.table_results->cellWidget(row, M_ACTIONS)->findChild<QPushButton *>("btn_quick_fix");
+    ASSERT_NE(fix, nullptr);
+    QStringList asked;
+    on_modal<QuickFixConfirmDialog>([&](QuickFixConfirmDialog &d) {
+        for (const FixableItem &item : d.row_items())
+            asked << item.folder_name;
+    });
+    fix->click();
+    asked.removeDuplicates();
+    EXPECT_EQ(asked, QStringList({MEMBER_A}));
+}
+
 // A ticked item the fix cannot do (an image whose JPEG name is taken) is
 // named with its reason, and the run ends in a warning instead of the
 // success box; the others are still fixed.

@@ -746,6 +746,12 @@ TEST_F(AuditDialogTest, ButtonCellsMadeAheadServeTheirMembers)
     dialog->findChild<AuditResultsPane *>(QStringLiteral("tabs_results"))->prepare_rows(4);
     ASSERT_TRUE(wait_until([&] { return hidden_cells().size() == 4; }));
     const QList<QWidget *> ahead = hidden_cells();
+    // Nothing of them shows while they wait, whichever tab the user looks at.
+    ui.tabs_results->setCurrentIndex(1);
+    pump();
+    ui.tabs_results->setCurrentIndex(0);
+    pump();
+    EXPECT_EQ(hidden_cells(), ahead);
     run_audit();
     pump();
     ASSERT_EQ(ui.table_results->rowCount(), 4);

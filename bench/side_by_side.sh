@@ -6,7 +6,9 @@
 #   side_by_side LABEL RUNS 'CLEAN' 'OURS' 'PEER'
 #
 # CLEAN runs before every run (removing outputs); OURS and PEER are shell
-# command lines. Needs /usr/bin/time (Debian package "time").
+# command lines. With SIDE_BY_SIDE_KEEP=DIR each run's "wall cpu peak_kb" line
+# is kept in DIR/ours.txt and DIR/peer.txt, in the order the runs were taken.
+# Needs /usr/bin/time (Debian package "time").
 
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time" >&2; exit 1; }
 
@@ -40,6 +42,10 @@ side_by_side() {
     awk -v l="$label" -v ow="$ow" -v oc="$oc" -v om="$om" -v pw="$pw" -v pc="$pc" -v pm="$pm" 'BEGIN {
         printf "%-34s %8.2f %8.2f %8.1f | %8.2f %8.2f %8.1f | %5.2fx %5.2fx %5.2fx\n",
                l, ow, oc, om / 1024, pw, pc, pm / 1024, ow / pw, oc / pc, om / pm }'
+    if [ -n "${SIDE_BY_SIDE_KEEP:-}" ]; then
+        cp "$ours_log" "$SIDE_BY_SIDE_KEEP/ours.txt"
+        cp "$peer_log" "$SIDE_BY_SIDE_KEEP/peer.txt"
+    fi
     rm -f "$ours_log" "$peer_log"
 }
 

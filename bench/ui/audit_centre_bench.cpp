@@ -1,9 +1,10 @@
 // velmoran-bench-ui audit ROOT [--model DANGBO|CHIBO|DANGVIEN]: opens the audit
 // centre on ROOT with its default options (saved rules and exclusions, as the
 // window opens it), presses its start button once the dialog is painted and
-// prints one JSON line: the seconds until the results table is filled, how
-// long the GUI thread went at most without serving its event loop (a 5 ms
-// timer's largest gap) and each gap over 50 ms.
+// prints one JSON line: the seconds from the click until the results table
+// has been painted with every member in its fitted row (the end of that
+// paint), how long the GUI thread went at most without serving its event loop
+// (a 5 ms timer's largest gap) and each gap over 50 ms.
 // Run by hand (QT_QPA_PLATFORM=offscreen, or under a display), next to
 // `velmoran-bench audit ROOT`, which times the engine alone.
 
@@ -97,13 +98,24 @@ int run_audit_centre(QApplication &app, const QStringList &args)
         return rows > 0 && table->item(rows - 1, 0) && !dialog.worker_running() && start->isEnabled() &&
                pane->rows_settled();
     };
-    bool painted_since_fit = false;   // the table was painted since its rows were last fitted
+    bool painted_since_fit = false;   // a paint of the table ended since its rows were last fitted
+    qint64 painted_ns = 0;            // when the latest paint of the table ended, from the click
+    int fits = 0;                     // how often the rows were fitted
     QObject::connect(pane, &AuditResultsPane::rows_fitted, [&] {
+        ++fits;
         painted_since_fit = false;
         mark("rows_fitted");
     });
+    // A paint's end: the event loop's next turn, once the window and the
+    // table's row buttons are drawn.
     PaintWatch table_painted([&] {
-        painted_since_fit = true;
+        QTimer::singleShot(0, &dialog, [&, fits_painted = fits] {
+            if (!clock.isValid())
+                return;   // before the click
+            painted_ns = clock.nsecsElapsed();
+            painted_since_fit = painted_since_fit || fits_painted == fits;
+            mark("table_shown");
+        });
         return false;
     });
     table->viewport()->installEventFilter(&table_painted);
@@ -143,9 +155,8 @@ int run_audit_centre(QApplication &app, const QStringList &args)
     });
     dialog.installEventFilter(&painted);
     app.exec();
-    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    const double seconds = static_cast<double>(painted_ns) / 1e9;
 
-    mark("table_shown");
     stages["engine_done"] = std::round(static_cast<double>(engine_done_ns.load()) / 1e6) / 1000;
     const AuditTotals totals = audit_totals(dialog.results());
     owned.reset();

@@ -56,9 +56,9 @@ QPushButton *row_button(ButtonSizes *sizes, const QString &name, const QString &
     return b;
 }
 
-QWidget *button_cell(const QList<QPushButton *> &buttons)
+QWidget *button_cell(const QList<QPushButton *> &buttons, QWidget *parent)
 {
-    auto *holder = new QWidget;
+    auto *holder = new QWidget(parent);
     auto *row = new QHBoxLayout(holder);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(4);

@@ -38,7 +38,7 @@ QCheckBox *option_box(const QString &name, const QString &text, bool checked, co
 // of one table share their measured sizes through sizes.
 QPushButton *row_button(ButtonSizes *sizes, const QString &name, const QString &text, const QString &tool_tip = {});
 // The buttons of a table cell, side by side.
-QWidget *button_cell(const QList<QPushButton *> &buttons);
+QWidget *button_cell(const QList<QPushButton *> &buttons, QWidget *parent = nullptr);
 
 // Asks the worker to stop, waits a bounded time for the end of its folder and
 // closes its progress dialog.

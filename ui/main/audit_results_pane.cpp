@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 using namespace auditcentre;
 
@@ -35,6 +37,8 @@ namespace {
 
 // Rows are filled (or fitted) at most this long before the event loop runs again.
 constexpr qint64 kSliceMs = 15;
+// Button cells are made ahead at most this long at a time, between the steps of a run.
+constexpr qint64 kSpareSliceMs = 4;
 // A unit's worth of rows is always fitted in one pass, whatever the machine's load.
 constexpr int kRowsPerSliceAtLeast = 30;
 // A row is two lines, or as many as its name, cell or badges take: the findings
@@ -67,17 +71,19 @@ int lines_at(const QFontMetrics &metrics, int width, const QString &text)
     return std::max(1, (needed.height() + metrics.lineSpacing() / 2) / metrics.lineSpacing());
 }
 
-// The findings line of result with as many findings, whole, as fit in lines.
-QString fitting_details(const AuditResult &result, const QFontMetrics &metrics, int width, int lines)
+// The findings line of result with as many findings, whole, as fit in lines;
+// lines_of(text) is the lines a findings text takes.
+template <typename LinesOf>
+QString fitting_details(const AuditResult &result, int lines, const LinesOf &lines_of)
 {
     const QString all = audit_details_text(result);
     const int total = static_cast<int>(result.missing_details.size());
-    if (lines_at(metrics, width, all) <= lines)
+    if (lines_of(all) <= lines)
         return all;
     int fits = 1;   // the first always shows, wrapped over as many lines as it needs
     for (int low = 2, high = total - 1; low <= high;) {
         const int mid = (low + high) / 2;
-        if (lines_at(metrics, width, audit_details_shown(result, mid)) <= lines) {
+        if (lines_of(audit_details_shown(result, mid)) <= lines) {
             fits = mid;
             low = mid + 1;
         } else {
@@ -168,6 +174,8 @@ QWidget *AuditResultsPane::build_member_tab()
     relayout_ = new QTimer(this);
     relayout_->setSingleShot(true);
     connect(relayout_, &QTimer::timeout, this, &AuditResultsPane::relayout);
+    spare_maker_ = new QTimer(this);
+    connect(spare_maker_, &QTimer::timeout, this, &AuditResultsPane::make_spare_cells);
     connect(table_results_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
         if (balancing_)
             return;
@@ -239,7 +247,16 @@ void AuditResultsPane::redraw()
     cells_->show_cells(results_);
 }
 
-void AuditResultsPane::set_rows_enabled(bool enabled) { table_results_->setEnabled(enabled); }
+void AuditResultsPane::set_rows_enabled(bool enabled)
+{
+    // A button keeps the size it measured in the state it was made in: rows
+    // going in take the state of the first, whatever comes in between.
+    if (rendering_) {
+        rows_enabled_later_ = enabled;
+        return;
+    }
+    table_results_->setEnabled(enabled);
+}
 
 int AuditResultsPane::rows_height(int rows) const
 {
@@ -308,6 +325,8 @@ void AuditResultsPane::render_results_table()
         table_results_->blockSignals(false);
     } while (render_again_);
     rendering_ = false;
+    if (const std::optional<bool> enabled = std::exchange(rows_enabled_later_, std::nullopt))
+        table_results_->setEnabled(*enabled);
     // Rows are fitted once, to the widths the columns take for them (the
     // fitted columns and the scroll bar settle when the event loop runs).
     fitted_widths_.clear();
@@ -355,7 +374,9 @@ void AuditResultsPane::fit_member_row(int row, const RowFit &fit)
                                  : std::max({kRowLines, fit.repeated_lines(M_CELL, room(M_CELL), r.chibo_name),
                                              lines_at(fit.bold, room(M_FOLDER), r.folder_name),
                                              fit.repeated_lines(M_BADGES, room(M_BADGES), badges->text())});
-    const QString shown = fitting_details(r, fit.plain, room(M_DETAILS), lines);
+    // Members short of the same documents try the same findings lines: each is measured once.
+    const QString shown = fitting_details(
+        r, lines, [&](const QString &text) { return fit.repeated_lines(M_DETAILS, room(M_DETAILS), text); });
     if (details->text() != shown)
         details->setText(shown);
     t->resizeRowToContents(row);
@@ -417,25 +438,59 @@ void AuditResultsPane::fill_member_row(int row, const AuditResult &r)
     t->setCellWidget(row, M_ACTIONS, member_actions(r));
 }
 
-QWidget *AuditResultsPane::member_actions(const AuditResult &r)
+QWidget *AuditResultsPane::new_action_cell(QWidget *parent) const
 {
-    QList<QPushButton *> buttons;
     QPushButton *open = row_button(button_sizes_, QStringLiteral("btn_open_folder"), QStringLiteral("📂 Mở"),
                                    QStringLiteral("Mở thư mục cá nhân trên Explorer"));
+    QPushButton *fix =
+        row_button(button_sizes_, QStringLiteral("btn_quick_fix"), QStringLiteral("⚡ Sửa Nhanh"),
+                   QStringLiteral("Xem chi tiết danh sách lỗi 1-Click của hồ sơ này trước khi xác nhận sửa"));
+    return button_cell({open, fix}, parent);
+}
+
+void AuditResultsPane::prepare_rows(int rows)
+{
+    spare_cells_wanted_ = rows;
+    if (!spare_maker_->isActive())
+        spare_maker_->start();
+}
+
+void AuditResultsPane::make_spare_cells()
+{
+    // Made where the table shows them, so their style pass is the one they keep.
+    QElapsedTimer slice;
+    slice.start();
+    while (static_cast<int>(spare_cells_.size()) < spare_cells_wanted_ && slice.elapsed() < kSpareSliceMs) {
+        QWidget *cell = new_action_cell(table_results_->viewport());
+        cell->ensurePolished();
+        spare_cells_.emplace_back(cell);
+    }
+    if (static_cast<int>(spare_cells_.size()) >= spare_cells_wanted_)
+        spare_maker_->stop();
+}
+
+QWidget *AuditResultsPane::member_actions(const AuditResult &r)
+{
+    QWidget *cell = nullptr;
+    while (!cell && !spare_cells_.empty()) {
+        cell = spare_cells_.front();
+        spare_cells_.pop_front();
+    }
+    if (!cell)
+        cell = new_action_cell();
+    auto *open = cell->findChild<QPushButton *>(QStringLiteral("btn_open_folder"));
+    auto *fix = cell->findChild<QPushButton *>(QStringLiteral("btn_quick_fix"));
     connect(open, &QPushButton::clicked, this, [path = r.folder_path] {
         if (native::kind_of(path) == native::Kind::Folder)
             prompts::open_path(path);
     });
-    buttons << open;
     if (r.fixable_count > 0) {
-        QPushButton *fix =
-            row_button(button_sizes_, QStringLiteral("btn_quick_fix"),
-                       QStringLiteral("⚡ Sửa Nhanh (%1)").arg(r.fixable_count),
-                       QStringLiteral("Xem chi tiết danh sách lỗi 1-Click của hồ sơ này trước khi xác nhận sửa"));
+        fix->setText(QStringLiteral("⚡ Sửa Nhanh (%1)").arg(r.fixable_count));
         connect(fix, &QPushButton::clicked, this, [this, path = r.folder_path] { emit quick_fix_requested(path); });
-        buttons << fix;
+    } else {
+        delete fix;
     }
-    return button_cell(buttons);
+    return cell;
 }
 
 void AuditResultsPane::filter_by_cell(const QString &cell)

@@ -8,8 +8,11 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QTabWidget>
 
+#include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,6 +50,9 @@ public:
     bool rows_settled() const;
     // Once in its window, with the window's font.
     void fit_columns_to_headers();
+    // Results for about rows members are on their way: their rows' button
+    // cells are made now and then, ahead, while the window has time.
+    void prepare_rows(int rows);
 
 signals:
     void rendered();
@@ -73,7 +79,8 @@ private:
         QFontMetrics bold;
         int margins;
         bool narrow;   // findings too narrow for whole names: rows keep two lines
-        // The lines of the plain texts that repeat from row to row (a cell's name, the badges), by column.
+        // The lines of the plain texts that repeat from row to row (a cell's name,
+        // the badges, the findings lines tried), by column.
         mutable QHash<std::pair<int, QString>, int> lines;
         int repeated_lines(int column, int width, const QString &text) const;
     };
@@ -84,6 +91,9 @@ private:
     void fit_member_row(int row, const RowFit &fit);
     void fill_member_row(int row, const AuditResult &result);
     QWidget *member_actions(const AuditResult &result);
+    // A row's button cell: its open and fix buttons, before they serve a member.
+    QWidget *new_action_cell(QWidget *parent = nullptr) const;
+    void make_spare_cells();
     void filter_by_cell(const QString &cell);
 
     std::vector<AuditResult> results_;
@@ -94,6 +104,7 @@ private:
     bool balancing_ = false;
     QTimer *relayout_ = nullptr;
     bool render_again_ = false;
+    std::optional<bool> rows_enabled_later_;   // asked for while rows were being filled
     int next_fit_row_ = 0;   // the first row not yet fitted to fitted_widths_
     QLineEdit *txt_search_ = nullptr;
     QComboBox *cmb_chibo_ = nullptr;
@@ -103,4 +114,7 @@ private:
     BreakableTextDelegate *cell_delegate_ = nullptr;
     ButtonSizes *button_sizes_ = nullptr;
     AuditCellTable *cells_ = nullptr;
+    std::deque<QPointer<QWidget>> spare_cells_;   // made ahead, hidden in the table
+    int spare_cells_wanted_ = 0;
+    QTimer *spare_maker_ = nullptr;
 };

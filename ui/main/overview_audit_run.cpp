@@ -43,6 +43,7 @@ void OverviewAuditDialog::start_audit()
     }
     fix_all_offered_ = false;
     run_->start(folder, options, unit_->unit_type(), discovered_info->member_folders);
+    results_->prepare_rows(static_cast<int>(discovered_info->member_folders.size()));
 }
 
 void OverviewAuditDialog::on_audit_finished(const std::vector<AuditResult> &results, const QString &folder,

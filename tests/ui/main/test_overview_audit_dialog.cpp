@@ -725,6 +725,65 @@ TEST_F(AuditDialogTest, QuickFixOfOneFolder)
     EXPECT_EQ(ui.table_chibo->item(1, 5)->text(), "⚡ 0");
 }
 
+// The rows' button cells made ahead while a run goes on serve the members
+// they come to: each its own folder and fix count, the members without fixes
+// only the open button.
+TEST_F(AuditDialogTest, ButtonCellsMadeAheadServeTheirMembers)
+{
+    write_unit(root);
+    open(root);
+    tick_only(unit_codes());
+    dialog->show();
+    pump();
+    QWidget *viewport = ui.table_results->viewport();
+    const auto hidden_cells = [&] {
+        QList<QWidget *> out;
+        for (QWidget *w : viewport->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (!w->isVisible())
+                out << w;
+        return out;
+    };
+    dialog->findChild<AuditResultsPane *>(QStringLiteral("tabs_results"))->prepare_rows(4);
+    ASSERT_TRUE(wait_until([&] { return hidden_cells().size() == 4; }));
+    const QList<QWidget *> ahead = hidden_cells();
+    // Nothing of them shows while they wait, whichever tab the user looks at.
+    ui.tabs_results->setCurrentIndex(1);
+    pump();
+    ui.tabs_results->setCurrentIndex(0);
+    pump();
+    EXPECT_EQ(hidden_cells(), ahead);
+    run_audit();
+    pump();
+    ASSERT_EQ(ui.table_results->rowCount(), 4);
+    EXPECT_TRUE(hidden_cells().isEmpty());
+    QStringList fixes;
+    for (int r = 0; r < 4; ++r) {
+        QWidget *cell = ui.table_results->cellWidget(r, M_ACTIONS);
+        EXPECT_TRUE(ahead.contains(cell)) << "row " << r;
+        auto *fix = cell->findChild<QPushButton *>("btn_quick_fix");
+        fixes << (fix ? fix->text() : QString());
+    }
+    QStringList wanted;
+    for (const AuditResult &result : probe().results())
+        wanted << (result.fixable_count > 0 ? QStringLiteral("⚡ Sửa Nhanh (%1)").arg(result.fixable_count) : QString());
+    EXPECT_EQ(fixes, wanted);
+    EXPECT_EQ(wanted.count(QString()), 2);
+    const int row = column(ui.table_results, M_FOLDER).indexOf(MEMBER_A);
+    ASSERT_GE(row, 0);
+    ui.table_results->cellWidget(row, M_ACTIONS)->findChild<QPushButton *>("btn_open_folder")->click();
+    EXPECT_EQ(prompts.opened_paths, QStringList({result_named(MEMBER_A)->folder_path}));
+    auto *fix = ui.table_results->cellWidget(row, M_ACTIONS)->findChild<QPushButton *>("btn_quick_fix");
+    ASSERT_NE(fix, nullptr);
+    QStringList asked;
+    on_modal<QuickFixConfirmDialog>([&](QuickFixConfirmDialog &d) {
+        for (const FixableItem &item : d.row_items())
+            asked << item.folder_name;
+    });
+    fix->click();
+    asked.removeDuplicates();
+    EXPECT_EQ(asked, QStringList({MEMBER_A}));
+}
+
 // A ticked item the fix cannot do (an image whose JPEG name is taken) is
 // named with its reason, and the run ends in a warning instead of the
 // success box; the others are still fixed.
@@ -1136,6 +1195,33 @@ TEST_F(AuditDialogTest, TheMemberTableIsFirstPaintedWithItsRowsFitted)
         EXPECT_LE(ui.table_results->cellWidget(r, M_ACTIONS)->sizeHint().width(),
                   ui.table_results->columnWidth(M_ACTIONS))
             << "row " << r;
+}
+
+// The worker's thread ends while the rows of its results go in (the window
+// serves its events between slices of rows): the rows' buttons measure alike,
+// those filled before the end as those after it.
+TEST_F(AuditDialogTest, RowButtonsTakeOneSizeWhenTheWorkerEndsWhileRowsGoIn)
+{
+    write_unit_of_25(root);
+    open(root);
+    dialog->show();
+    pump();
+    auto *pane = dialog->findChild<AuditResultsPane *>(QStringLiteral("tabs_results"));
+    bool ended = false;
+    QObject::connect(ui.table_results->model(), &QAbstractItemModel::dataChanged, [&](const QModelIndex &index) {
+        if (!ended && index.row() == 10) {
+            ended = true;
+            pane->set_rows_enabled(true);   // as the window does once the worker's thread has ended
+        }
+    });
+    run_audit();
+    pump();
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(ui.table_results->rowCount(), 25);
+    QList<int> widths;
+    for (int r = 0; r < ui.table_results->rowCount(); ++r)
+        widths << ui.table_results->cellWidget(r, M_ACTIONS)->findChild<QPushButton *>("btn_open_folder")->width();
+    EXPECT_EQ(widths.count(widths.front()), widths.size()) << "open buttons of another width";
 }
 
 // Members audited faster than the window repaints: a batch of steps shows its

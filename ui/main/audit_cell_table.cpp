@@ -40,7 +40,6 @@ AuditCellTable::AuditCellTable(QWidget *parent) : QObject(parent)
                          {ColumnWidth::Fit}});
     table_->setParent(parent);
     elide_header_labels(table_, header_label_font(), HEADER_LABEL_PADDING);
-    table_->setStyleSheet(button_sheet(QStringLiteral("QPushButton#btn_view_cell"), palette::INDIGO, 8.5, kCellShape));
     button_sizes_ = new ButtonSizes(table_);
 }
 

@@ -100,6 +100,15 @@ QString expand_button_css(const ButtonColours &colours)
 
 }  // namespace
 
+// In the window's sheet, the row buttons are styled with the window: a sheet of
+// the tables' own was applied again to all they hold each time they were put in place.
+QString AuditResultsPane::style_rules()
+{
+    return button_sheet(QStringLiteral("QPushButton#btn_open_folder"), palette::BLUE, 8.5, kCellShape) + u' ' +
+           button_sheet(QStringLiteral("QPushButton#btn_quick_fix"), palette::AMBER, 8.5, kCellShape) + u' ' +
+           button_sheet(QStringLiteral("QPushButton#btn_view_cell"), palette::INDIGO, 8.5, kCellShape);
+}
+
 AuditResultsPane::AuditResultsPane(QWidget *parent) : QTabWidget(parent)
 {
     setObjectName(QStringLiteral("tabs_results"));
@@ -160,9 +169,6 @@ QWidget *AuditResultsPane::build_member_tab()
     cell_delegate_ = new BreakableTextDelegate(table_results_);
     table_results_->setItemDelegate(cell_delegate_);
     table_results_->installEventFilter(this);
-    table_results_->setStyleSheet(
-        button_sheet(QStringLiteral("QPushButton#btn_open_folder"), palette::BLUE, 8.5, kCellShape) + u' ' +
-        button_sheet(QStringLiteral("QPushButton#btn_quick_fix"), palette::AMBER, 8.5, kCellShape));
     button_sizes_ = new ButtonSizes(table_results_);
     layout->addWidget(table_results_, 1);
 

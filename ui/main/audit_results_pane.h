@@ -30,6 +30,9 @@ class AuditResultsPane : public QTabWidget {
 public:
     explicit AuditResultsPane(QWidget *parent = nullptr);
 
+    // Rules for the sheet of the window around the pane: the buttons in the tables' rows.
+    static QString style_rules();
+
     const std::vector<AuditResult> &results() const { return results_; }
     // The result of a member folder, to be fixed in place (then redraw()); null when gone.
     AuditResult *result_for(const QString &folder_path);

@@ -110,13 +110,20 @@ QWidget *AuditSettingsPane::build_code_grid()
         auto *box = new QCheckBox(literal_label(code_label(*rules_, code, is_default)));
         name_widget(box, QStringLiteral("chk_code_") + code);
         box->setProperty("code", code);
-        box->setStyleSheet(is_default ? QStringLiteral("color: #1E3A8A; font-weight: bold;")
-                                      : QStringLiteral("color: #64748B;"));
+        box->setProperty("default_code", is_default);
         grid->addWidget(box, k / 2, k % 2);
         code_boxes_ << box;
     }
     scroll_codes_->setWidget(grid_host);
     return scroll_codes_;
+}
+
+// In the window's sheet, the boxes are styled with the window: a sheet of their
+// own (or of their grid) was applied again each time they were put in place.
+QString AuditSettingsPane::style_rules()
+{
+    return QStringLiteral("QCheckBox[default_code=\"true\"] { color: #1E3A8A; font-weight: bold; }"
+                          " QCheckBox[default_code=\"false\"] { color: #64748B; }");
 }
 
 QStringList AuditSettingsPane::checked_codes() const { return checked_box_codes(code_boxes_); }

@@ -17,6 +17,9 @@ class AuditSettingsPane : public QGroupBox {
 public:
     explicit AuditSettingsPane(RuleMapPtr rules, QWidget *parent = nullptr);
 
+    // Rules for the sheet of the window around the pane: the colours of the code boxes.
+    static QString style_rules();
+
     // The options every audit and quick fix takes, read now.
     AuditOptions current_options() const;
     QStringList checked_codes() const;

@@ -54,7 +54,7 @@ OverviewAuditDialog::OverviewAuditDialog(RenamerEngine &renamer, const QString &
     size_to_primary_screen(this, 0.9, 0.9, {880, 540}, {1280, 860}, {1120, 680});
     setMinimumSize(860, 500);
     setFont(ui_font());
-    setStyleSheet(STYLE_SHEET());
+    setStyleSheet(STYLE_SHEET() + AuditSettingsPane::style_rules() + u' ' + AuditResultsPane::style_rules());
 
     build_layout();
     run_ = new AuditRunController(renamer, this);

@@ -318,6 +318,25 @@ TEST_F(AuditDialogTest, OpensWithDefaultsAndWithoutAFolder)
               fm.height() + 2 * HeadingLabel::mark_overflow(bold, title->text(), false));
 }
 
+// The defaults stand out in the grid: bold and blue, the other codes in grey.
+TEST_F(AuditDialogTest, DefaultCodesStandOutInTheGrid)
+{
+    open(QString());
+    dialog->ensurePolished();
+    const struct {
+        const char *code;
+        bool bold;
+        QColor colour;
+    } cases[] = {{"01", true, QColor("#1E3A8A")}, {"61", true, QColor("#1E3A8A")},
+                 {"06", false, QColor("#64748B")}, {"104", false, QColor("#64748B")}};
+    for (const auto &c : cases) {
+        QCheckBox *box = code_box(QString::fromLatin1(c.code));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->font().bold(), c.bold) << c.code;
+        EXPECT_EQ(box->palette().color(QPalette::WindowText), c.colour) << c.code;
+    }
+}
+
 TEST_F(AuditDialogTest, StageOneForEachModel)
 {
     QStringList folders{"Chi bộ 1/012345678901_An", "Chi bộ 2/012345678901_An Hai", "Chi bộ 2/098765432109_Binh"};

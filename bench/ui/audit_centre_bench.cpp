@@ -148,7 +148,7 @@ int run_audit_centre(QApplication &app, const QStringList &args)
             if (auto *worker = dialog.findChild<AuditWorker *>())
                 QObject::connect(
                     worker, &AuditWorker::finished_signal, worker,
-                    [&](const AuditResultList &) { engine_done_ns = since_main.nsecsElapsed(); },
+                    [&](const AuditResultsHandOver &) { engine_done_ns = since_main.nsecsElapsed(); },
                     Qt::DirectConnection);
         });
         return true;

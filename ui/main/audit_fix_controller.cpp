@@ -134,11 +134,11 @@ void AuditFixController::start_fix_worker(const std::vector<FixableItem> &select
     });
     connect(worker, &QuickFixWorker::finished_signal, this,
             [this, current](int fixed, const QStringList &lines, const QStringList &unfixed,
-                            const AuditResultList &results) {
+                            const AuditResultsHandOver &results) {
                 if (!current())
                     return;
                 // The folders fixed before a cancel changed on disk: their records are kept.
-                results_.show_fixed(results);
+                results_.show_fixed(std::move(*results));
                 if (!fix_cancelled_)
                     on_fix_finished(fixed, lines, unfixed);
             });

@@ -54,7 +54,7 @@ void AuditRunController::start(const QString &folder, const AuditOptions &option
             on_audit_progress(c, t, m);
     });
     connect(worker, &AuditWorker::finished_signal, this,
-            [this, current, scope = absolute_folder(folder), unit_type](const AuditResultList &results) {
+            [this, current, scope = absolute_folder(folder), unit_type](const AuditResultsHandOver &results) {
                 if (!current())
                     return;
                 on_audit_finished(results, scope, unit_type);
@@ -88,13 +88,13 @@ void AuditRunController::show_latest_step()
     }
 }
 
-void AuditRunController::on_audit_finished(const std::vector<AuditResult> &results, const QString &folder,
+void AuditRunController::on_audit_finished(const AuditResultsHandOver &results, const QString &folder,
                                            UnitModel unit_type)
 {
     pacer_->drop();
     dismiss_progress_dialog(audit_progress_dialog);
     emit progress(100);
-    const AuditTotals totals = audit_totals(results);
+    const AuditTotals totals = audit_totals(*results);
     emit status(QStringLiteral("🎉 Hoàn tất kiểm tra All-in-One cho %1 hồ sơ Đảng viên! (Phát hiện %2 lỗi có "
                                "thể sửa 1-Click)")
                     .arg(totals.members)

@@ -35,8 +35,9 @@ public:
 signals:
     void status(const QString &text);
     void progress(int percent);
-    // The results of a run not cancelled, with the folder (absolute, cleaned) and model they were made for.
-    void finished(const AuditResultList &results, const QString &folder, UnitModel unit_type);
+    // The results of a run not cancelled, with the folder (absolute, cleaned) and model they were made for:
+    // the one receiver takes them.
+    void finished(const AuditResultsHandOver &results, const QString &folder, UnitModel unit_type);
     // The worker started or was cancelled.
     void worker_changed();
     void worker_ended();
@@ -44,7 +45,7 @@ signals:
 private:
     void on_audit_progress(int current, int total, const QString &message);
     void show_latest_step();
-    void on_audit_finished(const std::vector<AuditResult> &results, const QString &folder, UnitModel unit_type);
+    void on_audit_finished(const AuditResultsHandOver &results, const QString &folder, UnitModel unit_type);
     void cancel_audit_worker();
 
     RenamerEngine &engine;

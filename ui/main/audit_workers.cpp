@@ -7,6 +7,7 @@ namespace {
 void register_types()
 {
     qRegisterMetaType<AuditResultList>("AuditResultList");
+    qRegisterMetaType<AuditResultsHandOver>("AuditResultsHandOver");
 }
 
 }  // namespace
@@ -30,9 +31,8 @@ AuditWorker::AuditWorker(RenamerEngine &engine, QString root, AuditOptions opts,
 void AuditWorker::run()
 {
     run_guarded([this] {
-        const AuditResultList results = engine_.audit_all_party_members(
-            root_folder, options, unit_type, control(), member_folders_list);
-        emit finished_signal(results);
+        emit finished_signal(std::make_shared<AuditResultList>(engine_.audit_all_party_members(
+            root_folder, options, unit_type, control(), member_folders_list)));
     });
 }
 
@@ -51,6 +51,7 @@ void QuickFixWorker::run()
     run_guarded([this] {
         const QuickFixOutcome outcome = engine_.quick_fix_all_party_members(
             audit_results_, options, control(), selected_items_filter);
-        emit finished_signal(outcome.fixed_count, outcome.log_lines, outcome.unfixed_lines, audit_results_);
+        emit finished_signal(outcome.fixed_count, outcome.log_lines, outcome.unfixed_lines,
+                             std::make_shared<AuditResultList>(std::move(audit_results_)));
     });
 }

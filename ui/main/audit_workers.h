@@ -12,10 +12,15 @@
 #include <QMetaType>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 using AuditResultList = std::vector<AuditResult>;
 Q_DECLARE_METATYPE(AuditResultList)
+// Results as they come from a worker: the one slot that shows them moves them
+// out, instead of copying a whole unit's results on the GUI thread.
+using AuditResultsHandOver = std::shared_ptr<AuditResultList>;
+Q_DECLARE_METATYPE(AuditResultsHandOver)
 
 // The audit centre's workers: progress goes out through the run's one
 // throttle, so the run waits only while the window is behind.
@@ -37,7 +42,7 @@ public:
     const std::vector<MemberFolderInfo> member_folders_list;
 
 signals:
-    void finished_signal(const AuditResultList &results);
+    void finished_signal(const AuditResultsHandOver &results);
 
 protected:
     void run() override;
@@ -59,7 +64,7 @@ signals:
     // The fixed count, the log lines, the selected items left unfixed (one line
     // each, with its folder), and the results with the fixed folders re-audited.
     void finished_signal(int fixed_count, const QStringList &lines, const QStringList &unfixed_lines,
-                         const AuditResultList &results);
+                         const AuditResultsHandOver &results);
 
 protected:
     void run() override;

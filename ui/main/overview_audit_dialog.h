@@ -4,6 +4,7 @@
 // folder on a worker, and closing while a worker runs.
 
 #include "audit/member_audit.h"
+#include "ui/main/audit_workers.h"
 
 #include <QDialog>
 
@@ -58,7 +59,7 @@ private:
 
     // ---- The audit run
     void start_audit();
-    void on_audit_finished(const std::vector<AuditResult> &results, const QString &folder, UnitModel unit_type);
+    void on_audit_finished(const AuditResultsHandOver &results, const QString &folder, UnitModel unit_type);
 
     // ---- Fixes, view
     void fix_one(const QString &folder_path);

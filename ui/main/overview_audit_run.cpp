@@ -46,12 +46,12 @@ void OverviewAuditDialog::start_audit()
     results_->prepare_rows(static_cast<int>(discovered_info->member_folders.size()));
 }
 
-void OverviewAuditDialog::on_audit_finished(const std::vector<AuditResult> &results, const QString &folder,
+void OverviewAuditDialog::on_audit_finished(const AuditResultsHandOver &results, const QString &folder,
                                             UnitModel unit_type)
 {
     scope_->remember(folder, unit_type);
-    fix_all_offered_ = audit_totals(results).fixable > 0;
-    results_->show_audit(results);
+    fix_all_offered_ = audit_totals(*results).fixable > 0;
+    results_->show_audit(std::move(*results));
     update_actions();
     if (!stages_moved_ && isVisible())
         size_stage_panes();

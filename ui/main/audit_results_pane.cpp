@@ -402,6 +402,8 @@ void AuditResultsPane::fit_member_rows()
         next_fit_row_ = 0;
     } else if (next_fit_row_ >= table_results_->rowCount()) {
         table_results_->setUpdatesEnabled(true);
+        if (std::exchange(fit_ending_, false))
+            emit rows_fitted();
         return;
     }
     const RowFit fit = row_fit();
@@ -414,12 +416,10 @@ void AuditResultsPane::fit_member_rows()
         fit_member_row(next_fit_row_++, fit);
     }
     cell_delegate_->end_pass();
-    if (next_fit_row_ < table_results_->rowCount()) {
-        relayout_->start();   // the rest after the window has had its turn
-        return;
-    }
-    table_results_->setUpdatesEnabled(true);
-    emit rows_fitted();
+    // The rest after the window has had its turn; the last rows too, before
+    // the table is painted again with all of them.
+    fit_ending_ = next_fit_row_ >= table_results_->rowCount();
+    relayout_->start();
 }
 
 bool AuditResultsPane::rows_settled() const

@@ -109,6 +109,7 @@ private:
     bool render_again_ = false;
     std::optional<bool> rows_enabled_later_;   // asked for while rows were being filled
     int next_fit_row_ = 0;   // the first row not yet fitted to fitted_widths_
+    bool fit_ending_ = false;   // all rows are fitted: the table shows them on the next turn
     QLineEdit *txt_search_ = nullptr;
     QComboBox *cmb_chibo_ = nullptr;
     QComboBox *cmb_status_ = nullptr;

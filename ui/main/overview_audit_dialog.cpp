@@ -196,12 +196,12 @@ void OverviewAuditDialog::connect_parts()
     connect(fixes_, &AuditFixController::worker_ended, this, &OverviewAuditDialog::on_worker_thread_ended);
 }
 
-void OverviewAuditDialog::size_stage_panes()
+void OverviewAuditDialog::size_stage_panes_for(bool with_results)
 {
     const int total = splitter_stages->height() - splitter_stages->handleWidth();
     const int wanted = stage_pane->widget()->sizeHint().height();
     int top = 0;
-    if (results().empty()) {
+    if (!with_results) {
         // Before a run the settings come first: the results keep their filter row, the table's header and a row.
         constexpr int kResultsRoom = 230;
         top = std::clamp(std::min(wanted, total - kResultsRoom), std::min(120, wanted), std::max(0, total));

@@ -53,7 +53,8 @@ private:
     QLayout *build_footer();
     void connect_parts();
     // Gives the results room for several rows and the settings the rest, up to their own height.
-    void size_stage_panes();
+    void size_stage_panes() { size_stage_panes_for(!results().empty()); }
+    void size_stage_panes_for(bool with_results);
     // The results pane's height at which the member table shows its header and its first rows.
     int results_room(int rows) const;
 

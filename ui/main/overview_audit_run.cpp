@@ -51,10 +51,12 @@ void OverviewAuditDialog::on_audit_finished(const AuditResultsHandOver &results,
 {
     scope_->remember(folder, unit_type);
     fix_all_offered_ = audit_totals(*results).fixable > 0;
+    // The panes take their places before the rows go in: moved after, the table
+    // measured and moved a whole unit's rows again, in one go.
+    if (!stages_moved_ && isVisible())
+        size_stage_panes_for(!results->empty());
     results_->show_audit(std::move(*results));
     update_actions();
-    if (!stages_moved_ && isVisible())
-        size_stage_panes();
 }
 
 // ---------------------------------------------------------------------------

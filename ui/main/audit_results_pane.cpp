@@ -36,7 +36,7 @@ using namespace auditcentre;
 namespace {
 
 // Rows are filled (or fitted) at most this long before the event loop runs again.
-constexpr qint64 kSliceMs = 15;
+constexpr qint64 kSliceMs = 8;
 // Button cells are made ahead at most this long at a time, between the steps of a run.
 constexpr qint64 kSpareSliceMs = 4;
 // A unit's worth of rows is always fitted in one pass, whatever the machine's load.

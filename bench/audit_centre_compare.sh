@@ -16,7 +16,9 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME"
 unit="${2:-}"
+label="audit centre, $(basename "$unit")"
 if [ -z "$unit" ]; then
+    label="audit centre, 50 x 10 PDFs"
     unit="$work/unit"
     python3 "$here/make_audit_unit.py" "$unit" --members 50 --files 10 --bench "$build/bin/velmoran-bench" >/dev/null
 fi
@@ -25,7 +27,7 @@ uptime
 runs=${RUNS:-5}
 echo "process to process:"
 side_by_side_header "$runs" "engine alone"
-SIDE_BY_SIDE_KEEP="$work" side_by_side "audit centre, 50 x 10 PDFs" "$runs" ":" \
+SIDE_BY_SIDE_KEEP="$work" side_by_side "$label" "$runs" ":" \
     "$build/bin/velmoran-bench-ui --home $HOME audit $unit >>$work/window.txt 2>&1" \
     "$build/bin/velmoran-bench audit $unit >>$work/engine.txt 2>&1"
 # The run as the user waits for it: each run's click-to-table seconds (from the

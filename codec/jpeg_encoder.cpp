@@ -1,6 +1,7 @@
 #include "codec/jpeg_encoder.h"
 
 #include "codec/jpeg_errors.h"
+#include "codec/jpeg_symbol_counts.h"
 
 #include <jerror.h>
 
@@ -121,6 +122,7 @@ int encode_raw(const std::uint8_t *pixels, int width, int height, int components
     jpeg_compress_struct cinfo;
     ErrorManager err;
     ScratchArrays scratch;
+    detail::SymbolCounts counts;
     cinfo.err = detail::install(err);
     if (setjmp(err.jump)) {
         std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.message);
@@ -157,6 +159,7 @@ int encode_raw(const std::uint8_t *pixels, int width, int height, int components
         }
     }
     jpeg_start_compress(&cinfo, TRUE);
+    detail::count_symbols_quickly(&cinfo, counts);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels + static_cast<std::ptrdiff_t>(cinfo.next_scanline) * stride);
         jpeg_write_scanlines(&cinfo, &row, 1);

@@ -16,6 +16,8 @@
 
 #include <functional>
 
+#include <jpeglib.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -351,6 +353,83 @@ TEST(EncodeJpeg, ReusedScratchGivesTheSameBytes)
                                options),
                   own)
             << c.width << "x" << c.height;
+    }
+}
+
+// libjpeg's own optimised encode, through its plain interface.
+std::string libjpeg_optimised(const cv::Mat &picture, int quality, int subsampling)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(picture.cols);
+    cinfo.image_height = static_cast<JDIMENSION>(picture.rows);
+    cinfo.input_components = picture.channels();
+    cinfo.in_color_space = picture.channels() == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    cinfo.optimize_coding = TRUE;
+    if (picture.channels() == 3) {
+        cinfo.comp_info[0].h_samp_factor = subsampling >= 1 ? 2 : 1;
+        cinfo.comp_info[0].v_samp_factor = subsampling >= 2 ? 2 : 1;
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(picture.ptr(static_cast<int>(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes(reinterpret_cast<const char *>(out), size);
+    std::free(out);
+    return bytes;
+}
+
+TEST(EncodeJpeg, OptimisedTablesAreLibjpegsOwn)
+{
+    // Flat blocks (end of block only), sparse dots (zero runs past 16), full
+    // noise (large coefficients), black and white blocks in turn (the largest
+    // DC steps) and a blurred scan-like mix.
+    enum class Content { Flat, Dots, Noise, Blocks, Blurred };
+    struct Case {
+        int width, height, components, quality, subsampling;
+        Content content;
+    };
+    const std::vector<Case> cases = {
+        {1, 1, 3, 75, 0, Content::Noise},      {64, 48, 3, 75, 0, Content::Flat},
+        {131, 77, 1, 90, 0, Content::Dots},    {200, 150, 3, 58, 2, Content::Dots},
+        {97, 61, 3, 100, 0, Content::Noise},   {160, 90, 1, 100, 0, Content::Noise},
+        {333, 250, 3, 78, 1, Content::Blurred}, {300, 420, 3, 30, 2, Content::Blurred},
+        {17, 300, 3, 1, 0, Content::Noise},    {250, 333, 1, 65, 0, Content::Blurred},
+        {64, 64, 1, 100, 0, Content::Blocks},  {96, 80, 3, 100, 2, Content::Blocks}};
+    jpeg::EncodeScratch scratch;
+    cv::RNG rng(7);
+    for (const Case &c : cases) {
+        cv::Mat picture(c.height, c.width, CV_8UC(c.components), cv::Scalar::all(128));
+        if (c.content == Content::Dots)
+            for (int i = 0; i < c.width * c.height / 97; ++i)
+                picture.at<uchar>(rng.uniform(0, c.height), rng.uniform(0, c.width * c.components)) = 255;
+        if (c.content == Content::Noise || c.content == Content::Blurred)
+            rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
+        if (c.content == Content::Blocks)
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width * c.components; ++x)
+                    picture.at<uchar>(y, x) = ((y / 16 + x / c.components / 16) % 2) ? 255 : 0;
+        if (c.content == Content::Blurred)
+            cv::GaussianBlur(picture, picture, cv::Size(3, 3), 1.2);
+        jpeg::EncodeOptions options{.quality = c.quality, .subsampling = c.subsampling, .optimize = true};
+        const std::string own = libjpeg_optimised(picture, c.quality, c.subsampling);
+        const auto encode = [&] {
+            return jpeg::encode(picture.data, c.width, c.height, c.components,
+                                static_cast<std::ptrdiff_t>(picture.step), options);
+        };
+        EXPECT_EQ(encode(), own) << c.width << "x" << c.height << " q" << c.quality;
+        options.scratch = &scratch;
+        EXPECT_EQ(encode(), own) << c.width << "x" << c.height << " q" << c.quality << " with scratch";
     }
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+// The counting pass of libjpeg's Huffman optimisation, done faster: libjpeg
+// walks all 63 coefficients of every block one by one; this walks only the
+// block's non-zero coefficients, found from a mask. The symbols counted, and
+// so the tables and the bytes written, are libjpeg's own.
+
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <jpegint.h>
+
+namespace jpeg::detail {
+
+struct ZigzagBits;
+
+struct SymbolCounts {
+    jpeg_entropy_encoder pub;             // first, as libjpeg's own entropy modules
+    jpeg_entropy_encoder *own = nullptr;  // libjpeg's encoder, back in place after the pass
+    long dc[NUM_HUFF_TBLS][257];
+    long ac[NUM_HUFF_TBLS][257];
+    int last_dc[MAX_COMPS_IN_SCAN];
+    const ZigzagBits *zigzag = nullptr;   // natural-order masks to zigzag order
+};
+
+// Takes over the counting pass of an optimised single-scan encode; call right
+// after jpeg_start_compress. Does nothing for an encode it does not fit.
+void count_symbols_quickly(j_compress_ptr cinfo, SymbolCounts &counts);
+
+}  // namespace jpeg::detail

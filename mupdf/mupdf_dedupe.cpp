@@ -9,6 +9,7 @@
 
 #include "mupdf/mupdf_internal.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -170,6 +171,55 @@ int find_or_keep(fz_context *ctx, pdf_document *doc, Merge &m, int num, std::uin
     return num;
 }
 
+// The hash of a stream's dictionary (false: not a stream, or broken).
+bool stream_dict_hash(fz_context *ctx, pdf_document *doc, int num, std::uint64_t *h)
+{
+    bool ok = false;
+    fz_var(ok);
+    fz_try(ctx)
+    {
+        if (pdf_obj_num_is_stream(ctx, doc, num)) {
+            *h = hash_object(ctx, pdf_get_xref_entry(ctx, doc, num)->obj, 0);
+            ok = true;
+        }
+    }
+    fz_catch(ctx) ok = false;
+    return ok;
+}
+
+// Marks the streams whose dictionary no other stream has. A stream equals
+// another only with an equal dictionary, its /Length among it, so these are
+// kept without reading their data: a scan's pictures mostly are such.
+void mark_lonely_streams(fz_context *ctx, pdf_document *doc, int len, unsigned char *lonely)
+{
+    std::uint64_t *hashes = static_cast<std::uint64_t *>(fz_calloc(ctx, static_cast<std::size_t>(len), sizeof(std::uint64_t)));
+    std::uint64_t *sorted = nullptr;
+    fz_var(sorted);
+    fz_try(ctx)
+    {
+        sorted = static_cast<std::uint64_t *>(fz_calloc(ctx, static_cast<std::size_t>(len), sizeof(std::uint64_t)));
+        int streams = 0;
+        for (int num = 1; num < len; ++num)
+            if (stream_dict_hash(ctx, doc, num, &hashes[num])) {
+                lonely[num] = 1;
+                sorted[streams++] = hashes[num];
+            }
+        std::sort(sorted, sorted + streams);
+        for (int num = 1; num < len; ++num) {
+            if (!lonely[num])
+                continue;
+            const auto [first, last] = std::equal_range(sorted, sorted + streams, hashes[num]);
+            lonely[num] = last - first == 1;
+        }
+    }
+    fz_always(ctx)
+    {
+        fz_free(ctx, sorted);
+        fz_free(ctx, hashes);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
 // The object's hash when it may be merged (false: it stays as it is).
 bool mergeable(fz_context *ctx, pdf_document *doc, int num, bool streams, std::uint64_t *h, bool *stream)
 {
@@ -196,17 +246,22 @@ void merge_equal_objects(fz_context *ctx, pdf_document *doc, bool streams)
     while (cap < static_cast<std::size_t>(m.len) * 2)
         cap *= 2;
     m.mask = cap - 1;
+    unsigned char *lonely = nullptr;
     fz_var(m.rep);
     fz_var(m.table);
+    fz_var(lonely);
     fz_try(ctx)
     {
         m.rep = static_cast<int *>(fz_calloc(ctx, static_cast<std::size_t>(m.len), sizeof(int)));
         m.table = static_cast<Slot *>(fz_calloc(ctx, cap, sizeof(Slot)));
+        lonely = static_cast<unsigned char *>(fz_calloc(ctx, static_cast<std::size_t>(m.len), 1));
+        if (streams)
+            mark_lonely_streams(ctx, doc, m.len, lonely);
         bool merged = false;
         for (int num = 1; num < m.len; ++num) {
             std::uint64_t h = 0;
             bool stream = false;
-            if (!mergeable(ctx, doc, num, streams, &h, &stream))
+            if (lonely[num] || !mergeable(ctx, doc, num, streams, &h, &stream))
                 continue;
             m.rep[num] = find_or_keep(ctx, doc, m, num, h, stream);
             merged = merged || m.rep[num] != num;
@@ -220,6 +275,7 @@ void merge_equal_objects(fz_context *ctx, pdf_document *doc, bool streams)
     }
     fz_always(ctx)
     {
+        fz_free(ctx, lonely);
         fz_free(ctx, m.table);
         fz_free(ctx, m.rep);
     }

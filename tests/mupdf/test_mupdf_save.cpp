@@ -85,7 +85,11 @@ TEST(SaveMergesEqualObjects, AsTheLibraryDoes)
     const struct {
         std::string content;
         int font;
-    } pages[] = {{text_a, font_a}, {text_a, font_b}, {pdf_text_content("Khac", 50, 100, 24), font_a}, {text_a, font_a}};
+    } pages[] = {{text_a, font_a},
+                 {text_a, font_b},
+                 {pdf_text_content("Khac", 50, 100, 24), font_a},
+                 {text_a, font_a},
+                 {pdf_text_content("Giang", 50, 100, 24), font_a}};   // same length as page 1's, other bytes
     std::string kids;
     for (const auto &p : pages) {
         const int contents = b.add_stream("", p.content);
@@ -94,7 +98,7 @@ TEST(SaveMergesEqualObjects, AsTheLibraryDoes)
                                      " 0 R /Resources << /Font << /F1 " + std::to_string(p.font) + " 0 R >> >> >>")) +
                 " 0 R ";
     }
-    b.set(parent, "<< /Type /Pages /Kids [" + kids + "] /Count 4 >>");
+    b.set(parent, "<< /Type /Pages /Kids [" + kids + "] /Count 5 >>");
     const std::string pdf = b.build_as_is(b.add("<< /Type /Catalog /Pages " + std::to_string(parent) + " 0 R >>"));
 
     for (const int level : {3, 4}) {
@@ -104,18 +108,20 @@ TEST(SaveMergesEqualObjects, AsTheLibraryDoes)
         const auto objects = written_objects(written);
         EXPECT_EQ(count_matching(objects, R"(/BaseFont\s*/Helvetica)"), 1);
         const std::vector<int> contents = page_contents(objects);
-        ASSERT_EQ(contents.size(), 4u);
+        ASSERT_EQ(contents.size(), 5u);
         // Pages 1, 2 and 4 draw the same stream; only level 4 merges streams.
         EXPECT_EQ(contents[0] == contents[1] && contents[0] == contents[3], level == 4);
         EXPECT_NE(contents[0], contents[2]);
+        EXPECT_NE(contents[0], contents[4]);
         // Pages 1 and 2 differed before the merge (other fonts, other streams): both stay.
-        // Left: the page tree, one font, four pages, their streams, the catalogue.
-        EXPECT_EQ(static_cast<int>(objects.size()), 1 + 1 + 4 + (level == 4 ? 2 : 4) + 1);
+        // Left: the page tree, one font, five pages, their streams, the catalogue.
+        EXPECT_EQ(static_cast<int>(objects.size()), 1 + 1 + 5 + (level == 4 ? 3 : 5) + 1);
 
         const mu::Document reread = mu::Document::open_bytes(written);
-        ASSERT_EQ(reread.page_count(), 4);
-        for (int page = 0; page < 4; ++page)
-            EXPECT_NE(mu::page_text(reread, page).find(page == 2 ? "Khac" : "Giong"), std::string::npos);
+        ASSERT_EQ(reread.page_count(), 5);
+        const char *texts[] = {"Giong", "Giong", "Khac", "Giong", "Giang"};
+        for (int page = 0; page < 5; ++page)
+            EXPECT_NE(mu::page_text(reread, page).find(texts[page]), std::string::npos);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <mutex>
+
+#include <pthread.h>
 #include <utility>
 #include <vector>
 
@@ -74,9 +76,24 @@ void install_callbacks(fz_context *ctx)
     fz_set_warning_callback(ctx, warning_cb, nullptr);
     fz_set_error_callback(ctx, error_cb, nullptr);
 }
-std::mutex g_locks[FZ_LOCK_MAX];
-void lock_cb(void *, int lock) { g_locks[lock].lock(); }
-void unlock_cb(void *, int lock) { g_locks[lock].unlock(); }
+// MuPDF takes its allocation lock around every malloc and free of every
+// thread, for a moment each time: a waiter spins briefly before it sleeps,
+// instead of a system call to sleep and another to wake it per contended call.
+struct Locks {
+    Locks()
+    {
+        pthread_mutexattr_t adaptive;
+        pthread_mutexattr_init(&adaptive);
+        pthread_mutexattr_settype(&adaptive, PTHREAD_MUTEX_ADAPTIVE_NP);
+        for (pthread_mutex_t &mutex : mutexes)
+            pthread_mutex_init(&mutex, &adaptive);
+        pthread_mutexattr_destroy(&adaptive);
+    }
+    pthread_mutex_t mutexes[FZ_LOCK_MAX];
+};
+Locks g_locks;
+void lock_cb(void *, int lock) { pthread_mutex_lock(&g_locks.mutexes[lock]); }
+void unlock_cb(void *, int lock) { pthread_mutex_unlock(&g_locks.mutexes[lock]); }
 const fz_locks_context g_locks_context{nullptr, lock_cb, unlock_cb};
 
 // The store all threads share (fonts, decoded images, parsed objects). Every

@@ -239,7 +239,10 @@ protected:
     void run_audit()
     {
         ui.btn_start_audit->click();
-        ASSERT_TRUE(wait_until([&] { return !dialog->worker_running() && ui.btn_start_audit->isEnabled(); }));
+        // Until the user sees the results: the table paints again once its rows are fitted.
+        ASSERT_TRUE(wait_until([&] {
+            return !dialog->worker_running() && ui.btn_start_audit->isEnabled() && ui.table_results->updatesEnabled();
+        }));
     }
     const prompts::Message *box(const QString &title) const
     {

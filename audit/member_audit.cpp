@@ -9,6 +9,7 @@
 #include "base/folder_listing.h"
 #include "base/name_text.h"
 #include "base/native_names.h"
+#include "base/thread_pool.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,20 +64,32 @@ std::vector<AuditResult> MemberAuditEngine::audit_all_party_members(
     }
     std::vector<AuditResult> results;
     const int n = static_cast<int>(members->size());
-    for (int i = 0; i < n; ++i) {
-        if (run.cancelled())
-            break;
-        const MemberFolderInfo &m = (*members)[static_cast<size_t>(i)];
-        if (run.reports_steps())
-            run.step(i + 1, n,
-                              QStringLiteral("🔍 Đang rà soát All-in-One (%1/%2): [%3] %4")
-                                  .arg(QString::number(i + 1), QString::number(n), m.chibo_name, m.folder_name));
+    const auto audited = [&](std::size_t i) {
+        const MemberFolderInfo &m = (*members)[i];
         AuditResult res = audit_single_member_folder(m.folder_path, options);
         res.chibo_name = m.chibo_name;
         res.is_valid_syntax = m.is_valid_syntax;
         res.syntax_error = m.syntax_error;
         apply_member_folder_verdict(res);
-        results.push_back(std::move(res));
-    }
+        return res;
+    };
+    // Folders on the pool, a few at a time per thread, each folder's PDFs
+    // measured by the thread that has it (and by threads with nothing else
+    // left); the stop asked before each folder's result, its step and the
+    // result in member order here, on the caller's thread.
+    engine_.known_template(QString());   // the rules' lookups are built here, before the threads share them
+    pool::stream_in_order<AuditResult>(
+        members->size(), [&] { return audited; },
+        [&](std::size_t i, AuditResult &&res) {
+            if (run.cancelled())
+                return false;
+            const MemberFolderInfo &m = (*members)[i];
+            if (run.reports_steps())
+                run.step(static_cast<int>(i) + 1, n,
+                         QStringLiteral("🔍 Đang rà soát All-in-One (%1/%2): [%3] %4")
+                             .arg(QString::number(i + 1), QString::number(n), m.chibo_name, m.folder_name));
+            results.push_back(std::move(res));
+            return true;
+        });
     return results;
 }

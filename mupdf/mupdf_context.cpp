@@ -84,7 +84,9 @@ struct Locks {
     {
         pthread_mutexattr_t adaptive;
         pthread_mutexattr_init(&adaptive);
+#if defined(__GLIBC__)
         pthread_mutexattr_settype(&adaptive, PTHREAD_MUTEX_ADAPTIVE_NP);
+#endif
         for (pthread_mutex_t &mutex : mutexes)
             pthread_mutex_init(&mutex, &adaptive);
         pthread_mutexattr_destroy(&adaptive);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace jpeg {
@@ -115,19 +116,22 @@ void use_scratch(jpeg_compress_struct &cinfo, ScratchArrays &state)
 }
 
 // Plain C frame for libjpeg's longjmp: nothing here has a destructor.
-// Returns 0 on success; the encoded bytes are malloc'd into *out.
+// Returns 0 on success (the encoded bytes malloc'd into *out), 1 on a failure,
+// 2 when an optimised encode gave up, sure to come to more than give_up_above bytes.
 int encode_raw(const std::uint8_t *pixels, int width, int height, int components, std::ptrdiff_t stride,
-               const EncodeOptions &options, unsigned char **out, unsigned long *out_size, char *message)
+               const EncodeOptions &options, std::size_t give_up_above, unsigned char **out,
+               unsigned long *out_size, char *message)
 {
     jpeg_compress_struct cinfo;
     ErrorManager err;
     ScratchArrays scratch;
     detail::SymbolCounts counts;
     cinfo.err = detail::install(err);
+    counts.give_up_above = give_up_above;
     if (setjmp(err.jump)) {
         std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.message);
         jpeg_destroy_compress(&cinfo);
-        return 1;
+        return counts.gave_up ? 2 : 1;
     }
     jpeg_create_compress(&cinfo);
     if (options.scratch) {
@@ -171,8 +175,12 @@ int encode_raw(const std::uint8_t *pixels, int width, int height, int components
 
 }  // namespace
 
-std::string encode(const std::uint8_t *pixels, int width, int height, int components, std::ptrdiff_t stride,
-                   const EncodeOptions &options)
+namespace {
+
+// The encoded bytes; none when the encode gave up above give_up_above bytes.
+std::optional<std::string> encode_within(const std::uint8_t *pixels, int width, int height, int components,
+                                         std::ptrdiff_t stride, const EncodeOptions &options,
+                                         std::size_t give_up_above)
 {
     if (!pixels || width <= 0 || height <= 0 || (components != 1 && components != 3))
         throw encode_error("JPEG: unsupported picture");
@@ -187,14 +195,31 @@ std::string encode(const std::uint8_t *pixels, int width, int height, int compon
     unsigned char *out = nullptr;
     unsigned long out_size = 0;
     char message[JMSG_LENGTH_MAX];
-    const int rc = encode_raw(pixels, width, height, components, stride, opts, &out, &out_size, message);
+    const int rc = encode_raw(pixels, width, height, components, stride, opts, give_up_above, &out, &out_size, message);
     if (rc != 0) {
         std::free(out);
+        if (rc == 2)
+            return std::nullopt;
         throw encode_error(std::string("JPEG: ") + message);
     }
     std::string bytes(reinterpret_cast<const char *>(out), out_size);
     std::free(out);
     return bytes;
+}
+
+}  // namespace
+
+std::string encode(const std::uint8_t *pixels, int width, int height, int components, std::ptrdiff_t stride,
+                   const EncodeOptions &options)
+{
+    return *encode_within(pixels, width, height, components, stride, options, 0);
+}
+
+std::optional<std::string> encode_unless_larger(const std::uint8_t *pixels, int width, int height, int components,
+                                                std::ptrdiff_t stride, const EncodeOptions &options,
+                                                std::size_t limit)
+{
+    return encode_within(pixels, width, height, components, stride, options, std::max<std::size_t>(limit, 1));
 }
 
 }  // namespace jpeg

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace jpeg {
@@ -48,5 +49,12 @@ struct EncodeOptions {
 // options.bgr) rows, stride bytes apart. Throws encode_error.
 std::string encode(const std::uint8_t *pixels, int width, int height, int components, std::ptrdiff_t stride,
                    const EncodeOptions &options);
+
+// As encode, but an optimised encode gives up (none) as soon as it is sure to
+// come to more than limit bytes: once its tables are made, before a byte is
+// written, when the coded picture alone would take more.
+std::optional<std::string> encode_unless_larger(const std::uint8_t *pixels, int width, int height, int components,
+                                                std::ptrdiff_t stride, const EncodeOptions &options,
+                                                std::size_t limit);
 
 }  // namespace jpeg

@@ -117,6 +117,20 @@ boolean count_mcu(j_compress_ptr cinfo, JBLOCKROW *mcu)
     return TRUE;
 }
 
+// Bits the symbols counted in freq take with table, their extra bits
+// included (the low four bits of a symbol give their count).
+std::size_t coded_bits(const JHUFF_TBL &table, const long *freq)
+{
+    std::size_t bits = 0;
+    int symbol = 0;
+    for (int length = 1; length <= 16; ++length)
+        for (int i = 0; i < table.bits[length]; ++i, ++symbol) {
+            const int value = table.huffval[symbol];
+            bits += static_cast<std::size_t>(freq[value]) * static_cast<std::size_t>(length + (value & 15));
+        }
+    return bits;
+}
+
 // The optimal tables from the counts, as libjpeg's finish_pass_gather makes
 // them; libjpeg's encoder goes back in place for the output pass.
 void make_tables(j_compress_ptr cinfo)
@@ -125,10 +139,14 @@ void make_tables(j_compress_ptr cinfo)
     cinfo->entropy = counts.own;
     bool did_dc[NUM_HUFF_TBLS] = {};
     bool did_ac[NUM_HUFF_TBLS] = {};
-    const auto make = [cinfo](JHUFF_TBL *&table, long *freq) {
+    std::size_t bits = 0;
+    const auto make = [cinfo, &bits](JHUFF_TBL *&table, long *freq) {
         if (!table)
             table = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(cinfo));
+        long counted[257];
+        std::memcpy(counted, freq, sizeof counted);   // the library changes freq
         jpeg_gen_optimal_table(cinfo, table, freq);
+        bits += coded_bits(*table, counted);
     };
     for (int ci = 0; ci < cinfo->comps_in_scan; ++ci) {
         const jpeg_component_info *component = cinfo->cur_comp_info[ci];
@@ -139,6 +157,10 @@ void make_tables(j_compress_ptr cinfo)
         if (!did_ac[ac])
             make(cinfo->ac_huff_tbl_ptrs[ac], counts.ac[ac]);
         did_dc[dc] = did_ac[ac] = true;
+    }
+    if (counts.give_up_above > 0 && bits / 8 > counts.give_up_above) {
+        counts.gave_up = true;
+        ERREXIT(cinfo, JERR_FILE_WRITE);
     }
 }
 

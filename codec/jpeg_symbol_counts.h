@@ -4,6 +4,7 @@
 // block's non-zero coefficients, found from a mask. The symbols counted, and
 // so the tables and the bytes written, are libjpeg's own.
 
+#include <cstddef>
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -20,10 +21,14 @@ struct SymbolCounts {
     long ac[NUM_HUFF_TBLS][257];
     int last_dc[MAX_COMPS_IN_SCAN];
     const ZigzagBits *zigzag = nullptr;   // natural-order masks to zigzag order
+    std::size_t give_up_above = 0;        // above 0: stop once the coded data alone is sure to be larger
+    bool gave_up = false;
 };
 
 // Takes over the counting pass of an optimised single-scan encode; call right
-// after jpeg_start_compress. Does nothing for an encode it does not fit.
+// after jpeg_start_compress. Does nothing for an encode it does not fit. With
+// counts.give_up_above set, the encode ends in an error with counts.gave_up
+// once its tables are made, when the coded data alone would take more bytes.
 void count_symbols_quickly(j_compress_ptr cinfo, SymbolCounts &counts);
 
 }  // namespace jpeg::detail

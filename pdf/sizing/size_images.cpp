@@ -173,8 +173,14 @@ std::optional<EncodedImage> encode_job(const mu::Document &doc, const ImageJob &
         out.height = picture.rows;
         out.components = channels;
         try {
-            out.jpeg = encode_jpeg(picture.data, picture.cols, picture.rows, channels,
-                                   static_cast<std::ptrdiff_t>(picture.step), rules.tier, true, scratch);
+            // A JPEG larger than the stored image is never written: its encode stops once that is sure.
+            std::optional<std::string> jpeg = jpeg::encode_unless_larger(
+                picture.data, picture.cols, picture.rows, channels, static_cast<std::ptrdiff_t>(picture.step),
+                {.quality = rules.tier.quality, .subsampling = rules.tier.subsampling, .scratch = scratch},
+                job.stored_size);
+            if (!jpeg)
+                return std::nullopt;
+            out.jpeg = std::move(*jpeg);
         } catch (const EngineError &e) {
             if (e.code() != ErrorCode::Encode)
                 throw;

@@ -433,6 +433,44 @@ TEST(EncodeJpeg, OptimisedTablesAreLibjpegsOwn)
     }
 }
 
+TEST(EncodeJpeg, GivesUpOnlyWhenSureToBeLarger)
+{
+    struct Case {
+        int width, height, components, quality, subsampling;
+    };
+    const std::vector<Case> cases = {{300, 200, 3, 78, 0}, {160, 240, 1, 58, 0}, {97, 61, 3, 90, 2}, {8, 8, 1, 75, 0}};
+    jpeg::EncodeScratch scratch;
+    cv::RNG rng(3);
+    for (const Case &c : cases) {
+        cv::Mat picture(c.height, c.width, CV_8UC(c.components));
+        rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
+        cv::GaussianBlur(picture, picture, cv::Size(5, 5), 1.5);
+        const jpeg::EncodeOptions options{.quality = c.quality, .subsampling = c.subsampling, .scratch = &scratch};
+        const auto step = static_cast<std::ptrdiff_t>(picture.step);
+        const std::string whole = jpeg::encode(picture.data, c.width, c.height, c.components, step, options);
+        SCOPED_TRACE(c.width);
+        // At or above its own size it is never given up, and the bytes are the same.
+        for (const std::size_t limit : {whole.size(), whole.size() + 1000})
+            EXPECT_EQ(jpeg::encode_unless_larger(picture.data, c.width, c.height, c.components, step, options, limit),
+                      whole);
+        // Just under it, either outcome is right; well under it, the encode of
+        // a picture whose coded data outweighs its headers stops.
+        const auto under = jpeg::encode_unless_larger(picture.data, c.width, c.height, c.components, step, options,
+                                                      whole.size() - 1);
+        EXPECT_TRUE(!under || *under == whole);
+        if (whole.size() > 10000) {
+            EXPECT_EQ(jpeg::encode_unless_larger(picture.data, c.width, c.height, c.components, step, options,
+                                                 whole.size() / 2),
+                      std::nullopt);
+        }
+        // A plain encode that cannot give up after all.
+        jpeg::EncodeOptions plain = options;
+        plain.optimize = false;
+        EXPECT_EQ(jpeg::encode_unless_larger(picture.data, c.width, c.height, c.components, step, plain, 1),
+                  jpeg::encode(picture.data, c.width, c.height, c.components, step, plain));
+    }
+}
+
 // The JPEG codec's failures are engine failures of their own kind.
 TEST(JpegCodec, FailuresCarryDecodeOrEncode)
 {

@@ -36,6 +36,8 @@ void replace_page_tree(fz_context *ctx, pdf_document *dst, pdf_obj *const *pages
 namespace detail {
 // Links mupdf_store.cpp, whose store keys replace the library's own.
 void use_document_store_keys();
+// Links mupdf_dct_filter.cpp, whose JPEG decoding filter replaces the library's own.
+void use_dct_filter();
 }
 
 // Takes MuPDF's warnings and error prints of the calling thread while it lives,

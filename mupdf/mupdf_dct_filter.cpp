@@ -203,7 +203,7 @@ void close_dct(fz_context *ctx, void *opaque)
 
 }  // namespace
 
-extern "C" fz_stream *fz_open_dctd(fz_context *ctx, fz_stream *chain, int color_transform, int l2factor,
+extern "C" MU_REPLACES_LIBRARY fz_stream *fz_open_dctd(fz_context *ctx, fz_stream *chain, int color_transform, int l2factor,
                                    fz_stream *jpegtables)
 {
     auto *state = static_cast<DctState *>(fz_calloc(ctx, 1, sizeof(DctState)));

@@ -33,6 +33,11 @@ void open_document_on_fd(fz_context *ctx, const char *path, int fd, fz_document 
 // Puts pages under a new page tree and catalogue of dst; drops /Info and /ID.
 void replace_page_tree(fz_context *ctx, pdf_document *dst, pdf_obj *const *pages, int count);
 
+// Marks a function that stands in for the library's own of the same name: it
+// is exported from whatever program or module holds it, so the library's
+// calls land there (mupdf_store.cpp, mupdf_dct_filter.cpp).
+#define MU_REPLACES_LIBRARY __attribute__((visibility("default")))
+
 namespace detail {
 // Links mupdf_store.cpp, whose store keys replace the library's own.
 void use_document_store_keys();

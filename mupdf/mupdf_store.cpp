@@ -72,7 +72,7 @@ int local_key_of_document(fz_context *ctx, void *doc, void *key)
 
 extern "C" {
 
-void pdf_store_item(fz_context *ctx, pdf_obj *key, void *val, size_t itemsize)
+MU_REPLACES_LIBRARY void pdf_store_item(fz_context *ctx, pdf_obj *key, void *val, size_t itemsize)
 {
     // An equal item already there (only a document used on two threads at
     // once could store one twice) is kept and the new one is not stored.
@@ -81,22 +81,22 @@ void pdf_store_item(fz_context *ctx, pdf_obj *key, void *val, size_t itemsize)
         fz_drop_storable(ctx, static_cast<fz_storable *>(existing));
 }
 
-void *pdf_find_item(fz_context *ctx, fz_store_drop_fn *drop, pdf_obj *key)
+MU_REPLACES_LIBRARY void *pdf_find_item(fz_context *ctx, fz_store_drop_fn *drop, pdf_obj *key)
 {
     return fz_find_item(ctx, drop, key, &pdf_obj_store_type);
 }
 
-void pdf_remove_item(fz_context *ctx, fz_store_drop_fn *drop, pdf_obj *key)
+MU_REPLACES_LIBRARY void pdf_remove_item(fz_context *ctx, fz_store_drop_fn *drop, pdf_obj *key)
 {
     fz_remove_item(ctx, drop, key, &pdf_obj_store_type);
 }
 
-void pdf_empty_store(fz_context *ctx, pdf_document *doc)
+MU_REPLACES_LIBRARY void pdf_empty_store(fz_context *ctx, pdf_document *doc)
 {
     fz_filter_store(ctx, key_of_document, doc, &pdf_obj_store_type);
 }
 
-void pdf_purge_locals_from_store(fz_context *ctx, pdf_document *doc)
+MU_REPLACES_LIBRARY void pdf_purge_locals_from_store(fz_context *ctx, pdf_document *doc)
 {
     fz_filter_store(ctx, local_key_of_document, doc, &pdf_obj_store_type);
 }

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -88,6 +89,22 @@ TEST_F(Cli, WindowsStartFromTheirModule)
                                  {"VELMORAN_START_PROBE=1", "QT_QPA_PLATFORM=offscreen"});
     EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("\"painted\"")) << r.out.toStdString();
+}
+
+// In the windows' module MuPDF calls the program's own store keys and JPEG
+// filter, not the library's functions of the same names.
+TEST_F(Cli, WindowsUseTheProgramsStandInsForMuPDFsFunctions)
+{
+    const auto r = testutil::run(testutil::velmoran_bin(), {}, home_.path(), {},
+                                 {"VELMORAN_START_PROBE=1", "QT_QPA_PLATFORM=offscreen", "LD_BIND_NOW=1",
+                                  "LD_DEBUG=bindings"});
+    ASSERT_EQ(r.exit_code, 0);
+    for (const char *symbol : {"pdf_store_item", "pdf_find_item", "pdf_remove_item", "pdf_empty_store",
+                               "pdf_purge_locals_from_store", "fz_open_dctd"}) {
+        const QRegularExpression bound(QStringLiteral("libvelmoran_mupdf\\.so \\[0\\] to \\S*libvelmoran_gui\\.so "
+                                                      "\\[0\\]: normal symbol `%1'").arg(QLatin1String(symbol)));
+        EXPECT_TRUE(bound.match(r.err).hasMatch()) << symbol;
+    }
 }
 
 TEST_F(Cli, PreviewPrintsTableAndReport)

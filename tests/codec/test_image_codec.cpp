@@ -356,39 +356,6 @@ TEST(EncodeJpeg, ReusedScratchGivesTheSameBytes)
     }
 }
 
-// libjpeg's own optimised encode, through its plain interface.
-std::string libjpeg_optimised(const cv::Mat &picture, int quality, int subsampling)
-{
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char *out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(picture.cols);
-    cinfo.image_height = static_cast<JDIMENSION>(picture.rows);
-    cinfo.input_components = picture.channels();
-    cinfo.in_color_space = picture.channels() == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    cinfo.optimize_coding = TRUE;
-    if (picture.channels() == 3) {
-        cinfo.comp_info[0].h_samp_factor = subsampling >= 1 ? 2 : 1;
-        cinfo.comp_info[0].v_samp_factor = subsampling >= 2 ? 2 : 1;
-    }
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(picture.ptr(static_cast<int>(cinfo.next_scanline)));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string bytes(reinterpret_cast<const char *>(out), size);
-    std::free(out);
-    return bytes;
-}
-
 TEST(EncodeJpeg, OptimisedTablesAreLibjpegsOwn)
 {
     // Flat blocks (end of block only), sparse dots (zero runs past 16), full
@@ -422,7 +389,10 @@ TEST(EncodeJpeg, OptimisedTablesAreLibjpegsOwn)
         if (c.content == Content::Blurred)
             cv::GaussianBlur(picture, picture, cv::Size(3, 3), 1.2);
         jpeg::EncodeOptions options{.quality = c.quality, .subsampling = c.subsampling, .optimize = true};
-        const std::string own = libjpeg_optimised(picture, c.quality, c.subsampling);
+        const bool grey = c.components == 1;
+        const std::string own = imgfix::libjpeg_encoded(
+            picture, {.in_space = grey ? JCS_GRAYSCALE : JCS_RGB, .coded_space = grey ? JCS_GRAYSCALE : JCS_YCbCr,
+                      .quality = c.quality, .subsampling = c.subsampling, .optimize = true});
         const auto encode = [&] {
             return jpeg::encode(picture.data, c.width, c.height, c.components,
                                 static_cast<std::ptrdiff_t>(picture.step), options);

@@ -3,13 +3,13 @@
 // it gives the library's bytes, warnings and errors.
 
 #include "mupdf/mupdf_core.h"
+#include "support/image_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,33 +21,9 @@ namespace {
 
 using OpenDct = fz_stream *(fz_context *, fz_stream *, int, int, fz_stream *);
 
-// A JPEG of pixels (components 1, 3 or 4) as libjpeg writes it, coded in coded_space.
 std::string jpeg_of(const cv::Mat &pixels, J_COLOR_SPACE in_space, J_COLOR_SPACE coded_space, int quality)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char *out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(pixels.cols);
-    cinfo.image_height = static_cast<JDIMENSION>(pixels.rows);
-    cinfo.input_components = pixels.channels();
-    cinfo.in_color_space = in_space;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, coded_space);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.ptr(static_cast<int>(cinfo.next_scanline)));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string bytes(reinterpret_cast<const char *>(out), size);
-    std::free(out);
-    return bytes;
+    return imgfix::libjpeg_encoded(pixels, {.in_space = in_space, .coded_space = coded_space, .quality = quality});
 }
 
 struct Decoded {

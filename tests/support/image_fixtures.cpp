@@ -4,10 +4,13 @@
 
 #include <opencv2/core.hpp>
 
+#include <jpeglib.h>
 #include <webp/encode.h>
 #include <zlib.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 
@@ -127,6 +130,39 @@ std::string jpeg(const Raster &r, int exif_orientation, int quality)
     std::string app1 = "\xFF\xE1";
     put_be16(app1, unsigned(payload.size() + 2));
     return stream.substr(0, 2) + app1 + payload + stream.substr(2);
+}
+
+std::string libjpeg_encoded(const cv::Mat &pixels, const LibjpegCoding &coding)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(pixels.cols);
+    cinfo.image_height = static_cast<JDIMENSION>(pixels.rows);
+    cinfo.input_components = pixels.channels();
+    cinfo.in_color_space = static_cast<J_COLOR_SPACE>(coding.in_space);
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, static_cast<J_COLOR_SPACE>(coding.coded_space));
+    jpeg_set_quality(&cinfo, coding.quality, TRUE);
+    cinfo.optimize_coding = coding.optimize ? TRUE : FALSE;
+    if (coding.subsampling >= 0 && pixels.channels() == 3) {
+        cinfo.comp_info[0].h_samp_factor = coding.subsampling >= 1 ? 2 : 1;
+        cinfo.comp_info[0].v_samp_factor = coding.subsampling >= 2 ? 2 : 1;
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.ptr(static_cast<int>(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes(reinterpret_cast<const char *>(out), size);
+    std::free(out);
+    return bytes;
 }
 
 std::string png(const Raster &r, int depth, int exif_orientation)

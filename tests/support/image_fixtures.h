@@ -36,6 +36,17 @@ cv::Mat expected_bgr(const Raster &r);
 
 // Baseline JPEG (grey or RGB) with an EXIF APP1 holding the orientation when it is not 0.
 std::string jpeg(const Raster &r, int exif_orientation = 0, int quality = 95);
+
+// How libjpeg itself codes a picture, through its plain interface (no code of the product's).
+struct LibjpegCoding {
+    int in_space = 0;         // J_COLOR_SPACE of the pixels
+    int coded_space = 0;      // J_COLOR_SPACE written
+    int quality = 75;
+    int subsampling = -1;     // 0 = 4:4:4, 1 = 4:2:2, 2 = 4:2:0; below 0: libjpeg's default
+    bool optimize = false;    // optimised Huffman tables
+};
+// The JPEG libjpeg writes of pixels (1, 3 or 4 channels) so coded.
+std::string libjpeg_encoded(const cv::Mat &pixels, const LibjpegCoding &coding);
 // PNG of any channel count at depth 8 or 16 (the low byte of a 16-bit sample
 // is noise a decoder must drop); an eXIf chunk with the orientation when not 0.
 std::string png(const Raster &r, int depth = 8, int exif_orientation = 0);

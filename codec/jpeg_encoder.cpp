@@ -173,10 +173,6 @@ int encode_raw(const std::uint8_t *pixels, int width, int height, int components
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 // The encoded bytes; none when the encode gave up above give_up_above bytes.
 std::optional<std::string> encode_within(const std::uint8_t *pixels, int width, int height, int components,
                                          std::ptrdiff_t stride, const EncodeOptions &options,

@@ -203,8 +203,8 @@ void close_dct(fz_context *ctx, void *opaque)
 
 }  // namespace
 
-extern "C" MU_REPLACES_LIBRARY fz_stream *fz_open_dctd(fz_context *ctx, fz_stream *chain, int color_transform, int l2factor,
-                                   fz_stream *jpegtables)
+extern "C" MU_REPLACES_LIBRARY fz_stream *fz_open_dctd(fz_context *ctx, fz_stream *chain, int color_transform,
+                                                       int l2factor, fz_stream *jpegtables)
 {
     auto *state = static_cast<DctState *>(fz_calloc(ctx, 1, sizeof(DctState)));
     state->ctx = ctx;

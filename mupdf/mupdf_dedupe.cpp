@@ -192,12 +192,15 @@ bool stream_dict_hash(fz_context *ctx, pdf_document *doc, int num, std::uint64_t
 // kept without reading their data: a scan's pictures mostly are such.
 void mark_lonely_streams(fz_context *ctx, pdf_document *doc, int len, unsigned char *lonely)
 {
-    std::uint64_t *hashes = static_cast<std::uint64_t *>(fz_calloc(ctx, static_cast<std::size_t>(len), sizeof(std::uint64_t)));
+    const auto table = [ctx, len] {
+        return static_cast<std::uint64_t *>(fz_calloc(ctx, static_cast<std::size_t>(len), sizeof(std::uint64_t)));
+    };
+    std::uint64_t *hashes = table();
     std::uint64_t *sorted = nullptr;
     fz_var(sorted);
     fz_try(ctx)
     {
-        sorted = static_cast<std::uint64_t *>(fz_calloc(ctx, static_cast<std::size_t>(len), sizeof(std::uint64_t)));
+        sorted = table();
         int streams = 0;
         for (int num = 1; num < len; ++num)
             if (stream_dict_hash(ctx, doc, num, &hashes[num])) {

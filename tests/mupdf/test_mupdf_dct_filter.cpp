@@ -34,8 +34,9 @@ struct Decoded {
 
 std::vector<std::string> *g_warnings = nullptr;
 
-// What a filter opened by open gives for jpeg, read to its end.
-Decoded decode_with(OpenDct *open, const std::string &jpeg, int color_transform, int l2factor)
+// What a filter opened by open gives for jpeg (after tables, when given), read to its end.
+Decoded decode_with(OpenDct *open, const std::string &jpeg, const std::string &tables, int color_transform,
+                    int l2factor)
 {
     Decoded out;
     g_warnings = &out.warnings;
@@ -45,16 +46,22 @@ Decoded decode_with(OpenDct *open, const std::string &jpeg, int color_transform,
         mu::guard(ctx, [&](fz_context *c) {
             fz_stream *memory =
                 fz_open_memory(c, reinterpret_cast<const unsigned char *>(jpeg.data()), jpeg.size());
+            fz_stream *table_stream = nullptr;
             fz_stream *dct = nullptr;
+            fz_var(table_stream);
             fz_var(dct);
             fz_try(c)
             {
-                dct = open(c, memory, color_transform, l2factor, nullptr);
+                if (!tables.empty())
+                    table_stream =
+                        fz_open_memory(c, reinterpret_cast<const unsigned char *>(tables.data()), tables.size());
+                dct = open(c, memory, color_transform, l2factor, table_stream);
                 read = fz_read_all(c, dct, 0);
             }
             fz_always(c)
             {
                 fz_drop_stream(c, dct);
+                fz_drop_stream(c, table_stream);
                 fz_drop_stream(c, memory);
             }
             fz_catch(c) fz_rethrow(c);
@@ -90,29 +97,38 @@ TEST(DctFilter, GivesTheLibrarysBytesWarningsAndErrors)
         cv::GaussianBlur(*m, *m, cv::Size(5, 5), 2);
     }
     const std::string rgb = jpeg_of(colour, JCS_RGB, JCS_YCbCr, 80);
+    const auto [tables, abbreviated] =
+        imgfix::libjpeg_abbreviated(colour, {.in_space = JCS_RGB, .coded_space = JCS_YCbCr, .quality = 80});
     struct Case {
         const char *name;
         std::string jpeg;
+        std::string tables = {};
+        bool whole = false;   // decodes without an error
     };
     const std::vector<Case> cases = {
-        {"colour", rgb},
-        {"grey", jpeg_of(grey, JCS_GRAYSCALE, JCS_GRAYSCALE, 70)},
-        {"cmyk", jpeg_of(cmyk, JCS_CMYK, JCS_CMYK, 75)},
-        {"ycck", jpeg_of(cmyk, JCS_CMYK, JCS_YCCK, 75)},
-        {"rgb coded as is", jpeg_of(colour, JCS_RGB, JCS_RGB, 90)},
-        {"white space first", "\n\r " + rgb},
+        {"colour", rgb, {}, true},
+        {"grey", jpeg_of(grey, JCS_GRAYSCALE, JCS_GRAYSCALE, 70), {}, true},
+        {"cmyk", jpeg_of(cmyk, JCS_CMYK, JCS_CMYK, 75), {}, true},
+        {"ycck", jpeg_of(cmyk, JCS_CMYK, JCS_YCCK, 75), {}, true},
+        {"rgb coded as is", jpeg_of(colour, JCS_RGB, JCS_RGB, 90), {}, true},
+        {"white space first", "\n\r " + rgb, {}, true},
         {"cut short", rgb.substr(0, rgb.size() / 2)},
         {"header only", rgb.substr(0, 300)},
         {"no picture", "\xFF\xD8 not a picture at all"},
-        {"empty", ""}};
+        {"empty", ""},
+        {"tables apart", abbreviated, tables, true},
+        {"tables missing", abbreviated}};
     for (const Case &c : cases)
         for (const int transform : {-1, 0, 1})
             for (const int l2factor : {0, 1, 3}) {
                 SCOPED_TRACE(std::string(c.name) + " transform " + std::to_string(transform) + " l2factor " +
                              std::to_string(l2factor));
-                const Decoded own = decode_with(&fz_open_dctd, c.jpeg, transform, l2factor);
-                const Decoded theirs = decode_with(library, c.jpeg, transform, l2factor);
+                const Decoded own = decode_with(&fz_open_dctd, c.jpeg, c.tables, transform, l2factor);
+                const Decoded theirs = decode_with(library, c.jpeg, c.tables, transform, l2factor);
                 EXPECT_EQ(own.error, theirs.error);
+                if (c.whole) {
+                    EXPECT_TRUE(own.error.empty() && !own.bytes.empty()) << own.error;
+                }
                 EXPECT_EQ(own.warnings, theirs.warnings);
                 EXPECT_EQ(own.bytes.size(), theirs.bytes.size());
                 EXPECT_TRUE(own.bytes == theirs.bytes);

@@ -132,7 +132,11 @@ std::string jpeg(const Raster &r, int exif_orientation, int quality)
     return stream.substr(0, 2) + app1 + payload + stream.substr(2);
 }
 
-std::string libjpeg_encoded(const cv::Mat &pixels, const LibjpegCoding &coding)
+namespace {
+
+// libjpeg's coding of pixels; with tables given, the tables are written there
+// alone and the picture without them (an abbreviated picture, as TIFF holds one).
+std::string libjpeg_coded(const cv::Mat &pixels, const LibjpegCoding &coding, std::string *tables)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -140,7 +144,6 @@ std::string libjpeg_encoded(const cv::Mat &pixels, const LibjpegCoding &coding)
     jpeg_create_compress(&cinfo);
     unsigned char *out = nullptr;
     unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
     cinfo.image_width = static_cast<JDIMENSION>(pixels.cols);
     cinfo.image_height = static_cast<JDIMENSION>(pixels.rows);
     cinfo.input_components = pixels.channels();
@@ -153,16 +156,41 @@ std::string libjpeg_encoded(const cv::Mat &pixels, const LibjpegCoding &coding)
         cinfo.comp_info[0].h_samp_factor = coding.subsampling >= 1 ? 2 : 1;
         cinfo.comp_info[0].v_samp_factor = coding.subsampling >= 2 ? 2 : 1;
     }
-    jpeg_start_compress(&cinfo, TRUE);
+    const auto take = [&] {
+        std::string bytes(reinterpret_cast<const char *>(out), size);
+        std::free(out);
+        out = nullptr;
+        size = 0;
+        return bytes;
+    };
+    if (tables) {
+        jpeg_mem_dest(&cinfo, &out, &size);
+        jpeg_write_tables(&cinfo);
+        *tables = take();
+    }
+    jpeg_mem_dest(&cinfo, &out, &size);
+    jpeg_start_compress(&cinfo, tables ? FALSE : TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels.ptr(static_cast<int>(cinfo.next_scanline)));
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    std::string bytes(reinterpret_cast<const char *>(out), size);
-    std::free(out);
-    return bytes;
+    return take();
+}
+
+}  // namespace
+
+std::string libjpeg_encoded(const cv::Mat &pixels, const LibjpegCoding &coding)
+{
+    return libjpeg_coded(pixels, coding, nullptr);
+}
+
+std::pair<std::string, std::string> libjpeg_abbreviated(const cv::Mat &pixels, const LibjpegCoding &coding)
+{
+    std::string tables;
+    std::string picture = libjpeg_coded(pixels, coding, &tables);
+    return {tables, picture};
 }
 
 std::string png(const Raster &r, int depth, int exif_orientation)

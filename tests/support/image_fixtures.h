@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace imgfix {
@@ -47,6 +48,8 @@ struct LibjpegCoding {
 };
 // The JPEG libjpeg writes of pixels (1, 3 or 4 channels) so coded.
 std::string libjpeg_encoded(const cv::Mat &pixels, const LibjpegCoding &coding);
+// The same as the tables alone and the picture without them (as TIFF keeps a JPEG).
+std::pair<std::string, std::string> libjpeg_abbreviated(const cv::Mat &pixels, const LibjpegCoding &coding);
 // PNG of any channel count at depth 8 or 16 (the low byte of a 16-bit sample
 // is noise a decoder must drop); an eXIf chunk with the orientation when not 0.
 std::string png(const Raster &r, int depth = 8, int exif_orientation = 0);

@@ -113,12 +113,19 @@ std::int64_t least_drawn_pixels(double points, double dpi)
     return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(points * dpi / 72.0)) - 1);
 }
 
+namespace {
+
+jpeg::EncodeOptions tier_options(const ImageTier &tier, bool optimize, jpeg::EncodeScratch *scratch)
+{
+    return {.quality = tier.quality, .subsampling = tier.subsampling, .optimize = optimize, .scratch = scratch};
+}
+
+}  // namespace
+
 std::string encode_jpeg(const unsigned char *pixels, int width, int height, int components, std::ptrdiff_t stride,
                         const ImageTier &tier, bool optimize, jpeg::EncodeScratch *scratch)
 {
-    return jpeg::encode(pixels, width, height, components, stride,
-                        {.quality = tier.quality, .subsampling = tier.subsampling, .optimize = optimize,
-                         .scratch = scratch});
+    return jpeg::encode(pixels, width, height, components, stride, tier_options(tier, optimize, scratch));
 }
 
 // ---- image recompression ----
@@ -176,8 +183,7 @@ std::optional<EncodedImage> encode_job(const mu::Document &doc, const ImageJob &
             // A JPEG larger than the stored image is never written: its encode stops once that is sure.
             std::optional<std::string> jpeg = jpeg::encode_unless_larger(
                 picture.data, picture.cols, picture.rows, channels, static_cast<std::ptrdiff_t>(picture.step),
-                {.quality = rules.tier.quality, .subsampling = rules.tier.subsampling, .scratch = scratch},
-                job.stored_size);
+                tier_options(rules.tier, true, scratch), job.stored_size);
             if (!jpeg)
                 return std::nullopt;
             out.jpeg = std::move(*jpeg);

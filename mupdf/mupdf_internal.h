@@ -35,7 +35,7 @@ void replace_page_tree(fz_context *ctx, pdf_document *dst, pdf_obj *const *pages
 
 // Marks a function that stands in for the library's own of the same name: it
 // is exported from whatever program or module holds it, so the library's
-// calls land there (mupdf_store.cpp, mupdf_dct_filter.cpp).
+// calls land there (mupdf_store.cpp, mupdf_dct_filter.cpp, mupdf_image_painter.cpp).
 #define MU_REPLACES_LIBRARY __attribute__((visibility("default")))
 
 namespace detail {
@@ -43,6 +43,8 @@ namespace detail {
 void use_document_store_keys();
 // Links mupdf_dct_filter.cpp, whose JPEG decoding filter replaces the library's own.
 void use_dct_filter();
+// Links mupdf_image_painter.cpp, whose painter of smoothed opaque pictures replaces the library's own.
+void use_image_painter();
 }
 
 // Takes MuPDF's warnings and error prints of the calling thread while it lives,

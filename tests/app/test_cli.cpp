@@ -91,8 +91,8 @@ TEST_F(Cli, WindowsStartFromTheirModule)
     EXPECT_TRUE(r.out.contains("\"painted\"")) << r.out.toStdString();
 }
 
-// In the windows' module MuPDF calls the program's own store keys and JPEG
-// filter, not the library's functions of the same names.
+// In the windows' module MuPDF calls the program's own store keys, JPEG
+// filter and image painter, not the library's functions of the same names.
 TEST_F(Cli, WindowsUseTheProgramsStandInsForMuPDFsFunctions)
 {
     const auto r = testutil::run(testutil::velmoran_bin(), {}, home_.path(), {},
@@ -100,7 +100,7 @@ TEST_F(Cli, WindowsUseTheProgramsStandInsForMuPDFsFunctions)
                                   "LD_DEBUG=bindings"});
     ASSERT_EQ(r.exit_code, 0);
     for (const char *symbol : {"pdf_store_item", "pdf_find_item", "pdf_remove_item", "pdf_empty_store",
-                               "pdf_purge_locals_from_store", "fz_open_dctd"}) {
+                               "pdf_purge_locals_from_store", "fz_open_dctd", "fz_paint_image"}) {
         const QRegularExpression bound(QStringLiteral("libvelmoran_mupdf\\.so \\[0\\] to \\S*libvelmoran_gui\\.so "
                                                       "\\[0\\]: normal symbol `%1'").arg(QLatin1String(symbol)));
         EXPECT_TRUE(bound.match(r.err).hasMatch()) << symbol;

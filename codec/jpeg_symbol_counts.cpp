@@ -2,6 +2,8 @@
 
 #include <jerror.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +105,53 @@ void count_block(j_compress_ptr cinfo, const SymbolCounts &counts, const JCOEF *
         ++ac[0];
 }
 
+// The fewest bits any prefix code can take for the symbols counted in freq
+// (their entropy), their extra bits (the low four bits of a symbol) included.
+double least_bits(const long *freq)
+{
+    double total = 0;
+    double extra = 0;
+    double sum_f_log_f = 0;
+    for (int symbol = 0; symbol < 256; ++symbol)
+        if (const long f = freq[symbol]; f > 0) {
+            total += static_cast<double>(f);
+            extra += static_cast<double>(f) * (symbol & 15);
+            sum_f_log_f += static_cast<double>(f) * std::log2(static_cast<double>(f));
+        }
+    return total > 0 ? extra + total * std::log2(total) - sum_f_log_f : 0;
+}
+
+// Calls each table of the scan once, with its counts.
+template <typename Each>
+void for_each_table(j_compress_ptr cinfo, SymbolCounts &counts, Each &&each)
+{
+    bool did_dc[NUM_HUFF_TBLS] = {};
+    bool did_ac[NUM_HUFF_TBLS] = {};
+    for (int ci = 0; ci < cinfo->comps_in_scan; ++ci) {
+        const jpeg_component_info *component = cinfo->cur_comp_info[ci];
+        const int dc = component->dc_tbl_no;
+        const int ac = component->ac_tbl_no;
+        if (!did_dc[dc])
+            each(cinfo->dc_huff_tbl_ptrs[dc], counts.dc[dc]);
+        if (!did_ac[ac])
+            each(cinfo->ac_huff_tbl_ptrs[ac], counts.ac[ac]);
+        did_dc[dc] = did_ac[ac] = true;
+    }
+}
+
+// Ends the encode when the symbols counted so far cannot be coded in the bytes allowed.
+void give_up_when_sure(j_compress_ptr cinfo)
+{
+    SymbolCounts &counts = counts_of(cinfo);
+    double least = 0;
+    for_each_table(cinfo, counts, [&least](JHUFF_TBL *, const long *freq) { least += least_bits(freq); });
+    // A hair under, so that rounding never makes it more than it is.
+    if (least * (1 - 1e-9) / 8 > static_cast<double>(counts.give_up_above) + 1) {
+        counts.gave_up = true;
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+    }
+}
+
 boolean count_mcu(j_compress_ptr cinfo, JBLOCKROW *mcu)
 {
     SymbolCounts &counts = counts_of(cinfo);
@@ -113,6 +162,10 @@ boolean count_mcu(j_compress_ptr cinfo, JBLOCKROW *mcu)
         count_block(cinfo, counts, block, counts.last_dc[ci], counts.dc[component->dc_tbl_no],
                     counts.ac[component->ac_tbl_no]);
         counts.last_dc[ci] = block[0];
+    }
+    if (counts.give_up_above > 0 && --counts.mcus_to_check == 0) {
+        counts.mcus_to_check = counts.mcus_between_checks;
+        give_up_when_sure(cinfo);
     }
     return TRUE;
 }
@@ -137,27 +190,15 @@ void make_tables(j_compress_ptr cinfo)
 {
     SymbolCounts &counts = counts_of(cinfo);
     cinfo->entropy = counts.own;
-    bool did_dc[NUM_HUFF_TBLS] = {};
-    bool did_ac[NUM_HUFF_TBLS] = {};
     std::size_t bits = 0;
-    const auto make = [cinfo, &bits](JHUFF_TBL *&table, long *freq) {
+    for_each_table(cinfo, counts, [cinfo, &bits](JHUFF_TBL *&table, long *freq) {
         if (!table)
             table = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(cinfo));
         long counted[257];
         std::memcpy(counted, freq, sizeof counted);   // the library changes freq
         jpeg_gen_optimal_table(cinfo, table, freq);
         bits += coded_bits(*table, counted);
-    };
-    for (int ci = 0; ci < cinfo->comps_in_scan; ++ci) {
-        const jpeg_component_info *component = cinfo->cur_comp_info[ci];
-        const int dc = component->dc_tbl_no;
-        const int ac = component->ac_tbl_no;
-        if (!did_dc[dc])
-            make(cinfo->dc_huff_tbl_ptrs[dc], counts.dc[dc]);
-        if (!did_ac[ac])
-            make(cinfo->ac_huff_tbl_ptrs[ac], counts.ac[ac]);
-        did_dc[dc] = did_ac[ac] = true;
-    }
+    });
     if (counts.give_up_above > 0 && bits / 8 > counts.give_up_above) {
         counts.gave_up = true;
         ERREXIT(cinfo, JERR_FILE_WRITE);
@@ -176,6 +217,9 @@ void count_symbols_quickly(j_compress_ptr cinfo, SymbolCounts &counts)
     std::memset(counts.ac, 0, sizeof counts.ac);
     std::memset(counts.last_dc, 0, sizeof counts.last_dc);
     counts.zigzag = &zigzag_bits();
+    // Weighed sixteen times on the way through the picture.
+    counts.mcus_between_checks = std::max(1L, static_cast<long>(cinfo->MCUs_per_row) * cinfo->MCU_rows_in_scan / 16);
+    counts.mcus_to_check = counts.mcus_between_checks;
     counts.own = cinfo->entropy;
     counts.pub.start_pass = counts.own->start_pass;
     counts.pub.encode_mcu = count_mcu;

@@ -23,12 +23,16 @@ struct SymbolCounts {
     const ZigzagBits *zigzag = nullptr;   // natural-order masks to zigzag order
     std::size_t give_up_above = 0;        // above 0: stop once the coded data alone is sure to be larger
     bool gave_up = false;
+    long mcus_between_checks = 0;         // how often the blocks counted so far are weighed
+    long mcus_to_check = 0;
 };
 
 // Takes over the counting pass of an optimised single-scan encode; call right
 // after jpeg_start_compress. Does nothing for an encode it does not fit. With
 // counts.give_up_above set, the encode ends in an error with counts.gave_up
-// once its tables are made, when the coded data alone would take more bytes.
+// once the coded data alone is sure to take more bytes: when the blocks
+// counted so far could not be coded in fewer (weighed now and then on the way),
+// or else when the tables are made.
 void count_symbols_quickly(j_compress_ptr cinfo, SymbolCounts &counts);
 
 }  // namespace jpeg::detail

@@ -287,24 +287,50 @@ constexpr double kBytesPerImagePixel = 4;
 
 }  // namespace
 
-std::size_t page_threads(const mu::Document &doc, double dpi)
+std::vector<PageLoad> page_loads(const mu::Document &doc, bool with_boxes)
 {
-    double largest = 1;
-    for (int page = 0, count = doc.page_count(); page < count; ++page) {
-        double bytes = 0;
-        if (dpi > 0) {
-            const mu::PageBox box = doc.page_bounds(page);
-            bytes += box.width() / 72 * dpi * box.height() / 72 * dpi * kBytesPerRenderedPixel;
+    std::vector<PageLoad> loads(static_cast<std::size_t>(doc.page_count()));
+    for (int page = 0; page < doc.page_count(); ++page) {
+        PageLoad &load = loads[static_cast<std::size_t>(page)];
+        try {
+            if (with_boxes)
+                load.box = doc.page_bounds(page);
+        } catch (const mu::MuError &) {
+            // Asked for again where a pass needs it, to fail there as the library says.
         }
         try {
             for (const mu::PageImage &image : mu::list_page_images(doc, page))
-                bytes += static_cast<double>(image.width) * image.height * kBytesPerImagePixel;
+                load.image_pixels += static_cast<double>(image.width) * image.height;
         } catch (const mu::MuError &) {
             // An unreadable page counts with its picture alone.
+        }
+    }
+    return loads;
+}
+
+mu::PageBox box_of(const mu::Document &doc, const std::vector<PageLoad> &loads, int page)
+{
+    const std::optional<mu::PageBox> &box = loads[static_cast<std::size_t>(page)].box;
+    return box ? *box : doc.page_bounds(page);
+}
+
+std::size_t page_threads(const mu::Document &doc, const std::vector<PageLoad> &loads, double dpi)
+{
+    double largest = 1;
+    for (int page = 0, count = static_cast<int>(loads.size()); page < count; ++page) {
+        double bytes = loads[static_cast<std::size_t>(page)].image_pixels * kBytesPerImagePixel;
+        if (dpi > 0) {
+            const mu::PageBox box = box_of(doc, loads, page);
+            bytes += box.width() / 72 * dpi * box.height() / 72 * dpi * kBytesPerRenderedPixel;
         }
         largest = std::max(largest, bytes);
     }
     return static_cast<std::size_t>(std::clamp(kPageWorkBudget / largest, 1.0, static_cast<double>(pool::concurrency())));
+}
+
+std::size_t page_threads(const mu::Document &doc, double dpi)
+{
+    return page_threads(doc, page_loads(doc, dpi > 0), dpi);
 }
 
 void hand_back_freed_memory()

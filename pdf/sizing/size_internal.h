@@ -142,8 +142,20 @@ struct ThreadInput {
     mutable jpeg::EncodeScratch scratch;
 };
 
+// What a page weighs on a pass: its box (none when it cannot be read) and the
+// pixels of the images it draws.
+struct PageLoad {
+    std::optional<mu::PageBox> box;
+    double image_pixels = 0;
+};
+std::vector<PageLoad> page_loads(const mu::Document &doc, bool with_boxes = true);
+
+// The box of a page of doc; the library's error when it cannot be read.
+mu::PageBox box_of(const mu::Document &doc, const std::vector<PageLoad> &loads, int page);
+
 // Threads that may work on pages of doc at once within one memory budget,
 // when each renders its page at dpi (0: no rendering) and decodes its images.
+std::size_t page_threads(const mu::Document &doc, const std::vector<PageLoad> &loads, double dpi);
 std::size_t page_threads(const mu::Document &doc, double dpi);
 
 // Hands the memory the threads of a finished page stream freed back to the
@@ -180,6 +192,14 @@ struct InputFacts {
     std::optional<bool> content_to_preserve;   // some page holds text or drawings to keep
     // Per page, the images first used there (none for a page whose images cannot be listed).
     std::optional<std::vector<std::vector<mu::PageImage>>> first_used_images;
+    std::optional<std::vector<PageLoad>> loads;   // per page
+
+    const std::vector<PageLoad> &page_loads_of(const mu::Document &doc)
+    {
+        if (!loads)
+            loads = page_loads(doc);
+        return *loads;
+    }
 };
 
 // A bound that may become known while a pass runs.

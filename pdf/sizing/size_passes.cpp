@@ -219,7 +219,8 @@ bool compliance::recompress_images(const QString &input_path, const QString &out
                              smaller_than.get() < std::numeric_limits<std::int64_t>::max();
         DistinctBytes held;
         stream_pages<RecompressedPage>(
-            input_path, nullptr, count, page_threads(doc, 0),
+            input_path, nullptr, count,
+            facts && !target_pages ? page_threads(doc, facts->page_loads_of(doc), 0) : page_threads(doc, 0),
             [&](const ThreadInput &input, int page) {
                 RecompressedPage out;
                 out.images.jobs = plan_jobs(input.doc, page, owned[static_cast<std::size_t>(page)], rules);
@@ -440,9 +441,10 @@ bool compliance::raster_document(const QString &input_path, const QString &outpu
             return false;
         // The least the pictures of the pages after each page can weigh: the
         // pass gives up as soon as it is certain the total will reach smaller_than.
+        const std::vector<PageLoad> &loads = known.page_loads_of(doc);
         std::vector<std::int64_t> least_after(static_cast<std::size_t>(count) + 1, 0);
         for (int page = count - 1; page >= 0; --page) {
-            const mu::PageBox box = doc.page_bounds(page);
+            const mu::PageBox box = box_of(doc, loads, page);
             least_after[static_cast<std::size_t>(page)] =
                 least_after[static_cast<std::size_t>(page) + 1] +
                 least_jpeg_bytes(least_drawn_pixels(box.width(), tier.dpi), least_drawn_pixels(box.height(), tier.dpi),
@@ -452,7 +454,7 @@ bool compliance::raster_document(const QString &input_path, const QString &outpu
         std::int64_t pictures = 0;
         bool gave_up = false;
         stream_pages<PagePicture>(
-            input_path, nullptr, count, page_threads(doc, tier.dpi),
+            input_path, nullptr, count, page_threads(doc, loads, tier.dpi),
             [&](const ThreadInput &input, int page) {
                 const mu::Pixmap pix = input.doc.render(page, tier.dpi, false, input.pictures);
                 return PagePicture{encode_jpeg(pix.samples(), pix.width(), pix.height(), pix.components(),

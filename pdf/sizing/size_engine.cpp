@@ -302,17 +302,24 @@ void measure_input(const Request &req, RunShared &facts)
         return;
     facts.measured = true;
     facts.input_size = file_size(req.input);
+    // Each reads a document of its own: the damage and signature checks run beside the page report.
+    std::future<QString> damaged = std::async(std::launch::async, [&req] { return damaged_input(req.input); });
+    std::future<bool> is_signed = std::async(std::launch::async, [&req] {
+        try {
+            return _has_signature_field(req.input);
+        } catch (const std::exception &) {
+            return false;
+        }
+    });
     facts.details = get_pdf_page_details(req.input, req.max_page_size_bytes);
+    const QString damage = damaged.get();
+    const bool signature = is_signed.get();
     if (!facts.details.valid)
         return;
-    facts.damaged = damaged_input(req.input);
+    facts.damaged = damage;
     if (!facts.damaged.isEmpty())
         return;
-    try {
-        facts.is_signed = _has_signature_field(req.input);
-    } catch (const std::exception &) {
-        facts.is_signed = false;
-    }
+    facts.is_signed = signature;
 }
 
 // The lossless rewrite of the input, made once for all levels; null when it

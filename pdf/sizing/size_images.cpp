@@ -1,10 +1,9 @@
 #include "base/native_names.h"
+#include "codec/cubic_resize.h"
 #include "codec/jpeg_encoder.h"
 #include "pdf/sizing/size_internal.h"
 
 #include <QFile>
-
-#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -174,7 +173,7 @@ std::optional<EncodedImage> encode_job(const mu::Document &doc, const ImageJob &
                         static_cast<std::size_t>(pix.stride()));
         cv::Mat picture = decoded;
         if (job.target.resized && (decoded.cols != job.target.width || decoded.rows != job.target.height))
-            cv::resize(decoded, picture, cv::Size(job.target.width, job.target.height), 0, 0, cv::INTER_CUBIC);
+            image_codec::resize_cubic(decoded, picture, cv::Size(job.target.width, job.target.height));
         EncodedImage out;
         out.width = picture.cols;
         out.height = picture.rows;

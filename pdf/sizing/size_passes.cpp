@@ -2,12 +2,11 @@
 // recompression, per-page rebuild and whole-document raster.
 
 #include "base/diagnostics.h"
+#include "codec/cubic_resize.h"
 #include "mupdf/mupdf_images.h"
 #include "mupdf/mupdf_pages.h"
 #include "mupdf/mupdf_save.h"
 #include "pdf/sizing/size_internal.h"
-
-#include <opencv2/imgproc.hpp>
 
 #include <chrono>
 #include <cmath>
@@ -348,7 +347,7 @@ PagePicture rasterise_page(const ThreadInput &input, int page, int level, std::s
         const ScaledSize small = scaled_size(best_picture.cols, best_picture.rows, ratio);
         cv::Mat shrunk = best_picture;
         if (small.resized)
-            cv::resize(best_picture, shrunk, cv::Size(small.width, small.height), 0, 0, cv::INTER_CUBIC);
+            image_codec::resize_cubic(best_picture, shrunk, cv::Size(small.width, small.height));
         best = page_picture(shrunk, ImageTier{.dpi = 0, .quality = 45, .subsampling = 2}, box, input.scratch);
     }
     return best;

@@ -1,0 +1,312 @@
+#include "codec/cubic_resize.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define CUBIC_X86 1
+#endif
+
+// The arithmetic is cv::resize's own for 8-bit pictures in OpenCV 4.6's SSE2 build: weights
+// in 11-bit fixed point, each source row filtered across in integers, then four rows summed per sample in
+// single precision over whole groups of eight samples and in fixed point over the rest of the row.
+
+namespace image_codec {
+namespace {
+
+#ifdef CUBIC_X86
+bool has_avx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
+constexpr int kCoefBits = 11;
+constexpr int kCoefScale = 1 << kCoefBits;
+
+// Per destination sample of one axis: the first of its four source taps and their weights.
+struct Axis {
+    std::vector<int> first;                  // source index of tap 0 (may be below 0 or past the end)
+    std::vector<std::array<short, 4>> weights;
+};
+
+short fixed_weight(float w)
+{
+    const int rounded = static_cast<int>(std::lrintf(w * kCoefScale));
+    return static_cast<short>(std::clamp(rounded, -32768, 32767));
+}
+
+Axis axis(int source, int target)
+{
+    Axis a;
+    a.first.resize(static_cast<std::size_t>(target));
+    a.weights.resize(static_cast<std::size_t>(target));
+    const double scale = 1. / (static_cast<double>(target) / source);
+    for (int d = 0; d < target; ++d) {
+        float f = static_cast<float>((d + 0.5) * scale - 0.5);
+        const int s = static_cast<int>(std::floor(f));
+        f -= static_cast<float>(s);
+        constexpr float A = -0.75f;
+        float c[4];
+        c[0] = ((A * (f + 1) - 5 * A) * (f + 1) + 8 * A) * (f + 1) - 4 * A;
+        c[1] = ((A + 2) * f - (A + 3)) * f * f + 1;
+        c[2] = ((A + 2) * (1 - f) - (A + 3)) * (1 - f) * (1 - f) + 1;
+        c[3] = 1.f - c[0] - c[1] - c[2];
+        a.first[static_cast<std::size_t>(d)] = s - 1;
+        for (int k = 0; k < 4; ++k)
+            a.weights[static_cast<std::size_t>(d)][static_cast<std::size_t>(k)] = fixed_weight(c[k]);
+    }
+    return a;
+}
+
+// The byte of each tap of one destination sample, taps clamped to the row.
+struct Taps {
+    std::array<int, 4> at;
+    std::array<short, 4> w;
+};
+
+class Horizontal {
+public:
+    Horizontal(int width, int channels, const Axis &x)
+        : samples_(static_cast<int>(x.first.size()) * channels), row_bytes_(width * channels)
+    {
+        taps_.resize(static_cast<std::size_t>(samples_));
+        for (int d = 0; d < samples_; ++d) {
+            const std::size_t p = static_cast<std::size_t>(d / channels);
+            Taps &t = taps_[static_cast<std::size_t>(d)];
+            for (int k = 0; k < 4; ++k) {
+                const int pixel = std::clamp(x.first[p] + k, 0, width - 1);
+                t.at[static_cast<std::size_t>(k)] = pixel * channels + d % channels;
+                t.w[static_cast<std::size_t>(k)] = x.weights[p][static_cast<std::size_t>(k)];
+            }
+        }
+#ifdef CUBIC_X86
+        if (has_avx2() && row_bytes_ >= 16)
+            plan_groups();
+#endif
+    }
+
+    void run(const unsigned char *src, int *dst) const
+    {
+        int d = 0;
+#ifdef CUBIC_X86
+        if (!groups_.empty())
+            d = run_groups(src, dst);
+#endif
+        for (; d < samples_; ++d)
+            dst[d] = one(src, d);
+    }
+
+private:
+    int one(const unsigned char *src, int d) const
+    {
+        const Taps &t = taps_[static_cast<std::size_t>(d)];
+        return src[t.at[0]] * t.w[0] + src[t.at[1]] * t.w[1] + src[t.at[2]] * t.w[2] + src[t.at[3]] * t.w[3];
+    }
+
+#ifdef CUBIC_X86
+    // Eight samples: two halves of four, each drawn from 16 bytes of the row by byte shuffles.
+    struct alignas(32) Group {
+        std::array<unsigned char, 32> low, high;   // shuffles for taps 0-1 and 2-3
+        std::array<short, 16> w_low, w_high;
+        std::array<int, 2> base;
+        bool whole = true;
+    };
+
+    void plan_groups()
+    {
+        const int count = samples_ / 8;
+        groups_.resize(static_cast<std::size_t>(count));
+        for (int g = 0; g < count; ++g) {
+            Group &group = groups_[static_cast<std::size_t>(g)];
+            for (int half = 0; half < 2 && group.whole; ++half) {
+                int lo = row_bytes_, hi = -1;
+                for (int i = 0; i < 4; ++i)
+                    for (int at : taps_[static_cast<std::size_t>(g * 8 + half * 4 + i)].at)
+                        lo = std::min(lo, at), hi = std::max(hi, at);
+                const int base = std::min(lo, row_bytes_ - 16);
+                if (hi - base >= 16) {
+                    group.whole = false;
+                    break;
+                }
+                group.base[static_cast<std::size_t>(half)] = base;
+                for (int i = 0; i < 4; ++i) {
+                    const Taps &t = taps_[static_cast<std::size_t>(g * 8 + half * 4 + i)];
+                    const std::size_t o = static_cast<std::size_t>(half * 16 + i * 4);
+                    group.low[o] = static_cast<unsigned char>(t.at[0] - base);
+                    group.low[o + 1] = 0x80;
+                    group.low[o + 2] = static_cast<unsigned char>(t.at[1] - base);
+                    group.low[o + 3] = 0x80;
+                    group.high[o] = static_cast<unsigned char>(t.at[2] - base);
+                    group.high[o + 1] = 0x80;
+                    group.high[o + 2] = static_cast<unsigned char>(t.at[3] - base);
+                    group.high[o + 3] = 0x80;
+                    const std::size_t w = static_cast<std::size_t>(half * 8 + i * 2);
+                    group.w_low[w] = t.w[0];
+                    group.w_low[w + 1] = t.w[1];
+                    group.w_high[w] = t.w[2];
+                    group.w_high[w + 1] = t.w[3];
+                }
+            }
+        }
+    }
+
+    template <typename Table>
+    __attribute__((target("avx2"), always_inline)) static __m256i table(const Table &t)
+    {
+        return _mm256_load_si256(reinterpret_cast<const __m256i *>(t.data()));
+    }
+
+    __attribute__((target("avx2"))) int run_groups(const unsigned char *src, int *dst) const
+    {
+        int d = 0;
+        for (const Group &g : groups_) {
+            if (g.whole) {
+                const __m256i window = _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(src + g.base[1]),
+                                                           reinterpret_cast<const __m128i *>(src + g.base[0]));
+                const __m256i sum =
+                    _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(window, table(g.low)), table(g.w_low)),
+                                     _mm256_madd_epi16(_mm256_shuffle_epi8(window, table(g.high)), table(g.w_high)));
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + d), sum);
+            } else {
+                for (int i = 0; i < 8; ++i)
+                    dst[d + i] = one(src, d + i);
+            }
+            d += 8;
+        }
+        return d;
+    }
+
+    std::vector<Group> groups_;
+#endif
+
+    int samples_;
+    int row_bytes_;
+    std::vector<Taps> taps_;
+};
+
+unsigned char clamp_byte(int v) { return static_cast<unsigned char>(std::clamp(v, 0, 255)); }
+
+#ifdef CUBIC_X86
+// Eight samples of the weighted sum, in the order of the four-wide steps below.
+__attribute__((target("avx2"))) inline __m256 weighted_row(const int *row, __m256 weight, int at)
+{
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + at))), weight);
+}
+
+__attribute__((target("avx2"))) inline __m256i weighted_eight(const int *const rows[4], const __m256 b[4], int at)
+{
+    __m256 sum = weighted_row(rows[3], b[3], at);
+    for (int r = 2; r >= 0; --r)
+        sum = _mm256_add_ps(weighted_row(rows[r], b[r], at), sum);
+    return _mm256_cvtps_epi32(sum);
+}
+
+__attribute__((target("avx2"))) int vertical_avx2(const int *const rows[4], const float b[4], unsigned char *out,
+                                                  int whole)
+{
+    const __m256 weights[4] = {_mm256_set1_ps(b[0]), _mm256_set1_ps(b[1]), _mm256_set1_ps(b[2]),
+                               _mm256_set1_ps(b[3])};
+    int x = 0;
+    for (; x + 16 <= whole; x += 16) {
+        const __m256i words = _mm256_permute4x64_epi64(
+            _mm256_packs_epi32(weighted_eight(rows, weights, x), weighted_eight(rows, weights, x + 8)), 0xD8);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm256_castsi256_si128(bytes));
+    }
+    return x;
+}
+#endif
+
+// One destination row from four filtered source rows: in single-precision
+// steps over whole groups of eight samples, in fixed point for the rest.
+void vertical(const int *const rows[4], const std::array<short, 4> &beta, unsigned char *out, int width)
+{
+    const int whole = width - width % 8;
+    constexpr float unit = 1.f / (kCoefScale * kCoefScale);
+    const float b[4] = {beta[0] * unit, beta[1] * unit, beta[2] * unit, beta[3] * unit};
+    int x = 0;
+#ifdef CUBIC_X86
+    if (has_avx2())
+        x = vertical_avx2(rows, b, out, whole);
+#endif
+#ifdef __SSE2__
+    const __m128 b0 = _mm_set1_ps(b[0]), b1 = _mm_set1_ps(b[1]), b2 = _mm_set1_ps(b[2]), b3 = _mm_set1_ps(b[3]);
+    const auto four = [&](int at) {
+        const auto load = [&](int r) {
+            return _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[r] + at)));
+        };
+        const __m128 s3 = _mm_mul_ps(load(3), b3);
+        const __m128 s2 = _mm_add_ps(_mm_mul_ps(load(2), b2), s3);
+        const __m128 s1 = _mm_add_ps(_mm_mul_ps(load(1), b1), s2);
+        return _mm_cvtps_epi32(_mm_add_ps(_mm_mul_ps(load(0), b0), s1));
+    };
+    for (; x < whole; x += 8) {
+        const __m128i words = _mm_packs_epi32(four(x), four(x + 4));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + x), _mm_packus_epi16(words, words));
+    }
+#else
+    for (; x < whole; ++x) {
+        const float s3 = static_cast<float>(rows[3][x]) * b[3];
+        const float s2 = static_cast<float>(rows[2][x]) * b[2] + s3;
+        const float s1 = static_cast<float>(rows[1][x]) * b[1] + s2;
+        out[x] = clamp_byte(static_cast<int>(std::nearbyint(static_cast<float>(rows[0][x]) * b[0] + s1)));
+    }
+#endif
+    constexpr int shift = 2 * kCoefBits;
+    for (; x < width; ++x) {
+        const int v = rows[0][x] * beta[0] + rows[1][x] * beta[1] + rows[2][x] * beta[2] + rows[3][x] * beta[3];
+        out[x] = clamp_byte((v + (1 << (shift - 1))) >> shift);
+    }
+}
+
+}  // namespace
+
+void resize_cubic(const cv::Mat &src, cv::Mat &dst, cv::Size size)
+{
+    const int channels = src.channels();
+    if (src.depth() != CV_8U || (channels != 1 && channels != 3) || src.empty() || size.width <= 0 ||
+        size.height <= 0) {
+        cv::resize(src, dst, size, 0, 0, cv::INTER_CUBIC);
+        return;
+    }
+    const Axis ax = axis(src.cols, size.width);
+    const Axis ay = axis(src.rows, size.height);
+    const Horizontal filter(src.cols, channels, ax);
+    const int width = size.width * channels;
+    cv::Mat out(size, src.type());
+    // The filtered source rows at hand, by source row.
+    std::array<std::vector<int>, 4> ring;
+    std::array<int, 4> held = {-1, -1, -1, -1};
+    for (auto &r : ring)
+        r.resize(static_cast<std::size_t>(width));
+    const auto filtered = [&](int row) -> const int * {
+        const std::size_t slot = static_cast<std::size_t>(row % 4);
+        if (held[slot] != row) {
+            filter.run(src.ptr<unsigned char>(row), ring[slot].data());
+            held[slot] = row;
+        }
+        return ring[slot].data();
+    };
+    for (int dy = 0; dy < size.height; ++dy) {
+        const int first = ay.first[static_cast<std::size_t>(dy)];
+        const int *rows[4];
+        int want[4];
+        for (int k = 0; k < 4; ++k)
+            want[k] = std::clamp(first + k, 0, src.rows - 1);
+        // Distinct rows map to distinct slots (four consecutive rows, or repeats of an edge row).
+        for (int k = 0; k < 4; ++k)
+            rows[k] = filtered(want[k]);
+        vertical(rows, ay.weights[static_cast<std::size_t>(dy)], out.ptr<unsigned char>(dy), width);
+    }
+    dst = out;
+}
+
+}  // namespace image_codec

@@ -1,5 +1,6 @@
 // Documents read from a file in large blocks at a position.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,15 +16,19 @@ namespace mu {
 
 namespace {
 
-// A file read in large blocks at a position (pread): MuPDF's own file stream
-// reads 4 KB at a time and seeks its FILE on every jump, so copying a scan of
-// 150 MB took about 120,000 calls. A jump inside the block read last only
-// moves the read point.
+// A file read in blocks at a position (pread): MuPDF's own file stream reads
+// 4 KB at a time and seeks its FILE on every jump, so copying a scan of 150 MB
+// took about 120,000 calls. A jump inside the block read last only moves the
+// read point. After a jump elsewhere the first block is small (most jumps go
+// to an object of a few hundred bytes), and each read that follows on reads
+// twice as much, up to a large block for a stream read through.
+constexpr std::size_t kFirstBlock = 16 * 1024;
 constexpr std::size_t kFileBlock = 256 * 1024;
 
 struct FileBlocks {
     int fd = -1;
     unsigned char *block = nullptr;
+    std::size_t next_read = kFirstBlock;
 };
 
 int next_file_block(fz_context *ctx, fz_stream *stm, std::size_t)
@@ -31,8 +36,9 @@ int next_file_block(fz_context *ctx, fz_stream *stm, std::size_t)
     auto *file = static_cast<FileBlocks *>(stm->state);
     ssize_t n;
     do
-        n = ::pread(file->fd, file->block, kFileBlock, static_cast<off_t>(stm->pos));
+        n = ::pread(file->fd, file->block, file->next_read, static_cast<off_t>(stm->pos));
     while (n < 0 && errno == EINTR);
+    file->next_read = std::min(2 * file->next_read, kFileBlock);
     if (n < 0)
         fz_throw(ctx, FZ_ERROR_GENERIC, "read error: %s", std::strerror(errno));
     stm->rp = file->block;
@@ -62,6 +68,7 @@ void seek_file_block(fz_context *ctx, fz_stream *stm, std::int64_t offset, int w
     }
     stm->pos = offset;
     stm->rp = stm->wp = file->block;
+    file->next_read = kFirstBlock;
 }
 
 void drop_file_block(fz_context *, void *state)

@@ -1,5 +1,8 @@
 #include "codec/cubic_resize.h"
 
+#include "base/processor.h"
+#include "base/row_taps.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -19,14 +22,6 @@
 
 namespace image_codec {
 namespace {
-
-#ifdef CUBIC_X86
-bool has_avx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
-#endif
 
 constexpr int kCoefBits = 11;
 constexpr int kCoefScale = 1 << kCoefBits;
@@ -66,131 +61,22 @@ Axis axis(int source, int target)
     return a;
 }
 
-// The byte of each tap of one destination sample, taps clamped to the row.
-struct Taps {
-    std::array<int, 4> at;
-    std::array<short, 4> w;
-};
-
-class Horizontal {
-public:
-    Horizontal(int width, int channels, const Axis &x)
-        : samples_(static_cast<int>(x.first.size()) * channels), row_bytes_(width * channels)
-    {
-        taps_.resize(static_cast<std::size_t>(samples_));
-        for (int d = 0; d < samples_; ++d) {
-            const std::size_t p = static_cast<std::size_t>(d / channels);
-            Taps &t = taps_[static_cast<std::size_t>(d)];
-            for (int k = 0; k < 4; ++k) {
-                const int pixel = std::clamp(x.first[p] + k, 0, width - 1);
-                t.at[static_cast<std::size_t>(k)] = pixel * channels + d % channels;
-                t.w[static_cast<std::size_t>(k)] = x.weights[p][static_cast<std::size_t>(k)];
-            }
-        }
-#ifdef CUBIC_X86
-        if (has_avx2() && row_bytes_ >= 16)
-            plan_groups();
-#endif
-    }
-
-    void run(const unsigned char *src, int *dst) const
-    {
-        int d = 0;
-#ifdef CUBIC_X86
-        if (!groups_.empty())
-            d = run_groups(src, dst);
-#endif
-        for (; d < samples_; ++d)
-            dst[d] = one(src, d);
-    }
-
-private:
-    int one(const unsigned char *src, int d) const
-    {
-        const Taps &t = taps_[static_cast<std::size_t>(d)];
-        return src[t.at[0]] * t.w[0] + src[t.at[1]] * t.w[1] + src[t.at[2]] * t.w[2] + src[t.at[3]] * t.w[3];
-    }
-
-#ifdef CUBIC_X86
-    // Eight samples: two halves of four, each drawn from 16 bytes of the row by byte shuffles.
-    struct alignas(32) Group {
-        std::array<unsigned char, 32> low, high;   // shuffles for taps 0-1 and 2-3
-        std::array<short, 16> w_low, w_high;
-        std::array<int, 2> base;
-        bool whole = true;
-    };
-
-    void plan_groups()
-    {
-        const int count = samples_ / 8;
-        groups_.resize(static_cast<std::size_t>(count));
-        for (int g = 0; g < count; ++g) {
-            Group &group = groups_[static_cast<std::size_t>(g)];
-            for (int half = 0; half < 2 && group.whole; ++half) {
-                int lo = row_bytes_, hi = -1;
-                for (int i = 0; i < 4; ++i)
-                    for (int at : taps_[static_cast<std::size_t>(g * 8 + half * 4 + i)].at)
-                        lo = std::min(lo, at), hi = std::max(hi, at);
-                const int base = std::min(lo, row_bytes_ - 16);
-                if (hi - base >= 16) {
-                    group.whole = false;
-                    break;
-                }
-                group.base[static_cast<std::size_t>(half)] = base;
-                for (int i = 0; i < 4; ++i) {
-                    const Taps &t = taps_[static_cast<std::size_t>(g * 8 + half * 4 + i)];
-                    const std::size_t o = static_cast<std::size_t>(half * 16 + i * 4);
-                    group.low[o] = static_cast<unsigned char>(t.at[0] - base);
-                    group.low[o + 1] = 0x80;
-                    group.low[o + 2] = static_cast<unsigned char>(t.at[1] - base);
-                    group.low[o + 3] = 0x80;
-                    group.high[o] = static_cast<unsigned char>(t.at[2] - base);
-                    group.high[o + 1] = 0x80;
-                    group.high[o + 2] = static_cast<unsigned char>(t.at[3] - base);
-                    group.high[o + 3] = 0x80;
-                    const std::size_t w = static_cast<std::size_t>(half * 8 + i * 2);
-                    group.w_low[w] = t.w[0];
-                    group.w_low[w + 1] = t.w[1];
-                    group.w_high[w] = t.w[2];
-                    group.w_high[w + 1] = t.w[3];
-                }
-            }
+// Each source row filtered across: the bytes of each destination sample's
+// four taps, clamped to the row, and their weights.
+taps::RowTaps<4> across(int width, int channels, const Axis &x)
+{
+    std::vector<taps::Sample<4>> samples(x.first.size() * static_cast<std::size_t>(channels));
+    for (std::size_t d = 0; d < samples.size(); ++d) {
+        const std::size_t p = d / static_cast<std::size_t>(channels);
+        const int channel = static_cast<int>(d % static_cast<std::size_t>(channels));
+        for (std::size_t k = 0; k < 4; ++k) {
+            const int pixel = std::clamp(x.first[p] + static_cast<int>(k), 0, width - 1);
+            samples[d].at[k] = pixel * channels + channel;
+            samples[d].weight[k] = x.weights[p][k];
         }
     }
-
-    template <typename Table>
-    __attribute__((target("avx2"), always_inline)) static __m256i table(const Table &t)
-    {
-        return _mm256_load_si256(reinterpret_cast<const __m256i *>(t.data()));
-    }
-
-    __attribute__((target("avx2"))) int run_groups(const unsigned char *src, int *dst) const
-    {
-        int d = 0;
-        for (const Group &g : groups_) {
-            if (g.whole) {
-                const __m256i window = _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(src + g.base[1]),
-                                                           reinterpret_cast<const __m128i *>(src + g.base[0]));
-                const __m256i sum =
-                    _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(window, table(g.low)), table(g.w_low)),
-                                     _mm256_madd_epi16(_mm256_shuffle_epi8(window, table(g.high)), table(g.w_high)));
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + d), sum);
-            } else {
-                for (int i = 0; i < 8; ++i)
-                    dst[d + i] = one(src, d + i);
-            }
-            d += 8;
-        }
-        return d;
-    }
-
-    std::vector<Group> groups_;
-#endif
-
-    int samples_;
-    int row_bytes_;
-    std::vector<Taps> taps_;
-};
+    return taps::RowTaps<4>(std::move(samples), width * channels);
+}
 
 unsigned char clamp_byte(int v) { return static_cast<unsigned char>(std::clamp(v, 0, 255)); }
 
@@ -234,7 +120,7 @@ void vertical(const int *const rows[4], const std::array<short, 4> &beta, unsign
     const float b[4] = {beta[0] * unit, beta[1] * unit, beta[2] * unit, beta[3] * unit};
     int x = 0;
 #ifdef CUBIC_X86
-    if (has_avx2())
+    if (processor::has_avx2())
         x = vertical_avx2(rows, b, out, whole);
 #endif
 #ifdef __SSE2__
@@ -279,7 +165,7 @@ void resize_cubic(const cv::Mat &src, cv::Mat &dst, cv::Size size)
     }
     const Axis ax = axis(src.cols, size.width);
     const Axis ay = axis(src.rows, size.height);
-    const Horizontal filter(src.cols, channels, ax);
+    const taps::RowTaps<4> filter = across(src.cols, channels, ax);
     const int width = size.width * channels;
     cv::Mat out(size, src.type());
     // The filtered source rows at hand, by source row.

@@ -9,12 +9,18 @@
 
 #include "mupdf/mupdf_internal.h"
 
+#include "base/row_taps.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 static_assert(FZ_VERSION_MAJOR == 1 && FZ_VERSION_MINOR == 21,
               "mupdf_image_painter.cpp replaces MuPDF 1.21's fz_paint_image; check it against this MuPDF's draw-affine.c");
@@ -51,6 +57,29 @@ PaintImage *library_painter()
 }
 
 inline int lerp(int a, int b, int t) { return a + (((b - a) * t) >> kPrec); }
+
+// count samples of two lines blended, lerp(top, bottom, t) each: with SSE2,
+// (b - a) * t >> kPrec as the high half of (b - a) * 4 * t.
+void blend(const unsigned char *top, const unsigned char *bottom, int t, unsigned char *out, int count)
+{
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weight = _mm_set1_epi16(static_cast<short>(t));
+    const auto eight = [&](__m128i a, __m128i b) {
+        return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 2), weight));
+    };
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(top + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bottom + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                         _mm_packus_epi16(eight(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                                          eight(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero))));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = static_cast<unsigned char>(lerp(top[i], bottom[i], t));
+}
 
 // Where a picture lands, in the library's fixed point: the first painted
 // pixel, and for each step right (fa, fb) and down (fc, fd) in the
@@ -132,12 +161,30 @@ struct Smoothed {
         }
     }
 
+    // The columns [begin, begin + n) of an upright placement, each sample
+    // smoothed across between its two source pixels: lerp(a, b, f) is
+    // (a * (kOne - f) + b * f) >> kPrec, the same sum.
+    static taps::RowTaps<2> smoothing_across(const Placement &p, int begin, int n)
+    {
+        const int last_x = (p.sw >> kPrec) - 1;
+        std::vector<taps::Sample<2>> samples(static_cast<std::size_t>(n) * In);
+        for (int i = 0; i < n; ++i) {
+            const int u = p.u + (begin + i) * p.fa;
+            const int left = std::clamp(u >> kPrec, 0, last_x) * In;
+            const int right = std::clamp((u >> kPrec) + 1, 0, last_x) * In;
+            const auto frac = static_cast<short>(u & kMask);
+            for (int k = 0; k < In; ++k)
+                samples[static_cast<std::size_t>(i * In + k)] = {{left + k, right + k},
+                                                                  {static_cast<short>(kOne - frac), frac}};
+        }
+        return taps::RowTaps<2>(std::move(samples), (last_x + 1) * In);
+    }
+
     // An upright placement (fb and fc zero): every row steps through the same
     // columns, so each source line is smoothed across once into a line of
     // its own, and a painted row is the blend of two such lines.
     static void paint_upright(const Placement &p)
     {
-        const int last_x = (p.sw >> kPrec) - 1;
         const int last_y = (p.sh >> kPrec) - 1;
         int begin = 0;   // the columns that are painted: [begin, end)
         while (begin < p.w && !inside(p.u + begin * p.fa, p.sw))
@@ -148,19 +195,13 @@ struct Smoothed {
         const int n = end - begin;
         if (n <= 0)
             return;
-        std::vector<int> left(n), right(n), frac(n);
-        for (int i = 0; i < n; ++i) {
-            const int u = p.u + (begin + i) * p.fa;
-            left[i] = std::clamp(u >> kPrec, 0, last_x) * In;
-            right[i] = std::clamp((u >> kPrec) + 1, 0, last_x) * In;
-            frac[i] = u & kMask;
-        }
+        const taps::RowTaps<2> smoothing = smoothing_across(p, begin, n);
+        std::vector<int> sums(static_cast<std::size_t>(n) * In);
         Lines lines(static_cast<std::size_t>(n) * In);
         const auto across = [&](int source_row, unsigned char *out) {
-            const unsigned char *src = p.sp + source_row * p.ss;
-            for (int i = 0; i < n; ++i)
-                for (int k = 0; k < In; ++k)
-                    out[i * In + k] = static_cast<unsigned char>(lerp(src[left[i] + k], src[right[i] + k], frac[i]));
+            smoothing.run(p.sp + source_row * p.ss, sums.data());
+            for (std::size_t i = 0; i < sums.size(); ++i)
+                out[i] = static_cast<unsigned char>(sums[i] >> kPrec);
         };
         unsigned char *row = p.dp + static_cast<std::ptrdiff_t>(begin) * kStep;
         for (int y = 0, v = p.v; y < p.h; ++y, row += p.dst_stride, v += p.fd) {
@@ -172,8 +213,7 @@ struct Smoothed {
             const unsigned char *top = lines.get(top_row, -1, across);
             const unsigned char *bottom = lines.get(std::clamp(vi + 1, 0, last_y), top_row, across);
             if constexpr (In == Out && !Alpha) {
-                for (int i = 0; i < n * In; ++i)
-                    row[i] = static_cast<unsigned char>(lerp(top[i], bottom[i], vf));
+                blend(top, bottom, vf, row, n * In);
             } else {
                 for (int i = 0; i < n; ++i)
                     for (int k = 0; k < In; ++k)

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -16,9 +15,10 @@
 #define CUBIC_X86 1
 #endif
 
-// The arithmetic is cv::resize's own for 8-bit pictures in OpenCV 4.6's SSE2 build: weights
-// in 11-bit fixed point, each source row filtered across in integers, then four rows summed per sample in
-// single precision over whole groups of eight samples and in fixed point over the rest of the row.
+// The arithmetic is cv::resize's own for 8-bit pictures in OpenCV 4.6's SSE2
+// build: weights in 11-bit fixed point, each source row filtered across in
+// integers, then four filtered rows summed per sample in single precision over
+// whole groups of eight samples and in fixed point over the rest of the row.
 
 namespace image_codec {
 namespace {

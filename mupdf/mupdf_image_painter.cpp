@@ -58,7 +58,7 @@ PaintImage *library_painter()
 
 inline int lerp(int a, int b, int t) { return a + (((b - a) * t) >> kPrec); }
 
-// count samples of two lines blended, lerp(top, bottom, t) each: with SSE2,
+// Blends count samples of two lines, lerp(top, bottom, t) each: with SSE2,
 // (b - a) * t >> kPrec as the high half of (b - a) * 4 * t.
 void blend(const unsigned char *top, const unsigned char *bottom, int t, unsigned char *out, int count)
 {

@@ -155,6 +155,59 @@ void vertical(const int *const rows[4], const std::array<short, 4> &beta, unsign
 
 }  // namespace
 
+// The filtered source rows at hand (the last four asked for), and the source
+// row to be read next.
+struct CubicRows::State {
+    RowSource source;
+    int source_rows;
+    Axis down;
+    taps::RowTaps<4> filter;
+    int width;   // samples of a resized row
+    std::array<std::vector<int>, 4> ring;
+    std::array<int, 4> held = {-1, -1, -1, -1};
+    int next_source = 0;
+
+    State(RowSource rows, cv::Size from, int channels, cv::Size size)
+        : source(std::move(rows)), source_rows(from.height), down(axis(from.height, size.height)),
+          filter(across(from.width, channels, axis(from.width, size.width))), width(size.width * channels)
+    {
+        for (auto &r : ring)
+            r.resize(static_cast<std::size_t>(width));
+    }
+
+    // Source row r filtered; rows are asked for in order, so the rows read
+    // past on the way are never asked for again.
+    const int *filtered(int r)
+    {
+        const std::size_t slot = static_cast<std::size_t>(r % 4);
+        if (held[slot] == r)
+            return ring[slot].data();
+        for (; next_source < r; ++next_source)
+            source(next_source);
+        filter.run(source(next_source++), ring[slot].data());
+        held[slot] = r;
+        return ring[slot].data();
+    }
+};
+
+CubicRows::CubicRows(RowSource source, cv::Size from, int channels, cv::Size size)
+    : state_(std::make_unique<State>(std::move(source), from, channels, size))
+{
+}
+
+CubicRows::~CubicRows() = default;
+
+void CubicRows::row(int y, unsigned char *out)
+{
+    State &s = *state_;
+    const int first = s.down.first[static_cast<std::size_t>(y)];
+    // Four rows in a row, or an edge row repeated: each in a slot of its own.
+    const int *rows[4];
+    for (int k = 0; k < 4; ++k)
+        rows[k] = s.filtered(std::clamp(first + k, 0, s.source_rows - 1));
+    vertical(rows, s.down.weights[static_cast<std::size_t>(y)], out, s.width);
+}
+
 void resize_cubic(const cv::Mat &src, cv::Mat &dst, cv::Size size)
 {
     const int channels = src.channels();
@@ -163,35 +216,10 @@ void resize_cubic(const cv::Mat &src, cv::Mat &dst, cv::Size size)
         cv::resize(src, dst, size, 0, 0, cv::INTER_CUBIC);
         return;
     }
-    const Axis ax = axis(src.cols, size.width);
-    const Axis ay = axis(src.rows, size.height);
-    const taps::RowTaps<4> filter = across(src.cols, channels, ax);
-    const int width = size.width * channels;
     cv::Mat out(size, src.type());
-    // The filtered source rows at hand, by source row.
-    std::array<std::vector<int>, 4> ring;
-    std::array<int, 4> held = {-1, -1, -1, -1};
-    for (auto &r : ring)
-        r.resize(static_cast<std::size_t>(width));
-    const auto filtered = [&](int row) -> const int * {
-        const std::size_t slot = static_cast<std::size_t>(row % 4);
-        if (held[slot] != row) {
-            filter.run(src.ptr<unsigned char>(row), ring[slot].data());
-            held[slot] = row;
-        }
-        return ring[slot].data();
-    };
-    for (int dy = 0; dy < size.height; ++dy) {
-        const int first = ay.first[static_cast<std::size_t>(dy)];
-        const int *rows[4];
-        int want[4];
-        for (int k = 0; k < 4; ++k)
-            want[k] = std::clamp(first + k, 0, src.rows - 1);
-        // Distinct rows map to distinct slots (four consecutive rows, or repeats of an edge row).
-        for (int k = 0; k < 4; ++k)
-            rows[k] = filtered(want[k]);
-        vertical(rows, ay.weights[static_cast<std::size_t>(dy)], out.ptr<unsigned char>(dy), width);
-    }
+    CubicRows rows([&src](int y) { return src.ptr<unsigned char>(y); }, src.size(), channels, size);
+    for (int y = 0; y < size.height; ++y)
+        rows.row(y, out.ptr<unsigned char>(y));
     dst = out;
 }
 

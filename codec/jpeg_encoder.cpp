@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <new>
 #include <optional>
 #include <vector>
@@ -115,12 +116,25 @@ void use_scratch(jpeg_compress_struct &cinfo, ScratchArrays &state)
     cinfo.mem->access_virt_barray = access_blocks;
 }
 
+// The row y of rows, or null with what it threw kept in failure: nothing may
+// unwind through encode_raw's frame.
+const std::uint8_t *row_of(const image_codec::RowSource &rows, int y, std::exception_ptr &failure) noexcept
+{
+    try {
+        return rows(y);
+    } catch (...) {
+        failure = std::current_exception();
+        return nullptr;
+    }
+}
+
 // Plain C frame for libjpeg's longjmp: nothing here has a destructor.
 // Returns 0 on success (the encoded bytes malloc'd into *out), 1 on a failure,
-// 2 when an optimised encode gave up, sure to come to more than give_up_above bytes.
-int encode_raw(const std::uint8_t *pixels, int width, int height, int components, std::ptrdiff_t stride,
+// 2 when an optimised encode gave up, sure to come to more than give_up_above
+// bytes, 3 when rows threw (kept in failure).
+int encode_raw(const image_codec::RowSource &rows, int width, int height, int components,
                const EncodeOptions &options, std::size_t give_up_above, unsigned char **out,
-               unsigned long *out_size, char *message)
+               unsigned long *out_size, char *message, std::exception_ptr &failure)
 {
     jpeg_compress_struct cinfo;
     ErrorManager err;
@@ -165,7 +179,11 @@ int encode_raw(const std::uint8_t *pixels, int width, int height, int components
     jpeg_start_compress(&cinfo, TRUE);
     detail::count_symbols_quickly(&cinfo, counts);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels + static_cast<std::ptrdiff_t>(cinfo.next_scanline) * stride);
+        JSAMPROW row = const_cast<JSAMPROW>(row_of(rows, static_cast<int>(cinfo.next_scanline), failure));
+        if (!row) {
+            jpeg_destroy_compress(&cinfo);
+            return 3;
+        }
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -174,11 +192,10 @@ int encode_raw(const std::uint8_t *pixels, int width, int height, int components
 }
 
 // The encoded bytes; none when the encode gave up above give_up_above bytes.
-std::optional<std::string> encode_within(const std::uint8_t *pixels, int width, int height, int components,
-                                         std::ptrdiff_t stride, const EncodeOptions &options,
-                                         std::size_t give_up_above)
+std::optional<std::string> encode_within(const image_codec::RowSource &rows, int width, int height, int components,
+                                         const EncodeOptions &options, std::size_t give_up_above)
 {
-    if (!pixels || width <= 0 || height <= 0 || (components != 1 && components != 3))
+    if (!rows || width <= 0 || height <= 0 || (components != 1 && components != 3))
         throw encode_error("JPEG: unsupported picture");
     if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
         throw encode_error("JPEG: picture too large");
@@ -191,9 +208,12 @@ std::optional<std::string> encode_within(const std::uint8_t *pixels, int width, 
     unsigned char *out = nullptr;
     unsigned long out_size = 0;
     char message[JMSG_LENGTH_MAX];
-    const int rc = encode_raw(pixels, width, height, components, stride, opts, give_up_above, &out, &out_size, message);
+    std::exception_ptr failure;
+    const int rc = encode_raw(rows, width, height, components, opts, give_up_above, &out, &out_size, message, failure);
     if (rc != 0) {
         std::free(out);
+        if (rc == 3)
+            std::rethrow_exception(failure);
         if (rc == 2)
             return std::nullopt;
         throw encode_error(std::string("JPEG: ") + message);
@@ -203,19 +223,33 @@ std::optional<std::string> encode_within(const std::uint8_t *pixels, int width, 
     return bytes;
 }
 
+// The rows of pixels, stride bytes apart (none without pixels).
+image_codec::RowSource rows_of(const std::uint8_t *pixels, std::ptrdiff_t stride)
+{
+    if (!pixels)
+        return {};
+    return [pixels, stride](int y) { return pixels + static_cast<std::ptrdiff_t>(y) * stride; };
+}
+
 }  // namespace
 
 std::string encode(const std::uint8_t *pixels, int width, int height, int components, std::ptrdiff_t stride,
                    const EncodeOptions &options)
 {
-    return *encode_within(pixels, width, height, components, stride, options, 0);
+    return *encode_within(rows_of(pixels, stride), width, height, components, options, 0);
 }
 
 std::optional<std::string> encode_unless_larger(const std::uint8_t *pixels, int width, int height, int components,
                                                 std::ptrdiff_t stride, const EncodeOptions &options,
                                                 std::size_t limit)
 {
-    return encode_within(pixels, width, height, components, stride, options, std::max<std::size_t>(limit, 1));
+    return encode_unless_larger(rows_of(pixels, stride), width, height, components, options, limit);
+}
+
+std::optional<std::string> encode_unless_larger(const image_codec::RowSource &rows, int width, int height,
+                                                int components, const EncodeOptions &options, std::size_t limit)
+{
+    return encode_within(rows, width, height, components, options, std::max<std::size_t>(limit, 1));
 }
 
 }  // namespace jpeg

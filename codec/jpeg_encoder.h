@@ -3,6 +3,7 @@
 // and Huffman optimisation under the caller's control.
 
 #include "base/engine_error.h"
+#include "codec/picture_rows.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,5 +57,10 @@ std::string encode(const std::uint8_t *pixels, int width, int height, int compon
 std::optional<std::string> encode_unless_larger(const std::uint8_t *pixels, int width, int height, int components,
                                                 std::ptrdiff_t stride, const EncodeOptions &options,
                                                 std::size_t limit);
+
+// The same with the rows handed over by rows as the encoder takes them: once
+// it gives up, no more are asked for. What rows throws is thrown here.
+std::optional<std::string> encode_unless_larger(const image_codec::RowSource &rows, int width, int height,
+                                                int components, const EncodeOptions &options, std::size_t limit);
 
 }  // namespace jpeg

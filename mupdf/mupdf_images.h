@@ -6,6 +6,7 @@
 #include "mupdf/mupdf_core.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +93,40 @@ Image load_image(const Document &doc, int num);
 // while staying at least that large; 0 asks for the full size. An image MuPDF
 // decodes only with a warning (data missing or damaged) throws DamagedError.
 Pixmap decode_image(const Image &image, int min_width = 0, int min_height = 0);
+
+// The rows of a stored JPEG, as decode_image gives them, each decoded as it is
+// read: what is never read is never decoded. Only for a JPEG whose decoded
+// pixels are its stream's bytes as they come (8-bit grey or RGB, no decode
+// array, colour key or image mask); decode_image serves every other. Like an
+// Image, it stays on the thread that opened it.
+class ImageRows {
+public:
+    // Nothing when the image is not such a JPEG, or when decode_image with
+    // these least sizes would decode it smaller than its own.
+    static std::optional<ImageRows> open(const Image &image, int min_width = 0, int min_height = 0);
+    ImageRows(ImageRows &&other) noexcept;
+    ImageRows &operator=(ImageRows &&other) noexcept;
+    ImageRows(const ImageRows &) = delete;
+    ImageRows &operator=(const ImageRows &) = delete;
+    ~ImageRows();
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int components() const { return components_; }
+    // The next row, width() x components() bytes, valid until the next call.
+    // Throws where decode_image would: MuError, or DamagedError when the
+    // JPEG ends early or MuPDF warned while it was read.
+    const unsigned char *next();
+
+private:
+    struct Reading;
+    explicit ImageRows(std::unique_ptr<Reading> reading, int width, int height, int components);
+
+    std::unique_ptr<Reading> reading_;
+    int width_ = 0;
+    int height_ = 0;
+    int components_ = 0;
+};
 
 // Replaces an image object's stream by a baseline JPEG and rewrites its
 // dictionary to match; a soft mask stays, a decode array, decode parameters

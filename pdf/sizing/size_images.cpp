@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include <malloc.h>
 
@@ -159,11 +161,55 @@ bool left_alone(const mu::PageImage &image)
            image.height < kSmallTransparentPixels;
 }
 
+// A job's stored JPEG encoded anew as its rows are decoded (and resized): the
+// decoding goes only as far as the encoder reads, which stops once its result
+// is sure to be larger than the stored image. The encoder's error is thrown.
+std::optional<EncodedImage> encode_as_decoded(mu::ImageRows &rows, const ImageJob &job, const RecompressRules &rules,
+                                              jpeg::EncodeScratch *scratch)
+{
+    EncodedImage out;
+    out.width = rows.width();
+    out.height = rows.height();
+    out.components = rows.components();
+    image_codec::RowSource source = [&rows](int) { return rows.next(); };
+    std::optional<image_codec::CubicRows> resized;
+    std::vector<unsigned char> line;
+    if (job.target.resized && (out.width != job.target.width || out.height != job.target.height)) {
+        resized.emplace(std::move(source), cv::Size(out.width, out.height), out.components,
+                        cv::Size(job.target.width, job.target.height));
+        out.width = job.target.width;
+        out.height = job.target.height;
+        line.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.components));
+        source = [&resized, &line](int y) {
+            resized->row(y, line.data());
+            return line.data();
+        };
+    }
+    std::optional<std::string> jpeg = jpeg::encode_unless_larger(
+        source, out.width, out.height, out.components, tier_options(rules.tier, true, scratch), job.stored_size);
+    if (!jpeg)
+        return std::nullopt;
+    out.jpeg = std::move(*jpeg);
+    return out;
+}
+
 std::optional<EncodedImage> encode_job(const mu::Document &doc, const ImageJob &job, const RecompressRules &rules,
                                        jpeg::EncodeScratch *scratch) noexcept
 {
     try {
         const mu::Image image = mu::load_image(doc, job.num);
+        std::optional<mu::ImageRows> rows = job.target.resized
+                                                ? mu::ImageRows::open(image, job.target.width, job.target.height)
+                                                : mu::ImageRows::open(image);
+        if (rows) {
+            try {
+                return encode_as_decoded(*rows, job, rules, scratch);
+            } catch (const EngineError &e) {
+                if (e.code() != ErrorCode::Encode || !rules.retry_without_optimize)
+                    return std::nullopt;
+                // Once more below, decoded whole, for the encode without optimised tables.
+            }
+        }
         mu::Pixmap pix = job.target.resized ? mu::decode_image(image, job.target.width, job.target.height)
                                             : mu::decode_image(image);
         const int channels = pix.components();

@@ -6,7 +6,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <cstring>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -87,6 +89,29 @@ TEST(CubicResize, TakesAPartOfAPictureAndLeavesOtherKindsToOpenCV)
         cv::resize(src, theirs, {31, 23}, 0, 0, cv::INTER_CUBIC);
         EXPECT_EQ(cv::norm(ours, theirs, cv::NORM_INF), 0) << type;
     }
+}
+
+TEST(CubicResize, MakesRowsFromOnlyTheSourceRowsTheyNeed)
+{
+    std::mt19937 rng(6);
+    const cv::Mat src = picture(rng, 200, 300, 1, 0);
+    cv::Mat whole;
+    image_codec::resize_cubic(src, whole, {100, 150});
+    int asked = 0;   // source rows handed over
+    image_codec::CubicRows rows(
+        [&](int y) {
+            EXPECT_EQ(y, asked);   // in order, each once
+            ++asked;
+            return src.ptr<std::uint8_t>(y);
+        },
+        src.size(), 1, {100, 150});
+    std::vector<unsigned char> line(100);
+    for (int y = 0; y < 10; ++y) {
+        rows.row(y, line.data());
+        EXPECT_EQ(std::memcmp(line.data(), whole.ptr(y), line.size()), 0) << y;
+    }
+    // Row 9 of a half-size picture draws on source rows 17 to 20: none further is read.
+    EXPECT_EQ(asked, 21);
 }
 
 }  // namespace

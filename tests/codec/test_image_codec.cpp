@@ -14,7 +14,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <cstring>
 #include <functional>
+#include <stdexcept>
 
 #include <jpeglib.h>
 
@@ -439,6 +441,37 @@ TEST(EncodeJpeg, GivesUpOnlyWhenSureToBeLarger)
         EXPECT_EQ(jpeg::encode_unless_larger(picture.data, c.width, c.height, c.components, step, plain, 1),
                   jpeg::encode(picture.data, c.width, c.height, c.components, step, plain));
     }
+}
+
+TEST(EncodeJpeg, RowsHandedOverGiveTheSameBytesAndStopWhereTheEncodeGivesUp)
+{
+    cv::Mat picture(400, 300, CV_8UC3);
+    cv::RNG(5).fill(picture, cv::RNG::UNIFORM, 0, 256);
+    const jpeg::EncodeOptions options{.quality = 75, .subsampling = 0};
+    const auto step = static_cast<std::ptrdiff_t>(picture.step);
+    const std::string whole = jpeg::encode(picture.data, 300, 400, 3, step, options);
+    int asked = 0;
+    const image_codec::RowSource rows = [&](int y) {
+        EXPECT_EQ(y, asked);   // in order, each once
+        ++asked;
+        return picture.ptr<std::uint8_t>(y);
+    };
+    EXPECT_EQ(jpeg::encode_unless_larger(rows, 300, 400, 3, options, whole.size()), whole);
+    EXPECT_EQ(asked, 400);
+
+    // Noise weighs far more than a tenth of itself: the encode gives up early on.
+    asked = 0;
+    EXPECT_EQ(jpeg::encode_unless_larger(rows, 300, 400, 3, options, whole.size() / 10), std::nullopt);
+    EXPECT_GT(asked, 0);
+    EXPECT_LT(asked, 200);
+
+    // What the rows throw comes out of the encode.
+    const image_codec::RowSource broken = [&](int y) -> const std::uint8_t * {
+        if (y == 37)
+            throw std::runtime_error("row 37");
+        return picture.ptr<std::uint8_t>(y);
+    };
+    EXPECT_THROW(jpeg::encode_unless_larger(broken, 300, 400, 3, options, whole.size()), std::runtime_error);
 }
 
 // The JPEG codec's failures are engine failures of their own kind.

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -161,6 +163,74 @@ TEST(DecodeStored, ReducedDecodeStaysAtLeastAsLarge)
     EXPECT_GE(pix.height(), 350);
     EXPECT_LT(pix.width(), 1600);
     EXPECT_EQ(pix.components(), 3);
+}
+
+// The image of a page made of one stored image, loaded.
+struct OneImage {
+    mu::Document doc;
+    mu::Image image;
+    explicit OneImage(const std::string &dict, const std::string &data)
+        : doc(mu::Document::open_bytes(one_image_page(dict, data, "595 0 0 842 0 0"))),
+          image(mu::load_image(doc, mu::list_page_images(doc, 0)[0].num))
+    {
+    }
+};
+
+std::string jpeg_dict(int width, int height, const char *colour_space, const char *more = "")
+{
+    return "/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " + std::to_string(height) +
+           " /BitsPerComponent 8 /ColorSpace " + colour_space + " /Filter /DCTDecode " + more;
+}
+
+TEST(ImageRows, AreTheDecodedPixelsRowByRow)
+{
+    for (const bool colour : {true, false}) {
+        const std::string jpeg = scan_jpeg(333, 211, colour, 75, 3);
+        OneImage one(jpeg_dict(333, 211, colour ? "/DeviceRGB" : "/DeviceGray"), jpeg);
+        const mu::Pixmap pix = mu::decode_image(one.image);
+        std::optional<mu::ImageRows> rows = mu::ImageRows::open(one.image);
+        ASSERT_TRUE(rows) << colour;
+        ASSERT_EQ(rows->components(), pix.components());
+        ASSERT_EQ(rows->width(), pix.width());
+        const std::size_t row_bytes = static_cast<std::size_t>(pix.width()) * pix.components();
+        for (int y = 0; y < pix.height(); ++y)
+            ASSERT_EQ(std::memcmp(rows->next(), pix.samples() + y * pix.stride(), row_bytes), 0) << colour << " row " << y;
+    }
+}
+
+TEST(ImageRows, LeaveToDecodeImageWhatItChanges)
+{
+    const std::string jpeg = scan_jpeg(64, 48, true, 75, 3);
+    // A decode array, a colour key, a colour space made RGB by decode_image, and not a JPEG.
+    for (const std::string &dict : {jpeg_dict(64, 48, "/DeviceRGB", "/Decode [1 0 1 0 1 0]"),
+                                     jpeg_dict(64, 48, "/DeviceRGB", "/Mask [0 10 0 10 0 10]"),
+                                     jpeg_dict(64, 48, "[/Indexed /DeviceRGB 1 <00FF00FF00FF>]")}) {
+        OneImage one(dict, jpeg);
+        EXPECT_FALSE(mu::ImageRows::open(one.image)) << dict;
+    }
+    OneImage flat("/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                  std::string(4, '\x80'));
+    EXPECT_FALSE(mu::ImageRows::open(flat.image));
+
+    // Asked at least this large, decode_image decodes a 1600 x 1200 JPEG at a half (or less): not here.
+    OneImage large(jpeg_dict(1600, 1200, "/DeviceRGB"), scan_jpeg(1600, 1200, true, 80, 3));
+    EXPECT_FALSE(mu::ImageRows::open(large.image, 500, 350));
+    EXPECT_TRUE(mu::ImageRows::open(large.image, 1500, 1100));
+}
+
+TEST(ImageRows, RefuseAJpegCutShortAsDecodeImageDoes)
+{
+    const std::string jpeg = scan_jpeg(200, 160, true, 75, 3);
+    OneImage one(jpeg_dict(200, 160, "/DeviceRGB"), jpeg.substr(0, jpeg.size() / 2));
+    EXPECT_THROW(mu::decode_image(one.image), mu::DamagedError);
+    std::optional<mu::ImageRows> rows = mu::ImageRows::open(one.image);
+    ASSERT_TRUE(rows);
+    EXPECT_THROW(
+        {
+            for (int y = 0; y < rows->height(); ++y)
+                rows->next();
+        },
+        mu::DamagedError);
 }
 
 TEST(ReplaceImage, DictionaryMatchesTheJpeg)

@@ -68,10 +68,7 @@ struct ImageRows::Reading {
     std::vector<unsigned char> row;
     int rows_left = 0;
 
-    Reading(fz_context *c, fz_stream *s, std::size_t row_bytes, int rows)
-        : ctx(c), stream(s), warnings(c), row(row_bytes), rows_left(rows)
-    {
-    }
+    Reading(fz_context *c, std::size_t row_bytes, int rows) : ctx(c), warnings(c), row(row_bytes), rows_left(rows) {}
     ~Reading() { drop_stream(); }
     void drop_stream()
     {
@@ -98,7 +95,7 @@ std::optional<ImageRows> ImageRows::open(const Image &image, int min_width, int 
     if (!decodes_to_its_stream(ctx, img, buffer) || decoded_smaller(img, min_width, min_height))
         return std::nullopt;
     // Listened to from the opening on, as decode_image listens.
-    auto reading = std::make_unique<Reading>(ctx, nullptr, static_cast<std::size_t>(img->w) * img->n, img->h);
+    auto reading = std::make_unique<Reading>(ctx, static_cast<std::size_t>(img->w) * img->n, img->h);
     guard(ctx, [&](fz_context *c) {
         int l2factor = 0;
         reading->stream = fz_open_image_decomp_stream_from_buffer(c, buffer, &l2factor);

@@ -143,7 +143,8 @@ void for_each_table(j_compress_ptr cinfo, SymbolCounts &counts, Each &&each)
 void give_up_when_sure(j_compress_ptr cinfo)
 {
     SymbolCounts &counts = counts_of(cinfo);
-    double least = 0;
+    // Every block still to come takes a DC and at least one AC code, a bit each at least.
+    double least = 2.0 * static_cast<double>(counts.mcus_left) * cinfo->blocks_in_MCU;
     for_each_table(cinfo, counts, [&least](JHUFF_TBL *, const long *freq) { least += least_bits(freq); });
     // A hair under, so that rounding never makes it more than it is.
     if (least * (1 - 1e-9) / 8 > static_cast<double>(counts.give_up_above) + 1) {
@@ -163,6 +164,7 @@ boolean count_mcu(j_compress_ptr cinfo, JBLOCKROW *mcu)
                     counts.ac[component->ac_tbl_no]);
         counts.last_dc[ci] = block[0];
     }
+    --counts.mcus_left;
     if (counts.give_up_above > 0 && --counts.mcus_to_check == 0) {
         counts.mcus_to_check = counts.mcus_between_checks;
         give_up_when_sure(cinfo);
@@ -220,6 +222,7 @@ void count_symbols_quickly(j_compress_ptr cinfo, SymbolCounts &counts)
     // Weighed sixteen times on the way through the picture.
     counts.mcus_between_checks = std::max(1L, static_cast<long>(cinfo->MCUs_per_row) * cinfo->MCU_rows_in_scan / 16);
     counts.mcus_to_check = counts.mcus_between_checks;
+    counts.mcus_left = static_cast<long>(cinfo->MCUs_per_row) * cinfo->MCU_rows_in_scan;
     counts.own = cinfo->entropy;
     counts.pub.start_pass = counts.own->start_pass;
     counts.pub.encode_mcu = count_mcu;

@@ -25,6 +25,7 @@ struct SymbolCounts {
     bool gave_up = false;
     long mcus_between_checks = 0;         // how often the blocks counted so far are weighed
     long mcus_to_check = 0;
+    long mcus_left = 0;                   // not counted yet
 };
 
 // Takes over the counting pass of an optimised single-scan encode; call right

@@ -20,8 +20,9 @@ namespace {
 // 4 KB at a time and seeks its FILE on every jump, so copying a scan of 150 MB
 // took about 120,000 calls. A jump inside the block read last only moves the
 // read point. After a jump elsewhere the first block is small (most jumps go
-// to an object of a few hundred bytes), and each read that follows on reads
-// twice as much, up to a large block for a stream read through.
+// to an object of a few hundred bytes) unless the reader asks for more, and
+// each read that follows on reads twice as much, up to a large block for a
+// stream read through.
 constexpr std::size_t kFirstBlock = 16 * 1024;
 constexpr std::size_t kFileBlock = 256 * 1024;
 
@@ -31,12 +32,14 @@ struct FileBlocks {
     std::size_t next_read = kFirstBlock;
 };
 
-int next_file_block(fz_context *ctx, fz_stream *stm, std::size_t)
+int next_file_block(fz_context *ctx, fz_stream *stm, std::size_t wanted)
 {
     auto *file = static_cast<FileBlocks *>(stm->state);
+    // As much as the reader says it wants, when that is more, up to a large block.
+    const std::size_t size = std::max(file->next_read, std::min(wanted, kFileBlock));
     ssize_t n;
     do
-        n = ::pread(file->fd, file->block, file->next_read, static_cast<off_t>(stm->pos));
+        n = ::pread(file->fd, file->block, size, static_cast<off_t>(stm->pos));
     while (n < 0 && errno == EINTR);
     file->next_read = std::min(2 * file->next_read, kFileBlock);
     if (n < 0)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mupdf/pdf.h>   // the library's own raw read, to compare with
+
 #include <string>
 #include <variant>
 #include <vector>
@@ -60,6 +62,51 @@ TEST(ExtractPage, KeepsAnnotationsWithoutPullingOtherPages)
     // The scan of page 2 is not part of page 1's copy.
     EXPECT_LT(mu::written_size(one, mu::page_measure_options()), 20000u);
     EXPECT_GT(mu::measure_page(doc, 1), 300000u);
+}
+
+// The bytes of stream num of doc as MuPDF loads them raw.
+std::string library_raw_stream(const mu::Document &doc, int num)
+{
+    fz_context *ctx = doc.ctx();
+    fz_buffer *buf = pdf_load_raw_stream_number(ctx, pdf_specifics(ctx, doc.raw()), num);
+    unsigned char *data = nullptr;
+    const std::size_t size = fz_buffer_storage(ctx, buf, &data);
+    std::string bytes(reinterpret_cast<const char *>(data), size);
+    fz_drop_buffer(ctx, buf);
+    return bytes;
+}
+
+TEST(ExtractPage, CopiesStreamsAsTheLibraryReadsThemWhateverTheirLength)
+{
+    // The data, the Length the dictionary declares, what follows the data.
+    struct Case {
+        const char *name;
+        int length;
+        std::string after;
+    };
+    const std::string data = "0 0 m 100 100 l S";
+    const int n = static_cast<int>(data.size());
+    const std::vector<Case> cases = {{"LF", n, "\nendstream"},        {"CR LF", n, "\r\nendstream"},
+                                     {"CR", n, "\rendstream"},        {"nothing", n, "endstream"},
+                                     {"space first", n, " \nendstream"}, {"too short", n - 4, "\nendstream"},
+                                     {"too long", n + 3, "\nendstream"}, {"none", 0, "\nendstream"},
+                                     {"far past", n + 40, "\nendstream"}};
+    for (const Case &c : cases) {
+        PdfBuilder pdf;
+        const int content = pdf.add("<< /Length " + std::to_string(c.length) + " >>\nstream\n" + data + c.after);
+        const int page = pdf.reserve();
+        pdf.set(page, "<< /Type /Page /Parent " + std::to_string(pdf.pages_object()) +
+                          " 0 R /MediaBox [0 0 200 200] /Contents " + std::to_string(content) + " 0 R >>");
+        const int pages = pdf.pages_object();
+        pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+        const int root = pdf.add("<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+        const mu::Document doc = mu::Document::open_bytes(pdf.build_as_is(root));
+        const mu::Document copy = mu::extract_page(doc, 0);
+        fz_context *ctx = copy.ctx();
+        pdf_document *out = pdf_specifics(ctx, copy.raw());
+        const int copied = pdf_to_num(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, out, 0), PDF_NAME(Contents)));
+        EXPECT_EQ(library_raw_stream(copy, copied), library_raw_stream(doc, content)) << c.name;
+    }
 }
 
 TEST(PageCopier, AllPagesKeepsLinksFieldsOutlineAndInfo)

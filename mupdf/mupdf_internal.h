@@ -66,6 +66,12 @@ private:
     std::vector<std::string> *outer_;
 };
 
+// The raw (still encoded, decrypted) bytes of stream num, as
+// pdf_load_raw_stream_number gives them: straight from the file when its
+// Length ends at the stream's end marker, through the library otherwise.
+// Called inside MuPDF frames; throws as the library does.
+fz_buffer *load_raw_stream(fz_context *ctx, pdf_document *doc, int num);
+
 // What DamagedError names as damaged.
 inline constexpr const char *kDamagedPage = "trang bị hỏng";
 inline constexpr const char *kDamagedPicture = "ảnh bị hỏng hoặc thiếu dữ liệu";

@@ -6,8 +6,6 @@
 
 #include "mupdf/mupdf_page_index.h"
 
-#include <cstring>
-
 namespace mu {
 
 namespace {
@@ -96,55 +94,6 @@ pdf_obj *copy_value(fz_context *ctx, CopyCtx *cc, pdf_obj *obj, int depth)
 
 namespace {
 
-// Whether the bytes after a stream's data are what MuPDF's end-marker filter
-// takes for its clean end: "endstream", after one CR, LF or CR LF at most.
-bool clean_stream_end(const unsigned char *after, std::size_t available)
-{
-    static constexpr char kEnd[] = "endstream";
-    for (const char *lead : {"", "\n", "\r", "\r\n"}) {
-        const std::size_t skip = std::strlen(lead);
-        if (available >= skip + 9 && std::memcmp(after, lead, skip) == 0 && std::memcmp(after + skip, kEnd, 9) == 0)
-            return true;
-    }
-    return false;
-}
-
-// The raw bytes of stream num as pdf_load_raw_stream_number gives them, read
-// straight from the file; null where only the library's read gives them (an
-// encrypted file, a stream held in memory, a Length that does not end at the
-// end marker, a file cut short). The library reads them through its
-// end-marker filter, 4 KB at a time, copying each block once more.
-fz_buffer *raw_stream_from_file(fz_context *ctx, pdf_document *doc, int num, pdf_obj *dict)
-{
-    if (doc->crypt || num <= 0 || num >= pdf_xref_len(ctx, doc))
-        return nullptr;
-    pdf_xref_entry *x = pdf_get_xref_entry(ctx, doc, num);
-    if (!x || x->stm_buf || x->stm_ofs <= 0)
-        return nullptr;
-    const int length = pdf_dict_get_int(ctx, dict, PDF_NAME(Length));
-    if (length < 0)
-        return nullptr;
-    constexpr std::size_t kEndCheck = 11;   // CR LF "endstream"
-    fz_buffer *buf = fz_new_buffer(ctx, static_cast<std::size_t>(length) + kEndCheck);
-    fz_try(ctx)
-    {
-        fz_seek(ctx, doc->file, x->stm_ofs, SEEK_SET);
-        buf->len = fz_read(ctx, doc->file, buf->data, static_cast<std::size_t>(length) + kEndCheck);
-    }
-    fz_catch(ctx)
-    {
-        fz_drop_buffer(ctx, buf);
-        fz_rethrow(ctx);
-    }
-    const auto wanted = static_cast<std::size_t>(length);
-    if (buf->len < wanted || !clean_stream_end(buf->data + wanted, buf->len - wanted)) {
-        fz_drop_buffer(ctx, buf);
-        return nullptr;
-    }
-    buf->len = wanted;
-    return buf;
-}
-
 void copy_body(fz_context *ctx, CopyCtx *cc, int num)
 {
     const int mapped = cc->map[num];
@@ -160,9 +109,7 @@ void copy_body(fz_context *ctx, CopyCtx *cc, int num)
         copy = copy_value(ctx, cc, obj, 0);
         pdf_update_object(ctx, cc->dst, mapped, copy);
         if (pdf_obj_num_is_stream(ctx, cc->src, num)) {
-            raw = raw_stream_from_file(ctx, cc->src, num, obj);
-            if (!raw)
-                raw = pdf_load_raw_stream_number(ctx, cc->src, num);
+            raw = load_raw_stream(ctx, cc->src, num);
             ref = pdf_new_indirect(ctx, cc->dst, mapped, 0);
             pdf_update_stream(ctx, cc->dst, ref, raw, 1);
         }

@@ -35,7 +35,8 @@ fz_buffer *raw_stream_from_file(fz_context *ctx, pdf_document *doc, int num)
     if (!x || x->stm_buf || x->stm_ofs <= 0)
         return nullptr;
     const int length = pdf_dict_get_int(ctx, x->obj, PDF_NAME(Length));
-    if (length < 0)
+    // No room in the file for the data and its end marker: nothing is asked of memory for it here.
+    if (length < 0 || x->stm_ofs + length + 9 > doc->file_size)
         return nullptr;
     constexpr std::size_t kEndCheck = 11;   // CR LF "endstream"
     fz_buffer *buf = fz_new_buffer(ctx, static_cast<std::size_t>(length) + kEndCheck);

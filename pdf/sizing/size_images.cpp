@@ -161,20 +161,35 @@ bool left_alone(const mu::PageImage &image)
            image.height < kSmallTransparentPixels;
 }
 
-// A job's stored JPEG encoded anew as its rows are decoded (and resized): the
-// decoding goes only as far as the encoder reads, which stops once its result
-// is sure to be larger than the stored image. The encoder's error is thrown.
-std::optional<EncodedImage> encode_as_decoded(mu::ImageRows &rows, const ImageJob &job, const RecompressRules &rules,
-                                              jpeg::EncodeScratch *scratch)
+// Whether the job's picture, width x height as decoded, is to be made smaller.
+bool resizes(const ImageJob &job, int width, int height)
+{
+    return job.target.resized && (width != job.target.width || height != job.target.height);
+}
+
+// A decoded picture handed over row by row.
+struct Picture {
+    image_codec::RowSource rows;
+    int width = 0;
+    int height = 0;
+    int components = 0;
+};
+
+// The job's picture encoded anew with optimised tables, its rows (and the
+// resized rows) made as the encoder reads them: an encode sure to come out
+// larger than the stored image stops, and so does the decoding of a picture
+// decoded row by row. The encoder's error is thrown.
+std::optional<EncodedImage> encode_picture(Picture picture, const ImageJob &job, const RecompressRules &rules,
+                                           jpeg::EncodeScratch *scratch)
 {
     EncodedImage out;
-    out.width = rows.width();
-    out.height = rows.height();
-    out.components = rows.components();
-    image_codec::RowSource source = [&rows](int) { return rows.next(); };
+    out.width = picture.width;
+    out.height = picture.height;
+    out.components = picture.components;
+    image_codec::RowSource source = std::move(picture.rows);
     std::optional<image_codec::CubicRows> resized;
     std::vector<unsigned char> line;
-    if (job.target.resized && (out.width != job.target.width || out.height != job.target.height)) {
+    if (resizes(job, out.width, out.height)) {
         resized.emplace(std::move(source), cv::Size(out.width, out.height), out.components,
                         cv::Size(job.target.width, job.target.height));
         out.width = job.target.width;
@@ -193,54 +208,76 @@ std::optional<EncodedImage> encode_as_decoded(mu::ImageRows &rows, const ImageJo
     return out;
 }
 
+// The job's image decoded whole (grey or RGB), at least as large as its target; none in other colours.
+std::optional<mu::Pixmap> decode_whole(const mu::Image &image, const ImageJob &job)
+{
+    mu::Pixmap pix = job.target.resized ? mu::decode_image(image, job.target.width, job.target.height)
+                                        : mu::decode_image(image);
+    if (pix.components() != 1 && pix.components() != 3)
+        return std::nullopt;
+    return pix;
+}
+
+// The rows of a decoded picture.
+Picture picture_of(const mu::Pixmap &pix)
+{
+    const unsigned char *samples = pix.samples();
+    const std::ptrdiff_t stride = pix.stride();
+    return {[samples, stride](int y) { return samples + static_cast<std::ptrdiff_t>(y) * stride; }, pix.width(),
+            pix.height(), pix.components()};
+}
+
+// The whole picture encoded without optimised tables, resized as the job asks.
+EncodedImage encode_plain(const mu::Pixmap &pix, const ImageJob &job, const RecompressRules &rules,
+                          jpeg::EncodeScratch *scratch)
+{
+    const int channels = pix.components();
+    cv::Mat decoded(pix.height(), pix.width(), CV_8UC(channels), const_cast<unsigned char *>(pix.samples()),
+                    static_cast<std::size_t>(pix.stride()));
+    cv::Mat picture = decoded;
+    if (resizes(job, decoded.cols, decoded.rows))
+        image_codec::resize_cubic(decoded, picture, cv::Size(job.target.width, job.target.height));
+    EncodedImage out;
+    out.width = picture.cols;
+    out.height = picture.rows;
+    out.components = channels;
+    out.jpeg = encode_jpeg(picture.data, picture.cols, picture.rows, channels,
+                           static_cast<std::ptrdiff_t>(picture.step), rules.tier, false, scratch);
+    return out;
+}
+
 std::optional<EncodedImage> encode_job(const mu::Document &doc, const ImageJob &job, const RecompressRules &rules,
                                        jpeg::EncodeScratch *scratch) noexcept
 {
     try {
         const mu::Image image = mu::load_image(doc, job.num);
+        // A stored JPEG is decoded row by row as the encoder reads it; any other image whole.
         std::optional<mu::ImageRows> rows = job.target.resized
                                                 ? mu::ImageRows::open(image, job.target.width, job.target.height)
                                                 : mu::ImageRows::open(image);
+        std::optional<mu::Pixmap> whole;
+        Picture picture;
         if (rows) {
-            try {
-                return encode_as_decoded(*rows, job, rules, scratch);
-            } catch (const EngineError &e) {
-                if (e.code() != ErrorCode::Encode || !rules.retry_without_optimize)
-                    return std::nullopt;
-                // Once more below, decoded whole, for the encode without optimised tables.
-            }
+            picture = {[&rows](int) { return rows->next(); }, rows->width(), rows->height(), rows->components()};
+        } else {
+            whole = decode_whole(image, job);
+            if (!whole)
+                return std::nullopt;
+            picture = picture_of(*whole);
         }
-        mu::Pixmap pix = job.target.resized ? mu::decode_image(image, job.target.width, job.target.height)
-                                            : mu::decode_image(image);
-        const int channels = pix.components();
-        if (channels != 1 && channels != 3)
-            return std::nullopt;
-        cv::Mat decoded(pix.height(), pix.width(), CV_8UC(channels), const_cast<unsigned char *>(pix.samples()),
-                        static_cast<std::size_t>(pix.stride()));
-        cv::Mat picture = decoded;
-        if (job.target.resized && (decoded.cols != job.target.width || decoded.rows != job.target.height))
-            image_codec::resize_cubic(decoded, picture, cv::Size(job.target.width, job.target.height));
-        EncodedImage out;
-        out.width = picture.cols;
-        out.height = picture.rows;
-        out.components = channels;
         try {
             // A JPEG larger than the stored image is never written: its encode stops once that is sure.
-            std::optional<std::string> jpeg = jpeg::encode_unless_larger(
-                picture.data, picture.cols, picture.rows, channels, static_cast<std::ptrdiff_t>(picture.step),
-                tier_options(rules.tier, true, scratch), job.stored_size);
-            if (!jpeg)
-                return std::nullopt;
-            out.jpeg = std::move(*jpeg);
+            return encode_picture(std::move(picture), job, rules, scratch);
         } catch (const EngineError &e) {
-            if (e.code() != ErrorCode::Encode)
-                throw;
-            if (!rules.retry_without_optimize)
+            if (e.code() != ErrorCode::Encode || !rules.retry_without_optimize)
                 return std::nullopt;
-            out.jpeg = encode_jpeg(picture.data, picture.cols, picture.rows, channels,
-                                   static_cast<std::ptrdiff_t>(picture.step), rules.tier, false, scratch);
         }
-        return out;
+        // Once more without optimised tables, from the picture decoded whole.
+        if (!whole)
+            whole = decode_whole(image, job);
+        if (!whole)
+            return std::nullopt;
+        return encode_plain(*whole, job, rules, scratch);
     } catch (...) {
         return std::nullopt;
     }

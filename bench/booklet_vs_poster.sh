@@ -15,11 +15,17 @@ trap 'rm -rf "$work"' EXIT
 . "$here/side_by_side.sh"
 uptime
 runs=${RUNS:-7}
-# Each run writes a new output (the earlier run's file is removed first).
+# Each run writes a new output. The earlier run's file is removed before the
+# clock starts: on a disk mounted with discard, removing a file already on the
+# disk (ours, flushed before it takes its name) waits for the discard, while
+# one still in memory (mutool does not flush) goes at once.
 side_by_side_header "$runs" "mutool poster"
-side_by_side "booklet, $scans scans" "$runs" ":" \
-    "rm -f $work/ours.pdf; $bench booklet $work/in.pdf $work/ours.pdf" \
-    "rm -f $work/poster.pdf; mutool poster -x 2 $work/in.pdf $work/poster.pdf"
+side_by_side "booklet, $scans scans" "$runs" "rm -f $work/ours.pdf $work/poster.pdf" \
+    "$bench booklet $work/in.pdf $work/ours.pdf" \
+    "mutool poster -x 2 $work/in.pdf $work/poster.pdf"
+# The outputs checked: one more run of each.
+"$bench" booklet "$work/in.pdf" "$work/ours.pdf" >/dev/null
+mutool poster -x 2 "$work/in.pdf" "$work/poster.pdf"
 for f in ours poster; do
     qpdf --check "$work/$f.pdf" >/dev/null 2>&1 && ok=ok || ok=FAILED
     printf '%-7s pages %4s  bytes %10s  qpdf --check %s\n' "$f" \

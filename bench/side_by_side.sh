@@ -12,15 +12,22 @@
 
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time" >&2; exit 1; }
 
-# one_run CMD: prints "wall cpu peak_kb" of one run of CMD.
+# one_run CMD: prints "wall cpu peak_kb" of one run of CMD. Wall and CPU
+# seconds to the millisecond (the clock of this shell, and `times` of the
+# subshell that waited for CMD); the peak from /usr/bin/time.
 one_run() {
-    local log
+    local log t0 t1 cpu
     log=$(mktemp)
-    /usr/bin/time -v sh -c "$1" >/dev/null 2>"$log" || { cat "$log" >&2; rm -f "$log"; echo "failed: $1" >&2; exit 1; }
-    awk -F': ' '
-        /Elapsed \(wall clock\)/ { n = split($2, t, ":"); wall = (n == 3) ? t[1] * 3600 + t[2] * 60 + t[3] : t[1] * 60 + t[2] }
-        /User time/ { user = $2 } /System time/ { sys = $2 } /Maximum resident/ { rss = $2 }
-        END { printf "%.3f %.3f %d\n", wall, user + sys, rss }' "$log"
+    t0=${EPOCHREALTIME/,/.}
+    cpu=$(/usr/bin/time -v sh -c "$1" >/dev/null 2>"$log" || exit 1; times) ||
+        { cat "$log" >&2; rm -f "$log"; echo "failed: $1" >&2; exit 1; }
+    t1=${EPOCHREALTIME/,/.}
+    awk -F': ' -v t0="$t0" -v t1="$t1" -v cpu="$cpu" '
+        /Maximum resident/ { rss = $2 }
+        END {
+            # times: "0m0.001s 0m0.002s" (this subshell), then user and system of its children
+            split(cpu, c, "[ms\n ]+")
+            printf "%.3f %.3f %d\n", t1 - t0, c[5] * 60 + c[6] + c[7] * 60 + c[8], rss }' "$log"
     rm -f "$log"
 }
 
@@ -40,7 +47,7 @@ side_by_side() {
     ow=$(cut -d' ' -f1 "$ours_log" | median); oc=$(cut -d' ' -f2 "$ours_log" | median); om=$(cut -d' ' -f3 "$ours_log" | median)
     pw=$(cut -d' ' -f1 "$peer_log" | median); pc=$(cut -d' ' -f2 "$peer_log" | median); pm=$(cut -d' ' -f3 "$peer_log" | median)
     awk -v l="$label" -v ow="$ow" -v oc="$oc" -v om="$om" -v pw="$pw" -v pc="$pc" -v pm="$pm" 'BEGIN {
-        printf "%-34s %8.2f %8.2f %8.1f | %8.2f %8.2f %8.1f | %5.2fx %5.2fx %5.2fx\n",
+        printf "%-34s %8.3f %8.3f %8.1f | %8.3f %8.3f %8.1f | %5.2fx %5.2fx %5.2fx\n",
                l, ow, oc, om / 1024, pw, pc, pm / 1024, ow / pw, oc / pc, om / pm }'
     if [ -n "${SIDE_BY_SIDE_KEEP:-}" ]; then
         cp "$ours_log" "$SIDE_BY_SIDE_KEEP/ours.txt"

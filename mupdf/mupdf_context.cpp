@@ -131,6 +131,7 @@ fz_context *base_context()
         detail::use_document_store_keys();
         detail::use_dct_filter();
         detail::use_image_painter();
+        detail::use_raw_streams();
         keep_freed_memory();
         fz_context *ctx = fz_new_context(nullptr, &g_locks_context, kStoreBytes);
         if (!ctx)

@@ -132,7 +132,7 @@ void redirect_references(fz_context *ctx, pdf_document *doc, pdf_obj *obj, const
 
 std::uint64_t raw_stream_hash(fz_context *ctx, pdf_document *doc, int num)
 {
-    fz_buffer *buf = load_raw_stream(ctx, doc, num);
+    fz_buffer *buf = pdf_load_raw_stream_number(ctx, doc, num);
     unsigned char *data = nullptr;
     const std::size_t n = fz_buffer_storage(ctx, buf, &data);
     const std::uint64_t h = hash_bytes(12, data, n);

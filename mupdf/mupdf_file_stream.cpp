@@ -84,6 +84,25 @@ void drop_file_block(fz_context *, void *state)
 
 }  // namespace
 
+std::int64_t read_file_at(fz_context *ctx, fz_stream *stm, std::int64_t offset, unsigned char *into, std::size_t n)
+{
+    if (!stm || stm->next != next_file_block)
+        return -1;
+    const int fd = static_cast<const FileBlocks *>(stm->state)->fd;
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, into + got, n - got, static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "read error: %s", std::strerror(errno));
+        if (r == 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<std::int64_t>(got);
+}
+
 // Opens the document on fd (which it then owns), read through FileBlocks;
 // a name MuPDF has no handler for gets its own error from fz_open_document.
 void open_document_on_fd(fz_context *c, const char *path, int fd, fz_document **doc)

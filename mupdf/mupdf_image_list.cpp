@@ -78,7 +78,7 @@ void collect_images(fz_context *ctx, pdf_document *doc, pdf_obj *resources, FzLi
             if (length > 0) {
                 image.stored_size = static_cast<std::size_t>(length);
             } else {
-                fz_buffer *raw = load_raw_stream(ctx, doc, num);
+                fz_buffer *raw = pdf_load_raw_stream_number(ctx, doc, num);
                 image.stored_size = fz_buffer_storage(ctx, raw, nullptr);
                 fz_drop_buffer(ctx, raw);
             }
@@ -117,7 +117,7 @@ std::optional<std::string> stored_image_bytes(const Document &doc, int num)
             if (pdf_is_stream(c, ref) && (pdf_name_eq(c, filter, PDF_NAME(DCTDecode)) ||
                                           pdf_name_eq(c, filter, PDF_NAME(JPXDecode)) ||
                                           pdf_name_eq(c, filter, PDF_NAME(FlateDecode))))
-                raw = load_raw_stream(c, pdf, num);
+                raw = pdf_load_raw_stream_number(c, pdf, num);
         }
         fz_always(c) pdf_drop_obj(c, ref);
         fz_catch(c) fz_rethrow(c);

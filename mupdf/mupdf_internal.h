@@ -30,12 +30,19 @@ void write_into(fz_context *ctx, pdf_document *doc, fz_output *out, const pdf_wr
 // (mupdf_file_stream.cpp).
 void open_document_on_fd(fz_context *ctx, const char *path, int fd, fz_document **doc);
 
+// Reads up to n bytes at offset of the file under stm straight into `into`
+// (the stream's own position and block stay as they are) and gives how many
+// were read; -1 when stm is not a file opened by open_document_on_fd. Throws
+// on a read error.
+std::int64_t read_file_at(fz_context *ctx, fz_stream *stm, std::int64_t offset, unsigned char *into, std::size_t n);
+
 // Puts pages under a new page tree and catalogue of dst; drops /Info and /ID.
 void replace_page_tree(fz_context *ctx, pdf_document *dst, pdf_obj *const *pages, int count);
 
 // Marks a function that stands in for the library's own of the same name: it
 // is exported from whatever program or module holds it, so the library's
-// calls land there (mupdf_store.cpp, mupdf_dct_filter.cpp, mupdf_image_painter.cpp).
+// calls land there (mupdf_store.cpp, mupdf_dct_filter.cpp,
+// mupdf_image_painter.cpp, mupdf_raw_streams.cpp).
 #define MU_REPLACES_LIBRARY __attribute__((visibility("default")))
 
 namespace detail {
@@ -45,6 +52,9 @@ void use_document_store_keys();
 void use_dct_filter();
 // Links mupdf_image_painter.cpp, whose painter of smoothed opaque pictures replaces the library's own.
 void use_image_painter();
+// Links mupdf_raw_streams.cpp, whose pdf_load_raw_stream_number reads a stream's raw bytes straight
+// from the file where the library's read gives the same bytes.
+void use_raw_streams();
 }
 
 // Takes MuPDF's warnings and error prints of the calling thread while it lives,
@@ -65,12 +75,6 @@ private:
     std::vector<std::string> lines_;
     std::vector<std::string> *outer_;
 };
-
-// The raw (still encoded, decrypted) bytes of stream num, as
-// pdf_load_raw_stream_number gives them: straight from the file when its
-// Length ends at the stream's end marker, through the library otherwise.
-// Called inside MuPDF frames; throws as the library does.
-fz_buffer *load_raw_stream(fz_context *ctx, pdf_document *doc, int num);
 
 // What DamagedError names as damaged.
 inline constexpr const char *kDamagedPage = "trang bị hỏng";

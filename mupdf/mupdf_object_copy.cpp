@@ -109,7 +109,7 @@ void copy_body(fz_context *ctx, CopyCtx *cc, int num)
         copy = copy_value(ctx, cc, obj, 0);
         pdf_update_object(ctx, cc->dst, mapped, copy);
         if (pdf_obj_num_is_stream(ctx, cc->src, num)) {
-            raw = load_raw_stream(ctx, cc->src, num);
+            raw = pdf_load_raw_stream_number(ctx, cc->src, num);
             ref = pdf_new_indirect(ctx, cc->dst, mapped, 0);
             pdf_update_stream(ctx, cc->dst, ref, raw, 1);
         }

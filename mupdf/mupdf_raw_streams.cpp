@@ -1,9 +1,17 @@
-// Raw stream bytes read straight from the file where the library's read would
-// give the same bytes.
+// MuPDF's pdf_load_raw_stream_number, written here in place of the library's
+// own by link interposition (as mupdf_store.cpp), so that the library's saves
+// and grafts read as our own copies do: the raw bytes straight from the file
+// where the library's read would give the same bytes, else the library's way.
 
 #include "mupdf/mupdf_internal.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+static_assert(FZ_VERSION_MAJOR == 1 && FZ_VERSION_MINOR == 21,
+              "mupdf_raw_streams.cpp replaces MuPDF 1.21's pdf_load_raw_stream_number; check it against this "
+              "MuPDF's pdf-stream.c");
 
 namespace mu {
 
@@ -22,7 +30,7 @@ bool clean_stream_end(const unsigned char *after, std::size_t available)
     return false;
 }
 
-// The raw bytes of stream num as pdf_load_raw_stream_number gives them, read
+// The raw bytes of stream num as the library's read gives them, read
 // straight from the file; null where only the library's read gives them (an
 // encrypted file, a stream held in memory, a Length that does not end at the
 // end marker, a file cut short). The library reads them through its
@@ -39,11 +47,20 @@ fz_buffer *raw_stream_from_file(fz_context *ctx, pdf_document *doc, int num)
     if (length < 0 || x->stm_ofs + length + 9 > doc->file_size)
         return nullptr;
     constexpr std::size_t kEndCheck = 11;   // CR LF "endstream"
-    fz_buffer *buf = fz_new_buffer(ctx, static_cast<std::size_t>(length) + kEndCheck);
+    const std::size_t size = static_cast<std::size_t>(length) + kEndCheck;
+    fz_buffer *buf = fz_new_buffer(ctx, size);
     fz_try(ctx)
     {
-        fz_seek(ctx, doc->file, x->stm_ofs, SEEK_SET);
-        buf->len = fz_read(ctx, doc->file, buf->data, static_cast<std::size_t>(length) + kEndCheck);
+        // A large stream of a file opened here is read into the buffer itself,
+        // not through the stream's block; a small one is likely in that block.
+        constexpr std::size_t kDirect = 64 * 1024;
+        const std::int64_t direct = size < kDirect ? -1 : read_file_at(ctx, doc->file, x->stm_ofs, buf->data, size);
+        if (direct >= 0) {
+            buf->len = static_cast<std::size_t>(direct);
+        } else {
+            fz_seek(ctx, doc->file, x->stm_ofs, SEEK_SET);
+            buf->len = fz_read(ctx, doc->file, buf->data, size);
+        }
     }
     fz_catch(ctx)
     {
@@ -59,13 +76,45 @@ fz_buffer *raw_stream_from_file(fz_context *ctx, pdf_document *doc, int num)
     return buf;
 }
 
-}  // namespace
-
-fz_buffer *load_raw_stream(fz_context *ctx, pdf_document *doc, int num)
+// The library's own read: a stream held in memory as it is, else through the
+// end-marker filter. Its Length is the first size asked of memory, as there,
+// but never more than the file holds.
+fz_buffer *library_raw_stream(fz_context *ctx, pdf_document *doc, int num)
 {
-    if (fz_buffer *direct = raw_stream_from_file(ctx, doc, num))
-        return direct;
-    return pdf_load_raw_stream_number(ctx, doc, num);
+    if (num > 0 && num < pdf_xref_len(ctx, doc)) {
+        pdf_xref_entry *x = pdf_get_xref_entry(ctx, doc, num);
+        if (x && x->stm_buf)
+            return fz_keep_buffer(ctx, x->stm_buf);
+    }
+    pdf_obj *dict = pdf_load_object(ctx, doc, num);
+    int length = 0;
+    fz_var(length);
+    fz_try(ctx) length = pdf_dict_get_int(ctx, dict, PDF_NAME(Length));
+    fz_always(ctx) pdf_drop_obj(ctx, dict);
+    fz_catch(ctx) fz_rethrow(ctx);
+    fz_stream *stm = pdf_open_raw_stream_number(ctx, doc, num);
+    fz_buffer *buf = nullptr;
+    fz_var(buf);
+    const std::int64_t hint = std::clamp<std::int64_t>(length, 0, std::max<std::int64_t>(doc->file_size, 0));
+    fz_try(ctx) buf = fz_read_all(ctx, stm, static_cast<std::size_t>(hint));
+    fz_always(ctx) fz_drop_stream(ctx, stm);
+    fz_catch(ctx) fz_rethrow(ctx);
+    return buf;
 }
 
+}  // namespace
+
+namespace detail {
+
+void use_raw_streams() {}
+
+}  // namespace detail
+
 }  // namespace mu
+
+extern "C" MU_REPLACES_LIBRARY fz_buffer *pdf_load_raw_stream_number(fz_context *ctx, pdf_document *doc, int num)
+{
+    if (fz_buffer *direct = mu::raw_stream_from_file(ctx, doc, num))
+        return direct;
+    return mu::library_raw_stream(ctx, doc, num);
+}

@@ -63,25 +63,31 @@ namespace {
 [[maybe_unused]] const char *error_message(int rc, const char *buf) { return rc == 0 ? buf : "write error"; }
 [[maybe_unused]] const char *error_message(const char *text, const char *) { return text; }
 
-// The output file and what was written since its writeback was last started.
+// The output file: where it is written, and from where its writeback is still to start.
 struct FdOutput {
     int fd;
-    size_t unflushed = 0;
+    off_t written = 0;
+    off_t started = 0;
 };
 
-// Writeback is started every few megabytes, so the fsync before the file
-// takes its name waits only for the last of it.
-constexpr size_t kWritebackEvery = 8 * 1024 * 1024;
+// Writeback of what was written last is started every megabyte, so the disk
+// works while the rest is written, and the fsync before the file takes its
+// name waits only for the last of it.
+constexpr off_t kWritebackEvery = 1024 * 1024;
+
+void start_writeback(FdOutput *output)
+{
+    if (output->written - output->started < kWritebackEvery)
+        return;
+    // A hint: its failure changes nothing.
+    ::sync_file_range(output->fd, output->started, output->written - output->started, SYNC_FILE_RANGE_WRITE);
+    output->started = output->written;
+}
 
 void fd_write(fz_context *ctx, void *state, const void *data, size_t n)
 {
     auto *output = static_cast<FdOutput *>(state);
     const int fd = output->fd;
-    output->unflushed += n;
-    if (output->unflushed >= kWritebackEvery) {
-        output->unflushed = 0;
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);   // a hint: its failure changes nothing
-    }
     const char *p = static_cast<const char *>(data);
     while (n > 0) {
         const ssize_t written = ::write(fd, p, n);
@@ -93,13 +99,19 @@ void fd_write(fz_context *ctx, void *state, const void *data, size_t n)
         }
         p += written;
         n -= static_cast<size_t>(written);
+        output->written += written;
     }
+    start_writeback(output);
 }
 
 void fd_seek(fz_context *ctx, void *state, int64_t offset, int whence)
 {
-    if (::lseek(static_cast<const FdOutput *>(state)->fd, offset, whence) < 0)
+    auto *output = static_cast<FdOutput *>(state);
+    const off_t at = ::lseek(output->fd, offset, whence);
+    if (at < 0)
         fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek in the output file");
+    // Writeback goes on from where the writing goes on.
+    output->written = output->started = at;
 }
 
 int64_t fd_tell(fz_context *ctx, void *state)

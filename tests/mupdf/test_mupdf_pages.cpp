@@ -1,12 +1,15 @@
 // Page copies that keep annotations, links and form fields; measures; signatures.
 
 #include "mupdf/mupdf_pages.h"
+#include "support/helpers.h"
 #include "support/pdf_builder.h"
 #include "support/scan_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <mupdf/pdf.h>   // the library's own raw read, to compare with
+
+#include <QTemporaryDir>
 
 #include <string>
 #include <variant>
@@ -64,11 +67,20 @@ TEST(ExtractPage, KeepsAnnotationsWithoutPullingOtherPages)
     EXPECT_GT(mu::measure_page(doc, 1), 300000u);
 }
 
-// The bytes of stream num of doc as MuPDF loads them raw.
+// The raw bytes of stream num of doc as the library reads them: held in
+// memory, or read from the file through its end-marker filter.
 std::string library_raw_stream(const mu::Document &doc, int num)
 {
     fz_context *ctx = doc.ctx();
-    fz_buffer *buf = pdf_load_raw_stream_number(ctx, pdf_specifics(ctx, doc.raw()), num);
+    pdf_document *pdf = pdf_specifics(ctx, doc.raw());
+    fz_buffer *buf = pdf_get_xref_entry(ctx, pdf, num)->stm_buf;
+    if (buf) {
+        fz_keep_buffer(ctx, buf);
+    } else {
+        fz_stream *stm = pdf_open_raw_stream_number(ctx, pdf, num);
+        buf = fz_read_all(ctx, stm, 0);
+        fz_drop_stream(ctx, stm);
+    }
     unsigned char *data = nullptr;
     const std::size_t size = fz_buffer_storage(ctx, buf, &data);
     std::string bytes(reinterpret_cast<const char *>(data), size);
@@ -76,7 +88,7 @@ std::string library_raw_stream(const mu::Document &doc, int num)
     return bytes;
 }
 
-TEST(ExtractPage, CopiesStreamsAsTheLibraryReadsThemWhateverTheirLength)
+TEST(ExtractPage, CopiesAndSavesStreamsAsTheLibraryReadsThemWhateverTheirLength)
 {
     // The data, the Length the dictionary declares, what follows the data.
     struct Case {
@@ -84,28 +96,41 @@ TEST(ExtractPage, CopiesStreamsAsTheLibraryReadsThemWhateverTheirLength)
         int length;
         std::string after;
     };
-    const std::string data = "0 0 m 100 100 l S";
-    const int n = static_cast<int>(data.size());
-    const std::vector<Case> cases = {{"LF", n, "\nendstream"},        {"CR LF", n, "\r\nendstream"},
-                                     {"CR", n, "\rendstream"},        {"nothing", n, "endstream"},
-                                     {"space first", n, " \nendstream"}, {"too short", n - 4, "\nendstream"},
-                                     {"too long", n + 3, "\nendstream"}, {"none", 0, "\nendstream"},
-                                     {"far past", n + 40, "\nendstream"}};
-    for (const Case &c : cases) {
-        PdfBuilder pdf;
-        const int content = pdf.add("<< /Length " + std::to_string(c.length) + " >>\nstream\n" + data + c.after);
-        const int page = pdf.reserve();
-        pdf.set(page, "<< /Type /Page /Parent " + std::to_string(pdf.pages_object()) +
-                          " 0 R /MediaBox [0 0 200 200] /Contents " + std::to_string(content) + " 0 R >>");
-        const int pages = pdf.pages_object();
-        pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
-        const int root = pdf.add("<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
-        const mu::Document doc = mu::Document::open_bytes(pdf.build_as_is(root));
-        const mu::Document copy = mu::extract_page(doc, 0);
-        fz_context *ctx = copy.ctx();
-        pdf_document *out = pdf_specifics(ctx, copy.raw());
-        const int copied = pdf_to_num(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, out, 0), PDF_NAME(Contents)));
-        EXPECT_EQ(library_raw_stream(copy, copied), library_raw_stream(doc, content)) << c.name;
+    // Small data, and data large enough to be read from a file into its buffer directly.
+    QTemporaryDir dir;
+    for (const std::string &data : {std::string("0 0 m 100 100 l S"), std::string(70000, '%')}) {
+        const int n = static_cast<int>(data.size());
+        const std::vector<Case> cases = {{"LF", n, "\nendstream"},        {"CR LF", n, "\r\nendstream"},
+                                         {"CR", n, "\rendstream"},        {"nothing", n, "endstream"},
+                                         {"space first", n, " \nendstream"}, {"too short", n - 4, "\nendstream"},
+                                         {"too long", n + 3, "\nendstream"}, {"none", 0, "\nendstream"},
+                                         {"far past", n + 40, "\nendstream"}};
+        for (const Case &c : cases) {
+            PdfBuilder pdf;
+            const int content = pdf.add("<< /Length " + std::to_string(c.length) + " >>\nstream\n" + data + c.after);
+            const int page = pdf.reserve();
+            pdf.set(page, "<< /Type /Page /Parent " + std::to_string(pdf.pages_object()) +
+                              " 0 R /MediaBox [0 0 200 200] /Contents " + std::to_string(content) + " 0 R >>");
+            const int pages = pdf.pages_object();
+            pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+            const int root = pdf.add("<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+            const std::string bytes = pdf.build_as_is(root);
+            const QString path = dir.filePath("in.pdf");
+            testutil::write_file(path, bytes);
+            const auto contents_of = [](const mu::Document &d) {
+                fz_context *ctx = d.ctx();
+                pdf_obj *page_obj = pdf_lookup_page_obj(ctx, pdf_specifics(ctx, d.raw()), 0);
+                return library_raw_stream(d, pdf_to_num(ctx, pdf_dict_get(ctx, page_obj, PDF_NAME(Contents))));
+            };
+            for (const mu::Document &doc : {mu::Document::open_bytes(bytes), mu::Document::open(path.toStdString())}) {
+                const std::string wanted = library_raw_stream(doc, content);
+                const std::string label = std::string(c.name) + ", " + std::to_string(n) + " bytes";
+                // Our copy, and the library's save.
+                EXPECT_EQ(contents_of(mu::extract_page(doc, 0)), wanted) << label;
+                const mu::Document saved = mu::Document::open_bytes(doc.write({.garbage = 4}).str());
+                EXPECT_EQ(contents_of(saved), wanted) << label;
+            }
+        }
     }
 }
 

@@ -51,9 +51,11 @@ fz_buffer *raw_stream_from_file(fz_context *ctx, pdf_document *doc, int num)
     fz_buffer *buf = fz_new_buffer(ctx, size);
     fz_try(ctx)
     {
-        // A large stream of a file opened here is read into the buffer itself,
-        // not through the stream's block; a small one is likely in that block.
-        constexpr std::size_t kDirect = 64 * 1024;
+        // A stream of a megabyte or more (a scan's picture) of a file opened here
+        // is read into the buffer itself, not copied once more from the stream's
+        // block; a smaller one through the block, which then holds the objects
+        // after it too.
+        constexpr std::size_t kDirect = 1024 * 1024;
         const std::int64_t direct = size < kDirect ? -1 : read_file_at(ctx, doc->file, x->stm_ofs, buf->data, size);
         if (direct >= 0) {
             buf->len = static_cast<std::size_t>(direct);

@@ -98,7 +98,7 @@ TEST(ExtractPage, CopiesAndSavesStreamsAsTheLibraryReadsThemWhateverTheirLength)
     };
     // Small data, and data large enough to be read from a file into its buffer directly.
     QTemporaryDir dir;
-    for (const std::string &data : {std::string("0 0 m 100 100 l S"), std::string(70000, '%')}) {
+    for (const std::string &data : {std::string("0 0 m 100 100 l S"), std::string(1100000, '%')}) {
         const int n = static_cast<int>(data.size());
         const std::vector<Case> cases = {{"LF", n, "\nendstream"},        {"CR LF", n, "\r\nendstream"},
                                          {"CR", n, "\rendstream"},        {"nothing", n, "endstream"},

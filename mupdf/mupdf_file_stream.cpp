@@ -32,18 +32,25 @@ struct FileBlocks {
     std::size_t next_read = kFirstBlock;
 };
 
+// One read of up to n bytes at offset; 0 at the end of the file.
+std::size_t read_once(fz_context *ctx, int fd, unsigned char *into, std::size_t n, std::int64_t offset)
+{
+    ssize_t got;
+    do
+        got = ::pread(fd, into, n, static_cast<off_t>(offset));
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "read error: %s", std::strerror(errno));
+    return static_cast<std::size_t>(got);
+}
+
 int next_file_block(fz_context *ctx, fz_stream *stm, std::size_t wanted)
 {
     auto *file = static_cast<FileBlocks *>(stm->state);
     // As much as the reader says it wants, when that is more, up to a large block.
     const std::size_t size = std::max(file->next_read, std::min(wanted, kFileBlock));
-    ssize_t n;
-    do
-        n = ::pread(file->fd, file->block, size, static_cast<off_t>(stm->pos));
-    while (n < 0 && errno == EINTR);
     file->next_read = std::min(2 * file->next_read, kFileBlock);
-    if (n < 0)
-        fz_throw(ctx, FZ_ERROR_GENERIC, "read error: %s", std::strerror(errno));
+    const std::size_t n = read_once(ctx, file->fd, file->block, size, stm->pos);
     stm->rp = file->block;
     stm->wp = file->block + n;
     stm->pos += n;
@@ -91,14 +98,10 @@ std::int64_t read_file_at(fz_context *ctx, fz_stream *stm, std::int64_t offset, 
     const int fd = static_cast<const FileBlocks *>(stm->state)->fd;
     std::size_t got = 0;
     while (got < n) {
-        const ssize_t r = ::pread(fd, into + got, n - got, static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            fz_throw(ctx, FZ_ERROR_GENERIC, "read error: %s", std::strerror(errno));
+        const std::size_t r = read_once(ctx, fd, into + got, n - got, offset + static_cast<std::int64_t>(got));
         if (r == 0)
             break;
-        got += static_cast<std::size_t>(r);
+        got += r;
     }
     return static_cast<std::int64_t>(got);
 }

@@ -228,7 +228,7 @@ image_codec::RowSource rows_of(const std::uint8_t *pixels, std::ptrdiff_t stride
 {
     if (!pixels)
         return {};
-    return [pixels, stride](int y) { return pixels + static_cast<std::ptrdiff_t>(y) * stride; };
+    return image_codec::rows_at(pixels, stride);
 }
 
 }  // namespace

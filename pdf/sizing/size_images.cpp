@@ -221,10 +221,7 @@ std::optional<mu::Pixmap> decode_whole(const mu::Image &image, const ImageJob &j
 // The rows of a decoded picture.
 Picture picture_of(const mu::Pixmap &pix)
 {
-    const unsigned char *samples = pix.samples();
-    const std::ptrdiff_t stride = pix.stride();
-    return {[samples, stride](int y) { return samples + static_cast<std::ptrdiff_t>(y) * stride; }, pix.width(),
-            pix.height(), pix.components()};
+    return {image_codec::rows_at(pix.samples(), pix.stride()), pix.width(), pix.height(), pix.components()};
 }
 
 // The whole picture encoded without optimised tables, resized as the job asks.

@@ -9,7 +9,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstdio>
+#include <array>
+#include <charconv>
 #include <span>
 
 namespace {
@@ -31,7 +32,7 @@ const char *status_colour(PreviewStatus status)
 }
 
 // Lines written per write: a preview of many files is not one write per line.
-constexpr qsizetype kPreviewBatch = 32 * 1024;
+constexpr size_t kPreviewBatch = 32 * 1024;
 
 // The preview's lines, one per item, written as the items come, and the
 // counts of its report.
@@ -54,8 +55,8 @@ public:
             out_line(u' ' + paint(CLR_GRAY, QStringLiteral("(Không tìm thấy file khớp định dạng trong thư mục)")));
             return;
         }
-        out(batch_);
-        batch_.resize(0);
+        out_utf8(batch_);
+        batch_.clear();
     }
     QString report_line(const QString &total_label) const
     {
@@ -67,30 +68,78 @@ public:
 private:
     void add(const PreviewItem &item)
     {
-        char number[16];
-        std::snprintf(number, sizeof number, " [%03d] ", ++count_);
-        batch_ += QLatin1StringView(number);
-        append_painted(batch_, CLR_WHITE, item.display_orig, orig_width_);
-        batch_ += QStringView(u" | Mã: ");
-        append_painted(batch_, CLR_YELLOW, item.code, 3);
-        batch_ += QStringView(u" | Mới: ");
-        append_painted(batch_, CLR_CYAN, item.display_new, new_width_);
-        batch_ += QStringView(u" | Trạng thái: ");
-        if (const char *colour = status_colour(item.status))
-            append_painted(batch_, colour, item.status_text);
-        else
-            batch_ += item.status_text;
-        batch_ += u'\n';
+        const std::string &status = status_line(item);
+        // Room for the longest form of the line, made once, then cut to what was written.
+        const size_t start = batch_.size();
+        batch_.resize(start + line_room(item) + status.size());
+        char *out = batch_.data() + start;
+        out = put_number(out, ++count_);
+        out = put_painted(out, CLR_WHITE, item.display_orig, orig_width_);
+        out = std::copy(kCodeLabel.begin(), kCodeLabel.end(), out);
+        out = put_painted(out, CLR_YELLOW, item.code, kCodeWidth);
+        out = std::copy(kNewLabel.begin(), kNewLabel.end(), out);
+        out = put_painted(out, CLR_CYAN, item.display_new, new_width_);
+        out = std::copy(kStatusLabel.begin(), kStatusLabel.end(), out);
+        out = std::copy(status.begin(), status.end(), out);
+        *out++ = '\n';
+        batch_.resize(static_cast<size_t>(out - batch_.data()));
         ready_ += item.status == PreviewStatus::READY;
         no_rule_ += item.status == PreviewStatus::NO_RULE;
         if (batch_.size() >= kPreviewBatch) {
-            out(batch_);
-            batch_.resize(0);
+            out_utf8(batch_);
+            batch_.clear();
         }
     }
+    // The most bytes a line takes before its status.
+    size_t line_room(const PreviewItem &item) const
+    {
+        constexpr size_t kPaint = 16;   // a colour and its reset
+        const qsizetype units = item.display_orig.size() + item.code.size() + item.display_new.size();
+        return 16 + 3 * kPaint + kCodeLabel.size() + kNewLabel.size() + kStatusLabel.size() + 1 +
+               static_cast<size_t>(units * kUtf8BytesPerUnit + orig_width_ + kCodeWidth + new_width_);
+    }
+    // Items share a few status texts: each status keeps its last one converted.
+    const std::string &status_line(const PreviewItem &item)
+    {
+        StatusLine &status = status_lines_[static_cast<size_t>(item.status)];
+        if (!status.made || item.status_text != status.text) {
+            status.text = item.status_text;
+            const char *colour = status_colour(item.status);
+            status.line.resize(static_cast<size_t>(item.status_text.size() * kUtf8BytesPerUnit) + 16);
+            char *end = colour ? put_painted(status.line.data(), colour, item.status_text)
+                               : put_utf8(status.line.data(), item.status_text);
+            status.line.resize(static_cast<size_t>(end - status.line.data()));
+            status.made = true;
+        }
+        return status.line;
+    }
+    // " [007] ": the line's number, three digits at least.
+    static char *put_number(char *out, int n)
+    {
+        char digits[16];
+        const char *end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        *out++ = ' ';
+        *out++ = '[';
+        out = std::fill_n(out, std::max<std::ptrdiff_t>(0, 3 - (end - digits)), '0');
+        out = std::copy(static_cast<const char *>(digits), end, out);
+        *out++ = ']';
+        *out++ = ' ';
+        return out;
+    }
+
+    static constexpr int kCodeWidth = 3;
+    inline static const std::string kCodeLabel = QStringView(u" | Mã: ").toUtf8().toStdString();
+    inline static const std::string kNewLabel = QStringView(u" | Mới: ").toUtf8().toStdString();
+    inline static const std::string kStatusLabel = QStringView(u" | Trạng thái: ").toUtf8().toStdString();
 
     const int orig_width_, new_width_;
-    QString batch_;
+    std::string batch_;   // UTF-8
+    struct StatusLine {
+        bool made = false;
+        QString text;
+        std::string line;   // as the preview shows text
+    };
+    std::array<StatusLine, 5> status_lines_;   // by PreviewStatus
     int count_ = 0, ready_ = 0, no_rule_ = 0;
 };
 

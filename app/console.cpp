@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -35,10 +36,13 @@ void flush_output()
 
 void on_interrupt(int) { g_interrupted = 1; }
 
+void write_raw(FILE *stream, std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stream); }
+
 void write_bytes(FILE *stream, const QString &text)
 {
-    const QByteArray bytes = (native::has_raw_bytes(text) ? native::shown(text) : text).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::string bytes;
+    append_utf8(bytes, text);
+    write_raw(stream, bytes);
 }
 
 int code_points(QStringView text)
@@ -90,6 +94,12 @@ void out(const QString &text)
     flush_output();
 }
 
+void out_utf8(std::string_view bytes)
+{
+    write_raw(stdout, bytes);
+    flush_output();
+}
+
 void out_line(const QString &text) { out(text + u'\n'); }
 
 void err_line(const QString &text)
@@ -108,14 +118,35 @@ bool finish_output()
     return false;
 }
 
-void append_painted(QString &line, const char *colour, QStringView text, int width)
+char *put_utf8(char *out, QStringView text)
 {
-    line += QLatin1StringView(colour);
-    line += text;
-    const int blanks = width - code_points(text);
-    if (blanks > 0)
-        line.resize(line.size() + blanks, u' ');
-    line += QLatin1StringView(CLR_RESET);
+    // ASCII, the usual text, is copied a unit to a byte; any other as Qt
+    // converts it, with the stand-ins of raw bytes shown as U+FFFD.
+    char16_t seen = 0;
+    for (QChar c : text)
+        seen |= c.unicode();
+    if (seen >= 0x80) {
+        const QByteArray bytes = native::has_raw_bytes(text) ? native::shown(text).toUtf8() : text.toUtf8();
+        return std::copy(bytes.cbegin(), bytes.cend(), out);
+    }
+    return std::copy(text.utf16(), text.utf16() + text.size(), out);
+}
+
+char *put_painted(char *out, std::string_view colour, QStringView text, int width)
+{
+    out = std::copy(colour.begin(), colour.end(), out);
+    out = put_utf8(out, text);
+    if (const int blanks = width > 0 ? width - code_points(text) : 0; blanks > 0)
+        out = std::fill_n(out, blanks, ' ');
+    const std::string_view reset(CLR_RESET);
+    return std::copy(reset.begin(), reset.end(), out);
+}
+
+void append_utf8(std::string &line, QStringView text)
+{
+    const size_t start = line.size();
+    line.resize(start + static_cast<size_t>(text.size() * kUtf8BytesPerUnit));
+    line.resize(static_cast<size_t>(put_utf8(line.data() + start, text) - line.data()));
 }
 
 QString pad_right(const QString &text, int width)

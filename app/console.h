@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 extern const char *const CLR_RESET;
 extern const char *const CLR_BOLD;
@@ -20,14 +22,22 @@ bool attach_win_console();
 // A coloured piece: sequence, text, reset.
 QString paint(const char *colour, const QString &text);
 void out(const QString &text);
+// Writes bytes already in UTF-8 as they are.
+void out_utf8(std::string_view bytes);
 void out_line(const QString &text = {});
 void err_line(const QString &text);
 // Flushes standard output; where that fails (a full disk, a closed pipe) says so
 // on standard error and returns false.
 bool finish_output();
 
-// Appends what paint(colour, pad_right(text, width)) gives.
-void append_painted(QString &line, const char *colour, QStringView text, int width = 0);
+// The most bytes of UTF-8 that put_utf8 writes for one unit of text.
+inline constexpr qsizetype kUtf8BytesPerUnit = 3;
+// Writes at out the UTF-8 that out() writes for text; returns its end.
+char *put_utf8(char *out, QStringView text);
+// Writes at out the UTF-8 of paint(colour, pad_right(text, width)); returns its end.
+char *put_painted(char *out, std::string_view colour, QStringView text, int width = 0);
+// Appends the UTF-8 that out() writes for text.
+void append_utf8(std::string &line, QStringView text);
 // Text padded with blanks to width code points (never cut).
 QString pad_right(const QString &text, int width);
 // Text centred in width code points; an odd blank goes to the right.

@@ -156,7 +156,10 @@ public:
                 std::lock_guard<std::mutex> hold(mutex_);
                 ++consumed_;
             }
-            wake();
+            // Makers waiting for room are woken once half the window is free,
+            // not for each slot: every one of them wakes at each call.
+            if (next_.load() <= consumed_.load() + window_ / 2)
+                wake();
         }
         {
             std::lock_guard<std::mutex> hold(mutex_);

@@ -132,11 +132,18 @@ TEST_F(Cli, PreviewPrintsTableAndReport)
 
 TEST_F(Cli, ColumnsCountCodePointsAndLongNamesRunOn)
 {
-    const QString dir = folder({"01 Lý lịch đảng viên.pdf", "02 " + QString(50, u'x') + ".pdf"});
+    const QString dir = folder({"01 Lý lịch đảng viên.pdf", "02 " + QString(50, u'x') + ".pdf", "04 😀.pdf"});
+    const QByteArray raw = QFile::encodeName(dir) + "/03 \xff\xfe.pdf";   // not UTF-8
+    std::fclose(std::fopen(raw.constData(), "w"));
     const std::string out = out_of(velmoran({"-f", dir}));
     // 24 code points padded to 40, however many bytes they take.
     EXPECT_NE(out.find(c(WH, "01 Lý lịch đảng viên.pdf                ") + " | Mã: "), std::string::npos) << out;
     EXPECT_NE(out.find(c(WH, "02 " + std::string(50, 'x') + ".pdf") + " | Mã: "), std::string::npos);
+    // Each byte that is not UTF-8 shows as U+FFFD, one code point.
+    EXPECT_NE(out.find(c(WH, "03 \uFFFD\uFFFD.pdf" + std::string(31, ' ')) + " | Mã: "), std::string::npos) << out;
+    EXPECT_NE(out.find(c(RE, "Tên file không phải UTF-8 hợp lệ, không thể đổi tên")), std::string::npos);
+    // An emoji is two UTF-16 units but one code point.
+    EXPECT_NE(out.find(c(WH, "04 😀.pdf" + std::string(32, ' ')) + " | Mã: "), std::string::npos) << out;
 }
 
 TEST_F(Cli, EmptyFolderSaysNothingFound)

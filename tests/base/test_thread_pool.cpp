@@ -103,6 +103,9 @@ TEST(ThreadPool, StreamHandsItemsOverInOrderOnTheCallingThread)
             count, [&] { return Maker(&watch); },
             [&](std::size_t i, std::size_t &&item) {
                 EXPECT_EQ(item, i * i);
+                // Now and then the caller falls behind: the window fills and its makers wait for room.
+                if (i % 500 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 consumed.push_back(i);
                 on_caller = on_caller && std::this_thread::get_id() == caller;
                 --watch.in_hand;

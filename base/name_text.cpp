@@ -375,9 +375,22 @@ int compare_natural_keys(const NaturalSortKey &a, const NaturalSortKey &b)
     return a.parts.size() < b.parts.size() ? -1 : 1;
 }
 
+// Where two texts stop being the same unit for unit, moved back to the start
+// of a digit run there: what comes before compares equal, run by run.
+qsizetype shared_runs_end(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype m = 0;
+    while (m < n && a[m] == b[m])
+        ++m;
+    while (m > 0 && is_digit_fast(a[m - 1]))
+        --m;
+    return m;
+}
+
 int natural_compare(QStringView a, QStringView b)
 {
-    qsizetype i = 0, j = 0;
+    qsizetype i = shared_runs_end(a, b), j = i;
     for (;;) {
         // A text run, compared in lower case; a run that ends first is smaller.
         for (;;) {

@@ -147,7 +147,10 @@ TEST(FastComparisons, AgreeWithTheirDefinitions)
                                "01 Ly lich.pdf", "01.Ly_lich.pdf", "01. Ly  lich .PDF", "01__ly lich_.pdf",
                                "01.pdf", "01..pdf", "01", "01a", "01a b", "01a.b", "x y.pdf", "x_y.pdf", " x.pdf",
                                "_ .pdf", "007", "7", "07a - Q.pdf", "07a.-_Q.pdf", ".hidden", "a.b.c", "2.pdf",
-                               "10.pdf", "x99999999999999999999", "x100000000000000000000"};
+                               "10.pdf", "x99999999999999999999", "x100000000000000000000",
+                               // a long shared start, digit runs that differ in their middle or end
+                               "hs/100000000000_A", "hs/100000000001_A", "hs/10000000000_A", "hs/1000_a", "hs/0001",
+                               "x12", "x123", "x19", "x1002", "ab1c2", "ab1c10", "Ab1C2", "x3", QStringLiteral("x\u0663"), QStringLiteral("x\u06631")};
     for (const QString &a : names)
         for (const QString &b : names) {
             const int slow = compare_natural_keys(natural_sort_key(a), natural_sort_key(b));

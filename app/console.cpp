@@ -118,26 +118,40 @@ bool finish_output()
     return false;
 }
 
-char *put_utf8(char *out, QStringView text)
+namespace {
+
+bool is_ascii(QStringView text)
 {
-    // ASCII, the usual text, is copied a unit to a byte; any other as Qt
-    // converts it, with the stand-ins of raw bytes shown as U+FFFD.
     char16_t seen = 0;
     for (QChar c : text)
         seen |= c.unicode();
-    if (seen >= 0x80) {
-        const QByteArray bytes = native::has_raw_bytes(text) ? native::shown(text).toUtf8() : text.toUtf8();
-        return std::copy(bytes.cbegin(), bytes.cend(), out);
-    }
-    return std::copy(text.utf16(), text.utf16() + text.size(), out);
+    return seen < 0x80;
 }
+
+// ASCII, the usual text, is copied a unit to a byte; any other as Qt
+// converts it, with the stand-ins of raw bytes shown as U+FFFD.
+char *put_utf8(char *out, QStringView text, bool ascii)
+{
+    if (ascii)
+        return std::copy(text.utf16(), text.utf16() + text.size(), out);
+    const QByteArray bytes = native::has_raw_bytes(text) ? native::shown(text).toUtf8() : text.toUtf8();
+    return std::copy(bytes.cbegin(), bytes.cend(), out);
+}
+
+}  // namespace
+
+char *put_utf8(char *out, QStringView text) { return put_utf8(out, text, is_ascii(text)); }
 
 char *put_painted(char *out, std::string_view colour, QStringView text, int width)
 {
     out = std::copy(colour.begin(), colour.end(), out);
-    out = put_utf8(out, text);
-    if (const int blanks = width > 0 ? width - code_points(text) : 0; blanks > 0)
-        out = std::fill_n(out, blanks, ' ');
+    const bool ascii = is_ascii(text);
+    out = put_utf8(out, text, ascii);
+    if (width > 0) {
+        const int shown = ascii ? static_cast<int>(text.size()) : code_points(text);
+        if (shown < width)
+            out = std::fill_n(out, width - shown, ' ');
+    }
     const std::string_view reset(CLR_RESET);
     return std::copy(reset.begin(), reset.end(), out);
 }

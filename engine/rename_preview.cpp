@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -392,6 +393,35 @@ struct MadePiece {
     PreviewItem *items = nullptr;
 };
 
+// Blocks whose items were handed over, emptied by the next maker that takes
+// one: their items are freed on the makers' threads, not the caller's.
+class SpentBlocks {
+public:
+    void give(std::vector<PreviewItem> &&block)
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        blocks_.push_back(std::move(block));
+    }
+    // An empty block, with the room of one given back if there is one.
+    std::vector<PreviewItem> take()
+    {
+        std::vector<PreviewItem> block;
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            if (blocks_.empty())
+                return block;
+            block = std::move(blocks_.back());
+            blocks_.pop_back();
+        }
+        block.clear();
+        return block;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::vector<PreviewItem>> blocks_;
+};
+
 // One scan: its folders listed, then their items made a piece at a time.
 class PreviewScan {
 public:
@@ -425,12 +455,20 @@ public:
     // items that later folders may still precede) are kept.
     void in_pieces(const TakeItems &take, const RunControl &run)
     {
+        SpentBlocks spent;
         const auto own_block = [&](MadePiece &made) {
+            made.own = spent.take();
             made.own.resize(piece_size(made.piece));
             made.items = made.own.data();
         };
         if (joins_in_order_) {
-            make_pieces(own_block, [&](MadePiece &made) { take({made.items, piece_size(made.piece)}); }, run);
+            make_pieces(
+                own_block,
+                [&](MadePiece &made) {
+                    take({made.items, piece_size(made.piece)});
+                    spent.give(std::move(made.own));
+                },
+                run);
             return;
         }
         const OrderBounds bounds = order_bounds();

@@ -93,9 +93,8 @@ private:
     // The most bytes a line takes before its status.
     size_t line_room(const PreviewItem &item) const
     {
-        constexpr size_t kPaint = 16;   // a colour and its reset
         const qsizetype units = item.display_orig.size() + item.code.size() + item.display_new.size();
-        return 16 + 3 * kPaint + kCodeLabel.size() + kNewLabel.size() + kStatusLabel.size() + 1 +
+        return kNumberRoom + 3 * kPaintRoom + kCodeLabel.size() + kNewLabel.size() + kStatusLabel.size() + 1 +
                static_cast<size_t>(units * kUtf8BytesPerUnit + orig_width_ + kCodeWidth + new_width_);
     }
     // Items share a few status texts: each status keeps its last one converted.
@@ -105,7 +104,7 @@ private:
         if (!status.made || item.status_text != status.text) {
             status.text = item.status_text;
             const char *colour = status_colour(item.status);
-            status.line.resize(static_cast<size_t>(item.status_text.size() * kUtf8BytesPerUnit) + 16);
+            status.line.resize(static_cast<size_t>(item.status_text.size() * kUtf8BytesPerUnit) + kPaintRoom);
             char *end = colour ? put_painted(status.line.data(), colour, item.status_text)
                                : put_utf8(status.line.data(), item.status_text);
             status.line.resize(static_cast<size_t>(end - status.line.data()));
@@ -128,6 +127,8 @@ private:
     }
 
     static constexpr int kCodeWidth = 3;
+    static constexpr size_t kPaintRoom = 16;    // a colour and its reset
+    static constexpr size_t kNumberRoom = 16;   // " [", an int's digits, "] "
     inline static const std::string kCodeLabel = QStringView(u" | Mã: ").toUtf8().toStdString();
     inline static const std::string kNewLabel = QStringView(u" | Mới: ").toUtf8().toStdString();
     inline static const std::string kStatusLabel = QStringView(u" | Trạng thái: ").toUtf8().toStdString();

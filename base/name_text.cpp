@@ -375,6 +375,8 @@ int compare_natural_keys(const NaturalSortKey &a, const NaturalSortKey &b)
     return a.parts.size() < b.parts.size() ? -1 : 1;
 }
 
+namespace {
+
 // Where two texts stop being the same unit for unit, moved back to the start
 // of a digit run there: what comes before compares equal, run by run.
 qsizetype shared_runs_end(QStringView a, QStringView b)
@@ -387,6 +389,8 @@ qsizetype shared_runs_end(QStringView a, QStringView b)
         --m;
     return m;
 }
+
+}  // namespace
 
 int natural_compare(QStringView a, QStringView b)
 {

@@ -40,8 +40,8 @@ void write_raw(FILE *stream, std::string_view bytes) { std::fwrite(bytes.data(),
 
 void write_bytes(FILE *stream, const QString &text)
 {
-    std::string bytes;
-    append_utf8(bytes, text);
+    std::string bytes(static_cast<size_t>(text.size() * kUtf8BytesPerUnit), '\0');
+    bytes.resize(static_cast<size_t>(put_utf8(bytes.data(), text) - bytes.data()));
     write_raw(stream, bytes);
 }
 
@@ -154,13 +154,6 @@ char *put_painted(char *out, std::string_view colour, QStringView text, int widt
     }
     const std::string_view reset(CLR_RESET);
     return std::copy(reset.begin(), reset.end(), out);
-}
-
-void append_utf8(std::string &line, QStringView text)
-{
-    const size_t start = line.size();
-    line.resize(start + static_cast<size_t>(text.size() * kUtf8BytesPerUnit));
-    line.resize(static_cast<size_t>(put_utf8(line.data() + start, text) - line.data()));
 }
 
 QString pad_right(const QString &text, int width)

@@ -36,8 +36,6 @@ inline constexpr qsizetype kUtf8BytesPerUnit = 3;
 char *put_utf8(char *out, QStringView text);
 // Writes at out the UTF-8 of paint(colour, pad_right(text, width)); returns its end.
 char *put_painted(char *out, std::string_view colour, QStringView text, int width = 0);
-// Appends the UTF-8 that out() writes for text.
-void append_utf8(std::string &line, QStringView text);
 // Text padded with blanks to width code points (never cut).
 QString pad_right(const QString &text, int width);
 // Text centred in width code points; an odd blank goes to the right.

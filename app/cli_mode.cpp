@@ -12,6 +12,7 @@
 #include <array>
 #include <charconv>
 #include <span>
+#include <string>
 
 namespace {
 
@@ -101,14 +102,13 @@ private:
     const std::string &status_line(const PreviewItem &item)
     {
         StatusLine &status = status_lines_[static_cast<size_t>(item.status)];
-        if (!status.made || item.status_text != status.text) {
+        if (status.line.empty() || item.status_text != status.text) {
             status.text = item.status_text;
             const char *colour = status_colour(item.status);
             status.line.resize(static_cast<size_t>(item.status_text.size() * kUtf8BytesPerUnit) + kPaintRoom);
             char *end = colour ? put_painted(status.line.data(), colour, item.status_text)
                                : put_utf8(status.line.data(), item.status_text);
             status.line.resize(static_cast<size_t>(end - status.line.data()));
-            status.made = true;
         }
         return status.line;
     }
@@ -136,7 +136,6 @@ private:
     const int orig_width_, new_width_;
     std::string batch_;   // UTF-8
     struct StatusLine {
-        bool made = false;
         QString text;
         std::string line;   // as the preview shows text
     };

@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 extern const char *const CLR_RESET;

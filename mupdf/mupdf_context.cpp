@@ -76,8 +76,8 @@ void install_callbacks(fz_context *ctx)
     fz_set_warning_callback(ctx, warning_cb, nullptr);
     fz_set_error_callback(ctx, error_cb, nullptr);
 }
-// MuPDF takes its allocation lock around every malloc and free of every
-// thread, for a moment each time: a waiter spins briefly before it sleeps,
+// MuPDF takes its allocation lock at every keep and drop of a shared object,
+// on every thread, for a moment each time: a waiter spins briefly before it sleeps,
 // instead of a system call to sleep and another to wake it per contended call.
 struct Locks {
     Locks()
@@ -133,7 +133,7 @@ fz_context *base_context()
         detail::use_image_painter();
         detail::use_raw_streams();
         keep_freed_memory();
-        fz_context *ctx = fz_new_context(nullptr, &g_locks_context, kStoreBytes);
+        fz_context *ctx = fz_new_context(&detail::system_allocator, &g_locks_context, kStoreBytes);
         if (!ctx)
             throw MuError(FZ_ERROR_MEMORY, "cannot create MuPDF context");
         install_callbacks(ctx);

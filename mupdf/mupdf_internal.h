@@ -42,7 +42,7 @@ void replace_page_tree(fz_context *ctx, pdf_document *dst, pdf_obj *const *pages
 // Marks a function that stands in for the library's own of the same name: it
 // is exported from whatever program or module holds it, so the library's
 // calls land there (mupdf_store.cpp, mupdf_dct_filter.cpp,
-// mupdf_image_painter.cpp, mupdf_raw_streams.cpp).
+// mupdf_image_painter.cpp, mupdf_raw_streams.cpp, mupdf_alloc.cpp).
 #define MU_REPLACES_LIBRARY __attribute__((visibility("default")))
 
 namespace detail {
@@ -55,6 +55,8 @@ void use_image_painter();
 // Links mupdf_raw_streams.cpp, whose pdf_load_raw_stream_number reads a stream's raw bytes straight
 // from the file where the library's read gives the same bytes.
 void use_raw_streams();
+// The C library's allocator, which mupdf_alloc.cpp's allocation calls serve without the library's lock.
+extern const fz_alloc_context system_allocator;
 }
 
 // Takes MuPDF's warnings and error prints of the calling thread while it lives,

@@ -23,7 +23,7 @@ void *system_malloc(void *, std::size_t size) { return std::malloc(size); }
 void *system_realloc(void *, void *old, std::size_t size) { return std::realloc(old, size); }
 void system_free(void *, void *p) { std::free(p); }
 
-bool unlocked(const fz_context *ctx) { return ctx->alloc.malloc == system_malloc; }
+bool served_unlocked(const fz_context *ctx) { return ctx->alloc.malloc == system_malloc; }
 
 // Allocates (old null) or resizes old, emptying the store between tries
 // while it frees something; the lock held throughout, as the library does.
@@ -41,7 +41,7 @@ void *allocate_scavenging(fz_context *ctx, void *old, std::size_t size)
 
 void *allocate(fz_context *ctx, std::size_t size)
 {
-    if (unlocked(ctx))
+    if (served_unlocked(ctx))
         if (void *p = system_malloc(nullptr, size))
             return p;
     return allocate_scavenging(ctx, nullptr, size);
@@ -49,7 +49,7 @@ void *allocate(fz_context *ctx, std::size_t size)
 
 void *resize(fz_context *ctx, void *old, std::size_t size)
 {
-    if (unlocked(ctx))
+    if (served_unlocked(ctx))
         if (void *p = system_realloc(nullptr, old, size))
             return p;
     return allocate_scavenging(ctx, old, size);
@@ -71,7 +71,7 @@ MU_REPLACES_LIBRARY void fz_free(fz_context *ctx, void *p)
 {
     if (!p)
         return;
-    if (mu::unlocked(ctx)) {
+    if (mu::served_unlocked(ctx)) {
         mu::system_free(nullptr, p);
         return;
     }
@@ -126,12 +126,8 @@ MU_REPLACES_LIBRARY void *fz_realloc_no_throw(fz_context *ctx, void *p, size_t s
 
 MU_REPLACES_LIBRARY void *fz_realloc(fz_context *ctx, void *p, size_t size)
 {
-    if (size == 0) {
-        fz_free(ctx, p);
-        return nullptr;
-    }
-    void *q = mu::resize(ctx, p, size);
-    if (!q)
+    void *q = fz_realloc_no_throw(ctx, p, size);
+    if (!q && size != 0)
         fz_throw(ctx, FZ_ERROR_MEMORY, "realloc (%zu bytes) failed", size);
     return q;
 }

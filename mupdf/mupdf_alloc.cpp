@@ -39,15 +39,8 @@ void *allocate_scavenging(fz_context *ctx, void *old, std::size_t size)
     return p;
 }
 
-void *allocate(fz_context *ctx, std::size_t size)
-{
-    if (served_unlocked(ctx))
-        if (void *p = system_malloc(nullptr, size))
-            return p;
-    return allocate_scavenging(ctx, nullptr, size);
-}
-
-void *resize(fz_context *ctx, void *old, std::size_t size)
+// Allocates (old null) or resizes old; the C library's realloc of null is its malloc.
+void *allocate(fz_context *ctx, void *old, std::size_t size)
 {
     if (served_unlocked(ctx))
         if (void *p = system_realloc(nullptr, old, size))
@@ -82,7 +75,7 @@ MU_REPLACES_LIBRARY void fz_free(fz_context *ctx, void *p)
 
 MU_REPLACES_LIBRARY void *fz_malloc_no_throw(fz_context *ctx, size_t size)
 {
-    return size == 0 ? nullptr : mu::allocate(ctx, size);
+    return size == 0 ? nullptr : mu::allocate(ctx, nullptr, size);
 }
 
 MU_REPLACES_LIBRARY void *fz_malloc(fz_context *ctx, size_t size)
@@ -97,7 +90,7 @@ MU_REPLACES_LIBRARY void *fz_calloc_no_throw(fz_context *ctx, size_t count, size
 {
     if (count == 0 || size == 0 || count > SIZE_MAX / size)
         return nullptr;
-    void *p = mu::allocate(ctx, count * size);
+    void *p = mu::allocate(ctx, nullptr, count * size);
     if (p)
         std::memset(p, 0, count * size);
     return p;
@@ -121,7 +114,7 @@ MU_REPLACES_LIBRARY void *fz_realloc_no_throw(fz_context *ctx, void *p, size_t s
         fz_free(ctx, p);
         return nullptr;
     }
-    return mu::resize(ctx, p, size);
+    return mu::allocate(ctx, p, size);
 }
 
 MU_REPLACES_LIBRARY void *fz_realloc(fz_context *ctx, void *p, size_t size)

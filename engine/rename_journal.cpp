@@ -70,6 +70,7 @@ fsafe::Result RenameJournal::start()
 
 fsafe::Result RenameJournal::record_swaps(const std::vector<SwapEntry> &entries)
 {
+    drop_moved_on();   // the journal stays the size of one folder, not of the batch so far
     last_recorded_ = swaps_.size();
     swaps_.insert(swaps_.end(), entries.begin(), entries.end());
     return write();
@@ -85,10 +86,15 @@ fsafe::Result RenameJournal::begin_second_pass(const QStringList &parked)
     return write();
 }
 
-void RenameJournal::finish()
+void RenameJournal::drop_moved_on()
 {
     swaps_.erase(std::remove_if(swaps_.begin(), swaps_.end(), [](const SwapEntry &e) { return !still_parked(e); }),
                  swaps_.end());
+}
+
+void RenameJournal::finish()
+{
+    drop_moved_on();
     if (swaps_.empty())
         QFile::remove(path());
     else

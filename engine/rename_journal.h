@@ -32,7 +32,8 @@ public:
     // Writes the journal; entries of an earlier journal whose swap files are
     // still there are kept.
     fsafe::Result start();
-    // Rewrites it with these entries added.
+    // Rewrites it with these entries added, and without the entries of earlier
+    // folders whose files have left their swap names.
     fsafe::Result record_swaps(const std::vector<SwapEntry> &entries);
     // Rewrites it as the second pass of the folder last recorded begins: of
     // its entries, those whose files reached their swap names (parked) stay,
@@ -44,6 +45,7 @@ public:
 
 private:
     fsafe::Result write() const;
+    void drop_moved_on();   // the entries whose files are no longer under their swap names
 
     int total_files_;
     QStringList folders_;

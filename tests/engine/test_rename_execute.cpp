@@ -341,6 +341,30 @@ TEST_F(RenameTest, FileLeftUnderItsSwapNameKeepsItsJournalEntry)
     EXPECT_EQ(text.indexOf("__velmoran_swp_1_"), -1) << text.toStdString();
 }
 
+// The journal holds the swap names of the folder at hand and of files still
+// parked, never those of every folder the batch has done.
+TEST_F(RenameTest, JournalDropsTheSwapNamesOfFoldersDone)
+{
+    for (const QString sub : {"r/a", "r/b", "r/c"})
+        folder_with({"02 a.pdf", "02.Ly_lich_dang_vien.1.pdf"}, sub);
+    const QString stuck = root_.filePath("r/a/__velmoran_swp_9_1.pdf");
+    std::vector<QByteArray> seen;
+    auto progress = [&](int, int, const QString &) { seen.push_back(read_file(journal())); };
+    write_file(journal(), "{\"swap_names\": [{\"folder\": \"" + root_.filePath("r/a").toUtf8() +
+                              "\", \"swap\": \"__velmoran_swp_9_1.pdf\", \"old\": \"x.pdf\", \"new\": \"y.pdf\"}]}");
+    write_file(stuck, QByteArray("stuck"));
+    const RenameOutcome out = engine_.execute_rename(scan(root_.filePath("r"), true), RunControl::from_callbacks(progress));
+    EXPECT_EQ(out.success, 6) << s(out.log.join('\n'));
+    ASSERT_EQ(seen.size(), 6u);
+    const QByteArray folder_a = "\"folder\": \"" + root_.filePath("r/a").toUtf8() + "\"";
+    const QByteArray folder_c = "\"folder\": \"" + root_.filePath("r/c").toUtf8() + "\"";
+    // The last folder's second pass: its two entries and the stuck file's.
+    EXPECT_EQ(seen.back().count("\"swap\": "), 3) << seen.back().toStdString();
+    EXPECT_EQ(seen.back().count(folder_a), 1);
+    EXPECT_EQ(seen.back().count(folder_c), 2);
+    EXPECT_NE(read_file(journal()).indexOf("__velmoran_swp_9_1.pdf"), -1);
+}
+
 TEST_F(RenameTest, SwapFolderWhoseNamesCannotBeRecordedIsLeftAlone)
 {
     folder_with({"01 x.pdf"}, "r/a");

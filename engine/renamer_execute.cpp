@@ -1,9 +1,10 @@
-// Rename batches (folder by folder, through swap names on collisions), the
-// crash journal and the undo of the last batch.
+// Rename batches: folder by folder, through swap names on collisions, under
+// the crash journal.
 
 #include "base/file_safety.h"
 #include "base/native_names.h"
 #include "engine/rename_journal.h"
+#include "engine/rename_swap.h"
 #include "engine/renamer_logic.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QSet>
 
 #include <cerrno>
-#include <unistd.h>
 
 namespace {
 
@@ -53,12 +53,9 @@ bool has_internal_conflict(const FolderBatch &batch)
     return false;
 }
 
-QString swap_path(const Record &r, int index)
+QString swap_ext(const PreviewItem &it)
 {
-    QString ext = r.item->ext;
-    if (ext.isEmpty())
-        ext = split_ext(QFileInfo(r.item->original_path).fileName()).second;
-    return QDir(r.folder).filePath(QStringLiteral("__velmoran_swp_%1_%2%3").arg(index).arg(::getpid()).arg(ext));
+    return it.ext.isEmpty() ? split_ext(QFileInfo(it.original_path).fileName()).second : it.ext;
 }
 
 class BatchRun {
@@ -95,9 +92,8 @@ public:
 
     void swap(const FolderBatch &batch)
     {
-        // The swap names are in the journal before the first file takes one.
-        std::vector<std::pair<const Record *, QString>> planned;
-        std::vector<SwapEntry> entries;
+        std::vector<const Record *> planned;
+        std::vector<SwapMove> moves;
         for (size_t i = 0; i < batch.records.size(); ++i) {
             const Record &r = batch.records[i];
             const PreviewItem &it = *r.item;
@@ -107,51 +103,40 @@ public:
             }
             if (refuse_bad_name(r))
                 continue;
-            const QString temp = swap_path(r, static_cast<int>(i));
+            const QString temp = swap_path(r.folder, static_cast<int>(i), swap_ext(it));
             if (fsafe::entry_exists(temp)) {   // a leftover keeps its own journal entry
                 swap_error(it, fsafe::error_text(EEXIST));
                 continue;
             }
-            planned.emplace_back(&r, temp);
-            entries.push_back({batch.folder, QFileInfo(temp).fileName(), it.original_name, it.new_name});
+            planned.push_back(&r);
+            moves.push_back({it.original_path, r.target, temp});
         }
-        if (planned.empty())
-            return;
-        if (const fsafe::Result recorded = journal_.record_swaps(entries); !recorded) {
-            for (const auto &[r, temp] : planned)
-                swap_error(*r->item, QStringLiteral("không ghi được nhật ký đổi tên (%1)").arg(recorded.error));
-            return;
-        }
-        std::vector<std::pair<const Record *, QString>> parked;
-        for (const auto &[r, temp] : planned) {
-            const fsafe::Result moved = fsafe::move_no_replace(r->item->original_path, temp);
-            if (moved)
-                parked.emplace_back(r, temp);
-            else
-                swap_error(*r->item, moved.error);
-        }
-        if (parked.empty())
-            return;
-        QStringList parked_names;
-        for (const auto &[r, temp] : parked)
-            parked_names << QFileInfo(temp).fileName();
-        // A failure is ignored: the recovery then judges by the names that are free.
-        static_cast<void>(journal_.begin_second_pass(parked_names));
-        for (const auto &[r, temp] : parked) {
-            report(batch, *r);
-            const PreviewItem &it = *r->item;
-            const fsafe::Result moved = fsafe::move_no_replace(temp, r->target);
-            if (moved) {
-                success(batch, *r);
-                continue;
-            }
-            error(QStringLiteral("LỖI đổi tên chính thức '%1': %2").arg(it.new_name, moved.error));
-            // Stays under the swap name (kept in the journal) when the old name is taken.
-            static_cast<void>(fsafe::move_no_replace(temp, it.original_path));
-        }
+        SwapEvents events(*this, batch, planned);
+        move_through_swap_names(batch.folder, moves, journal_, events);
     }
 
 private:
+    // The swap way's events as the batch's lines, counts and progress.
+    class SwapEvents : public SwapMoveEvents {
+    public:
+        SwapEvents(BatchRun &run, const FolderBatch &batch, const std::vector<const Record *> &records)
+            : run_(run), batch_(batch), records_(records)
+        {
+        }
+        void not_parked(size_t i, const QString &reason) override { run_.swap_error(*records_[i]->item, reason); }
+        void moving(size_t i) override { run_.report(batch_, *records_[i]); }
+        void moved(size_t i) override { run_.success(batch_, *records_[i]); }
+        void not_moved(size_t i, const QString &reason) override
+        {
+            run_.error(QStringLiteral("LỖI đổi tên chính thức '%1': %2").arg(records_[i]->item->new_name, reason));
+        }
+
+    private:
+        BatchRun &run_;
+        const FolderBatch &batch_;
+        const std::vector<const Record *> &records_;
+    };
+
     static QString folder_name(const FolderBatch &batch) { return native::shown(QFileInfo(batch.folder).fileName()); }
 
     void report(const FolderBatch &batch, const Record &r)
@@ -245,30 +230,4 @@ RenameOutcome RenamerEngine::execute_rename(const std::vector<PreviewItem> &prev
     journal.finish();
     last_history_ = std::move(run.history());
     return run.outcome();
-}
-
-RenameOutcome RenamerEngine::undo_last_rename()
-{
-    if (last_history_.empty())
-        return RenameOutcome{0, 0, {QStringLiteral("Không có lịch sử để hoàn tác.")}};
-    RenameOutcome outcome;
-    for (auto it = last_history_.rbegin(); it != last_history_.rend(); ++it) {
-        const QString old_name = QFileInfo(it->first).fileName();
-        const QString new_name = QFileInfo(it->second).fileName();
-        if (!fsafe::entry_exists(it->second)) {
-            outcome.log << QStringLiteral("LỖI HOÀN TÁC: File '%1' không tồn tại.").arg(new_name);
-            ++outcome.errors;
-            continue;
-        }
-        const fsafe::Result moved = fsafe::move_no_replace(it->second, it->first);
-        if (moved) {
-            outcome.log << QStringLiteral("HOÀN TÁC THÀNH CÔNG: '%1' -> '%2'").arg(new_name, old_name);
-            ++outcome.success;
-        } else {
-            outcome.log << QStringLiteral("LỖI HOÀN TÁC '%1': %2").arg(new_name, moved.error);
-            ++outcome.errors;
-        }
-    }
-    last_history_.clear();
-    return outcome;
 }

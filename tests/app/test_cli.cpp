@@ -376,6 +376,29 @@ TEST_F(Cli, MenuFromAPipeRenamesAndUndoes)
     EXPECT_EQ(list_dir(dir), (QStringList{"01 a.pdf", "86dh.pdf"}));
 }
 
+// The old name .1 is held by a file of the batch itself: rename and undo both
+// go through swap names, and every file is back under its old name.
+TEST_F(Cli, MenuUndoesAFolderThatWentTheSwapWay)
+{
+    const QStringList names = {"02 a.pdf", "02 b.pdf", "02.Ly_lich_dang_vien.1.pdf"};
+    const QString dir = work_.filePath("hs");
+    for (const QString &name : names)
+        testutil::write_file(QDir(dir).filePath(name), name.toUtf8());
+    const QByteArray input = "1\n\"" + dir.toUtf8() + "\"\n\n3\ny\n\n4\ny\n\n0\n";
+    const auto r = velmoran({"--cli"}, input);
+    EXPECT_EQ(r.exit_code, 0);
+    const std::string out = out_of(r);
+    for (const std::string &piece : {
+             "\n " + c(B, "=> HOÀN THÀNH:") + " " + c(GR, "3 thành công") + ", " + c(RE, "0 lỗi") + ".\n",
+             std::string("   HOÀN TÁC THÀNH CÔNG: '02.Ly_lich_dang_vien.3.pdf' -> '02.Ly_lich_dang_vien.1.pdf'\n"),
+             "\n " + c(B, "=> KẾT QUẢ HOÀN TÁC:") + " " + c(GR, "3 file đã phục hồi") + ", " + c(RE, "0 lỗi") + ".\n",
+         })
+        EXPECT_NE(out.find(piece), std::string::npos) << piece;
+    EXPECT_EQ(list_dir(dir), names);
+    for (const QString &name : names)
+        EXPECT_EQ(read_file(QDir(dir).filePath(name)), name.toUtf8()) << name.toStdString();
+}
+
 TEST_F(Cli, MenuHeaderRulesAndEndOfInput)
 {
     const auto r = velmoran({"-r"}, "x\n7\n\n");

@@ -24,6 +24,7 @@
 
 using testutil::list_dir;
 using testutil::read_file;
+using testutil::snapshot_tree;
 using testutil::write_file;
 
 namespace {
@@ -79,9 +80,10 @@ TEST_F(RenameTest, TakenNameFailsThatFileAndKeepsBoth)
     expect_content(d, "07a.pdf", "07a.pdf");
 }
 
-TEST_F(RenameTest, SwapNamesResolveReusedNamesAndUndoRefusesTakenOldName)
+TEST_F(RenameTest, SwapNamesResolveReusedNamesAndUndoGivesEveryOldNameBack)
 {
     const QString d = folder_with({"02 a.pdf", "02 b.pdf", "02.Ly_lich_dang_vien.1.pdf"});
+    const auto before = snapshot_tree(d);
     const RenameOutcome out = engine_.execute_rename(scan(d));
     EXPECT_EQ(out.success, 3);
     EXPECT_EQ(out.errors, 0);
@@ -90,17 +92,107 @@ TEST_F(RenameTest, SwapNamesResolveReusedNamesAndUndoRefusesTakenOldName)
     expect_content(d, "02.Ly_lich_dang_vien.3.pdf", "02.Ly_lich_dang_vien.1.pdf");
     EXPECT_EQ(list_dir(d).size(), 3);
 
+    // The old name .1 is held by a file of the batch: the undo goes the swap way too.
     const RenameOutcome undo = engine_.undo_last_rename();
-    EXPECT_EQ(undo.success, 2);
-    EXPECT_EQ(undo.errors, 1);
-    EXPECT_TRUE(undo.log[0].startsWith("LỖI HOÀN TÁC '02.Ly_lich_dang_vien.3.pdf': "));
-    EXPECT_EQ(s(undo.log[1]), "HOÀN TÁC THÀNH CÔNG: '02.Ly_lich_dang_vien.2.pdf' -> '02 b.pdf'");
-    expect_content(d, "02 a.pdf", "02 a.pdf");
-    expect_content(d, "02 b.pdf", "02 b.pdf");
-    expect_content(d, "02.Ly_lich_dang_vien.3.pdf", "02.Ly_lich_dang_vien.1.pdf");
-    EXPECT_EQ(list_dir(d).size(), 3);
+    EXPECT_EQ(undo.success, 3);
+    EXPECT_EQ(undo.errors, 0);
+    EXPECT_EQ(joined(undo.log), "HOÀN TÁC THÀNH CÔNG: '02.Ly_lich_dang_vien.3.pdf' -> '02.Ly_lich_dang_vien.1.pdf'|"
+                                "HOÀN TÁC THÀNH CÔNG: '02.Ly_lich_dang_vien.2.pdf' -> '02 b.pdf'|"
+                                "HOÀN TÁC THÀNH CÔNG: '02.Ly_lich_dang_vien.1.pdf' -> '02 a.pdf'");
+    EXPECT_EQ(snapshot_tree(d), before);
+    EXPECT_FALSE(QFile::exists(journal()));
 
     EXPECT_EQ(joined(engine_.undo_last_rename().log), "Không có lịch sử để hoàn tác.");
+}
+
+// Folder shapes of chains and cycles of names, renamed and undone; files that
+// appear after the batch (another program's, a leftover swap name) are never
+// replaced: the file whose old name one of them holds keeps its new name, and
+// so does a file whose old name that new name is.
+TEST_F(RenameTest, UndoRestoresChainsAndCyclesAndNeverReplacesAFile)
+{
+    const QString pid = QString::number(::getpid());
+    const struct Row {
+        const char *shape;
+        QStringList files;
+        std::vector<std::pair<QString, QString>> renames;   // old name -> new name, in the batch's order
+        QStringList appear;                                 // files made after the batch
+        int restored;
+        QStringList failed;   // new names whose undo fails
+        std::map<QString, QString> after;   // name after the undo -> the file it is (its first name)
+    } rows[] = {
+        {"chain", {"a.pdf", "b.pdf", "c.pdf"}, {{"a.pdf", "b.pdf"}, {"b.pdf", "c.pdf"}, {"c.pdf", "d.pdf"}}, {}, 3, {}, {}},
+        {"cycle of two", {"a.pdf", "b.pdf"}, {{"a.pdf", "b.pdf"}, {"b.pdf", "a.pdf"}}, {}, 2, {}, {}},
+        {"cycle of three", {"a.pdf", "b.pdf", "c.pdf"}, {{"a.pdf", "b.pdf"}, {"b.pdf", "c.pdf"}, {"c.pdf", "a.pdf"}},
+         {}, 3, {}, {}},
+        {"cycle beside a plain move", {"a.pdf", "b.pdf", "x.pdf"},
+         {{"x.pdf", "y.pdf"}, {"a.pdf", "b.pdf"}, {"b.pdf", "a.pdf"}}, {}, 3, {}, {}},
+        {"direct", {"a.pdf", "b.pdf"}, {{"a.pdf", "c.pdf"}, {"b.pdf", "d.pdf"}}, {}, 2, {}, {}},
+        {"leftover swap name", {"a.pdf", "b.pdf"}, {{"a.pdf", "b.pdf"}, {"b.pdf", "a.pdf"}},
+         {"__velmoran_swp_0_" + pid + ".pdf", "__velmoran_swp_1_" + pid + ".pdf"}, 2, {}, {}},
+        {"another file takes the chain's first old name", {"a.pdf", "b.pdf", "c.pdf"},
+         {{"a.pdf", "b.pdf"}, {"b.pdf", "c.pdf"}, {"c.pdf", "d.pdf"}}, {"a.pdf"}, 0, {"b.pdf", "c.pdf", "d.pdf"},
+         {{"a.pdf", "other"}, {"b.pdf", "a.pdf"}, {"c.pdf", "b.pdf"}, {"d.pdf", "c.pdf"}}},
+        {"another file takes an old name in a cycle", {"a.pdf", "b.pdf", "x.pdf"},
+         {{"a.pdf", "b.pdf"}, {"b.pdf", "a.pdf"}, {"x.pdf", "y.pdf"}}, {"x.pdf"}, 2, {"y.pdf"},
+         {{"a.pdf", "a.pdf"}, {"b.pdf", "b.pdf"}, {"x.pdf", "other"}, {"y.pdf", "x.pdf"}}},
+        {"the swap folder's old name 02 b.pdf taken", {"02 a.pdf", "02 b.pdf", "02.Ly_lich_dang_vien.1.pdf"},
+         {{"02 a.pdf", "02.Ly_lich_dang_vien.1.pdf"}, {"02 b.pdf", "02.Ly_lich_dang_vien.2.pdf"},
+          {"02.Ly_lich_dang_vien.1.pdf", "02.Ly_lich_dang_vien.3.pdf"}},
+         {"02 b.pdf"}, 2, {"02.Ly_lich_dang_vien.2.pdf"},
+         {{"02 a.pdf", "02 a.pdf"}, {"02 b.pdf", "other"}, {"02.Ly_lich_dang_vien.1.pdf", "02.Ly_lich_dang_vien.1.pdf"},
+          {"02.Ly_lich_dang_vien.2.pdf", "02 b.pdf"}}},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.shape);
+        const QString d = folder_with(row.files, QStringLiteral("s%1").arg(++n));
+        const auto before = snapshot_tree(d);
+        std::vector<PreviewItem> items;
+        for (const auto &[from, to] : row.renames) {
+            PreviewItem it;
+            it.original_name = from;
+            it.original_path = QDir(d).filePath(from);
+            it.new_name = to;
+            it.new_path = QDir(d).filePath(to);
+            it.ext = ".pdf";
+            it.status = PreviewStatus::READY;
+            items.push_back(it);
+        }
+        const RenameOutcome out = engine_.execute_rename(items);
+        ASSERT_EQ(out.errors, 0) << s(out.log.join('\n'));
+        for (const auto &[from, to] : row.renames)
+            expect_content(d, to, from);
+        for (const QString &name : row.appear)
+            write_file(QDir(d).filePath(name), QByteArray(is_swap_name(name) ? "leftover" : "other"));
+
+        const RenameOutcome undo = engine_.undo_last_rename();
+        EXPECT_EQ(undo.success, row.restored) << s(undo.log.join('\n'));
+        QStringList failed;
+        for (const QString &line : undo.log)
+            if (line.startsWith("LỖI HOÀN TÁC '"))
+                failed << line.section('\'', 1, 1);
+        failed.sort();
+        EXPECT_EQ(failed, row.failed) << s(undo.log.join('\n'));
+        EXPECT_EQ(undo.errors, row.failed.size());
+        for (const QString &line : undo.log)
+            if (line.startsWith("LỖI HOÀN TÁC '"))
+                EXPECT_TRUE(line.endsWith("': " + fsafe_exists_text())) << s(line);
+        if (row.after.empty()) {
+            auto expected = before;
+            for (const QString &name : row.appear)
+                expected[name] = is_swap_name(name) ? "leftover" : "other";
+            EXPECT_EQ(snapshot_tree(d), expected);
+        } else {
+            QStringList names;
+            for (const auto &[name, first] : row.after) {
+                names << name;
+                expect_content(d, name, first);
+            }
+            EXPECT_EQ(list_dir(d), names);
+        }
+        EXPECT_FALSE(QFile::exists(journal()));
+    }
 }
 
 TEST_F(RenameTest, CycleOfTwoNamesGoesThroughSwapNames)
@@ -384,16 +476,10 @@ TEST_F(RenameTest, SwapFolderWhoseNamesCannotBeRecordedIsLeftAlone)
 TEST_F(RenameTest, LinksAreMovedAsLinks)
 {
     // A link "NN b.pdf" to the folder's first file, which the batch renames before it.
-    struct Row {
-        QStringList files;
-        bool undo_restores_all;   // the swap way's undo meets an old name still held
-    };
-    const std::vector<Row> rows = {
-        {{"01 a.pdf"}, true},
-        {{"02 a.pdf", "02.Ly_lich_dang_vien.1.pdf"}, false},
-    };
+    // The second folder goes the swap way, and so does its undo.
+    const std::vector<QStringList> rows = {{"01 a.pdf"}, {"02 a.pdf", "02.Ly_lich_dang_vien.1.pdf"}};
     for (size_t i = 0; i < rows.size(); ++i) {
-        const QStringList &files = rows[i].files;
+        const QStringList &files = rows[i];
         const QString d = folder_with(files, QStringLiteral("f%1").arg(i));
         const QString link_name = files[0].left(2) + " b.pdf";
         ASSERT_TRUE(QFile::link(files[0], QDir(d).filePath(link_name)));
@@ -411,11 +497,11 @@ TEST_F(RenameTest, LinksAreMovedAsLinks)
 
         const RenameOutcome undo = engine_.undo_last_rename();
         EXPECT_EQ(list_dir(d).size(), static_cast<qsizetype>(items.size()));
-        if (rows[i].undo_restores_all) {
-            EXPECT_EQ(undo.errors, 0) << s(undo.log.join('\n'));
-            EXPECT_TRUE(QFileInfo(QDir(d).filePath(link_name)).isSymLink());
-            expect_content(d, link_name, files[0]);
-        }
+        EXPECT_EQ(undo.errors, 0) << s(undo.log.join('\n'));
+        EXPECT_TRUE(QFileInfo(QDir(d).filePath(link_name)).isSymLink());
+        expect_content(d, link_name, files[0]);
+        for (const QString &name : files)
+            expect_content(d, name, name);
     }
 }
 

@@ -489,6 +489,28 @@ TEST_F(RenameTabTest, BatchWhereEveryFileFailsRecordsNothing)
     wait_idle();
 }
 
+// A folder whose new names reuse its old ones: the undo gives every file its
+// old name back, also the one whose old name another file of the batch took.
+TEST_F(RenameTabTest, UndoOfAFolderThatWentTheSwapWay)
+{
+    const QStringList names = {"02 a.pdf", "02 b.pdf", "02.Ly_lich_dang_vien.1.pdf"};
+    const QString folder = make_folder(names);
+    scan(folder);
+    start_batch();
+    ASSERT_TRUE(wait_for_box(kResultTitle));
+    EXPECT_EQ(box(kResultTitle)->text, "Đã thực hiện xong!\n- Thành công: 3 file\n- Lỗi/Bỏ qua: 0 file");
+    EXPECT_EQ(list_dir(folder), QStringList({"02.Ly_lich_dang_vien.1.pdf", "02.Ly_lich_dang_vien.2.pdf",
+                                             "02.Ly_lich_dang_vien.3.pdf"}));
+
+    prompts.answer_standard(QMessageBox::Yes);
+    find<QPushButton>("btn_undo")->click();
+    ASSERT_TRUE(wait_for_box(kUndoTitle));
+    EXPECT_EQ(box(kUndoTitle)->text, "Hoàn tác xong!\n- Phục hồi: 3 file\n- Lỗi: 0 file");
+    EXPECT_TRUE(log_lines().contains("HOÀN TÁC THÀNH CÔNG: '02.Ly_lich_dang_vien.3.pdf' -> '02.Ly_lich_dang_vien.1.pdf'"));
+    expect_original_files(folder, names);
+    EXPECT_NE(item_named("02 a.pdf"), nullptr);   // rescanned
+}
+
 TEST_F(RenameTabTest, UndoAnsweredNoChangesNothing)
 {
     const QString folder = make_folder({"01 scan.pdf"});

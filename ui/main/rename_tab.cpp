@@ -1,6 +1,7 @@
 #include "ui/main/rename_tab.h"
 
 #include "engine/ruleset_manager.h"
+#include "engine/temp_name_detection.h"
 #include "services/user_prefs_activity.h"
 #include "ui/main/batch_rename.h"
 #include "ui/main/file_table_actions.h"
@@ -373,8 +374,9 @@ void RenameTab::on_scan_finished(std::vector<PreviewItem> found)
     show_summary(counts.total, counts.matched, counts.others);
     progress_->append_log(QStringLiteral("✅ Hoàn tất phân tích %1 file.").arg(counts.total));
 
+    // Names a cut-off batch leaves: the older temporary names and the swap names.
     const auto stuck = std::count_if(current_preview_items.begin(), current_preview_items.end(), [](const PreviewItem &item) {
-        return item.original_name.contains(QStringLiteral("__temp_rename_"));
+        return item.original_name.contains(QStringLiteral("__temp_rename_")) || is_swap_name(item.original_name);
     });
     if (stuck > 0) {
         progress_->append_log(

@@ -414,13 +414,35 @@ TEST_F(RenameTabTest, FolderFieldNamingAFileOrNothing)
 
 TEST_F(RenameTabTest, StuckTemporaryNamesAreReported)
 {
-    scan(make_folder({"__temp_rename_3_01.pdf", "01 a.pdf"}));
-    const QStringList log = log_lines();
-    ASSERT_GE(log.size(), 2);
-    EXPECT_EQ(log[log.size() - 2], "⚠️ CẢNH BÁO: Phát hiện 1 tệp tên tạm (__temp_rename...) bị kẹt trong thư mục này "
-                                   "do sự cố trước đó!");
-    EXPECT_EQ(log.last(), "👉 Bấm chuột phải vào bảng hoặc vào mục '📜 Nhật Ký && Thống Kê' để mở "
-                          "'🚑 Cứu Hộ / Khôi Phục File Tên Tạm'.");
+    // The older temporary names and the swap names a killed batch leaves count;
+    // a name that only looks like a swap name does not.
+    const struct {
+        QStringList files;
+        int stuck;
+    } cases[] = {
+        {{"__temp_rename_3_01.pdf", "01 a.pdf"}, 1},
+        {{"__velmoran_swp_0_4242.pdf", "__velmoran_swp_1_4242.pdf", "__VELMORAN_SWP_12_7.PDF", "01 a.pdf"}, 3},
+        {{"__temp_rename_3_01.pdf", "__velmoran_swp_0_4242.pdf"}, 2},
+        {{"x__velmoran_swp_0_4242.pdf", "__velmoran_swp_0_4242.pdf.bak", "01 a.pdf"}, 0},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.files.join(", ").toStdString());
+        find<QLineEdit>("txt_extensions")->setText("*");
+        scan(make_folder(c.files, QStringLiteral("stuck%1").arg(++n)));
+        const QStringList log = log_lines();
+        ASSERT_GE(log.size(), 2);
+        if (c.stuck == 0) {
+            EXPECT_TRUE(log.last().startsWith("✅ Hoàn tất phân tích")) << log.last().toStdString();
+            continue;
+        }
+        EXPECT_EQ(log[log.size() - 2],
+                  QStringLiteral("⚠️ CẢNH BÁO: Phát hiện %1 tệp tên tạm (__temp_rename...) bị kẹt trong thư mục này "
+                                 "do sự cố trước đó!")
+                      .arg(c.stuck));
+        EXPECT_EQ(log.last(), "👉 Bấm chuột phải vào bảng hoặc vào mục '📜 Nhật Ký && Thống Kê' để mở "
+                              "'🚑 Cứu Hộ / Khôi Phục File Tên Tạm'.");
+    }
 }
 
 TEST_F(RenameTabTest, ClearEmptiesTheWorkingList)

@@ -3,7 +3,8 @@
 // written before a batch renames anything, rewritten with a folder's swap names
 // before that folder's first pass and once more before its second, so files a
 // crash leaves under swap names can be given back their old names, or their
-// new ones once the folder's second pass has begun.
+// new ones once the folder's second pass has begun. An undo that goes through
+// swap names writes it the same way before its first such folder.
 
 #include "base/file_safety.h"
 

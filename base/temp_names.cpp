@@ -21,7 +21,7 @@ namespace tempnames {
 namespace {
 
 constexpr char kPrefix[] = ".velmoran_tmp_";
-constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
+constexpr char kKeptPrefix[] = "velmoran_bak_";
 constexpr int kHostDigits = 8;
 constexpr int kRandomDigits = 32;
 
@@ -42,12 +42,22 @@ bool take_hex(const char *s, std::size_t n, std::size_t &p, int count)
     return true;
 }
 
-Parsed parse(const char *s, std::size_t n)
+// The two forms differ in their prefix and in what may follow the digits: a
+// temporary's extension, a kept file's label.
+struct Form {
+    const char *prefix;
+    char tail;
+};
+constexpr Form kTemporary{kPrefix, '.'};
+constexpr Form kKept{kKeptPrefix, '_'};
+
+Parsed parse(const char *s, std::size_t n, const Form &form)
 {
     Parsed out;
-    if (n < kPrefixLength || std::memcmp(s, kPrefix, kPrefixLength) != 0)
+    const std::size_t prefix_length = std::strlen(form.prefix);
+    if (n < prefix_length || std::memcmp(s, form.prefix, prefix_length) != 0)
         return out;
-    std::size_t p = kPrefixLength;
+    std::size_t p = prefix_length;
     const std::size_t host_at = p;
     if (!take_hex(s, n, p, kHostDigits) || p >= n || s[p++] != '_')
         return out;
@@ -62,7 +72,7 @@ Parsed parse(const char *s, std::size_t n)
         return out;
     if (!take_hex(s, n, p, kRandomDigits))
         return out;
-    if (p < n && s[p] != '.')
+    if (p < n && s[p] != form.tail)
         return out;
     out.ok = true;
     out.host = QByteArray(s + host_at, kHostDigits);
@@ -70,10 +80,19 @@ Parsed parse(const char *s, std::size_t n)
     return out;
 }
 
-Parsed parse(const QString &name)
+Parsed parse(const QString &name, const Form &form)
 {
     const QByteArray bytes = native::encode(name);
-    return parse(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return parse(bytes.constData(), static_cast<std::size_t>(bytes.size()), form);
+}
+
+// A name of either form.
+Parsed parse_either(const QString &name)
+{
+    const QByteArray bytes = native::encode(name);
+    const auto n = static_cast<std::size_t>(bytes.size());
+    const Parsed temporary = parse(bytes.constData(), n, kTemporary);
+    return temporary.ok ? temporary : parse(bytes.constData(), n, kKept);
 }
 
 // 32-bit FNV-1a of the machine's id and host name, as 8 hex digits.
@@ -89,6 +108,12 @@ const QByteArray &host_tag()
         return QByteArray::number(h, 16).rightJustified(kHostDigits, '0');
     }();
     return tag;
+}
+
+// A new name's prefix and its machine and process parts.
+QString process_part(const char *prefix)
+{
+    return QString::fromLatin1(prefix) + QString::fromLatin1(host_tag()) + u'_' + QString::number(::getpid()) + u'_';
 }
 
 std::mutex &held_mutex()
@@ -116,19 +141,21 @@ bool process_runs(std::int64_t pid)
 
 }  // namespace
 
-QString make(const QString &ext)
+QString make(const QString &ext) { return fsafe::unique_name(process_part(kPrefix), ext); }
+
+bool is_ours(const char *name) { return parse(name, std::strlen(name), kTemporary).ok; }
+bool is_ours(const QString &name) { return parse(name, kTemporary).ok; }
+
+QString make_kept(const QString &label)
 {
-    return fsafe::unique_name(QString::fromLatin1(kPrefix) + QString::fromLatin1(host_tag()) + u'_' +
-                                  QString::number(::getpid()) + u'_',
-                              ext);
+    return fsafe::unique_name(process_part(kKeptPrefix), label.isEmpty() ? QString() : u'_' + label);
 }
 
-bool is_ours(const char *name) { return parse(name, std::strlen(name)).ok; }
-bool is_ours(const QString &name) { return parse(name).ok; }
+bool is_kept(const QString &name) { return parse(name, kKept).ok; }
 
 Owner owner_of(const QString &name)
 {
-    const Parsed p = parse(name);
+    const Parsed p = parse_either(name);
     if (!p.ok)
         return Owner::NotOurs;
     if (p.host != host_tag())
@@ -142,7 +169,7 @@ Owner owner_of(const QString &name)
 
 bool is_stale(const QString &name) { return owner_of(name) == Owner::Gone; }
 
-std::int64_t pid_of(const QString &name) { return parse(name).pid; }
+std::int64_t pid_of(const QString &name) { return parse_either(name).pid; }
 
 int remove_stale(const QString &folder)
 {

@@ -4,6 +4,12 @@
 // host: 8 hex digits naming the machine; pid: the writing process; ext: the
 // extension of what the temporary becomes (".pdf", ".jpg", ...), or none.
 // Listings leave these names out; a writer removes the stale ones of its folder.
+//
+// A file a process keeps for the user beyond its writing (an undo backup)
+// takes a second form with the same machine and process parts:
+//   "velmoran_bak_<host>_<pid>_<32 hex digits>_<label>"
+// Its owner is judged as a temporary's is, but no sweep removes it: what a
+// process that is gone kept is offered back to the user.
 
 #include <QString>
 
@@ -18,7 +24,12 @@ QString make(const QString &ext);
 bool is_ours(const char *name);
 bool is_ours(const QString &name);
 
-// Who stands behind a name of the form.
+// A new kept name for this process ending in "_" + label (nothing when label
+// is empty); whether a name has the kept form.
+QString make_kept(const QString &label);
+bool is_kept(const QString &name);
+
+// Who stands behind a name of either form.
 enum class Owner {
     Writing,     // a running process of this machine (this process: one of its held names)
     Gone,        // written on this machine by a process that is gone: stale
@@ -27,15 +38,15 @@ enum class Owner {
 };
 Owner owner_of(const QString &name);
 bool is_stale(const QString &name);
-// The process id a name of the form carries; 0 for any other name.
+// The process id a name of either form carries; 0 for any other name.
 std::int64_t pid_of(const QString &name);
 
 // Removes the stale temporaries directly in folder (files and links, never a
 // folder); returns how many went.
 int remove_stale(const QString &folder);
 
-// Marks a name of this process as being written, so that no sweep of this
-// process takes it for stale; let_go ends that.
+// Marks a name of this process as being written (or kept), so that no sweep
+// or listing of this process takes it for stale; let_go ends that.
 void hold(const QString &name);
 void let_go(const QString &name);
 

@@ -3,6 +3,7 @@
 #include "base/diagnostics.h"
 #include "base/name_text.h"
 #include "pdf/output_paths.h"
+#include "pdf/sizing/size_backups.h"
 #include "pdf/sizing/size_ratio.h"
 #include "pdf/sizing/size_run_detail.h"
 
@@ -188,7 +189,7 @@ void SizeBatchRun::write_in_place(int i, const QString &source, fsafe::TempFile 
         written = source;
         return;
     }
-    const BackupResult backup = make_undo_backup(source, backups_, i);
+    const BackupResult backup = make_undo_backup(source, backups_);
     if (!backup.result) {
         print_diagnostic(QStringLiteral("Lỗi tạo backup hoàn tác: ") + backup.result.error);
         out = failed_result({}, input_size, backup.result.error, CompressionStatus::no_backup);
@@ -196,7 +197,7 @@ void SizeBatchRun::write_in_place(int i, const QString &source, fsafe::TempFile 
     }
     if (Result placed = commit(temp, source, true); !placed) {
         print_diagnostic(QStringLiteral("Lỗi lưu đè: ") + placed.error);
-        ::unlink(enc(backup.path).constData());
+        remove_backup(backup.path);
         out = failed_result({}, input_size, placed.error, CompressionStatus::not_saved);
         return;
     }

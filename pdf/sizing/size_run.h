@@ -2,7 +2,7 @@
 // The size-reduction runs without threads of their own: a folder run (in
 // place with undo backups, or new "_DaNen" / "_CanKyLai" files) and a branch
 // run (the whole tree copied to its "_1MB" sibling, PDFs compressed on the
-// way), the undo backups and the branch target.
+// way), and the branch target. The undo backups: pdf/sizing/size_backups.h.
 
 #include "base/file_safety.h"
 #include "base/run_control.h"
@@ -83,19 +83,3 @@ QString shown_branch_target(const QString &branch_path);
 // Why target cannot take the copy of the branch (empty when it can): the
 // branch itself, inside it, the root, a link or not a folder.
 QString copy_target_error(const QString &branch_path, const QString &target);
-
-// "Velmoran_Backups" in the system temporary folder.
-QString backup_folder_path();
-// Creates the backup folder (mode 0700) or checks the one there: a real
-// folder of this user, made private when it was not.
-fsafe::Result prepare_backup_folder(const QString &folder);
-// Copies source into a new file of folder named "{pid}_{index}_{file name}.bak"
-// (a numbered variant when taken), created exclusively, with the source's times.
-struct BackupResult {
-    fsafe::Result result;
-    QString path;
-};
-BackupResult make_undo_backup(const QString &source, const QString &folder, int index);
-// Puts the backup's bytes back over the original through a temporary and an
-// atomic rename, then deletes the backup.
-fsafe::Result restore_backup(const UndoBackupItem &item);

@@ -146,3 +146,46 @@ TEST(TempNames, ListingsLeaveThemOut)
     all.sort();
     EXPECT_EQ(all, (QStringList{ours, "01.pdf", "__velmoran_swp_0_42.pdf"}));
 }
+
+// A kept name carries the machine and the process as a temporary's does and
+// is judged the same way, but it is not a temporary: no sweep removes it.
+TEST(TempNames, KeptNamesAreJudgedButNeverSwept)
+{
+    const QString made = tempnames::make_kept(QStringLiteral("01.Ly_lich.pdf.bak"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^velmoran_bak_[0-9a-f]{8}_%1_[0-9a-f]{32}_01\\.Ly_lich\\.pdf\\.bak$")
+                                       .arg(::getpid()))
+                    .match(made)
+                    .hasMatch())
+        << made.toStdString();
+    EXPECT_TRUE(tempnames::is_kept(made));
+    EXPECT_FALSE(tempnames::is_ours(made));
+    EXPECT_EQ(tempnames::pid_of(made), ::getpid());
+    EXPECT_TRUE(tempnames::is_kept(tempnames::make_kept({})));
+    EXPECT_FALSE(tempnames::is_kept(name_of(::getppid())));
+    EXPECT_FALSE(tempnames::is_kept(QStringLiteral("velmoran_bak_0a1b2c3d_42_0123456789abcdef0123456789abcdef.pdf")));
+
+    const QString host = made.left(QStringLiteral("velmoran_bak_").size() + 9);
+    const auto kept_by = [&](qint64 pid) { return host + QString::number(pid) + u'_' + QLatin1String(kHex) + "_a.bak"; };
+    tempnames::hold(made);
+    const struct {
+        QString name;
+        tempnames::Owner owner;
+    } cases[] = {
+        {kept_by(ended_pid()), tempnames::Owner::Gone},
+        {kept_by(::getpid()), tempnames::Owner::Gone},   // an earlier process with this id
+        {made, tempnames::Owner::Writing},
+        {kept_by(::getppid()), tempnames::Owner::Writing},
+        {QStringLiteral("velmoran_bak_00000000_1_0123456789abcdef0123456789abcdef_a.bak"), tempnames::Owner::OtherHost},
+    };
+    QTemporaryDir dir;
+    QStringList all;
+    for (const auto &c : cases) {
+        EXPECT_EQ(tempnames::owner_of(c.name), c.owner) << c.name.toStdString();
+        write_file(dir.filePath(c.name), QByteArray("an original"));
+        all << c.name;
+    }
+    tempnames::let_go(made);
+    EXPECT_EQ(tempnames::remove_stale(dir.path()), 0);
+    all.sort();
+    EXPECT_EQ(list_dir(dir.path()), all);
+}

@@ -1,7 +1,7 @@
 #include "ui/compressor/undo_backups.h"
 
 #include "base/diagnostics.h"
-#include "pdf/sizing/size_run.h"
+#include "pdf/sizing/size_backups.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +15,7 @@ int UndoBackups::restore_all(const std::function<void(int row)> &restored_row)
         if (const fsafe::Result r = restore_backup(item); !r) {
             print_diagnostic(QStringLiteral("Lỗi hoàn tác %1: %2").arg(item.original, r.error));
             print_diagnostic(QStringLiteral("Bản gốc vẫn được giữ tại: ") + item.backup);
+            let_backup_go(item.backup);
             continue;
         }
         ++restored;
@@ -27,6 +28,6 @@ int UndoBackups::restore_all(const std::function<void(int row)> &restored_row)
 void UndoBackups::discard()
 {
     for (const UndoBackupItem &item : items_)
-        QFile::remove(item.backup);
+        remove_backup(item.backup);
     items_.clear();
 }

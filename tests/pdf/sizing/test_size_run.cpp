@@ -2,6 +2,7 @@
 // files with free names, the branch copy, cancelling, and the failures that
 // must leave every source as it was.
 
+#include "pdf/sizing/size_backups.h"
 #include "pdf/sizing/size_run.h"
 #include "pdf/sizing/size_scan.h"
 #include "pdf/sizing/size_ratio.h"
@@ -12,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -121,8 +123,12 @@ TEST(BatchCompression, InPlaceWithUndoBackups)
         ASSERT_TRUE(r.backup_item);
         EXPECT_EQ(r.backup_item->original, source);
         EXPECT_EQ(r.backup_item->row, i);
-        EXPECT_EQ(r.backup_item->backup, job.backup_folder + QString("/%1_%2_%3.bak").arg(pid()).arg(i).arg(
-                                                                 QFileInfo(source).fileName()));
+        EXPECT_TRUE(QRegularExpression(QString("^velmoran_bak_[0-9a-f]{8}_%1_[0-9a-f]{32}_%2\\.bak$")
+                                           .arg(pid(), QRegularExpression::escape(QFileInfo(source).fileName())))
+                        .match(QFileInfo(r.backup_item->backup).fileName())
+                        .hasMatch())
+            << r.backup_item->backup.toStdString();
+        EXPECT_EQ(QFileInfo(r.backup_item->backup).absolutePath(), job.backup_folder);
         EXPECT_EQ(testutil::read_file(r.backup_item->backup), before.at(QFileInfo(source).fileName()));
         EXPECT_EQ(mode_of(r.backup_item->backup), 0600);
     }
@@ -131,6 +137,8 @@ TEST(BatchCompression, InPlaceWithUndoBackups)
     EXPECT_FALSE(rec.results[2].backup_item);
     EXPECT_EQ(mode_of(job.backup_folder), 0700);
     EXPECT_EQ(testutil::list_dir(folder), (QStringList{"big.pdf", "ok.pdf", "over.pdf"}));
+    // Each backup beside its record, and nothing else: no copy left under a temporary name.
+    EXPECT_EQ(testutil::list_dir(job.backup_folder).size(), 4);
 
     EXPECT_EQ(s.success_count, 2);
     EXPECT_EQ(s.kept_count, 1);
@@ -219,7 +227,7 @@ TEST(BatchCompression, NoSourceIsReplacedWithoutItsBackup)
     EXPECT_EQ(testutil::snapshot_tree(folder), before);
     EXPECT_TRUE(testutil::list_dir(dir.filePath("elsewhere")).isEmpty());
 
-    // An existing folder is made private; a backup name already taken is never written over.
+    // An existing folder is made private; an older backup there is never written over.
     job.backup_folder = dir.filePath("backups");
     QDir().mkpath(job.backup_folder);
     ::chmod(QFile::encodeName(job.backup_folder).constData(), 0755);
@@ -228,7 +236,7 @@ TEST(BatchCompression, NoSourceIsReplacedWithoutItsBackup)
     Recorder second;
     run_batch_compression(job, second.events());
     ASSERT_TRUE(second.results[0].backup_item);
-    EXPECT_EQ(second.results[0].backup_item->backup, job.backup_folder + QString("/%1_0_over.pdf.1.bak").arg(pid()));
+    EXPECT_NE(second.results[0].backup_item->backup, taken);
     EXPECT_EQ(testutil::read_file(taken), QByteArray("an older backup"));
     EXPECT_EQ(testutil::read_file(second.results[0].backup_item->backup), before.at("over.pdf"));
     EXPECT_EQ(mode_of(job.backup_folder), 0700);

@@ -397,7 +397,7 @@ TEST_P(CompressorSecondRun, ClosingDeletesOnlyTheBackupsItCounted)
     }
     EXPECT_EQ(cell(row_of("b.pdf"), COL_STATUS).left(1), "✅");
 
-    const QStringList before = testutil::list_dir(backups());
+    const QStringList before = testutil::list_dir(backups()).filter(QRegularExpression("\\.bak$"));
     const qsizetype asked_before = prompts.messages.size();
     prompts.answer_standard(QMessageBox::Yes);
     dlg->reject();
@@ -408,7 +408,7 @@ TEST_P(CompressorSecondRun, ClosingDeletesOnlyTheBackupsItCounted)
         ASSERT_EQ(m.title, "Đóng cửa sổ");
         counted = QRegularExpression("Hoàn tác (\\d+) file").match(m.text).captured(1).toInt();
     }
-    const QStringList after = testutil::list_dir(backups());
+    const QStringList after = testutil::list_dir(backups()).filter(QRegularExpression("\\.bak$"));
     EXPECT_EQ(before.size() - after.size(), counted) << before.join(", ").toStdString();
     EXPECT_TRUE(QFileInfo::exists(first_backup));
 }

@@ -1,5 +1,5 @@
 // gtest main for GUI tests: one offscreen QApplication for the whole binary,
-// under a HOME of its own so no test touches the real one.
+// under a HOME and a temporary folder of its own so no test touches the real ones.
 #include <gtest/gtest.h>
 
 #include "ui/services/guarded_application.h"
@@ -14,6 +14,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
+    QTemporaryDir temp;
+    qputenv("TEMP", temp.path().toUtf8());
     qunsetenv("APPDATA");
     qunsetenv("XDG_CONFIG_HOME");
     GuardedApplication app(argc, argv);

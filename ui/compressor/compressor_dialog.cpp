@@ -260,6 +260,18 @@ void PdfCompressorDialog::reject()
     QDialog::reject();
 }
 
+// ---- opening ----
+
+void PdfCompressorDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (shown_before_)
+        return;
+    shown_before_ = true;
+    // Once the window stands, so the notice is shown over it.
+    QTimer::singleShot(0, runs_, &CompressorRuns::tell_stranded_backups);
+}
+
 // ---- drag and drop ----
 
 void PdfCompressorDialog::dragEnterEvent(QDragEnterEvent *event)

@@ -33,6 +33,7 @@ public:
     void reject() override;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -63,4 +64,5 @@ private:
     CompressorScans *scans_ = nullptr;
     CompressorRuns *runs_ = nullptr;
     QTimer *refresh_timer_ = nullptr;
+    bool shown_before_ = false;
 };

@@ -4,6 +4,7 @@
 #include "ui/compressor/compressor_view.h"
 
 #include "base/native_names.h"
+#include "engine/temp_name_detection.h"
 #include "pdf/sizing/size_run.h"
 
 #include <QFileInfo>
@@ -104,6 +105,27 @@ QString branch_activity_description(const CompressionRunSummary &s)
 {
     return QStringLiteral("Nén sao chép Chi bộ %1 sang %2 (%3 tệp PDF)")
         .arg(base_name(s.branch_folder), base_name(s.target_root), QString::number(s.success_count));
+}
+
+StrandedNotice stranded_backups_notice(const std::vector<StrandedBackup> &backups)
+{
+    std::int64_t total = 0;
+    QStringList lines;
+    for (const StrandedBackup &b : backups) {
+        total += b.size_bytes;
+        const QString original = b.original.isEmpty() ? QStringLiteral("(không rõ file gốc) ") + b.backup
+                                                      : native::shown(b.original);
+        lines << QStringLiteral("• %1 — %2 — lưu lúc %3")
+                     .arg(original, format_bytes(b.size_bytes), format_mtime_12h(b.saved_at));
+    }
+    const QString text =
+        QStringLiteral("💾 Còn %1 file gốc (%2) được lưu trước khi nén lưu đè nhưng chưa được hoàn tác: lần nén đó đã "
+                       "bị dừng đột ngột (máy tắt hoặc phần mềm bị đóng).\n\n"
+                       "Để đặt chúng về chỗ cũ hoặc xóa đi, mở \"🚑 Mở Công Cụ Cứu Hộ Tệp Tên Tạm\" ở tab THÔNG TIN & "
+                       "LIÊN HỆ (hoặc \"🚑 Cứu Hộ / Khôi Phục File Tên Tạm\" trong menu chuột phải của bảng file).")
+            .arg(backups.size())
+            .arg(format_bytes(total));
+    return {text, lines.join(QLatin1Char('\n'))};
 }
 
 QString scan_progress_text(int current, int total, const QString &message)

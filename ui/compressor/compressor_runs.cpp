@@ -1,5 +1,6 @@
 #include "ui/compressor/compressor_runs.h"
 
+#include "pdf/sizing/size_backups.h"
 #include "pdf/sizing/size_run.h"
 #include "services/user_prefs_activity.h"
 #include "ui/compressor/compressor_file_table.h"
@@ -34,13 +35,6 @@ CompressorRuns::CompressorRuns(QWidget &window, UserActivityLogger *logger, Comp
 }
 
 // ---- starting a run ----
-
-void CompressorRuns::retire_undo_backups()
-{
-    // Undo no longer offers them, and no question counts them.
-    undo_backups.retire();
-    bar_.set_undo_enabled(false);
-}
 
 void CompressorRuns::run_signed(const RunTarget &target)
 {
@@ -86,7 +80,7 @@ void CompressorRuns::run_folder(const RunTarget &target)
                                ? QFileInfo(table_.files().front().file_path).absolutePath()
                                : target.batch_folder;
 
-    retire_undo_backups();
+    // The undo keeps what earlier runs replaced: it puts back every original since the window opened.
     bar_.disable_run_buttons();
     job_rows_ = jobs;
     CompressionFileList records;
@@ -255,17 +249,39 @@ void CompressorRuns::undo()
                                           QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    const int restored = undo_backups.restore_all([this](int row) {
+    const int restored = undo_backups.restore_all([this](const QString &original) {
+        // The row that lists the source now, if any: the table may list another folder since.
+        const CompressionFileList &files = table_.files();
+        const auto listed = std::find_if(files.begin(), files.end(),
+                                         [&](const CompressionFileInfo &info) { return info.file_path == original; });
+        if (listed == files.end())
+            return;
         CompressionRowResult result;
         result.outcome = CompressionOutcome::restored;
         result.status = CompressionStatus::restored;
-        table_.set_result(row, result);
+        table_.set_result(static_cast<int>(listed - files.begin()), result);
     });
     bar_.set_undo_enabled(false);
     emit view_changed();
     table_.show_current();
     bar_.set_status(BannerKind::info, QStringLiteral("↩ Đã khôi phục %1 file gốc.").arg(restored));
     show_toast(&window_, QStringLiteral("Đã khôi phục %1 file gốc.").arg(restored), QString(), 3000);
+}
+
+// ---- backups of runs cut off ----
+
+void CompressorRuns::tell_stranded_backups()
+{
+    const std::vector<StrandedBackup> stranded = find_stranded_backups(backup_folder_path());
+    if (stranded.empty())
+        return;
+    const StrandedNotice notice = stranded_backups_notice(stranded);
+    prompts::Message message;
+    message.icon = QMessageBox::Warning;
+    message.title = QStringLiteral("Bản gốc chưa hoàn tác");
+    message.text = notice.text;
+    message.detailed_text = notice.detail;
+    prompts::show(&window_, message);
 }
 
 // ---- closing ----

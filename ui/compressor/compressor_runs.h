@@ -2,7 +2,7 @@
 // The size tool's runs: a folder or single-file run (in place with its undo,
 // or into new files beside the sources), the branch copy into <cell>_1MB, each
 // on a worker followed by its progress window; then the banner, the journal
-// record, the toast, and the undo of an in-place run until the window closes.
+// record, the toast, and the undo of every in-place run until the window closes.
 
 #include "pdf/sizing/size_records.h"
 #include "services/activity_types.h"
@@ -41,9 +41,13 @@ public:
     // Puts the originals of the in-place runs back, after asking.
     void undo();
 
+    // Says when originals of runs that were cut off (the window or the program
+    // ended before their undo or close) are still kept, and where to get them back.
+    void tell_stranded_backups();
+
     // True when nothing would be lost by closing, or the user said to close anyway.
     bool confirm_close();
-    // Deletes the undo backups.
+    // Deletes the undo backups of every run.
     void discard_backups();
 
 signals:
@@ -66,7 +70,6 @@ private:
     // The journal record, the result folder opened if asked for, and the toast of a run not stopped.
     void tell_finished(const CompressionRunSummary &summary, ActivityType type, const QString &description,
                        const QString &toast, int toast_ms);
-    void retire_undo_backups();
 
     QWidget &window_;
     UserActivityLogger *logger_;

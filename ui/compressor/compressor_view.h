@@ -4,6 +4,7 @@
 // of its row, the rule badges, the summary, the run buttons, the banner, the
 // inspector, and the texts around a run. No widgets here.
 
+#include "pdf/sizing/size_backups.h"
 #include "pdf/sizing/size_records.h"
 
 #include <QString>
@@ -111,6 +112,13 @@ Banner batch_finish_banner(const CompressionRunSummary &summary);
 Banner branch_finish_banner(const CompressionRunSummary &summary, int failed);
 QString batch_activity_description(const CompressionRunSummary &summary);
 QString branch_activity_description(const CompressionRunSummary &summary);
+// What the window says at its opening of the backups left by runs that were
+// cut off (find_stranded_backups): a text, and the list for its detail area.
+struct StrandedNotice {
+    QString text;
+    QString detail;
+};
+StrandedNotice stranded_backups_notice(const std::vector<StrandedBackup> &backups);
 // Busy banner texts during a scan and a run.
 QString scan_progress_text(int current, int total, const QString &message);
 QString compress_progress_text(const QString &status, const QString &file);

@@ -3,12 +3,24 @@
 #include "base/diagnostics.h"
 #include "pdf/sizing/size_backups.h"
 
-#include <QFile>
 #include <QFileInfo>
 
-int UndoBackups::restore_all(const std::function<void(int row)> &restored_row)
+#include <algorithm>
+
+void UndoBackups::add(const UndoBackupItem &item)
 {
-    int restored = 0;
+    const bool replaced_before = std::any_of(items_.begin(), items_.end(), [&](const UndoBackupItem &earlier) {
+        return earlier.original == item.original;
+    });
+    if (replaced_before)
+        remove_backup(item.backup);
+    else
+        items_.push_back(item);
+}
+
+int UndoBackups::restore_all(const std::function<void(const QString &original)> &restored)
+{
+    int count = 0;
     for (const UndoBackupItem &item : items_) {
         if (!QFileInfo::exists(item.backup))
             continue;
@@ -18,11 +30,11 @@ int UndoBackups::restore_all(const std::function<void(int row)> &restored_row)
             let_backup_go(item.backup);
             continue;
         }
-        ++restored;
-        restored_row(item.row);
+        ++count;
+        restored(item.original);
     }
     items_.clear();
-    return restored;
+    return count;
 }
 
 void UndoBackups::discard()

@@ -1,8 +1,11 @@
 #pragma once
-// The sources an in-place run replaced, with the backups that undo it, for as
-// long as the size tool's window offers the undo.
+// The sources the in-place runs of one size-tool window replaced, with the
+// backups that undo them, for as long as the window is open: every run adds
+// to them, undo puts them all back, closing deletes them.
 
 #include "pdf/sizing/size_records.h"
+
+#include <QString>
 
 #include <cstddef>
 #include <functional>
@@ -10,17 +13,19 @@
 
 class UndoBackups {
 public:
-    void add(const UndoBackupItem &item) { items_.push_back(item); }
+    // A source replaced again keeps its first backup, the one that holds its
+    // original; the later one is deleted.
+    void add(const UndoBackupItem &item);
     bool empty() const { return items_.empty(); }
+    // How many sources are replaced.
     std::size_t size() const { return items_.size(); }
     const std::vector<UndoBackupItem> &items() const { return items_; }
 
     // Puts every backup still there back over its source and forgets them all;
-    // one that cannot be put back stays where it is, the only original. Calls
-    // restored_row with each restored item's row; returns how many were.
-    int restore_all(const std::function<void(int row)> &restored_row);
-    // Forgets them; their files stay in the backup folder.
-    void retire() { items_.clear(); }
+    // one that cannot be put back stays where it is, the only original, to be
+    // offered as stranded. Calls restored with each restored source's path;
+    // returns how many were.
+    int restore_all(const std::function<void(const QString &original)> &restored);
     // Deletes their files and forgets them.
     void discard();
 

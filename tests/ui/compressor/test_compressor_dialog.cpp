@@ -2,7 +2,9 @@
 // folder run in place with undo, new files, signed files, the branch copy,
 // closing, stale scans and drag and drop.
 
+#include "pdf/sizing/size_backups.h"
 #include "services/user_prefs_activity.h"
+#include "support/backup_fixtures.h"
 #include "support/compressor_fixtures.h"
 #include "support_gui/compressor_probe.h"
 #include "support_gui/gui_helpers.h"
@@ -12,6 +14,7 @@
 #include "ui/compressor/compressor_texts.h"
 #include "ui/compressor/compressor_workers.h"
 #include "ui/compressor/progress_window.h"
+#include "ui/compressor/undo_backups.h"
 #include "ui/services/theme.h"
 
 #include <QApplication>
@@ -114,6 +117,11 @@ protected:
         return -1;
     }
     QString backups() const { return temp_.filePath("Velmoran_Backups"); }
+    // A backup of this process moved to the names of one that has ended.
+    static QString as_made_by_gone(const QString &backup)
+    {
+        return backup_fixture::as_made_by(backup, backup_fixture::ended_pid());
+    }
     CompressorDialogProbe probe() const { return CompressorDialogProbe(*dlg); }
 
     TempHome home;
@@ -360,27 +368,31 @@ TEST_F(CompressorDialogTest, AStopDuringTheLastFileShowsPendingThenCompletes)
     EXPECT_EQ(logger_->logs.front().event_type, ActivityType::BATCH_COMPRESS_PDF);
 }
 
-// A second folder run ends the undo of the first one. Closing afterwards
-// deletes only the backups its question counted; the first run's originals
-// stay in the backup folder.
+// A second folder run keeps the undo of the first one: undo puts back every
+// file replaced since the window opened, and the close question counts them
+// all and deletes all their backups.
 struct SecondRun {
     const char *name;
     Kind second_kind;                       // the file only the second run takes
     bool page_rule_first;                   // the first run sees the page rule ticked
     bool through_signature_button;
+    bool undo;                              // undo before closing, else close with the backups
 };
 
 class CompressorSecondRun : public CompressorDialogTest, public ::testing::WithParamInterface<SecondRun> {};
 
-TEST_P(CompressorSecondRun, ClosingDeletesOnlyTheBackupsItCounted)
+TEST_P(CompressorSecondRun, UndoAndCloseCoverEveryRun)
 {
     const SecondRun c = GetParam();
     const QString folder = root.filePath("ho so");
     compressor_fixture::write(folder + "/a.pdf", c.page_rule_first ? Kind::PageOver : Kind::Large);
     compressor_fixture::write(folder + "/b.pdf", c.second_kind);
+    const auto before = testutil::snapshot_tree(folder);
     probe().chk_rule_page()->setChecked(c.page_rule_first);
     scan_folder(folder);
     probe().chk_overwrite()->setChecked(true);
+    const QString hint = probe().lbl_save_hint()->text();
+    ASSERT_TRUE(hint.contains("có thể Hoàn tác trước khi đóng cửa sổ"));
 
     dlg->execute_compression();
     ASSERT_EQ(probe().undo_backups().size(), 1u);
@@ -396,27 +408,102 @@ TEST_P(CompressorSecondRun, ClosingDeletesOnlyTheBackupsItCounted)
         dlg->execute_compression();
     }
     EXPECT_EQ(cell(row_of("b.pdf"), COL_STATUS).left(1), "✅");
-
-    const QStringList before = testutil::list_dir(backups()).filter(QRegularExpression("\\.bak$"));
-    const qsizetype asked_before = prompts.messages.size();
-    prompts.answer_standard(QMessageBox::Yes);
-    dlg->reject();
-    ASSERT_FALSE(dlg->isVisible());
-    int counted = 0;
-    for (qsizetype i = asked_before; i < prompts.messages.size(); ++i) {
-        const prompts::Message &m = prompts.messages[i];
-        ASSERT_EQ(m.title, "Đóng cửa sổ");
-        counted = QRegularExpression("Hoàn tác (\\d+) file").match(m.text).captured(1).toInt();
-    }
-    const QStringList after = testutil::list_dir(backups()).filter(QRegularExpression("\\.bak$"));
-    EXPECT_EQ(before.size() - after.size(), counted) << before.join(", ").toStdString();
+    const std::size_t replaced = c.through_signature_button ? 1u : 2u;   // a signed file gets a new copy
+    ASSERT_EQ(probe().undo_backups().size(), replaced);
     EXPECT_TRUE(QFileInfo::exists(first_backup));
+    EXPECT_TRUE(probe().btn_undo()->isEnabled());
+    EXPECT_EQ(probe().lbl_save_hint()->text(), hint);
+    EXPECT_NE(testutil::read_file(folder + "/a.pdf"), before.at("a.pdf"));
+
+    // No, then: the question counts the files of both runs.
+    prompts.answer_standard(QMessageBox::No);
+    dlg->reject();
+    ASSERT_TRUE(dlg->isVisible());
+    EXPECT_EQ(prompts.messages.back().text,
+              QString("Sau khi đóng sẽ không thể Hoàn tác %1 file đã ghi đè.\nVẫn đóng?").arg(replaced));
+
+    if (c.undo) {
+        prompts.answer_standard(QMessageBox::Yes);
+        dlg->perform_undo();
+        EXPECT_EQ(prompts.messages.back().text, QString("Khôi phục %1 file gốc về như trước khi nén?").arg(replaced));
+        for (const char *name : {"a.pdf", "b.pdf"}) {
+            EXPECT_EQ(testutil::read_file(folder + "/" + name), before.at(name)) << name;
+            if (!c.through_signature_button || QString(name) == "a.pdf")
+                EXPECT_EQ(cell(row_of(name), COL_STATUS), "↩ Đã khôi phục file gốc") << name;
+        }
+        EXPECT_FALSE(probe().btn_undo()->isEnabled());
+        EXPECT_TRUE(testutil::list_dir(backups()).isEmpty());
+        // Nothing left to undo: the window closes without a question.
+        const qsizetype asked = prompts.messages.size();
+        dlg->reject();
+        EXPECT_EQ(prompts.messages.size(), asked);
+    } else {
+        prompts.answer_standard(QMessageBox::Yes);
+        dlg->reject();
+    }
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(testutil::list_dir(backups()).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, CompressorSecondRun,
-                         ::testing::Values(SecondRun{"InPlaceAfterARuleTicked", Kind::PageOver, false, false},
-                                           SecondRun{"SignatureButton", Kind::Signed, true, true}),
+                         ::testing::Values(SecondRun{"InPlaceAfterARuleTickedThenUndo", Kind::PageOver, false, false, true},
+                                           SecondRun{"InPlaceAfterARuleTickedThenClose", Kind::PageOver, false, false, false},
+                                           SecondRun{"SignatureButtonThenUndo", Kind::Signed, true, true, true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A file replaced by two runs keeps the backup of its original: undo puts
+// that back, and the later backup (of the first result) is deleted at once.
+TEST_F(CompressorDialogTest, AFileReplacedTwiceIsUndoneToItsOriginal)
+{
+    const QString source = root.filePath("a.pdf");
+    testutil::write_file(source, QByteArray("the original"));
+    const BackupResult first = make_undo_backup(source, backups());
+    testutil::write_file(source, QByteArray("first result"));
+    const BackupResult second = make_undo_backup(source, backups());
+    testutil::write_file(source, QByteArray("second result"));
+    ASSERT_TRUE(first.result && second.result);
+
+    UndoBackups undo;
+    undo.add({source, first.path, 0, 12});
+    undo.add({source, second.path, 0, 12});
+    EXPECT_EQ(undo.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(second.path));
+    QStringList restored;
+    EXPECT_EQ(undo.restore_all([&](const QString &original) { restored << original; }), 1);
+    EXPECT_EQ(restored, QStringList{source});
+    EXPECT_EQ(testutil::read_file(source), QByteArray("the original"));
+    EXPECT_TRUE(testutil::list_dir(backups()).isEmpty());
+}
+
+// Originals kept by a run that was cut off: the window says so at its opening,
+// naming each file, and points to the recovery tool.
+TEST_F(CompressorDialogTest, OpeningTellsOfOriginalsLeftByARunCutOff)
+{
+    guitest::pump(20);   // the window of SetUp opened with nothing to tell
+    const QString source = root.filePath("ho so/02.Ly_lich.pdf");
+    testutil::write_file(source, QByteArray("an original of 26 bytes.."));
+    as_made_by_gone(make_undo_backup(source, backups()).path);
+
+    const qsizetype asked = prompts.messages.size();
+    PdfCompressorDialog again(logger_.get());
+    again.show();
+    ASSERT_TRUE(guitest::wait_until([&] { return prompts.messages.size() > asked; }, 5000));
+    const prompts::Message &m = prompts.messages.back();
+    EXPECT_EQ(m.title, "Bản gốc chưa hoàn tác");
+    EXPECT_TRUE(m.text.startsWith("💾 Còn 1 file gốc (")) << m.text.toStdString();
+    EXPECT_TRUE(m.text.contains("🚑 Mở Công Cụ Cứu Hộ Tệp Tên Tạm")) << m.text.toStdString();
+    EXPECT_TRUE(m.detailed_text.startsWith("• " + source + " — ")) << m.detailed_text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(source));
+    again.reject();
+
+    // Without such backups, nothing is said.
+    for (const StrandedBackup &b : find_stranded_backups(backups()))
+        remove_backup(b.backup);
+    PdfCompressorDialog quiet(logger_.get());
+    quiet.show();
+    guitest::pump(50);
+    EXPECT_EQ(prompts.messages.size(), asked + 1);
+}
 
 TEST_F(CompressorDialogTest, BranchRunCopiesTheCellAndLeavesItUntouched)
 {

@@ -2,6 +2,7 @@
 
 #include "base/diagnostics.h"
 #include "ui/services/prompts.h"
+#include "ui/services/stranded_backups_panel.h"
 #include "ui/services/temp_recovery_preview.h"
 #include "widgets/widget_style.h"
 
@@ -162,6 +163,9 @@ void TempRenameRecoveryDialog::_setup_ui()
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
 
+    backups_panel = new StrandedBackupsPanel();
+    layout->addWidget(backups_panel);
+
     progress_bar = new QProgressBar();
     progress_bar->setObjectName("progress_bar");
     progress_bar->setFixedHeight(14);
@@ -183,6 +187,7 @@ void TempRenameRecoveryDialog::_setup_ui()
 
     connect(btn_browse, &QPushButton::clicked, this, &TempRenameRecoveryDialog::_browse_folder);
     connect(btn_scan, &QPushButton::clicked, this, &TempRenameRecoveryDialog::scan_folder);
+    connect(btn_scan, &QPushButton::clicked, backups_panel, &StrandedBackupsPanel::refresh);
     connect(btn_auto_fill, &QPushButton::clicked, this, &TempRenameRecoveryDialog::_auto_fill_sequence_order);
     connect(btn_recover, &QPushButton::clicked, this, &TempRenameRecoveryDialog::_start_recovery);
     connect(btn_close, &QPushButton::clicked, this, &QDialog::reject);

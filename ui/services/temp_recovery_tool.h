@@ -2,6 +2,8 @@
 // The recovery tool for files stuck under "__temp_rename_" names: scan a
 // folder tree, propose names, preview page 1, rename all named files. The
 // temporaries of interrupted writes are listed beside them, never renamed.
+// Below, the size tool's undo backups left by a program that ended before
+// their undo, to put back or delete.
 
 #include "engine/rule_map.h"
 #include "engine/temp_name_detection.h"
@@ -15,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class RecoveryPreviewPanel;
+class StrandedBackupsPanel;
 class QPushButton;
 class QSplitter;
 class QTableWidget;
@@ -43,6 +46,7 @@ public:
     QPushButton *btn_recover = nullptr;
     QPushButton *btn_close = nullptr;
     QSplitter *splitter = nullptr;
+    StrandedBackupsPanel *backups_panel = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -3,9 +3,12 @@
 #include "engine/rename_journal.h"
 #include "engine/renamer_logic.h"
 #include "engine/ruleset_manager.h"
+#include "pdf/sizing/size_backups.h"
+#include "support/backup_fixtures.h"
 #include "support/pdf_builder.h"
 #include "support/stdout_capture.h"
 #include "support_gui/gui_helpers.h"
+#include "ui/services/stranded_backups_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +17,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
+
+#include <map>
 
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -346,4 +352,73 @@ TEST_F(RecoveryDialogTest, RuleMapTemplatesNameContentMatches)
     auto rules = std::make_shared<RuleMap>(RuleMap{{"37", "37.Don_xin_gia_nhap"}});
     TempRenameRecoveryDialog dlg(root, rules);
     EXPECT_EQ(column(dlg.table, COL_NAME), QStringList({"37.Don_xin_gia_nhap.pdf"}));
+}
+
+// The size tool's backups whose program was killed before their undo: listed
+// below the stuck files with the file each belongs to, its size and time; put
+// back over that file byte for byte, or deleted, each after a question. A
+// backup of a running program is not listed.
+TEST_F(RecoveryDialogTest, StrandedBackupsAreOfferedBackOrDeleted)
+{
+    const QByteArray old_temp = qgetenv("TEMP");
+    const QString temp = home.path() + "/tmp";
+    QDir().mkpath(temp);
+    qputenv("TEMP", temp.toUtf8());
+    const auto restore_temp = qScopeGuard([&] { qputenv("TEMP", old_temp); });
+
+    std::map<QString, QByteArray> originals;
+    std::map<QString, QString> backups;
+    for (const QString name : {"02.Ly_lich_dang_vien.pdf", "03.Phieu_dang_vien.pdf", "05.QD.pdf"}) {
+        const QString source = member + "/" + name;
+        originals[source] = QByteArray("%PDF-1.7 the original of ") + name.toUtf8();
+        write_file(source, originals[source]);
+        const BackupResult made = make_undo_backup(source, backup_folder_path());
+        ASSERT_TRUE(made.result) << made.result.error.toStdString();
+        backups[source] = made.path;
+        write_file(source, QByteArray("%PDF-1.7 compressed"));
+    }
+    const QString lyLich = member + "/02.Ly_lich_dang_vien.pdf", phieu = member + "/03.Phieu_dang_vien.pdf",
+                  running = member + "/05.QD.pdf";
+    backup_fixture::as_made_by(backups[lyLich], backup_fixture::ended_pid());
+    const QString phieu_backup = backup_fixture::as_made_by(backups[phieu], backup_fixture::ended_pid());
+    backup_fixture::as_made_by(backups[running], ::getppid());
+
+    TempRenameRecoveryDialog dlg(root);
+    dlg.show();
+    StrandedBackupsPanel *panel = dlg.backups_panel;
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_EQ(panel->table_backups->rowCount(), 2);
+    EXPECT_EQ(column(panel->table_backups, 1), (QStringList{"02.Ly_lich_dang_vien.pdf", "03.Phieu_dang_vien.pdf"}));
+    EXPECT_EQ(column(panel->table_backups, 2), (QStringList{member, member}));
+    const QString size = format_bytes_human(originals[lyLich].size());
+    EXPECT_TRUE(column(panel->table_backups, 3).front().startsWith(size + " · ")) << size.toStdString();
+    EXPECT_TRUE(panel->lbl_backups->text().contains("2 file")) << panel->lbl_backups->text().toStdString();
+    EXPECT_TRUE(dlg.lbl_info->text().startsWith("✅"));   // the stuck-file scan is as before
+
+    // Put back: the question names the file; the original is back byte for byte.
+    panel->table_backups->selectRow(0);
+    prompts.answer_standard(QMessageBox::Yes);
+    panel->btn_restore_backup->click();
+    ASSERT_GE(prompts.messages.size(), 2);
+    const prompts::Message &asked = prompts.messages[prompts.messages.size() - 2];
+    EXPECT_EQ(asked.title, "Khôi phục bản gốc");
+    EXPECT_TRUE(asked.text.contains(lyLich)) << asked.text.toStdString();
+    EXPECT_EQ(prompts.messages.back().title, "Hoàn tất khôi phục bản gốc");
+    EXPECT_EQ(prompts.messages.back().text, "↩ Đã khôi phục 1 file gốc về chỗ cũ.");
+    EXPECT_EQ(read_file(lyLich), originals[lyLich]);
+    ASSERT_EQ(panel->table_backups->rowCount(), 1);
+
+    // Delete: No keeps it; Yes deletes the backup and leaves the file as it is.
+    panel->table_backups->selectRow(0);
+    prompts.answer_standard(QMessageBox::No);
+    panel->btn_delete_backup->click();
+    EXPECT_EQ(prompts.messages.back().title, "Xóa bản lưu");
+    EXPECT_TRUE(QFileInfo::exists(phieu_backup));
+    prompts.answer_standard(QMessageBox::Yes);
+    panel->btn_delete_backup->click();
+    EXPECT_FALSE(QFileInfo::exists(phieu_backup));
+    EXPECT_EQ(read_file(phieu), QByteArray("%PDF-1.7 compressed"));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(read_file(running), QByteArray("%PDF-1.7 compressed"));
+    EXPECT_EQ(list_dir(member), (QStringList{"02.Ly_lich_dang_vien.pdf", "03.Phieu_dang_vien.pdf", "05.QD.pdf"}));
 }

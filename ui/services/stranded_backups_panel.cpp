@@ -73,7 +73,6 @@ StrandedBackupsPanel::StrandedBackupsPanel(const QString &folder, QWidget *paren
     table_backups->setAlternatingRowColors(true);
     table_backups->setWordWrap(false);
     table_backups->setTextElideMode(Qt::ElideLeft);   // a folder's own name is at its end
-    table_backups->setMaximumHeight(150);
     box->addWidget(table_backups);
 
     auto *buttons = new QHBoxLayout();
@@ -132,11 +131,32 @@ void StrandedBackupsPanel::fill_table()
                                              format_mtime_12h(b.saved_at),
                                          true, native::shown(b.backup)));
     }
+    fit_table_height();
     if (!backups.empty())
         table_backups->selectRow(0);
     const bool any = !selected_rows().empty();
     btn_restore_backup->setEnabled(any);
     btn_delete_backup->setEnabled(any);
+}
+
+void StrandedBackupsPanel::fit_table_height()
+{
+    // As tall as its rows, up to four (more scroll), in the style of the window around it.
+    table_backups->ensurePolished();
+    table_backups->resizeRowsToContents();
+    const int rows = std::min(table_backups->rowCount(), 4);
+    int height = table_backups->horizontalHeader()->sizeHint().height() + 2 * table_backups->frameWidth();
+    for (int row = 0; row < rows; ++row)
+        height += table_backups->rowHeight(row);
+    if (rows == 0)
+        height += table_backups->verticalHeader()->defaultSectionSize();
+    table_backups->setFixedHeight(height);
+}
+
+void StrandedBackupsPanel::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    fit_table_height();
 }
 
 std::vector<int> StrandedBackupsPanel::selected_rows() const

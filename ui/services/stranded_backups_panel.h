@@ -31,8 +31,12 @@ public:
     QPushButton *btn_restore_backup = nullptr;
     QPushButton *btn_delete_backup = nullptr;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void fill_table();
+    void fit_table_height();
     std::vector<int> selected_rows() const;
     // "'name' (size, lưu lúc time)" of one backup.
     QString described(const StrandedBackup &backup) const;

@@ -25,11 +25,6 @@ const QString kPanelQss = QStringLiteral(
     "QFrame#backups_panel { background-color: #FFFBEB; border: 1px solid #F59E0B; border-radius: 6px; }"
     " QFrame#backups_panel QLabel { border: none; background: transparent; }");
 
-QString label_css(double point_size, bool bold, const QString &color)
-{
-    return font_css(point_size, bold) + QStringLiteral(" color: %1;").arg(color);
-}
-
 QString original_name(const StrandedBackup &b)
 {
     return b.original.isEmpty() ? QStringLiteral("(không rõ file gốc)") : native::shown(QFileInfo(b.original).fileName());
@@ -53,13 +48,13 @@ StrandedBackupsPanel::StrandedBackupsPanel(const QString &folder, QWidget *paren
     lbl_backups = new QLabel();
     lbl_backups->setObjectName("lbl_backups");
     lbl_backups->setWordWrap(true);
-    lbl_backups->setStyleSheet(label_css(9, true, "#92400E"));
+    lbl_backups->setStyleSheet(font_css(9, true) + QStringLiteral(" color: #92400E;"));
     auto *hint = new QLabel(QStringLiteral(
         "Công cụ Giảm dung lượng PDF đã bị dừng đột ngột khi đang nén lưu đè, nên các file gốc dưới đây chưa được "
         "hoàn tác. \"↩ Khôi Phục Về Chỗ Cũ\" đặt file gốc thay cho bản đã nén; \"🗑 Xóa Bản Lưu\" bỏ bản lưu khi không "
         "cần nữa."));
     hint->setWordWrap(true);
-    hint->setStyleSheet(label_css(8.5, false, "#78350F"));
+    hint->setStyleSheet(font_css(8.5, false) + QStringLiteral(" color: #78350F;"));
     box->addWidget(lbl_backups);
     box->addWidget(hint);
 
@@ -175,20 +170,28 @@ QString StrandedBackupsPanel::described(const StrandedBackup &b) const
              format_mtime_12h(b.saved_at));
 }
 
-void StrandedBackupsPanel::restore_selected()
+std::vector<int> StrandedBackupsPanel::confirmed_rows(const QString &title, const QString &one, const QString &many,
+                                                      QMessageBox::StandardButton default_button)
 {
     const std::vector<int> rows = selected_rows();
     if (rows.empty())
-        return;
-    const QString question =
-        rows.size() == 1
-            ? QStringLiteral("Đặt file gốc %1 về lại chỗ cũ?\nFile đang ở đó (bản đã nén) sẽ được thay bằng file gốc.")
-                  .arg(described(backups[static_cast<std::size_t>(rows.front())]))
-            : QStringLiteral("Đặt %1 file gốc về lại chỗ cũ?\nCác file đang ở đó (bản đã nén) sẽ được thay bằng file "
-                             "gốc.")
-                  .arg(rows.size());
-    if (prompts::question(this, QStringLiteral("Khôi phục bản gốc"), question,
-                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+        return {};
+    const QString question = rows.size() == 1 ? one.arg(described(backups[static_cast<std::size_t>(rows.front())]))
+                                              : many.arg(rows.size());
+    if (prompts::question(this, title, question, QMessageBox::Yes | QMessageBox::No, default_button) !=
+        QMessageBox::Yes)
+        return {};
+    return rows;
+}
+
+void StrandedBackupsPanel::restore_selected()
+{
+    const std::vector<int> rows = confirmed_rows(
+        QStringLiteral("Khôi phục bản gốc"),
+        QStringLiteral("Đặt file gốc %1 về lại chỗ cũ?\nFile đang ở đó (bản đã nén) sẽ được thay bằng file gốc."),
+        QStringLiteral("Đặt %1 file gốc về lại chỗ cũ?\nCác file đang ở đó (bản đã nén) sẽ được thay bằng file gốc."),
+        QMessageBox::Yes);
+    if (rows.empty())
         return;
     int restored = 0;
     QStringList failures;
@@ -214,19 +217,14 @@ void StrandedBackupsPanel::restore_selected()
 
 void StrandedBackupsPanel::delete_selected()
 {
-    const std::vector<int> rows = selected_rows();
+    const std::vector<int> rows = confirmed_rows(
+        QStringLiteral("Xóa bản lưu"),
+        QStringLiteral("Xóa hẳn bản lưu file gốc %1?\nFile gốc trong bản lưu sẽ mất hẳn; file đang ở chỗ cũ (bản đã nén) "
+                       "giữ nguyên."),
+        QStringLiteral("Xóa hẳn %1 bản lưu file gốc?\nFile gốc trong các bản lưu sẽ mất hẳn; các file đang ở chỗ cũ (bản "
+                       "đã nén) giữ nguyên."),
+        QMessageBox::No);
     if (rows.empty())
-        return;
-    const QString question =
-        rows.size() == 1
-            ? QStringLiteral("Xóa hẳn bản lưu file gốc %1?\nFile gốc trong bản lưu sẽ mất hẳn; file đang ở chỗ cũ (bản "
-                             "đã nén) giữ nguyên.")
-                  .arg(described(backups[static_cast<std::size_t>(rows.front())]))
-            : QStringLiteral("Xóa hẳn %1 bản lưu file gốc?\nFile gốc trong các bản lưu sẽ mất hẳn; các file đang ở chỗ "
-                             "cũ (bản đã nén) giữ nguyên.")
-                  .arg(rows.size());
-    if (prompts::question(this, QStringLiteral("Xóa bản lưu"), question, QMessageBox::Yes | QMessageBox::No,
-                          QMessageBox::No) != QMessageBox::Yes)
         return;
     for (int row : rows)
         remove_backup(backups[static_cast<std::size_t>(row)].backup);

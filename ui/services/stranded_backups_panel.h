@@ -7,6 +7,7 @@
 #include "pdf/sizing/size_backups.h"
 
 #include <QFrame>
+#include <QMessageBox>
 #include <QString>
 
 #include <vector>
@@ -40,6 +41,10 @@ private:
     std::vector<int> selected_rows() const;
     // "'name' (size, lưu lúc time)" of one backup.
     QString described(const StrandedBackup &backup) const;
+    // The selected rows once the user said Yes to the question about them
+    // (one: with %1 the one backup described; many: with %1 their count).
+    std::vector<int> confirmed_rows(const QString &title, const QString &one, const QString &many,
+                                    QMessageBox::StandardButton default_button);
     void restore_selected();
     void delete_selected();
 

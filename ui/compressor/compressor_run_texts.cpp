@@ -96,6 +96,17 @@ Banner branch_finish_banner(const CompressionRunSummary &s, int failed)
     return {warn ? BannerKind::warn : BannerKind::ok, text};
 }
 
+Banner undo_banner(int restored, int kept)
+{
+    QString text = QStringLiteral("↩ Đã khôi phục %1 file gốc.").arg(restored);
+    if (kept == 0)
+        return {BannerKind::info, text};
+    text += QStringLiteral(" ⚠️ %1 file chưa khôi phục được: bản gốc vẫn được giữ, mở 🚑 Công Cụ Cứu Hộ Tệp Tên Tạm "
+                           "để khôi phục hoặc xóa.")
+                .arg(kept);
+    return {BannerKind::warn, text};
+}
+
 QString batch_activity_description(const CompressionRunSummary &s)
 {
     return QStringLiteral("Nén %1 tệp PDF chuẩn CSDL 4.0 tại: %2").arg(s.success_count).arg(base_name(s.target_root));

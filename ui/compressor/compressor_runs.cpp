@@ -249,7 +249,7 @@ void CompressorRuns::undo()
                                           QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    const int restored = undo_backups.restore_all([this](const QString &original) {
+    const UndoBackups::Undone undone = undo_backups.restore_all([this](const QString &original) {
         // The row that lists the source now, if any: the table may list another folder since.
         const CompressionFileList &files = table_.files();
         const auto listed = std::find_if(files.begin(), files.end(),
@@ -264,8 +264,9 @@ void CompressorRuns::undo()
     bar_.set_undo_enabled(false);
     emit view_changed();
     table_.show_current();
-    bar_.set_status(BannerKind::info, QStringLiteral("↩ Đã khôi phục %1 file gốc.").arg(restored));
-    show_toast(&window_, QStringLiteral("Đã khôi phục %1 file gốc.").arg(restored), QString(), 3000);
+    const Banner banner = undo_banner(undone.restored, undone.kept);
+    bar_.set_status(banner.kind, banner.text);
+    show_toast(&window_, QStringLiteral("Đã khôi phục %1 file gốc.").arg(undone.restored), QString(), 3000);
 }
 
 // ---- backups of runs cut off ----

@@ -110,6 +110,8 @@ QString save_hint(CompressorMode mode, bool overwrite, const QString &branch_pat
 QString branch_target_text(const QString &branch_path);
 Banner batch_finish_banner(const CompressionRunSummary &summary);
 Banner branch_finish_banner(const CompressionRunSummary &summary, int failed);
+// After an undo: the files put back, and those whose original could not be (kept for the recovery tool).
+Banner undo_banner(int restored, int kept);
 QString batch_activity_description(const CompressionRunSummary &summary);
 QString branch_activity_description(const CompressionRunSummary &summary);
 // What the window says at its opening of the backups left by runs that were

@@ -18,9 +18,9 @@ void UndoBackups::add(const UndoBackupItem &item)
         items_.push_back(item);
 }
 
-int UndoBackups::restore_all(const std::function<void(const QString &original)> &restored)
+UndoBackups::Undone UndoBackups::restore_all(const std::function<void(const QString &original)> &restored)
 {
-    int count = 0;
+    Undone undone;
     for (const UndoBackupItem &item : items_) {
         if (!QFileInfo::exists(item.backup))
             continue;
@@ -28,13 +28,14 @@ int UndoBackups::restore_all(const std::function<void(const QString &original)> 
             print_diagnostic(QStringLiteral("Lỗi hoàn tác %1: %2").arg(item.original, r.error));
             print_diagnostic(QStringLiteral("Bản gốc vẫn được giữ tại: ") + item.backup);
             let_backup_go(item.backup);
+            ++undone.kept;
             continue;
         }
-        ++count;
+        ++undone.restored;
         restored(item.original);
     }
     items_.clear();
-    return count;
+    return undone;
 }
 
 void UndoBackups::discard()

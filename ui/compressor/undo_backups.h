@@ -23,9 +23,12 @@ public:
 
     // Puts every backup still there back over its source and forgets them all;
     // one that cannot be put back stays where it is, the only original, to be
-    // offered as stranded. Calls restored with each restored source's path;
-    // returns how many were.
-    int restore_all(const std::function<void(const QString &original)> &restored);
+    // offered as stranded. Calls restored with each restored source's path.
+    struct Undone {
+        int restored = 0;
+        int kept = 0;   // could not be put back
+    };
+    Undone restore_all(const std::function<void(const QString &original)> &restored);
     // Deletes their files and forgets them.
     void discard();
 

@@ -469,10 +469,42 @@ TEST_F(CompressorDialogTest, AFileReplacedTwiceIsUndoneToItsOriginal)
     EXPECT_EQ(undo.size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(second.path));
     QStringList restored;
-    EXPECT_EQ(undo.restore_all([&](const QString &original) { restored << original; }), 1);
+    EXPECT_EQ(undo.restore_all([&](const QString &original) { restored << original; }).restored, 1);
     EXPECT_EQ(restored, QStringList{source});
     EXPECT_EQ(testutil::read_file(source), QByteArray("the original"));
     EXPECT_TRUE(testutil::list_dir(backups()).isEmpty());
+}
+
+// An original that cannot be put back (its place is taken by a folder) stays
+// in its backup, which the banner names and the recovery tool then lists;
+// the close no longer counts or deletes it.
+TEST_F(CompressorDialogTest, AnOriginalUndoCannotPutBackIsKeptAndSaidSo)
+{
+    const QString folder = root.filePath("ho so");
+    compressor_fixture::write(folder + "/a.pdf", Kind::PageOver);
+    compressor_fixture::write(folder + "/b.pdf", Kind::PageOver);
+    const auto before = testutil::snapshot_tree(folder);
+    scan_folder(folder);
+    probe().chk_overwrite()->setChecked(true);
+    dlg->execute_compression();
+    ASSERT_EQ(probe().undo_backups().size(), 2u);
+    ASSERT_TRUE(QFile::remove(folder + "/b.pdf"));
+    ASSERT_TRUE(QDir(folder).mkdir("b.pdf"));
+
+    prompts.answer_standard(QMessageBox::Yes);
+    dlg->perform_undo();
+    EXPECT_EQ(testutil::read_file(folder + "/a.pdf"), before.at("a.pdf"));
+    EXPECT_TRUE(probe().lbl_status()->text().startsWith("↩ Đã khôi phục 1 file gốc. ⚠️ 1 file chưa khôi phục được"))
+        << probe().lbl_status()->text().toStdString();
+    const std::vector<StrandedBackup> kept = find_stranded_backups(backups());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].original, folder + "/b.pdf");
+    EXPECT_EQ(testutil::read_file(kept[0].backup), before.at("b.pdf"));
+
+    const qsizetype asked = prompts.messages.size();
+    dlg->reject();
+    EXPECT_EQ(prompts.messages.size(), asked);
+    EXPECT_TRUE(QFileInfo::exists(kept[0].backup));
 }
 
 // Originals kept by a run that was cut off: the window says so at its opening,

@@ -163,7 +163,7 @@ void TempRenameRecoveryDialog::_setup_ui()
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
 
-    backups_panel = new StrandedBackupsPanel();
+    backups_panel = new StrandedBackupsPanel(backup_folder_path(), this);
     layout->addWidget(backups_panel);
 
     progress_bar = new QProgressBar();

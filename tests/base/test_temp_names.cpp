@@ -12,40 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
+using testutil::ended_pid;
 using testutil::list_dir;
+using testutil::temp_name_of;
 using testutil::write_file;
-
-namespace {
-
-constexpr char kHex[] = "0123456789abcdef0123456789abcdef";
-
-// ".velmoran_tmp_<this machine>_": the start of every name this machine makes.
-QString this_host_prefix()
-{
-    const QString made = tempnames::make({});
-    return made.left(QStringLiteral(".velmoran_tmp_").size() + 9);
-}
-
-QString name_of(qint64 pid, const QString &ext = QStringLiteral(".pdf"))
-{
-    return this_host_prefix() + QString::number(pid) + u'_' + QLatin1String(kHex) + ext;
-}
-
-// The id of a process that has ended.
-pid_t ended_pid()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
-
-}  // namespace
 
 TEST(TempNames, MadeNamesHaveTheFormAndDiffer)
 {
@@ -101,11 +73,11 @@ TEST(TempNames, NextWriterRemovesTheStaleOnesOnly)
         tempnames::Owner owner;
         bool stays;
     } cases[] = {
-        {name_of(ended_pid()), tempnames::Owner::Gone, false},
-        {name_of(ended_pid(), QString()), tempnames::Owner::Gone, false},
-        {name_of(::getpid(), ".jpg"), tempnames::Owner::Gone, false},   // an earlier process with this id
+        {temp_name_of(ended_pid()), tempnames::Owner::Gone, false},
+        {temp_name_of(ended_pid(), QString()), tempnames::Owner::Gone, false},
+        {temp_name_of(::getpid(), ".jpg"), tempnames::Owner::Gone, false},   // an earlier process with this id
         {held, tempnames::Owner::Writing, true},
-        {name_of(::getppid()), tempnames::Owner::Writing, true},
+        {temp_name_of(::getppid()), tempnames::Owner::Writing, true},
         {".velmoran_tmp_00000000_1_0123456789abcdef0123456789abcdef.pdf", tempnames::Owner::OtherHost, true},
         {"__tmp_comp_1_0.tmp.pdf", tempnames::Owner::NotOurs, true},
         {"01.pdf", tempnames::Owner::NotOurs, true},
@@ -118,9 +90,9 @@ TEST(TempNames, NextWriterRemovesTheStaleOnesOnly)
         if (c.stays)
             kept << c.name;
     }
-    const QString folder_named = name_of(ended_pid(), ".d");   // a folder is never removed
+    const QString folder_named = temp_name_of(ended_pid(), ".d");   // a folder is never removed
     ASSERT_TRUE(QDir(dir.path()).mkdir(folder_named));
-    ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dir.filePath(name_of(ended_pid(), ".lnk"))));
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dir.filePath(temp_name_of(ended_pid(), ".lnk"))));
 
     fsafe::TempFile next = fsafe::TempFile::beside(dir.filePath("out.pdf"));
     kept << folder_named << QFileInfo(next.path()).fileName();
@@ -132,7 +104,7 @@ TEST(TempNames, NextWriterRemovesTheStaleOnesOnly)
 TEST(TempNames, ListingsLeaveThemOut)
 {
     QTemporaryDir dir;
-    const QString ours = name_of(::getppid());
+    const QString ours = temp_name_of(::getppid());
     for (const QString &name : {QStringLiteral("01.pdf"), ours, QStringLiteral("__velmoran_swp_0_42.pdf")})
         write_file(dir.filePath(name), QByteArray("x"));
     ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));

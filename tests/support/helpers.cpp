@@ -1,6 +1,7 @@
 #include "support/helpers.h"
 
 #include "base/native_names.h"
+#include "base/temp_names.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,6 +15,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace testutil {
 
@@ -34,6 +38,23 @@ void write_file(const QString &path, const QByteArray &data)
 }
 
 void touch(const QString &path) { write_file(path, QByteArray()); }
+
+qint64 ended_pid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+QString temp_name_of(qint64 pid, const QString &ext)
+{
+    // ".velmoran_tmp_<this machine>_", then the process and 32 hex digits.
+    const QString prefix = tempnames::make({}).left(QStringLiteral(".velmoran_tmp_").size() + 9);
+    return prefix + QString::number(pid) + QStringLiteral("_0123456789abcdef0123456789abcdef") + ext;
+}
 
 QStringList list_dir(const QString &path)
 {

@@ -31,6 +31,12 @@ QList<QByteArray> native_names_in(const QString &folder);
 // Sorted names in a folder (dot files included).
 QStringList list_dir(const QString &path);
 
+// The id of a process that has ended.
+qint64 ended_pid();
+// A temporary's name of the one form (base/temp_names.h), as process pid of
+// this machine would have made it.
+QString temp_name_of(qint64 pid, const QString &ext = QStringLiteral(".pdf"));
+
 struct RunResult {
     int exit_code = -1;
     QByteArray out;

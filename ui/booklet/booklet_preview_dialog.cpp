@@ -290,7 +290,7 @@ void BookletPreviewDialog::execute_split_selected()
         return;
     }
     const QString proposed = ensure_unique_output_path(output);
-    const WorkingFileMade hand_off = WorkingFile::in_folder(working_folder(), QStringLiteral("_selection_temp_"));
+    const WorkingFileMade hand_off = WorkingFile::in_folder(working_folder());
     if (!hand_off) {
         prompts::warning(this, QStringLiteral("Lỗi"), QStringLiteral("Không thể xử lý file:\n%1").arg(hand_off.error));
         return;

@@ -213,7 +213,7 @@ void BookletPreviews::update_scan_preview()
 mu::Document BookletPreviews::run_result_engine()
 {
     if (!working_file_) {
-        WorkingFileMade made = WorkingFile::in_folder(working_folder(), QStringLiteral("_preview_temp_booklet_"));
+        WorkingFileMade made = WorkingFile::in_folder(working_folder());
         if (!made)
             throw EngineError(made.error);
         working_file_ = std::move(made.file);

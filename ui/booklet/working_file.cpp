@@ -14,10 +14,10 @@ WorkingFileMade WorkingFile::made(fsafe::TempFile temp)
     return {std::unique_ptr<WorkingFile>(new WorkingFile(std::move(temp))), {}};
 }
 
-WorkingFileMade WorkingFile::in_folder(const QString &folder, const QString &prefix)
+WorkingFileMade WorkingFile::in_folder(const QString &folder)
 {
     try {
-        return made(fsafe::TempFile::create_named(folder, fsafe::unique_name(prefix, QStringLiteral(".pdf"))));
+        return made(fsafe::TempFile::fresh(folder, QStringLiteral(".pdf")));
     } catch (const EngineError &e) {
         return {nullptr, e.message()};
     }

@@ -19,8 +19,9 @@ struct [[nodiscard]] WorkingFileMade {
 
 class WorkingFile {
 public:
-    // In folder, named prefix + 32 hexadecimal digits + ".pdf".
-    static WorkingFileMade in_folder(const QString &folder, const QString &prefix);
+    // In folder, named as every temporary is (base/temp_names.h), ending in
+    // ".pdf": a run after a crash removes it.
+    static WorkingFileMade in_folder(const QString &folder);
     // The build file of a save over target: a temporary in target's own folder
     // (base/temp_names.h).
     static WorkingFileMade beside(const QString &target);

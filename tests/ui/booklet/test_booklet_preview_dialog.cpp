@@ -1,5 +1,6 @@
 // The booklet dialog: its presets, the two previews and how they follow the
 // options, turns and navigation, the input and output places, the guide.
+#include "base/temp_names.h"
 #include "pdf/output_paths.h"
 #include "support/booklet_fixtures.h"
 #include "support/damaged_fixtures.h"
@@ -385,13 +386,19 @@ TEST_F(BookletDialog, ADamagedScanIsNamedNotShownWhite)
     EXPECT_EQ(child<QLabel>(dlg, "lbl_scan_detail")->text(), "trang bị hỏng: exception stack overflow!");
 }
 
+// The preview's working file has the one temporary form: opening the dialog
+// after a crash removes the preview file the dead run left behind.
 TEST_F(BookletDialog, WorkingFileIsPrivateAndGoesWithTheDialog)
 {
+    const QString crashed = testutil::temp_name_of(testutil::ended_pid());
+    testutil::write_file(temp.filePath(crashed), std::string("%PDF-1.7 preview of a run that crashed"));
     {
         BookletPreviewDialog dlg(input);
         const QStringList files = working_files();
         ASSERT_EQ(files.size(), 1);
-        EXPECT_TRUE(files[0].startsWith("_preview_temp_booklet_")) << files[0].toStdString();
+        EXPECT_NE(files[0], crashed);
+        EXPECT_TRUE(tempnames::is_ours(files[0])) << files[0].toStdString();
+        EXPECT_TRUE(files[0].endsWith(".pdf")) << files[0].toStdString();
         EXPECT_EQ(QFileInfo(temp.filePath(files[0])).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
         dlg.reject();
         EXPECT_TRUE(working_files().isEmpty());

@@ -1,5 +1,6 @@
 // The booklet dialog's saves: a new file, over the source, cancelled, failed,
 // and the hand-off to the page picker.
+#include "base/temp_names.h"
 #include "support/booklet_fixtures.h"
 #include "support_gui/booklet_dialog_fixture.h"
 #include "ui/booklet/booklet_preview_dialog.h"
@@ -188,7 +189,7 @@ TEST_F(SplitRun, HandOffToThePicker)
         pages = PageSelectionProbe::total_pages(*picker);
         proposed = child<QLineEdit>(*picker, "txt_output")->text();
         working = PageSelectionProbe::processed_pdf_path(*picker);
-        EXPECT_TRUE(QFileInfo(working).fileName().startsWith("_selection_temp_"));
+        EXPECT_TRUE(tempnames::is_ours(QFileInfo(working).fileName())) << working.toStdString();
         EXPECT_EQ(testutil::pdf_labels(working.toStdString()), (Labels{{1, 8}, {2}, {3}, {4}, {5}, {6}, {7}}));
         picker->reject();
     });
@@ -205,5 +206,5 @@ TEST_F(SplitRun, HandOffToThePicker)
     ASSERT_EQ(prompts.messages.size(), 2);
     EXPECT_EQ(prompts.messages[1].title, "Lỗi");
     EXPECT_EQ(prompts.messages[1].text, "Không thể xử lý file:\nCannot open the input PDF; it may be corrupt.");
-    EXPECT_EQ(working_files().filter("_selection_temp_"), QStringList{});
+    EXPECT_EQ(working_files().size(), 1);   // the preview's own, no hand-off
 }

@@ -1,46 +1,55 @@
-// The booklet tools' working files: name form, owner-only access, removal,
+// The booklet tools' working files: the one temporary form, owner-only access, removal,
 // a failure told as a result, and the save over the source.
+#include "base/temp_names.h"
 #include "support/helpers.h"
 #include "ui/booklet/working_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-TEST(WorkingFile, NamedByPrefixAndUuidPrivateAndRemovedWhenItGoes)
+// A working file has the one temporary form: the first one made after a crash
+// removes what the dead run left in that folder, and nothing of a live run.
+TEST(WorkingFile, HasTheOneTemporaryFormIsPrivateAndRemovedWhenItGoes)
 {
     QTemporaryDir dir;
+    const QString crashed = testutil::temp_name_of(testutil::ended_pid());
+    const QString running = testutil::temp_name_of(::getppid());
+    testutil::write_file(dir.filePath(crashed), std::string("left by a crash"));
+    testutil::write_file(dir.filePath(running), std::string("another run's"));
     QString path;
     {
-        const WorkingFileMade made = WorkingFile::in_folder(dir.path(), QStringLiteral("_selection_temp_"));
+        const WorkingFileMade made = WorkingFile::in_folder(dir.path());
         ASSERT_TRUE(made) << made.error.toStdString();
         path = made.file->path();
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^_selection_temp_[0-9a-f]{32}\\.pdf$"))
-                        .match(QFileInfo(path).fileName())
-                        .hasMatch())
-            << path.toStdString();
+        const QString name = QFileInfo(path).fileName();
+        EXPECT_TRUE(tempnames::is_ours(name)) << name.toStdString();
+        EXPECT_EQ(tempnames::owner_of(name), tempnames::Owner::Writing);
+        EXPECT_TRUE(name.endsWith(".pdf")) << name.toStdString();
         EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(dir.path()).absolutePath());
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(crashed)));
+        EXPECT_EQ(testutil::list_dir(dir.path()).size(), 2);   // this one and the live run's
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_TRUE(testutil::list_dir(dir.path()).isEmpty());
+    EXPECT_EQ(testutil::list_dir(dir.path()), QStringList{running});
 }
 
 TEST(WorkingFile, AFolderThatCannotTakeItGivesTheReasonNoFile)
 {
     QTemporaryDir dir;
     const QString missing = dir.filePath("gone");
-    const WorkingFileMade in_missing = WorkingFile::in_folder(missing, QStringLiteral("_preview_temp_booklet_"));
+    const WorkingFileMade in_missing = WorkingFile::in_folder(missing);
     EXPECT_FALSE(in_missing);
     EXPECT_TRUE(in_missing.error.startsWith("Không tạo được tệp tạm")) << in_missing.error.toStdString();
     EXPECT_TRUE(in_missing.error.contains("gone")) << in_missing.error.toStdString();

@@ -207,6 +207,16 @@ pdf_obj *copy_page_object(fz_context *ctx, pdf_graft_map *map, pdf_document *dst
     return copy;
 }
 
+// Hangs a page under tree, named a page: one without /Type is no page to a
+// reader that walks the tree by type (MuPDF's page map among them).
+void add_kid(fz_context *ctx, pdf_obj *kids, pdf_obj *tree, pdf_obj *page)
+{
+    if (!pdf_name_eq(ctx, pdf_dict_get(ctx, page, PDF_NAME(Type)), PDF_NAME(Page)))
+        pdf_dict_put(ctx, page, PDF_NAME(Type), PDF_NAME(Page));
+    pdf_array_push(ctx, kids, page);
+    pdf_dict_put(ctx, page, PDF_NAME(Parent), tree);
+}
+
 }  // namespace
 
 // Puts pages under a new page tree and catalogue of dst; drops /Info and /ID.
@@ -222,10 +232,8 @@ void replace_page_tree(fz_context *ctx, pdf_document *dst, pdf_obj *const *pages
         pdf_dict_put(ctx, tree, PDF_NAME(Type), PDF_NAME(Pages));
         pdf_dict_put_int(ctx, tree, PDF_NAME(Count), count);
         pdf_obj *kids = pdf_dict_put_array(ctx, tree, PDF_NAME(Kids), count);
-        for (int i = 0; i < count; ++i) {
-            pdf_array_push(ctx, kids, pages[i]);
-            pdf_dict_put(ctx, pages[i], PDF_NAME(Parent), tree);
-        }
+        for (int i = 0; i < count; ++i)
+            add_kid(ctx, kids, tree, pages[i]);
         root = pdf_add_new_dict(ctx, dst, 2);
         pdf_dict_put(ctx, root, PDF_NAME(Type), PDF_NAME(Catalog));
         pdf_dict_put(ctx, root, PDF_NAME(Pages), tree);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct fz_context;
 struct fz_document;
@@ -193,9 +194,9 @@ struct PageReading {
     // errors while interpreting it (a resource that is not there) or warns
     // that data is cut short or corrupt (its content stream). Empty when it can.
     std::string fault;
-    // Without a fault, MuPDF's first warning (a font it stands in for
-    // another, ...); empty when it warned of nothing.
-    std::string warning;
+    // Without a fault, MuPDF's warnings in the order given (a font it stands
+    // in for another, ...); empty when it warned of nothing.
+    std::vector<std::string> warnings;
 };
 
 class Document {

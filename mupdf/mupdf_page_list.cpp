@@ -140,7 +140,35 @@ void replace_page_tree_keeping_form(fz_context *ctx, pdf_document *doc, pdf_obj 
     fz_catch(ctx) fz_rethrow(ctx);
 }
 
+// own_page_objects below node; a cycle, or a tree deeper than any page
+// lookup goes, is left as it is.
+void own_kids(fz_context *ctx, pdf_document *doc, pdf_obj *node, int depth)
+{
+    if (depth > 64 || pdf_mark_obj(ctx, node))
+        return;
+    fz_try(ctx)
+    {
+        pdf_obj *kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+        for (int i = 0, n = pdf_array_len(ctx, kids); i < n; ++i) {
+            pdf_obj *kid = pdf_array_get(ctx, kids, i);
+            if (!pdf_is_indirect(ctx, kid) && pdf_is_dict(ctx, kid))
+                pdf_array_put_drop(ctx, kids, i, pdf_add_object(ctx, doc, kid));
+            kid = pdf_array_get(ctx, kids, i);
+            if (pdf_dict_get(ctx, kid, PDF_NAME(Kids)))
+                own_kids(ctx, doc, kid, depth + 1);
+        }
+    }
+    fz_always(ctx) pdf_unmark_obj(ctx, node);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
 }  // namespace
+
+void own_page_objects(Document &doc)
+{
+    pdf_document *pdf = doc.pdf();
+    guard(doc.ctx(), [&](fz_context *c) { own_kids(c, pdf, pdf_dict_getp(c, pdf_trailer(c, pdf), "Root/Pages"), 0); });
+}
 
 struct PageListBuilder::State {
     Document *doc = nullptr;

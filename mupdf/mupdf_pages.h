@@ -50,6 +50,11 @@ private:
     std::unique_ptr<State> s_;
 };
 
+// Makes every page (and tree node) written straight into a /Kids array an
+// object of its own, in memory: MuPDF reads such a page, but page tables,
+// copiers and page lists find pages by their object numbers.
+void own_page_objects(Document &doc);
+
 // Rebuilds a PDF's page list in place, so that a save writes the chosen pages
 // straight from the file instead of from copies in memory. The new list takes
 // pages of the document's own (each at most once) and pages appended to its

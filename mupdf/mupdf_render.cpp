@@ -183,8 +183,8 @@ PageReading Document::read_page(int page) const
         reading.fault = damage_told(warnings);
         if (reading.fault.empty() && cookie.errors > 0)
             reading.fault = fault_text(warnings, cookie.errors);
-        if (reading.fault.empty() && !warnings.lines().empty())
-            reading.warning = warnings.lines().front();
+        if (reading.fault.empty())
+            reading.warnings = warnings.lines();
     } catch (const DamagedError &e) {
         reading.fault = e.fault();
     } catch (const MuError &e) {

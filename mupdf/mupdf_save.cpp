@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <string>
 
 namespace mu {
@@ -22,12 +23,29 @@ const QString kFailedCheck = QStringLiteral("Tệp PDF vừa ghi không đạt k
 
 QString from_mupdf(const std::string &text) { return QString::fromUtf8(text.c_str()); }
 
+// The first of a written page's warnings that its source page does not give; "" when none.
+std::string new_warning(const std::vector<std::string> &warnings, const SourceWarnings &source, int page)
+{
+    static const std::vector<std::string> none;
+    const std::vector<std::string> &known = page < static_cast<int>(source.size()) ? source[page] : none;
+    for (const std::string &warning : warnings)
+        if (std::find(known.begin(), known.end(), warning) == known.end())
+            return warning;
+    return {};
+}
+
 }  // namespace
 
-void verify_pdf_file(const QString &path, int expected_pages)
+CheckFailure::CheckFailure(const QString &path, int page, const QString &fault)
+    : EngineError(kFailedCheck, path, page < 0 ? fault : QStringLiteral("trang %1: %2").arg(page + 1).arg(fault)),
+      page_(page), fault_(fault)
+{
+}
+
+void verify_pdf_file(const QString &path, int expected_pages, const SourceWarnings &source_warnings)
 {
     WarningCapture warnings(context());
-    const auto fail = [&](const QString &why) { throw EngineError(kFailedCheck, path, why); };
+    const auto fail = [&](const QString &why, int page = -1) { throw CheckFailure(path, page, why); };
     Document doc;
     try {
         doc = Document::open(native::path(path));
@@ -43,9 +61,10 @@ void verify_pdf_file(const QString &path, int expected_pages)
         const PageIndex index(doc);
         for (int page = 0; page < count; ++page) {
             const PageReading reading = doc.read_page(page);
-            const std::string &fault = reading.fault.empty() ? reading.warning : reading.fault;
+            const std::string fault =
+                reading.fault.empty() ? new_warning(reading.warnings, source_warnings, page) : reading.fault;
             if (!fault.empty())
-                fail(QStringLiteral("trang %1: %2").arg(page + 1).arg(from_mupdf(fault)));
+                fail(from_mupdf(fault), page);
         }
     } catch (const MuError &e) {
         fail(e.why());
@@ -54,12 +73,13 @@ void verify_pdf_file(const QString &path, int expected_pages)
 
 namespace {
 
-void write_into(const Document &doc, fsafe::TempFile &temp, const PdfWriteOptions &options)
+// A failure names the file being written: what the temporary becomes.
+void write_into(const Document &doc, fsafe::TempFile &temp, const PdfWriteOptions &options, const QString &named)
 {
     try {
         doc.write_to_fd(temp.fd(), options);
     } catch (const MuError &e) {
-        throw EngineError(kNotWritten, temp.path(), e.why());
+        throw EngineError(kNotWritten, named, e.why());
     }
 }
 
@@ -67,22 +87,26 @@ void write_into(const Document &doc, fsafe::TempFile &temp, const PdfWriteOption
 
 void save_into(const Document &doc, fsafe::TempFile &temp, const PdfWriteOptions &options)
 {
-    write_into(doc, temp, options);
+    write_into(doc, temp, options, temp.path());
     temp.close();
 }
 
 fsafe::TempFile save_beside(const Document &doc, const QString &target, const AtomicSave &how)
 {
     fsafe::TempFile temp = fsafe::TempFile::beside(target);
-    write_into(doc, temp, how.write);
+    write_into(doc, temp, how.write, target);
     if (how.expected_pages >= 0) {
         // The disk flush waits on the device; the check reads the page cache meanwhile.
-        pool::for_each_index(2, [&](std::size_t task) {
-            if (task == 0)
-                temp.sync();
-            else
-                verify_pdf_file(temp.path(), how.expected_pages);
-        });
+        try {
+            pool::for_each_index(2, [&](std::size_t task) {
+                if (task == 0)
+                    temp.sync();
+                else
+                    verify_pdf_file(temp.path(), how.expected_pages, how.source_warnings);
+            });
+        } catch (const CheckFailure &e) {
+            throw CheckFailure(target, e.page(), e.fault());
+        }
     }
     temp.close();
     return temp;

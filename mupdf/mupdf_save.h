@@ -9,21 +9,45 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace mu {
+
+// By written page (from 0): the warnings that interpreting the page it was
+// made from already gives in its source (PageReading::warnings). The check
+// does not hold them against the written page; a page without an entry (one
+// past the end, or one made from no source page) is held to none.
+using SourceWarnings = std::vector<std::vector<std::string>>;
 
 struct AtomicSave {
     PdfWriteOptions write;
     // The page count the written file must show (verify_pdf_file) before it
     // may replace the target; below 0: not checked.
     int expected_pages = -1;
+    SourceWarnings source_warnings;
+};
+
+// A written PDF that failed verify_pdf_file: what() names the file and why;
+// page() is the written page at fault (from 0), -1 when the file as a whole
+// is; fault() is what is wrong there.
+class CheckFailure : public EngineError {
+public:
+    CheckFailure(const QString &path, int page, const QString &fault);
+    int page() const noexcept { return page_; }
+    const QString &fault() const noexcept { return fault_; }
+
+private:
+    int page_;
+    QString fault_;
 };
 
 // Writes doc through a temporary of the caller's and closes it. Throws EngineError.
 void save_into(const Document &doc, fsafe::TempFile &temp, const PdfWriteOptions &options);
 
 // Writes doc into its temporary beside target and checks it as asked; the
-// caller moves it into place. Throws EngineError; nothing else is touched.
+// caller moves it into place. Throws EngineError (CheckFailure when the check
+// failed), naming target; nothing else is touched.
 fsafe::TempFile save_beside(const Document &doc, const QString &target, const AtomicSave &how = {});
 
 // save_beside, then the temporary replaces target (a target that exists and is
@@ -33,8 +57,9 @@ std::int64_t save_pdf_atomic(const Document &doc, const QString &target, const A
 
 // Checks a written PDF before it stands for a source: it opens as a PDF
 // without repair, holds expected_pages pages, and the content and annotations
-// of every page are interpreted without an error or a MuPDF warning (images
-// are not decoded). Throws EngineError naming the first fault.
-void verify_pdf_file(const QString &path, int expected_pages);
+// of every page are interpreted without an error, and without a MuPDF warning
+// that its source page does not give as well (images are not decoded).
+// Throws CheckFailure naming the first fault.
+void verify_pdf_file(const QString &path, int expected_pages, const SourceWarnings &source_warnings = {});
 
 }  // namespace mu

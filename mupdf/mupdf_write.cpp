@@ -26,11 +26,44 @@ pdf_write_options to_mupdf_options(const PdfWriteOptions &o)
 }
 
 
+namespace {
+
+// The header states the document's version: one readers do not know (a
+// "%PDF-1.8") is written as 1.7, the last of the 1.x versions every reader takes.
+void state_known_version(pdf_document *doc)
+{
+    if ((doc->version < 10 || doc->version > 17) && doc->version != 20)
+        doc->version = 17;
+}
+
+// An object in an object stream that does not parse reads as nothing (MuPDF
+// warns and goes on), but the writer loads every such object and stops at it:
+// it is written as null, as it reads.
+void null_unreadable_stream_objects(fz_context *ctx, pdf_document *doc)
+{
+    const int count = pdf_xref_len(ctx, doc);
+    for (int num = 1; num < count; ++num) {
+        if (pdf_get_xref_entry_no_null(ctx, doc, num)->type != 'o')
+            continue;
+        fz_try(ctx) pdf_drop_obj(ctx, pdf_load_object(ctx, doc, num));
+        fz_catch(ctx)
+        {
+            if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+                fz_rethrow(ctx);
+            pdf_update_object(ctx, doc, num, PDF_NULL);
+        }
+    }
+}
+
+}  // namespace
+
 void write_into(fz_context *ctx, pdf_document *doc, fz_output *out, const pdf_write_options *opts)
 {
     pdf_write_options how = *opts;
     fz_try(ctx)
     {
+        state_known_version(doc);
+        null_unreadable_stream_objects(ctx, doc);
         merge_duplicates_for_write(ctx, doc, &how);
         pdf_write_document(ctx, doc, out, &how);
         fz_close_output(ctx, out);

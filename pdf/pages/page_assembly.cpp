@@ -55,6 +55,18 @@ QString base_source(const std::vector<AssemblyItem> &items)
     return best;
 }
 
+// A source PDF, its pages objects of their own (they are found by number).
+mu::Document open_pdf_source(const QString &path)
+{
+    mu::Document doc = open_pdf(path);
+    try {
+        mu::own_page_objects(doc);
+    } catch (const mu::MuError &e) {
+        fail(e.code(), QStringLiteral("Không mở được tệp"), path, e.message());
+    }
+    return doc;
+}
+
 [[noreturn]] void fail_missing_page(const QString &path, int page)
 {
     fail(QStringLiteral("Tệp không còn trang %1").arg(page + 1), path);
@@ -63,13 +75,14 @@ QString base_source(const std::vector<AssemblyItem> &items)
 class Assembler {
 public:
     explicit Assembler(const QString &base)
-        : base_path_(base), out_(base.isEmpty() ? mu::Document::new_pdf() : open_source(base)), list_(out_)
+        : base_path_(base), out_(base.isEmpty() ? mu::Document::new_pdf() : open_pdf_source(base)), list_(out_)
     {
     }
 
     void append(const AssemblyItem &item, AssemblyLayout::Span &span)
     {
         span.first = list_.count();
+        warnings_.resize(static_cast<std::size_t>(span.first));
         switch (item.kind) {
         case AssemblyItem::Kind::Picture:
             append_picture(item);
@@ -101,6 +114,7 @@ public:
     }
 
     int page_count() const { return list_.count(); }
+    mu::SourceWarnings take_warnings() { return std::move(warnings_); }
 
 private:
     void append_picture(const AssemblyItem &item)
@@ -132,26 +146,32 @@ private:
         if (item.path == base_path_) {
             if (item.page_index < 0 || item.page_index >= list_.original_count())
                 fail_missing_page(item.path, item.page_index);
-            refuse_damaged(out_, item);
-            if (list_.take_original(item.page_index))
+            mu::PageReading reading = read_whole(out_, item);
+            if (list_.take_original(item.page_index)) {
+                warnings_.push_back(std::move(reading.warnings));
                 return;
+            }
         }
         // Another file's page, or a second use of a page of the base.
         OpenSource &source = open(item.path);
         if (item.page_index < 0 || item.page_index >= source.table->count())
             fail_missing_page(item.path, item.page_index);
-        refuse_damaged(source.doc, item);
+        mu::PageReading reading = read_whole(source.doc, item);
         source.copier_for(item.page_index, out_).append_page(item.page_index);
         list_.take_appended();
+        warnings_.push_back(std::move(reading.warnings));
     }
 
-    // A page MuPDF cannot read whole would be saved white, or with its broken
-    // drawing cleaned away so that the written file passes its check.
-    static void refuse_damaged(const mu::Document &doc, const AssemblyItem &item)
+    // What interpreting the page meets. A page MuPDF cannot read whole would
+    // be saved white, or with its broken drawing cleaned away so that the
+    // written file passes its check: it is refused.
+    static mu::PageReading read_whole(const mu::Document &doc, const AssemblyItem &item)
     {
-        if (const std::string fault = doc.page_fault(item.page_index); !fault.empty())
+        mu::PageReading reading = doc.read_page(item.page_index);
+        if (!reading.fault.empty())
             fail(QStringLiteral("Trang %1 bị hỏng, không lưu được").arg(item.page_index + 1), item.path,
-                 QString::fromStdString(fault));
+                 QString::fromStdString(reading.fault));
+        return reading;
     }
 
     OpenSource &open(const QString &path)
@@ -159,7 +179,7 @@ private:
         if (auto it = sources_.find(path); it != sources_.end())
             return it->second;
         OpenSource source;
-        source.doc = open_source(path);
+        source.doc = open_pdf_source(path);
         source.table = std::make_shared<const mu::PageTable>(source.doc);
         return sources_.emplace(path, std::move(source)).first->second;
     }
@@ -182,6 +202,7 @@ private:
     mu::PageListBuilder list_;
     std::map<QString, OpenSource> sources_;
     std::vector<std::pair<int, const AssemblyItem *>> edits_;
+    mu::SourceWarnings warnings_;   // by output page, of the PDF pages appended so far
 };
 
 // Only what the pages use is written; streams not compressed yet are deflated,
@@ -194,15 +215,26 @@ mu::PdfWriteOptions output_options()
     return o;
 }
 
-}  // namespace
-
-void save_pages_document(const mu::Document &doc, int expected_pages, const QString &path, SaveMode mode)
+// The written page that failed its check named by the file and page it was
+// copied from; a drawn picture's page, or the file as a whole, by the check's
+// own failure (which names the written file).
+[[noreturn]] void fail_written_page(const std::vector<AssemblyItem> &items, const AssemblyLayout &layout,
+                                    const mu::CheckFailure &failure)
 {
-    save_pages_document(doc, expected_pages, path, mode, output_options());
+    const int page = failure.page();
+    for (std::size_t i = 0; i < items.size() && page >= 0; ++i) {
+        const AssemblyLayout::Span &span = layout.items[i];
+        const AssemblyItem &item = items[i];
+        if (page < span.first || page >= span.first + span.count || item.kind == AssemblyItem::Kind::Picture)
+            continue;
+        const int source_page = item.kind == AssemblyItem::Kind::PdfPage ? item.page_index : page - span.first;
+        fail(failure.code(), QStringLiteral("Không chép được trang %1 của tệp").arg(source_page + 1), item.path,
+             QStringLiteral("bản chép có lỗi mà trang gốc không có (%1)").arg(failure.fault()));
+    }
+    throw failure;
 }
 
-void save_pages_document(const mu::Document &doc, int expected_pages, const QString &path, SaveMode mode,
-                         const mu::PdfWriteOptions &options)
+void save_checked(const mu::Document &doc, const QString &path, SaveMode mode, const mu::AtomicSave &how)
 {
     const QFileInfo target(path);
     if (!QFileInfo(target.absolutePath()).isDir())
@@ -213,9 +245,6 @@ void save_pages_document(const mu::Document &doc, int expected_pages, const QStr
         fail(ErrorCode::NameTaken, QStringLiteral("Tệp đã tồn tại"), path);
 
     // The written file is read back and checked before it takes the path.
-    mu::AtomicSave how;
-    how.write = options;
-    how.expected_pages = expected_pages;
     fsafe::TempFile temp = mu::save_beside(doc, path, how);
     const fsafe::Result moved = fsafe::commit_file(temp.path(), path, mode == SaveMode::ReplaceFile);
     if (!moved && mode == SaveMode::ReplaceFile)
@@ -223,6 +252,19 @@ void save_pages_document(const mu::Document &doc, int expected_pages, const QStr
     if (!moved)
         fail(moved.code, QStringLiteral("Không đưa được tệp vào chỗ"), path, moved.error);
     temp.release();
+}
+
+}  // namespace
+
+void save_pages_document(const mu::Document &doc, int expected_pages, const QString &path, SaveMode mode)
+{
+    save_pages_document(doc, expected_pages, path, mode, output_options());
+}
+
+void save_pages_document(const mu::Document &doc, int expected_pages, const QString &path, SaveMode mode,
+                         const mu::PdfWriteOptions &options)
+{
+    save_checked(doc, path, mode, {options, expected_pages, {}});
 }
 
 mu::Document assemble_pages(const std::vector<AssemblyItem> &items, AssemblyLayout *layout)
@@ -235,7 +277,9 @@ mu::Document assemble_pages(const std::vector<AssemblyItem> &items, AssemblyLayo
         for (std::size_t i = 0; i < items.size(); ++i)
             assembler.append(items[i], l.items[i]);
         l.page_count = assembler.page_count();
-        return assembler.finish();
+        mu::Document doc = assembler.finish();
+        l.source_warnings = assembler.take_warnings();
+        return doc;
     } catch (const EngineError &) {
         throw;
     } catch (const std::exception &e) {
@@ -249,7 +293,11 @@ AssemblyLayout write_pages_pdf(const std::vector<AssemblyItem> &items, const QSt
     const mu::Document doc = assemble_pages(items, &layout);
     if (layout.page_count == 0)
         fail(QStringLiteral("Không có trang nào để ghi"), path);
-    save_pages_document(doc, layout.page_count, path, mode);
+    try {
+        save_checked(doc, path, mode, {output_options(), layout.page_count, layout.source_warnings});
+    } catch (const mu::CheckFailure &e) {
+        fail_written_page(items, layout, e);
+    }
     return layout;
 }
 

@@ -5,6 +5,7 @@
 // at the size it stands for.
 
 #include "mupdf/mupdf_core.h"
+#include "mupdf/mupdf_save.h"
 #include "base/engine_error.h"
 
 #include <QString>
@@ -32,7 +33,9 @@ struct AssemblyItem {
     double points_per_pixel = 1.0;   // Picture: size of one of its pixels on the page, in points
 };
 
-// Where the items landed: first output page of item i and how many it gave.
+// Where the items landed: first output page of item i and how many it gave;
+// and by output page, what interpreting its source PDF page already warns of
+// (the written file's check holds no page to more than its source was).
 struct AssemblyLayout {
     struct Span {
         int first = 0;
@@ -40,6 +43,7 @@ struct AssemblyLayout {
     };
     std::vector<Span> items;
     int page_count = 0;
+    mu::SourceWarnings source_warnings;
 };
 
 // Builds the output in memory, document information stamped. Throws EngineError.
@@ -60,6 +64,8 @@ void save_pages_document(const mu::Document &doc, int page_count, const QString 
                          const mu::PdfWriteOptions &options);
 
 // assemble_pages, then save_pages_document (the sources are closed by then).
+// A written page that fails the check is named by the file and page it was
+// copied from.
 AssemblyLayout write_pages_pdf(const std::vector<AssemblyItem> &items, const QString &path, SaveMode mode);
 
 // The quarter turn a stored /Rotate value shows as (0, 90, 180 or 270).

@@ -29,6 +29,14 @@ mu::Document open_source(const QString &path)
     return doc;
 }
 
+mu::Document open_pdf(const QString &path)
+{
+    mu::Document doc = open_source(path);
+    if (!doc.is_pdf())
+        fail(ErrorCode::BadInput, QStringLiteral("Không mở được tệp"), path, QStringLiteral("không phải tệp PDF"));
+    return doc;
+}
+
 QString damaged_pages_text(const mu::Document &doc)
 {
     QStringList numbers;

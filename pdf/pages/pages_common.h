@@ -21,6 +21,9 @@ std::string native_path(const QString &path);
 // Opens a document MuPDF reads; a file it cannot open or one locked by a
 // password fails with an EngineError naming the file.
 mu::Document open_source(const QString &path);
+// open_source of a file that must be a PDF: any other document (a picture)
+// fails naming the file.
+mu::Document open_pdf(const QString &path);
 
 // The pages of doc that cannot be used as they stand (mu::Document::page_fault)
 // told for a message: "trang 2 bị hỏng ({fault})", or "các trang 2, 5 bị hỏng

@@ -154,6 +154,56 @@ TEST(VerifyPdfFile, NamesTheFirstFault)
     }
 }
 
+// A written page is held to what its source page already was: a warning that
+// the source page gives as well is no fault of the copy; any other warning,
+// and any error, is. The failure tells the page and the fault apart.
+TEST(VerifyPdfFile, HoldsAPageToTheWarningsOfItsSource)
+{
+    QTemporaryDir dir;
+    const std::string no_font = "cannot draw text since font and size not set";
+    PdfBuilder pdf;
+    pdf.add_page(200, 200, pdf_text_content("A", 50, 100, 24), pdf_helvetica_resources());
+    pdf.add_page(200, 200, "BT (x) Tj ET", pdf_helvetica_resources());
+    pdf.add_page(200, 200, "/Im9 Do");
+    const QString path = dir.filePath("out.pdf");
+    testutil::write_file(path, pdf.build());
+    const std::vector<std::string> none;
+    const struct {
+        const char *name;
+        mu::SourceWarnings source;
+        int page;   // -1: passes
+        const char *fault;
+    } cases[] = {
+        {"no source", {}, 1, "cannot draw text since font and size not set"},
+        {"the source warned the same", {none, {no_font}, {"cannot find XObject resource 'Im9'"}}, 2,
+         "cannot find XObject resource 'Im9'"},   // an error is never the source's
+        {"another page's warning", {{no_font}, none, none}, 1, "cannot draw text since font and size not set"},
+        {"another warning", {none, {"ignoring transfer function"}, none}, 1,
+         "cannot draw text since font and size not set"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            mu::verify_pdf_file(path, 3, c.source);
+            ADD_FAILURE() << "passed";
+        } catch (const mu::CheckFailure &e) {
+            EXPECT_EQ(e.page(), c.page);
+            EXPECT_EQ(e.fault().toStdString(), c.fault);
+            EXPECT_EQ(e.message(), "Tệp PDF vừa ghi không đạt kiểm tra '" + path + "': trang " +
+                                       QString::number(c.page + 1) + ": " + c.fault);
+        }
+    }
+    testutil::write_file(path, page_with("BT (x) Tj ET"));
+    EXPECT_NO_THROW(mu::verify_pdf_file(path, 1, {{no_font}}));
+    try {
+        mu::verify_pdf_file(path, 2, {{no_font}});
+        ADD_FAILURE() << "passed";
+    } catch (const mu::CheckFailure &e) {
+        EXPECT_EQ(e.page(), -1);   // the file as a whole
+        EXPECT_EQ(e.fault(), "có 1 trang thay vì 2");
+    }
+}
+
 TEST(SavePdfAtomic, OwnerPasswordFileIsWrittenDecryptedAndChecked)
 {
     QTemporaryDir dir;

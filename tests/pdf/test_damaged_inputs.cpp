@@ -241,7 +241,7 @@ TEST(PageWarnings, OfAFontStandInDoNotMarkThePage)
     const mu::Document doc = mu::Document::open_bytes(pdf.build());
     const mu::PageReading reading = doc.read_page(0);
     EXPECT_EQ(reading.fault, "");
-    EXPECT_EQ(reading.warning, "non-embedded font using identity encoding: TimesNewRomanPSMT");
+    EXPECT_EQ(reading.warnings, std::vector<std::string>{"non-embedded font using identity encoding: TimesNewRomanPSMT"});
     EXPECT_NO_THROW(doc.render(0, 72));
     EXPECT_NO_THROW(doc.render_bgrx(0, 72));
 }

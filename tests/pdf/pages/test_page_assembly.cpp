@@ -324,3 +324,148 @@ TEST_F(PageAssembly, RefusedSavesCarryTheirKind)
     }
     EXPECT_EQ(testutil::list_dir(dir.path()), QStringList({"link.pdf", "src.pdf"}));
 }
+
+namespace {
+
+// One text page whose objects 3 (the font) and 4 (a dictionary no page uses)
+// stand in an object stream, listed by an xref stream; body4 is object 4's text.
+std::string object_stream_pdf(const std::string &body4)
+{
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const std::string offsets = "3 0 4 " + std::to_string(font.size() + 1) + " ";
+    const std::string packed = offsets + font + " " + body4;
+    const std::string content = pdf_text_content("Hello", 20, 100, 24);
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [6 0 R] /Count 1 >>",
+        "",   // 3 and 4: in the object stream 5
+        "",
+        "<< /Type /ObjStm /N 2 /First " + std::to_string(offsets.size()) + " /Length " +
+            std::to_string(packed.size()) + " >>\nstream\n" + packed + "\nendstream",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents 7 0 R /Resources << /Font << /F1 3 0 R >> >> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    std::string out = "%PDF-1.5\n";
+    std::string rows(3, '\0');   // object 0: free
+    rows[0] = 0;
+    const auto row = [&](int type, std::size_t field2, int field3) {
+        rows += static_cast<char>(type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            rows += static_cast<char>((field2 >> shift) & 0xff);
+        rows += static_cast<char>(field3);
+    };
+    rows.clear();
+    row(0, 0, 0);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const int num = static_cast<int>(i) + 1;
+        if (objects[i].empty()) {
+            row(2, 5, num - 3);
+            continue;
+        }
+        row(1, out.size(), 0);
+        out += std::to_string(num) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = out.size();
+    row(1, xref, 0);
+    out += "8 0 obj\n<< /Type /XRef /Size 9 /W [1 4 1] /Root 1 0 R /Length " + std::to_string(rows.size()) +
+           " >>\nstream\n" + rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// Text pages of the one form: what `page` is to the catalogue's page tree.
+std::string pdf_with_page(const std::string &page_dict, bool page_in_kids)
+{
+    PdfBuilder b;
+    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int contents = b.add_stream("", pdf_text_content("Hello", 20, 100, 24));
+    const int tree = b.reserve();
+    const std::string page = "<< " + page_dict + " /Parent " + std::to_string(tree) +
+                             " 0 R /MediaBox [0 0 200 300] /Contents " + std::to_string(contents) +
+                             " 0 R /Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >> >>";
+    const std::string kid = page_in_kids ? page : std::to_string(b.add(page)) + " 0 R";
+    b.set(tree, "<< /Type /Pages /Kids [" + kid + "] /Count 1 >>");
+    return b.build_as_is(b.add("<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>"));
+}
+
+}  // namespace
+
+// Files other programs write that MuPDF reads with a warning, or whose page
+// tree or objects are odd but readable, are saved: the written pages are held
+// to what their source pages already were, and the file is sound.
+TEST_F(PageAssembly, OddButReadableSourcesAreSaved)
+{
+    std::string v18 = make_text_pdf({"Hello"});
+    v18.replace(0, 8, "%PDF-1.8");
+    PdfBuilder warns;   // text shown before any font is set: MuPDF warns, in the source as in the copy
+    warns.add_page(200, 300, "BT (x) Tj ET " + pdf_text_content("Hello", 20, 100, 24), pdf_helvetica_resources());
+    PdfBuilder transfer;   // a soft mask with a transfer function, which MuPDF ignores with a warning
+    const int mask = transfer.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 200 300] "
+                                         "/Group << /S /Transparency /CS /DeviceGray >>",
+                                         "0.5 g 0 0 100 100 re f");
+    transfer.add_page(200, 300, "/G1 gs 0 0 100 100 re f " + pdf_text_content("Hello", 20, 100, 24),
+                      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /ExtGState << /G1 "
+                      "<< /SMask << /Type /Mask /S /Luminosity /G " + std::to_string(mask) +
+                          " 0 R /TR << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> >> >>");
+    const struct {
+        const char *name;
+        std::string bytes;
+    } cases[] = {
+        {"header 1.8", v18},
+        {"no font set", warns.build()},
+        {"transfer function", transfer.build()},
+        {"page without type", pdf_with_page("", false)},
+        {"page inside kids", pdf_with_page("/Type /Page", true)},
+        {"untyped page inside kids", pdf_with_page("", true)},
+        {"unknown token in object stream", object_stream_pdf("@@@ foo")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString src = write(QStringLiteral("%1.pdf").arg(c.name), c.bytes);
+        const QString target = out(QStringLiteral("%1 out.pdf").arg(c.name));
+        try {
+            pages::write_pages_pdf({pdf_item(src, 0), pdf_item(src, 0, 90)}, target, SaveMode::NewFile);
+        } catch (const EngineError &e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        const mu::Document written = mu::Document::open(native(target));
+        ASSERT_EQ(written.page_count(), 2);
+        EXPECT_NE(mu::page_text(written, 1).find("Hello"), std::string::npos);
+        EXPECT_EQ(mu::page_rotation(written, 1), 90);
+        // The header states a version readers know.
+        const QByteArray header = testutil::read_file(target).left(8);
+        EXPECT_TRUE((header >= "%PDF-1.0" && header <= "%PDF-1.7") || header == "%PDF-2.0") << header.constData();
+        // Sound apart from what the source page itself warns of.
+        const std::vector<std::string> source_warnings = mu::Document::open(native(src)).read_page(0).warnings;
+        EXPECT_NO_THROW(mu::verify_pdf_file(target, 2, {source_warnings, source_warnings}));
+    }
+}
+
+// A written page that comes out damaged where its source page was whole is
+// refused, named by the source file and page it was copied from; nothing is
+// written. Here page 1 takes its graphics state from page 2's object, which
+// is not written.
+TEST_F(PageAssembly, ACopyDamagedInWritingIsNamedByItsSourcePage)
+{
+    PdfBuilder pdf;
+    const int tree = pdf.reserve();
+    const int contents = pdf.add_stream("", "/G1 gs 0 0 50 50 re f");
+    const int two = pdf.reserve();
+    const int one = pdf.add("<< /Type /Page /Parent " + std::to_string(tree) + " 0 R /MediaBox [0 0 200 300] /Contents " +
+                            std::to_string(contents) + " 0 R /Resources << /ExtGState << /G1 " + std::to_string(two) +
+                            " 0 R >> >> >>");
+    pdf.set(two, "<< /Type /Page /Parent " + std::to_string(tree) + " 0 R /MediaBox [0 0 200 300] /Contents " +
+                     std::to_string(pdf.add_stream("", "0 0 20 20 re f")) + " 0 R >>");
+    pdf.set(tree, "<< /Type /Pages /Kids [" + std::to_string(one) + " 0 R " + std::to_string(two) + " 0 R] /Count 2 >>");
+    const QString src = write("src.pdf", pdf.build_as_is(pdf.add("<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>")));
+    ASSERT_EQ(mu::Document::open(native(src)).read_page(0).fault, "");
+
+    try {
+        pages::write_pages_pdf({pdf_item(src, 0)}, out(), SaveMode::NewFile);
+        ADD_FAILURE() << "written";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.message(), "Không chép được trang 1 của tệp '" + src +
+                                   "': bản chép có lỗi mà trang gốc không có (cannot find ExtGState resource 'G1')");
+    }
+    EXPECT_EQ(testutil::list_dir(dir.path()), QStringList{"src.pdf"});
+}

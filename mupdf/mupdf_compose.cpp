@@ -356,7 +356,13 @@ int PageComposer::add_page(double width, double height, const std::vector<Placem
         const double ch = sideways ? p.clip.width() : p.clip.height();
         if (!(cw > 0 && ch > 0 && p.target.width() > 0 && p.target.height() > 0))
             throw MuError(FZ_ERROR_GENERIC, "empty page placement");
-        const Impl::Form &form = impl_->form_for(*p.source, p.page);
+        const Impl::Form *made = nullptr;
+        try {
+            made = &impl_->form_for(*p.source, p.page);
+        } catch (const MuError &e) {
+            throw PlacementError(e, p.page);
+        }
+        const Impl::Form &form = *made;
         const double s = std::min(p.target.width() / cw, p.target.height() / ch);
         const double tx = (p.target.x0 + p.target.x1) / 2, ty = (p.target.y0 + p.target.y1) / 2;
 

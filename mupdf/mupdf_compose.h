@@ -37,6 +37,20 @@ struct Placement {
     int angle = 0;    // 0, 90, 180 or 270 degrees, counter-clockwise as viewed
 };
 
+// A source page that could not be drawn onto a composed page: which page
+// (from 0), with MuPDF's failure (a content stream it refuses to unpack, ...).
+class PlacementError : public MuError {
+public:
+    PlacementError(const MuError &cause, int source_page)
+        : MuError(cause.code(), cause.why(), cause.detail()), source_page_(source_page)
+    {
+    }
+    int source_page() const noexcept { return source_page_; }
+
+private:
+    int source_page_;
+};
+
 // Composes the pages of a destination PDF. Sources must stay open while it
 // lives; the composer must be gone before the destination is closed.
 class PageComposer {
@@ -49,7 +63,8 @@ public:
     // Adds a width x height page (no rotation attribute) showing every
     // placement: the clip turned by its angle, scaled to fit its target keeping
     // proportions, centred there and cut to the clip. Returns its number among
-    // the composed pages.
+    // the composed pages. Throws PlacementError for a source page that cannot
+    // be drawn.
     int add_page(double width, double height, const std::vector<Placement> &placements);
 
     // Adds a copy of a source page that looks as the page is displayed but

@@ -5,6 +5,8 @@
 
 #include "pdf/booklet/booklet_pdf_engine_detail.h"
 
+#include "base/native_names.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -122,19 +124,21 @@ void keep_page_range(std::vector<int> &order, const ProcessingOptions &o)
     order = std::vector<int>(order.begin() + (start - 1), order.begin() + end);
 }
 
-void refuse_damaged_scans(const std::vector<int> &damaged, const std::string &first_fault)
+void refuse_damaged_scans(const QString &input, const std::vector<int> &damaged, const std::string &first_fault)
 {
     if (damaged.empty())
         return;
+    const QString file = native::shown(input);
     const QString fault = QString::fromStdString(first_fault);
     if (damaged.size() == 1)
-        throw PdfEngineError(QStringLiteral("Source page %1 is damaged: %2").arg(damaged.front() + 1).arg(fault),
-                             ErrorCode::Damaged);
+        throw PdfEngineError(
+            QStringLiteral("Source page %1 of '%2' is damaged: %3").arg(damaged.front() + 1).arg(file, fault),
+            ErrorCode::Damaged);
     QStringList numbers;
     for (int page : damaged)
         numbers << QString::number(page + 1);
-    throw PdfEngineError(QStringLiteral("Source pages %1 are damaged (page %2: %3)")
-                             .arg(numbers.join(QStringLiteral(", ")))
+    throw PdfEngineError(QStringLiteral("Source pages %1 of '%2' are damaged (page %3: %4)")
+                             .arg(numbers.join(QStringLiteral(", ")), file)
                              .arg(damaged.front() + 1)
                              .arg(fault),
                          ErrorCode::Damaged);

@@ -77,6 +77,12 @@ auto engine_call(Fn &&fn) -> decltype(fn())
     }
 }
 
+// MuPDF's failure on a scan, told by the file and page it met.
+[[noreturn]] void fail_on_scan(const QString &input, int scan, const mu::MuError &e)
+{
+    throw EngineError(e.code(), QStringLiteral("Không đọc được trang %1 của tệp").arg(scan + 1), input, e.message());
+}
+
 }  // namespace
 
 PdfInfo read_pdf_info(const QString &path)
@@ -125,7 +131,7 @@ using detail::refuse_damaged_scans;
 using detail::resolved_split;
 using detail::ScanPage;
 
-PreparedContent _prepare_content(const mu::Document &source, const ProcessingOptions &o,
+PreparedContent _prepare_content(const mu::Document &source, const QString &input, const ProcessingOptions &o,
                                  const RunControl &control)
 {
     PreparedContent c;
@@ -143,7 +149,7 @@ PreparedContent _prepare_content(const mu::Document &source, const ProcessingOpt
         _notify(control, QStringLiteral("Normalizing source page %1/%2").arg(i + 1).arg(scans),
                 0.08 + 0.2 * (i + 1) / scans);
     }
-    refuse_damaged_scans(damaged, first_fault);
+    refuse_damaged_scans(input, damaged, first_fault);
 
     std::vector<ResolvedSplitMode> splits;
     for (const ScanPage &scan : c.scans)
@@ -231,13 +237,17 @@ ProcessingResult run(const QString &input_path, const QString &output_path, cons
 
     // The source's pages are found by number until its page tree gives way.
     auto index = std::make_unique<mu::PageIndex>(source);
-    const PreparedContent content = _prepare_content(source, o, control);
+    const PreparedContent content = _prepare_content(source, input, o, control);
 
     // The output is the source document rebuilt: its pages give way to the
     // composed ones, which draw the scans without copying their pictures.
     {
         mu::PageComposer composer(source);
-        _build_output(composer, source, content, o, control);
+        try {
+            _build_output(composer, source, content, o, control);
+        } catch (const mu::PlacementError &e) {
+            fail_on_scan(input, e.source_page(), e);
+        }
         index.reset();
         composer.finish();
     }

@@ -86,9 +86,10 @@ std::pair<int, int> _extract_pair(const ScanPage &scan, ResolvedSplitMode split,
 // The first (and last) scan whole in place of its halves, as the options say.
 void keep_whole_scans(PreparedContent &c, const ProcessingOptions &o);
 void keep_page_range(std::vector<int> &order, const ProcessingOptions &o);
-// Refuses the run when scans could not be read whole: a page MuPDF cannot
-// load or interpret would come out white or short of what it draws.
-void refuse_damaged_scans(const std::vector<int> &damaged, const std::string &first_fault);
+// Refuses the run when scans of input could not be read whole, naming the
+// file and pages: a page MuPDF cannot load or interpret would come out white
+// or short of what it draws.
+void refuse_damaged_scans(const QString &input, const std::vector<int> &damaged, const std::string &first_fault);
 // Groups the reading order into output pages: a whole scan alone, two cut
 // pieces side by side, a cut piece alone when no cut piece follows it.
 std::vector<std::vector<int>> _output_units(const PreparedContent &c);

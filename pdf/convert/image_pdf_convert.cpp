@@ -161,7 +161,7 @@ bool format_from_extension(const QString &extension, ImageFormat *format)
 
 std::vector<mu::PageBox> pdf_page_bounds(const QString &pdf_path)
 {
-    const mu::Document doc = pages::open_source(pdf_path);
+    const mu::Document doc = pages::open_pdf(pdf_path);
     const mu::PageIndex index(doc);
     std::vector<mu::PageBox> bounds;
     const int n = doc.page_count();
@@ -209,7 +209,7 @@ cv::Mat render_page_rgb(const mu::Document &doc, int page, double dpi)
 
 cv::Mat render_page_rgb(const QString &pdf_path, int page, double dpi)
 {
-    return with_page_rgb(pages::open_source(pdf_path), pdf_path, page, dpi, [](cv::Mat &picture, bool borrowed) {
+    return with_page_rgb(pages::open_pdf(pdf_path), pdf_path, page, dpi, [](cv::Mat &picture, bool borrowed) {
         return borrowed ? picture.clone() : std::move(picture);
     });
 }
@@ -368,7 +368,7 @@ std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries
                                           e.picture_dpi > 0 ? e.picture_dpi : dpi);
                 auto at = opened.find(e.pdf_path);
                 if (at == opened.end()) {
-                    at = opened.emplace(e.pdf_path, OpenPdf{pages::open_source(e.pdf_path), nullptr}).first;
+                    at = opened.emplace(e.pdf_path, OpenPdf{pages::open_pdf(e.pdf_path), nullptr}).first;
                     at->second.index = std::make_unique<mu::PageIndex>(at->second.doc);
                 }
                 return page_image(at->second.doc, e.pdf_path, e.page_idx, e.angle, dpi, format, budget);

@@ -148,13 +148,13 @@ TEST(BenchOutputs, DamagedInputsFailNamingWhatIsDamaged)
         QString in;
         std::string message;
     } cases[] = {
-        {booklet, deep, "Source page 2 is damaged: exception stack overflow!"},
+        {booklet, deep, "Source page 2 of '" + s(deep) + "' is damaged: exception stack overflow!"},
         {{"pdf2img", "IN", images.path()}, deep, "Không đọc được trang 2 của tệp '" + s(deep) + "': " + deep_fault},
         {{"blank", "IN"}, deep, "Không vẽ được trang 2 '" + s(deep) + "': " + deep_fault},
         {{"pages", "IN", "--out", out}, deep, "Không vẽ được trang 2 '" + s(deep) + "': " + deep_fault},
         {{"compress", "IN", out}, deep, "Lỗi đọc trang: trang 2: " + deep_detail},
         {{"pagesizes", "IN"}, deep, "Lỗi đọc trang: trang 2: " + deep_detail},
-        {booklet, lost, "Source page 2 is damaged: object out of range (8 0 R); xref size 8"},
+        {booklet, lost, "Source page 2 of '" + s(lost) + "' is damaged: object out of range (8 0 R); xref size 8"},
         {{"pdf2img", "IN", images.path()}, lost, "Không vẽ được trang 2 '" + s(lost) + "': " + lost_fault},
         {{"blank", "IN"}, lost, "Không vẽ được trang 2 '" + s(lost) + "': " + lost_fault},
         {{"pages", "IN", "--out", out}, lost, "Không vẽ được trang 2 '" + s(lost) + "': " + lost_fault},
@@ -179,8 +179,9 @@ TEST(BenchOutputs, DamagedInputsFailNamingWhatIsDamaged)
     EXPECT_EQ(testutil::list_dir(images.path()), QStringList{"lost_Trang_001.jpg"});
 }
 
-// What the bench says of a folder, a FIFO, a device and damaged PDFs given as
-// its input: what is wrong with which file (and page), MuPDF's text as the detail.
+// What the bench says of a folder, a FIFO, a device, a picture and damaged
+// PDFs given as its input: what is wrong with which file (and page), MuPDF's
+// text as the detail.
 TEST(BenchOutputs, SpecialAndDamagedInputsAreNamedForWhatTheyAre)
 {
     QTemporaryDir dir;
@@ -198,6 +199,8 @@ TEST(BenchOutputs, SpecialAndDamagedInputsAreNamedForWhatTheyAre)
     b.set(tree, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R 99 0 R] /Count 2 >>");
     const QString null_kid = dir.filePath("null_kid.pdf");
     testutil::write_file(null_kid, b.build_as_is(b.add("<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>")));
+    const QString picture = dir.filePath("anh.jpg");   // a document MuPDF opens, but no PDF
+    testutil::write_file(picture, scan_jpeg(64, 48, true, 90, 4));
     const QString damaged = "dữ liệu hỏng hoặc không đọc được (chi tiết: no objects found)";
     const QString out = dir.filePath("out");
     const struct {
@@ -217,6 +220,8 @@ TEST(BenchOutputs, SpecialAndDamagedInputsAreNamedForWhatTheyAre)
         {{"compress", garbage, out + ".pdf"}, "error", "Lỗi đọc trang: " + damaged},
         {{"pagesizes", null_kid}, "summary",
          "Lỗi đọc trang: trang 2: dữ liệu hỏng hoặc không đọc được (chi tiết: page object missing)"},
+        {{"pages", picture, "--out", out + ".pdf"}, "error", "Không mở được tệp '" + picture + "': không phải tệp PDF"},
+        {{"pdf2img", picture, dir.path()}, "error", "Không mở được tệp '" + picture + "': không phải tệp PDF"},
     };
     for (const auto &c : cases) {
         const testutil::RunResult r = testutil::run(testutil::bench_bin(), c.args, dir.path());
@@ -224,7 +229,7 @@ TEST(BenchOutputs, SpecialAndDamagedInputsAreNamedForWhatTheyAre)
         EXPECT_EQ(QString::fromStdString(j.value(c.key, std::string())), c.text) << c.args.join(' ').toStdString();
     }
     EXPECT_EQ(testutil::list_dir(dir.path()),
-              (QStringList{"device.pdf", "folder.pdf", "garbage.pdf", "null_kid.pdf", "pipe.pdf"}));
+              (QStringList{"anh.jpg", "device.pdf", "folder.pdf", "garbage.pdf", "null_kid.pdf", "pipe.pdf"}));
 }
 
 // Runs the bench with arguments given as bytes (QProcess would turn a name that

@@ -171,14 +171,14 @@ TEST_P(DamagedPages, PagesToImagesWriteNoPictureOfThem)
     EXPECT_EQ(testutil::list_dir(out), QStringList{stem + "_Trang_001.png"});
 }
 
-TEST_P(DamagedPages, BookletRefusesTheRunNamingThePage)
+TEST_P(DamagedPages, BookletRefusesTheRunNamingTheFileAndPage)
 {
     const QString path = input();
     const QString out = dir.filePath("out.pdf");
     booklet::ProcessingOptions options;
     options.allow_nonstandard_page_count = true;
     EXPECT_EQ(failure_of([&] { booklet::process_pdf(path, out, options); }),
-              std::string("Source page 2 is damaged: ") + GetParam().fault);
+              "Source page 2 of '" + s(path) + "' is damaged: " + GetParam().fault);
     EXPECT_FALSE(QFileInfo::exists(out));
 }
 
@@ -214,6 +214,22 @@ INSTANTIATE_TEST_SUITE_P(Inputs, DamagedPages, ::testing::ValuesIn(damaged_pages
                              const std::string name = info.param.name;
                              return name.substr(0, name.find('.'));
                          });
+
+// A scan whose content stream MuPDF refuses to unpack whole (it draws it
+// reading as it goes): the booklet names the file and the page in the
+// program's words, MuPDF's text as the detail, and writes nothing.
+TEST(DamagedScans, ABookletRunNamesTheFileAndPageItCannotPlace)
+{
+    QTemporaryDir dir;
+    const QString bomb = dir.filePath("bomb.pdf");
+    testutil::write_file(bomb, damaged::content_bomb_pdf());
+    booklet::ProcessingOptions options;
+    options.allow_nonstandard_page_count = true;
+    EXPECT_EQ(failure_of([&] { booklet::process_pdf(bomb, dir.filePath("out.pdf"), options); }),
+              "PDF processing failed: Không đọc được trang 1 của tệp '" + s(bomb) +
+                  "': dữ liệu hỏng hoặc không đọc được (chi tiết: compression bomb detected)");
+    EXPECT_EQ(testutil::list_dir(dir.path()), QStringList{"bomb.pdf"});
+}
 
 TEST(DamagedFirstPage, HasNoPicture)
 {

@@ -131,4 +131,32 @@ std::string content_cut_pdf()
                   1);
 }
 
+std::string content_bomb_pdf()
+{
+    const std::string spaces(1 << 20, ' ');
+    const std::string square = "0 0 50 50 re f";
+    std::string packed;
+    z_stream z{};
+    deflateInit(&z, Z_BEST_COMPRESSION);
+    char out[1 << 16];
+    const auto feed = [&](const std::string &data, int flush) {
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+        z.avail_in = static_cast<uInt>(data.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(out);
+            z.avail_out = sizeof out;
+            deflate(&z, flush);
+            packed.append(out, sizeof out - z.avail_out);
+        } while (z.avail_out == 0);
+    };
+    for (int mb = 0; mb < 150; ++mb)
+        feed(spaces, Z_NO_FLUSH);
+    feed(square, Z_FINISH);
+    deflateEnd(&z);
+    return pdf_of({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+                   stream("/Filter /FlateDecode", packed)},
+                  1);
+}
+
 }  // namespace damaged

@@ -1,8 +1,8 @@
 #pragma once
 // Damaged inputs made in the tests: a PNG cut after its header, a PDF with a
 // page nested too deep to load, one whose page tree lies about its count, a
-// truncated PDF whose last page has lost its picture, and one whose last page
-// has lost the end of its content.
+// truncated PDF whose last page has lost its picture, one whose last page has
+// lost the end of its content, and one whose content unpacks to too much.
 
 #include <cstddef>
 #include <string>
@@ -27,5 +27,10 @@ std::string picture_lost_pdf();
 // Two pages of text lines whose second content stream (deflated) is cut in
 // half: MuPDF draws the lines before the cut and warns only.
 std::string content_cut_pdf();
+
+// One page whose deflated content stream unpacks to 150 MB (spaces before a
+// square): MuPDF draws it reading as it goes, but refuses to unpack it whole
+// ("compression bomb detected").
+std::string content_bomb_pdf();
 
 }  // namespace damaged

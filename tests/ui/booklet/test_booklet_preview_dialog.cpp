@@ -377,7 +377,8 @@ TEST_F(BookletDialog, ADamagedScanIsNamedNotShownWhite)
     BookletPreviewDialog dlg(input);
     EXPECT_FALSE(child<ScaledPreviewLabel>(dlg, "lbl_scan_preview")->orig_pixmap.isNull());
     EXPECT_EQ(child<QLabel>(dlg, "lbl_result_info")->text(), "Lỗi xem trước");
-    EXPECT_EQ(child<QLabel>(dlg, "lbl_result_detail")->text(), "Lỗi engine: Source page 2 is damaged: exception stack overflow!");
+    EXPECT_EQ(child<QLabel>(dlg, "lbl_result_detail")->text(),
+              "Lỗi engine: Source page 2 of '" + input + "' is damaged: exception stack overflow!");
 
     child<QPushButton>(dlg, "btn_next_scan")->click();
     EXPECT_EQ(BookletDialogProbe::scan_index(dlg), 1);

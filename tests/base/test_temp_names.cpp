@@ -133,11 +133,11 @@ TEST(TempNames, KeptNamesAreJudgedButNeverSwept)
     EXPECT_FALSE(tempnames::is_ours(made));
     EXPECT_EQ(tempnames::pid_of(made), ::getpid());
     EXPECT_TRUE(tempnames::is_kept(tempnames::make_kept({})));
-    EXPECT_FALSE(tempnames::is_kept(name_of(::getppid())));
+    EXPECT_FALSE(tempnames::is_kept(temp_name_of(::getppid())));
     EXPECT_FALSE(tempnames::is_kept(QStringLiteral("velmoran_bak_0a1b2c3d_42_0123456789abcdef0123456789abcdef.pdf")));
 
     const QString host = made.left(QStringLiteral("velmoran_bak_").size() + 9);
-    const auto kept_by = [&](qint64 pid) { return host + QString::number(pid) + u'_' + QLatin1String(kHex) + "_a.bak"; };
+    const auto kept_by = [&](qint64 pid) { return host + QString::number(pid) + QStringLiteral("_0123456789abcdef0123456789abcdef_a.bak"); };
     tempnames::hold(made);
     const struct {
         QString name;

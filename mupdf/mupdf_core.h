@@ -230,8 +230,8 @@ public:
     // Bounds of a page as displayed (rotation applied), in points. A page that
     // stands on no page dictionary (one MuPDF could not load) throws DamagedError.
     PageBox page_bounds(int page) const;
-    // What interpreting a page's content and annotations meets (pictures are
-    // not decoded).
+    // What interpreting a page's content and annotations meets, its pictures
+    // loaded as for drawing but not decoded.
     PageReading read_page(int page) const;
     // read_page(page).fault.
     std::string page_fault(int page) const;

@@ -153,7 +153,12 @@ void check_drawing(fz_context *ctx, fz_document *doc, WarningCapture &warnings, 
     throw DamagedError(picture.empty() ? kDamagedPage : kDamagedPicture, fault);
 }
 
+void take_picture(fz_context *, fz_device *, fz_image *, fz_matrix, float, fz_color_params) {}
+
 // Interprets a page's content and annotations on a device that draws nothing.
+// It takes pictures, so MuPDF loads each picture the page draws (its
+// dictionary, colour space and data, not its pixels), as it does for drawing:
+// one it cannot load (a colour space that is not there) is the page's error.
 void run_on_nothing(fz_context *c, fz_page *page, fz_cookie *cookie)
 {
     fz_device *dev = nullptr;
@@ -161,6 +166,7 @@ void run_on_nothing(fz_context *c, fz_page *page, fz_cookie *cookie)
     fz_try(c)
     {
         dev = fz_new_device_of_size(c, sizeof(fz_device));
+        dev->fill_image = take_picture;
         fz_run_page(c, page, dev, fz_identity, cookie);
         fz_close_device(c, dev);
     }

@@ -1,6 +1,6 @@
 // Damaged inputs through every engine that decodes or interprets them: a
 // picture missing its pixels, a page MuPDF cannot load, a page that lost its
-// picture, a page tree that lies about its count. None comes out white or as
+// picture or its picture's colour space, a page tree that lies about its count. None comes out white or as
 // a success; each failure names the page or the picture.
 
 #include "pdf/booklet/booklet_pdf_engine.h"
@@ -115,7 +115,8 @@ std::vector<PageCase> damaged_pages()
 {
     return {{"deep.pdf", damaged::deep_page_pdf(4, 2), "exception stack overflow!"},
             {"lost.pdf", damaged::picture_lost_pdf(), "object out of range (8 0 R); xref size 8"},
-            {"cut.pdf", damaged::content_cut_pdf(), "premature end of data in flate filter"}};
+            {"cut.pdf", damaged::content_cut_pdf(), "premature end of data in flate filter"},
+            {"space.pdf", damaged::colour_space_lost_pdf(), "object out of range (10 0 R); xref size 10"}};
 }
 
 class DamagedPages : public ::testing::TestWithParam<PageCase> {
@@ -179,7 +180,8 @@ TEST_P(DamagedPages, BookletRefusesTheRunNamingTheFileAndPage)
     options.allow_nonstandard_page_count = true;
     EXPECT_EQ(failure_of([&] { booklet::process_pdf(path, out, options); }),
               "Source page 2 of '" + s(path) + "' is damaged: " + GetParam().fault);
-    EXPECT_FALSE(QFileInfo::exists(out));
+    EXPECT_EQ(testutil::read_file(path).toStdString(), GetParam().pdf);
+    EXPECT_EQ(testutil::list_dir(dir.path()), QStringList{GetParam().name});
 }
 
 TEST_P(DamagedPages, CompressionRefusesTheFile)

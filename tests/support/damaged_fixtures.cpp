@@ -55,6 +55,16 @@ std::string stream(const std::string &dict, const std::string &data)
     return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
+std::string deflated(const std::string &raw)
+{
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef *>(packed.data()), &size, reinterpret_cast<const Bytef *>(raw.data()),
+             static_cast<uLong>(raw.size()));
+    packed.resize(size);
+    return packed;
+}
+
 }  // namespace
 
 std::string cut_png(std::size_t bytes)
@@ -117,11 +127,8 @@ std::string content_cut_pdf()
     std::string lines;
     for (int i = 0; i < 40; ++i)
         lines += pdf_text_content("Line " + std::to_string(i + 1) + " of the page", 50, 800 - 18 * i, 12) + "\n";
-    uLongf packed_size = compressBound(static_cast<uLong>(lines.size()));
-    std::string packed(packed_size, '\0');
-    compress(reinterpret_cast<Bytef *>(packed.data()), &packed_size, reinterpret_cast<const Bytef *>(lines.data()),
-             static_cast<uLong>(lines.size()));
-    packed.resize(packed_size / 2);
+    std::string packed = deflated(lines);
+    packed.resize(packed.size() / 2);
     const auto page = [](int contents) {
         return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " + std::to_string(contents) +
                " 0 R /Resources " + pdf_helvetica_resources() + " >>";
@@ -157,6 +164,34 @@ std::string content_bomb_pdf()
                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
                    stream("/Filter /FlateDecode", packed)},
                   1);
+}
+
+std::string colour_space_lost_pdf()
+{
+    // 64 x 32 RGB pixels; the pictures differ only in how they name their colour space.
+    std::string rgb;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            rgb += {static_cast<char>(x * 4), static_cast<char>(y * 8), '\x80'};
+    const auto page = [](int contents) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents " + std::to_string(contents) +
+               " 0 R /Resources << /XObject << /Im1 " + std::to_string(contents + 1) + " 0 R >> >> >>";
+    };
+    const auto picture = [&](const std::string &space) {
+        return stream("/Type /XObject /Subtype /Image /Width 64 /Height 32 /BitsPerComponent 8 /ColorSpace " + space +
+                          " /Filter /FlateDecode",
+                      deflated(rgb));
+    };
+    const std::string drawing = stream("", "q 400 0 0 200 0 0 cm /Im1 Do Q");
+    // The cut runs through the document's metadata and takes the colour space written after it.
+    const std::string xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>" +
+                            std::string(3000, ' ') + "</x:xmpmeta><?xpacket end='w'?>";
+    const std::string whole = pdf_of({"<< /Type /Catalog /Pages 2 0 R /Metadata 9 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>", page(4), drawing,
+                                      picture("/DeviceRGB"), page(7), drawing, picture("10 0 R"),
+                                      stream("/Type /Metadata /Subtype /XML", xmp), "/DeviceRGB"},
+                                     1);
+    return whole.substr(0, whole.size() * 9 / 10);
 }
 
 }  // namespace damaged

@@ -2,7 +2,8 @@
 // Damaged inputs made in the tests: a PNG cut after its header, a PDF with a
 // page nested too deep to load, one whose page tree lies about its count, a
 // truncated PDF whose last page has lost its picture, one whose last page has
-// lost the end of its content, and one whose content unpacks to too much.
+// lost the end of its content, one whose content unpacks to too much, and one
+// whose last page's picture has lost its colour space.
 
 #include <cstddef>
 #include <string>
@@ -32,5 +33,9 @@ std::string content_cut_pdf();
 // square): MuPDF draws it reading as it goes, but refuses to unpack it whole
 // ("compression bomb detected").
 std::string content_bomb_pdf();
+
+// Two pages each drawing a picture, cut at 90 % of its length: the colour
+// space of page 2's picture, written last, is lost with the cut.
+std::string colour_space_lost_pdf();
 
 }  // namespace damaged

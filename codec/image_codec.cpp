@@ -34,8 +34,8 @@ void check_pixels(std::int64_t width, std::int64_t height, const QString &name)
              ErrorCode::TooLarge);
 }
 
-// A failure of MuPDF's loaders: a picture it reads only with a warning is
-// damaged (it fills in what is missing); any other is no picture it reads.
+// A failure of MuPDF's loaders: a picture it reads only with a warning of
+// damage is damaged (it fills in what is missing); any other is no picture it reads.
 [[noreturn]] void fail_reading(const QString &name, const mu::MuError &e)
 {
     if (dynamic_cast<const mu::DamagedError *>(&e))

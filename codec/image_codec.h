@@ -29,9 +29,10 @@ std::string read_image_file(const QString &path);
 
 // The first picture of an image file held in memory, as 8-bit BGR turned
 // upright by its EXIF orientation, transparent parts laid over white. name is
-// the file's name for messages. A picture that decodes only with a warning
-// (pixels missing or damaged, e.g. a PNG cut short) is refused, never handed
-// out with what the decoder filled in.
+// the file's name for messages. A picture that decodes only with a warning of
+// damage (pixels missing, e.g. a PNG cut short) is refused, never handed out
+// with what the decoder filled in; other warnings (a BMP's colour profile
+// passed over) are not damage.
 cv::Mat decode_bgr(const std::string &bytes, const QString &name);
 
 // Pictures in an image file held in memory: a TIFF's pages, else 1.

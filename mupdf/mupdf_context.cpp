@@ -162,6 +162,31 @@ thread_local ThreadContext t_context;
 
 }  // namespace
 
+bool tells_of_damage(const std::string &line)
+{
+    static const char *const signs[] = {
+        "premature end",                     // a stream or picture ends before its data does
+        "possibly truncated",                // a PNG cut short
+        "truncated image",                   // rows filled in: "padding truncated image"
+        "truncated packed image",
+        "truncated jbig2",
+        "truncated object",
+        "truncated calculator function",
+        "truncated sample function",
+        "corrupt",                           // an object stream, a picture's data
+        "zlib error",                        // deflated data that does not inflate
+        "zlib inflate error",
+        "read error",
+        "missing data",                      // components of a JPEG 2000 picture
+        "color table too short",             // a BMP's palette replaced by the default
+        "jpeg error", "openjpeg error", "jbig2dec error",   // what a decoder could not decode
+    };
+    for (const char *sign : signs)
+        if (line.find(sign) != std::string::npos)
+            return true;
+    return false;
+}
+
 WarningCapture::WarningCapture(fz_context *ctx) : ctx_(ctx), outer_(t_capture)
 {
     fz_flush_warnings(ctx_);   // a warning repeated from before would only be counted
@@ -178,6 +203,14 @@ const std::vector<std::string> &WarningCapture::lines()
 {
     fz_flush_warnings(ctx_);
     return lines_;
+}
+
+std::string WarningCapture::first_damage()
+{
+    for (const std::string &line : lines())
+        if (tells_of_damage(line))
+            return line;
+    return {};
 }
 
 void WarningCapture::forget()

@@ -50,9 +50,9 @@ private:
 
 // A page MuPDF cannot load or reads only by recovering from errors or past
 // damaged data (an object it cannot load, a stream cut short), or a picture
-// it decodes only with a warning (pixels that are not there): what it would
-// draw is not what the file holds. what() reads "{damaged}: {fault}", fault
-// being what MuPDF told of.
+// it decodes only with a warning of damage (pixels that are not there): what
+// it would draw is not what the file holds. what() reads "{damaged}:
+// {fault}", fault being what MuPDF told of.
 class DamagedError : public MuError {
 public:
     DamagedError(const std::string &damaged, const std::string &fault);
@@ -238,8 +238,8 @@ public:
     // Renders a page at dpi; RGB, or grey when gray is set; no alpha.
     // Both refuse a picture of more than kMaxPagePictureBytes, and throw
     // DamagedError for a page that cannot be used as it stands (PageReading)
-    // or that draws a picture MuPDF decodes only with a warning (its data
-    // missing or damaged): such a page is never handed out as the white it
+    // or that draws a picture MuPDF decodes only with a warning of damage (its
+    // data missing): such a page is never handed out as the white it
     // would partly be drawn as.
     Pixmap render(int page, double dpi, bool gray = false) const;
     // The same, drawn into memory (valid while the memory holds it).

@@ -78,8 +78,8 @@ fz_pixmap *flatten_on_white(fz_context *ctx, fz_pixmap *pix)
 
 void refuse_damaged_picture(WarningCapture &warnings)
 {
-    if (!warnings.lines().empty())
-        throw DamagedError(kDamagedPicture, warnings.lines().front());
+    if (const std::string damage = warnings.first_damage(); !damage.empty())
+        throw DamagedError(kDamagedPicture, damage);
 }
 
 Pixmap decode_image(const Image &image, int min_width, int min_height)

@@ -14,7 +14,7 @@ namespace mu {
 class ImageFile {
 public:
     // Throws MuError when the bytes are no image MuPDF reads, DamagedError
-    // when reading its header warns (a PNG cut short).
+    // when reading its header warns of damage (a PNG cut short).
     static ImageFile open(const std::string &bytes);
 
     int width() const;
@@ -25,7 +25,7 @@ public:
     int picture_count() const;
     // The first picture as 8-bit grey or RGB, laid over white where it is
     // transparent; not turned by its orientation. Throws MuError; DamagedError
-    // when MuPDF warns while decoding (pixels missing or damaged).
+    // when MuPDF warns of damage while decoding (pixels missing).
     Pixmap decode() const;
 
 private:

@@ -91,7 +91,7 @@ Image load_image(const Document &doc, int num);
 // images) or RGB, laid over white where it is transparent. min_width and
 // min_height allow a decoder to skip detail (a JPEG decoded at 1/2, 1/4 ...)
 // while staying at least that large; 0 asks for the full size. An image MuPDF
-// decodes only with a warning (data missing or damaged) throws DamagedError.
+// decodes only with a warning of damage (data missing) throws DamagedError.
 Pixmap decode_image(const Image &image, int min_width = 0, int min_height = 0);
 
 // The rows of a stored JPEG, as decode_image gives them, each decoded as it is

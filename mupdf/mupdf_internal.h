@@ -59,6 +59,12 @@ void use_raw_streams();
 extern const fz_alloc_context system_allocator;
 }
 
+// Whether a line MuPDF printed tells that data is missing or damaged: a
+// stream or picture cut short or unreadable, pixels or colours it filled in.
+// What it passed over that the picture does not need (a BMP's colour profile)
+// is no damage. The one list of such lines, for pictures and pages alike.
+bool tells_of_damage(const std::string &line);
+
 // Takes MuPDF's warnings and error prints of the calling thread while it lives,
 // instead of the diagnostic sink.
 class WarningCapture {
@@ -69,6 +75,8 @@ public:
     WarningCapture &operator=(const WarningCapture &) = delete;
     // What was printed so far, repeats counted in.
     const std::vector<std::string> &lines();
+    // The first line so far that tells of damage (tells_of_damage), or "".
+    std::string first_damage();
     // Drops what was printed so far.
     void forget();
 
@@ -82,9 +90,9 @@ private:
 inline constexpr const char *kDamagedPage = "trang bị hỏng";
 inline constexpr const char *kDamagedPicture = "ảnh bị hỏng hoặc thiếu dữ liệu";
 
-// Throws DamagedError when MuPDF told of anything while warnings listened to
-// the reading or decoding of a picture: it fills in what it cannot read (white
-// for missing pixels) and only warns.
+// Throws DamagedError when MuPDF told of damage while warnings listened to the
+// reading or decoding of a picture: it fills in what it cannot read (white for
+// missing pixels) and only warns.
 void refuse_damaged_picture(WarningCapture &warnings);
 
 }  // namespace mu

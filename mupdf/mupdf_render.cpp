@@ -1,5 +1,5 @@
 // Loading, reading and drawing pages: a page that MuPDF draws only past
-// damage or with pictures it decodes only with a warning is refused.
+// damage or with pictures it decodes only with a warning of damage is refused.
 
 #include "mupdf/mupdf_core.h"
 
@@ -25,18 +25,6 @@ std::string fault_text(WarningCapture &warnings, int errors)
     return std::to_string(errors) + " errors in its content";
 }
 
-// MuPDF's first warning that data is missing or damaged (a stream cut short
-// reads as far as it goes, with a warning only), or "".
-std::string damage_told(WarningCapture &warnings)
-{
-    static const char *const stems[] = {"premature end", "truncated", "corrupt", "zlib error"};
-    for (const std::string &line : warnings.lines())
-        for (const char *stem : stems)
-            if (line.find(stem) != std::string::npos)
-                return line;
-    return {};
-}
-
 // Loads a page. MuPDF stands a page it could not load the object of (nested
 // too deep, missing) on nothing, as an empty Letter page: that is refused with
 // what MuPDF told meanwhile. What loading a sound page warns of (its links'
@@ -58,9 +46,9 @@ LoadedPage load_page(fz_context *ctx, fz_document *doc, int number)
     return page;
 }
 
-// The pictures a drawing decodes, watched on the calling thread: what MuPDF
-// warns of while it decodes one (pixels missing or damaged, which it fills
-// in) marks the page; other warnings (a font it stands in for another) do not.
+// The pictures a drawing decodes, watched on the calling thread: damage MuPDF
+// tells of while it decodes one (pixels missing, which it fills in) marks the
+// page as a damaged picture.
 class PictureWatch {
 public:
     explicit PictureWatch(WarningCapture &warnings) : warnings_(warnings), outer_(t_watch) { t_watch = this; }
@@ -84,7 +72,7 @@ public:
             dev->clip_image_mask = clip_image_mask;
     }
 
-    // MuPDF's first warning while decoding a picture, or "".
+    // The first damage MuPDF told of while decoding a picture, or "".
     std::string fault() { return fault_at_ < warnings_.lines().size() ? warnings_.lines()[fault_at_] : std::string(); }
 
 private:
@@ -111,12 +99,14 @@ private:
         w->clip_image_mask_(ctx, dev, img, ctm, scissor);
         w->note(before);
     }
-    // Keeps where the first warning of a picture call stands (lines() flushes
-    // a repeated one, so it lands inside the call that gave it).
+    // Keeps where the first damage told in a picture call stands (lines()
+    // flushes a repeated line, so it lands inside the call that gave it).
     void note(std::size_t before)
     {
-        if (fault_at_ == kNone && warnings_.lines().size() > before)
-            fault_at_ = before;
+        const std::vector<std::string> &lines = warnings_.lines();
+        for (std::size_t i = before; fault_at_ == kNone && i < lines.size(); ++i)
+            if (tells_of_damage(lines[i]))
+                fault_at_ = i;
     }
 
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -132,16 +122,15 @@ private:
 thread_local PictureWatch *PictureWatch::t_watch = nullptr;
 
 // Throws DamagedError when the drawing of a page met a fault: an error MuPDF
-// recovered from, a warning of data cut short, or a picture it decoded with a
-// warning. What it decoded is
-// dropped from the store first: a picture drawn again from there would tell
+// recovered from, or a warning of damage (tells_of_damage) while it drew the
+// page or decoded a picture. What it decoded is dropped from the store first: a picture drawn again from there would tell
 // nothing, and the page would pass the second time. The document is the
 // calling thread's own and store keys never match across documents, so no
 // other thread holds what is dropped.
 void check_drawing(fz_context *ctx, fz_document *doc, WarningCapture &warnings, PictureWatch &pictures, int errors)
 {
     const std::string picture = pictures.fault();
-    std::string fault = picture.empty() ? damage_told(warnings) : picture;
+    std::string fault = picture.empty() ? warnings.first_damage() : picture;
     if (fault.empty() && errors > 0)
         fault = fault_text(warnings, errors);
     if (fault.empty())
@@ -186,7 +175,7 @@ PageReading Document::read_page(int page) const
         fz_cookie *counted = &cookie;
         fz_page *p = loaded.get();
         guard(ctx_, [&](fz_context *c) { run_on_nothing(c, p, counted); });
-        reading.fault = damage_told(warnings);
+        reading.fault = warnings.first_damage();
         if (reading.fault.empty() && cookie.errors > 0)
             reading.fault = fault_text(warnings, cookie.errors);
         if (reading.fault.empty())

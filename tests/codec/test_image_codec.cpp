@@ -4,6 +4,7 @@
 #include "codec/image_codec.h"
 #include "codec/jpeg_decoder.h"
 #include "codec/jpeg_encoder.h"
+#include "support/damaged_fixtures.h"
 #include "support/helpers.h"
 #include "support/image_fixtures.h"
 
@@ -208,6 +209,72 @@ TEST(DecodeBroken, EveryCutOfEveryFormatEndsInAClearErrorOrAPicture)
     EXPECT_EQ(error_of([] { image_codec::decode_bgr("not an image at all", "a.png"); }),
               "Không đọc được ảnh 'a.png'");
     EXPECT_EQ(error_of([] { image_codec::decode_bgr("", "a.png"); }), "Không đọc được ảnh 'a.png'");
+}
+
+// --- What decoders warn of ---
+
+struct WarningCase {
+    const char *name;
+    std::string bytes;
+    const char *damage;   // the warning that refuses it; nullptr: a picture
+};
+
+// Pictures as other programs write them, each side of the one list of
+// warnings that mean damage: a colour profile passed over is no damage,
+// pixels that are not there are.
+std::vector<WarningCase> warning_cases()
+{
+    using imgfix::BmpColours;
+    const Raster rgb = imgfix::quadrants(W, H);
+    const std::string adobe = imgfix::icc_profile("Adobe RGB (1998)");
+    const std::string embedded = imgfix::bmp(rgb, BmpColours{124, imgfix::kBmpEmbedded, adobe});
+    const std::string bmp = imgfix::bmp(rgb), jpeg = imgfix::jpeg(rgb);
+    return {
+        {"v3.bmp", bmp, nullptr},
+        {"v4_calibrated.bmp", imgfix::bmp(rgb, BmpColours{108, 0, {}}), nullptr},
+        {"v4_srgb.bmp", imgfix::bmp(rgb, BmpColours{108, imgfix::kBmpSrgb, {}}), nullptr},
+        {"v5_srgb.bmp", imgfix::bmp(rgb, BmpColours{124, imgfix::kBmpSrgb, {}}), nullptr},   // ImageMagick, GIMP
+        {"v5_embedded.bmp", embedded, nullptr},                                                 // Photoshop
+        {"v5_windows.bmp", imgfix::bmp(rgb, BmpColours{124, imgfix::kBmpWindows, {}}), nullptr},
+        {"v5_linked.bmp", imgfix::bmp(rgb, BmpColours{124, imgfix::kBmpLinked, std::string("sRGB.icm\0", 9)}),
+         nullptr},
+        {"v5_profile_cut_off.bmp", embedded.substr(0, embedded.size() - adobe.size() / 2), nullptr},
+        // An iCCP profile that calls itself sRGB but is not sRGB's own, as libpng warns of.
+        {"incorrect_srgb.png",
+         imgfix::with_png_profile(imgfix::png(rgb), "sRGB", imgfix::icc_profile("sRGB IEC61966-2.1")), nullptr},
+        {"profile.jpg", imgfix::with_jpeg_profile(jpeg, adobe), nullptr},
+        {"cut_after_header.png", damaged::cut_png(33), "missing IEND chunk in png image; possibly truncated"},
+        {"cut_in_pixels.bmp", bmp.substr(0, bmp.size() / 2), "premature end in bitmap data in bmp image"},
+        {"cut.jpg", jpeg.substr(0, jpeg.size() - 20), "premature end of file in jpeg"},
+    };
+}
+
+// The decode the quick fix converts with and the one pictures go into a PDF
+// by: a picture is refused only for damage, and then by both.
+TEST(DecoderWarnings, OnlyDamageRefusesAPicture)
+{
+    for (const WarningCase &c : warning_cases()) {
+        SCOPED_TRACE(c.name);
+        const auto converted = [&] { return image_codec::decode_bgr(c.bytes, c.name); };
+        const auto into_pdf = [&] { return image_codec::transcode_jpeg(c.bytes, c.name, 0, 85); };
+        if (c.damage) {
+            const std::string refused =
+                std::string("Không đọc được ảnh '") + c.name + "': ảnh bị hỏng hoặc thiếu dữ liệu: " + c.damage;
+            EXPECT_EQ(error_of(converted), refused);
+            EXPECT_EQ(error_of(into_pdf), refused);
+            continue;
+        }
+        const std::string error = error_of(converted);
+        EXPECT_EQ(error, "no error");
+        if (error != "no error")
+            continue;
+        const Difference d = difference(converted(), imgfix::expected_bgr(imgfix::quadrants(W, H)));
+        const bool lossy = std::string(c.name).ends_with(".jpg");
+        EXPECT_LE(d.max, lossy ? 255 : 0);
+        EXPECT_LE(d.mean, lossy ? 5 : 0);
+        const image_codec::EncodedJpeg written = into_pdf();
+        EXPECT_EQ(cv::Size(written.width, written.height), cv::Size(W, H));
+    }
 }
 
 void put_be32(std::string &s, std::size_t at, std::uint32_t v)

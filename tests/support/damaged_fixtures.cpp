@@ -55,16 +55,6 @@ std::string stream(const std::string &dict, const std::string &data)
     return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
-std::string deflated(const std::string &raw)
-{
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(size, '\0');
-    compress(reinterpret_cast<Bytef *>(packed.data()), &size, reinterpret_cast<const Bytef *>(raw.data()),
-             static_cast<uLong>(raw.size()));
-    packed.resize(size);
-    return packed;
-}
-
 }  // namespace
 
 std::string cut_png(std::size_t bytes)
@@ -127,7 +117,7 @@ std::string content_cut_pdf()
     std::string lines;
     for (int i = 0; i < 40; ++i)
         lines += pdf_text_content("Line " + std::to_string(i + 1) + " of the page", 50, 800 - 18 * i, 12) + "\n";
-    std::string packed = deflated(lines);
+    std::string packed = imgfix::deflated(lines);
     packed.resize(packed.size() / 2);
     const auto page = [](int contents) {
         return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " + std::to_string(contents) +
@@ -180,7 +170,7 @@ std::string colour_space_lost_pdf()
     const auto picture = [&](const std::string &space) {
         return stream("/Type /XObject /Subtype /Image /Width 64 /Height 32 /BitsPerComponent 8 /ColorSpace " + space +
                           " /Filter /FlateDecode",
-                      deflated(rgb));
+                      imgfix::deflated(rgb));
     };
     const std::string drawing = stream("", "q 400 0 0 200 0 0 cm /Im1 Do Q");
     // The cut runs through the document's metadata and takes the colour space written after it.

@@ -64,6 +64,16 @@ std::string png_chunk(const char *type, const std::string &data)
 
 }  // namespace
 
+std::string deflated(const std::string &raw)
+{
+    uLongf size = compressBound(uLong(raw.size()));
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef *>(packed.data()), &size, reinterpret_cast<const Bytef *>(raw.data()),
+             uLong(raw.size()));
+    packed.resize(size);
+    return packed;
+}
+
 Raster quadrants(int width, int height, int channels)
 {
     static const std::uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
@@ -207,11 +217,7 @@ std::string png(const Raster &r, int depth, int exif_orientation)
                 raw += char((i * 37 + y * 11) & 0xFF);
         }
     }
-    uLongf packed_size = compressBound(uLong(raw.size()));
-    std::string packed(packed_size, '\0');
-    compress(reinterpret_cast<Bytef *>(packed.data()), &packed_size, reinterpret_cast<const Bytef *>(raw.data()),
-             uLong(raw.size()));
-    packed.resize(packed_size);
+    const std::string packed = deflated(raw);
 
     std::string header;
     put_be32(header, std::uint32_t(r.width));
@@ -277,21 +283,34 @@ std::string tiff(const std::vector<Raster> &pages, int orientation)
     return out;
 }
 
-std::string bmp(const Raster &r)
+std::string bmp(const Raster &r, const BmpColours &colours)
 {
     const int row_bytes = (r.width * 3 + 3) / 4 * 4;
     const std::uint32_t pixels = std::uint32_t(row_bytes) * r.height;
+    const std::uint32_t header = std::uint32_t(colours.header);
     std::string out = "BM";
-    put_le32(out, 14 + 40 + pixels);
+    put_le32(out, std::uint32_t(14 + header + pixels + colours.profile.size()));
     put_le32(out, 0);
-    put_le32(out, 14 + 40);
-    put_le32(out, 40);
+    put_le32(out, 14 + header);
+    put_le32(out, header);
     put_le32(out, std::uint32_t(r.width));
     put_le32(out, std::uint32_t(r.height));   // bottom-up
     put_le16(out, 1);
     put_le16(out, 24);
     for (int i = 0; i < 6; ++i)
         put_le32(out, 0);                     // no compression, default sizes and palette
+    if (header >= 108) {
+        for (std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u})
+            put_le32(out, mask);
+        put_le32(out, colours.space);
+        out.append(36 + 12, '\0');            // no end points or gamma
+    }
+    if (header >= 124) {
+        put_le32(out, 4);                     // rendering intent: pictures
+        put_le32(out, colours.profile.empty() ? 0 : header + pixels);   // from the start of this header
+        put_le32(out, std::uint32_t(colours.profile.size()));
+        put_le32(out, 0);
+    }
     for (int y = r.height - 1; y >= 0; --y) {
         for (int x = 0; x < r.width; ++x) {
             const std::uint8_t *p = r.at(x, y);
@@ -301,7 +320,47 @@ std::string bmp(const Raster &r)
         }
         out.append(std::size_t(row_bytes - r.width * 3), '\0');
     }
+    out += colours.profile;
     return out;
+}
+
+std::string icc_profile(const std::string &desc)
+{
+    // The 'desc' tag: its ASCII text with the (empty) Unicode and ScriptCode parts after it.
+    std::string tag = "desc";
+    put_be32(tag, 0);
+    put_be32(tag, std::uint32_t(desc.size() + 1));
+    tag += desc + '\0';
+    tag.append(4 + 4 + 2 + 1 + 67, '\0');
+    const std::uint32_t tag_at = 128 + 4 + 12;
+    std::string out;
+    put_be32(out, std::uint32_t(tag_at + tag.size()));
+    out += "none";                            // preferred CMM
+    put_be32(out, 0x02100000);                // version 2.1
+    out += "mntrRGB XYZ ";
+    out.append(12, '\0');                     // date
+    out += "acsp";
+    out.append(128 - out.size(), '\0');
+    put_be32(out, 1);                         // one tag
+    out += "desc";
+    put_be32(out, tag_at);
+    put_be32(out, std::uint32_t(tag.size()));
+    return out + tag;
+}
+
+std::string with_png_profile(const std::string &png, const std::string &name, const std::string &profile)
+{
+    const std::size_t after_header = 8 + 25;
+    return png.substr(0, after_header) + png_chunk("iCCP", name + '\0' + '\0' + deflated(profile)) +
+           png.substr(after_header);
+}
+
+std::string with_jpeg_profile(const std::string &jpeg, const std::string &profile)
+{
+    const std::string body = std::string("ICC_PROFILE\0", 12) + '\1' + '\1' + profile;
+    std::string segment = "\xFF\xE2";
+    put_be16(segment, unsigned(body.size() + 2));
+    return jpeg.substr(0, 2) + segment + body + jpeg.substr(2);
 }
 
 std::string pnm(const Raster &r)

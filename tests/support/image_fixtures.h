@@ -55,8 +55,27 @@ std::pair<std::string, std::string> libjpeg_abbreviated(const cv::Mat &pixels, c
 std::string png(const Raster &r, int depth = 8, int exif_orientation = 0);
 // Uncompressed TIFF, one page per raster, each with the orientation tag when not 0.
 std::string tiff(const std::vector<Raster> &pages, int orientation = 0);
+// How a BMP states its colours: its information header (40 bytes, V3; 108,
+// V4; 124, V5) and, from V4 on, its colour space type: calibrated RGB (0),
+// kBmpSrgb (as ImageMagick and GIMP write), kBmpWindows, kBmpLinked (a profile
+// named by its file) or kBmpEmbedded (a profile after the pixels, as
+// Photoshop writes).
+inline constexpr std::uint32_t kBmpSrgb = 0x73524742, kBmpWindows = 0x57696E20, kBmpLinked = 0x4C494E4B,
+                               kBmpEmbedded = 0x4D424544;
+struct BmpColours {
+    int header = 40;
+    std::uint32_t space = 0;
+    std::string profile;   // the profile (embedded) or its file name (linked), V5 only
+};
 // 24-bit bottom-up BMP of an RGB raster.
-std::string bmp(const Raster &r);
+std::string bmp(const Raster &r, const BmpColours &colours = {});
+// A small ICC profile of an RGB display (its header and a description tag),
+// describing itself as desc.
+std::string icc_profile(const std::string &desc);
+// The PNG with an iCCP chunk holding profile under name, after its header.
+std::string with_png_profile(const std::string &png, const std::string &name, const std::string &profile);
+// The JPEG with an APP2 ICC_PROFILE segment holding profile, after its start marker.
+std::string with_jpeg_profile(const std::string &jpeg, const std::string &profile);
 // Binary PNM: P5 for grey, P6 for RGB.
 std::string pnm(const Raster &r);
 // GIF of an RGB or RGBA raster with at most 255 colours; alpha 0 becomes the
@@ -65,6 +84,9 @@ std::string pnm(const Raster &r);
 std::string gif(const Raster &r, int frames = 1);
 // Lossless WebP of an RGB or RGBA raster.
 std::string webp(const Raster &r);
+
+// raw compressed by zlib (a deflate stream, as PNG and PDF hold it).
+std::string deflated(const std::string &raw);
 
 // An EXIF orientation's TIFF body (little-endian, one entry).
 std::string exif_orientation_body(int orientation);

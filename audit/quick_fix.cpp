@@ -81,47 +81,50 @@ void write_jpeg_copy(const cv::Mat &picture, const QString &source, const QStrin
     }
 }
 
+void convert_image(const FixableItem &it, QuickFixOutcome &out)
+{
+    const QString source = it.file_path;
+    const QString name = QFileInfo(source).fileName();   // its bytes, for the new name
+    const QString shown = native::shown(name);
+    const native::Kind kind = native::kind_of(source, false);
+    if (kind == native::Kind::Link) {   // judged by the link itself: its target may be another member's
+        not_fixed(out, QStringLiteral("⚠️ Bỏ qua '%1': là liên kết tượng trưng, không chuyển ảnh").arg(shown));
+        return;
+    }
+    if (kind == native::Kind::Missing) {
+        not_fixed(out, QStringLiteral("⚠️ Chưa chuyển ảnh '%1': tệp không còn trong thư mục").arg(shown));
+        return;
+    }
+    const QString target_name = split_ext(name).first + QStringLiteral(".jpg");
+    const QString target = sibling(source, target_name);
+    if (fsafe::entry_exists(target)) {   // a broken link takes the name too
+        not_fixed(out, QStringLiteral("⚠️ Chưa chuyển ảnh '%1': thư mục đã có '%2', giữ nguyên cả hai tệp")
+                           .arg(shown, native::shown(target_name)));
+        return;
+    }
+    const std::string bytes = image_codec::read_image_file(source);
+    const int pictures = image_codec::picture_count(bytes, shown);
+    write_jpeg_copy(image_codec::decode_bgr(bytes, shown), source, target);
+    out.log_lines << QStringLiteral("📷 Đã chuyển ảnh '%1' ➔ '%2'").arg(shown, native::shown(target_name));
+    ++out.fixed_count;
+    if (pictures == 1)
+        ::unlink(native::encode(source).constData());   // a failure leaves both files
+    else
+        out.log_lines << QStringLiteral("⚠️ Giữ lại ảnh gốc '%1': tệp có nhiều trang, chỉ trang đầu được "
+                                        "chuyển sang .jpg")
+                             .arg(shown);
+}
+
+// Each picture is a step of its own: one that fails keeps its source and
+// leaves the pictures after it to be converted.
 void convert_images(const std::vector<const FixableItem *> &items, QuickFixOutcome &out)
 {
-    std::size_t at = 0;
-    try {
-        for (; at < items.size(); ++at) {
-            const FixableItem *it = items[at];
-            const QString source = it->file_path;
-            const QString name = QFileInfo(source).fileName();   // its bytes, for the new name
-            const QString shown = native::shown(name);
-            const native::Kind kind = native::kind_of(source, false);
-            if (kind == native::Kind::Link) {   // judged by the link itself: its target may be another member's
-                not_fixed(out, QStringLiteral("⚠️ Bỏ qua '%1': là liên kết tượng trưng, không chuyển ảnh").arg(shown));
-                continue;
-            }
-            if (kind == native::Kind::Missing) {
-                not_fixed(out, QStringLiteral("⚠️ Chưa chuyển ảnh '%1': tệp không còn trong thư mục").arg(shown));
-                continue;
-            }
-            const QString target_name = split_ext(name).first + QStringLiteral(".jpg");
-            const QString target = sibling(source, target_name);
-            if (fsafe::entry_exists(target)) {   // a broken link takes the name too
-                not_fixed(out, QStringLiteral("⚠️ Chưa chuyển ảnh '%1': thư mục đã có '%2', giữ nguyên cả hai tệp")
-                                   .arg(shown, native::shown(target_name)));
-                continue;
-            }
-            const std::string bytes = image_codec::read_image_file(source);
-            const int pictures = image_codec::picture_count(bytes, shown);
-            write_jpeg_copy(image_codec::decode_bgr(bytes, shown), source, target);
-            out.log_lines << QStringLiteral("📷 Đã chuyển ảnh '%1' ➔ '%2'").arg(shown, native::shown(target_name));
-            ++out.fixed_count;
-            if (pictures == 1)
-                ::unlink(native::encode(source).constData());   // a failure leaves both files
-            else
-                out.log_lines << QStringLiteral("⚠️ Giữ lại ảnh gốc '%1': tệp có nhiều trang, chỉ trang đầu được "
-                                                "chuyển sang .jpg")
-                                     .arg(shown);
+    for (const FixableItem *it : items) {
+        try {
+            convert_image(*it, out);
+        } catch (const std::exception &e) {
+            not_fixed(out, QStringLiteral("❌ Lỗi chuyển ảnh sang .jpg: ") + EngineError::text_of(e));
         }
-    } catch (const std::exception &e) {
-        not_fixed(out, QStringLiteral("❌ Lỗi chuyển ảnh sang .jpg: ") + EngineError::text_of(e));
-        stopped_after_error(items, at + 1, QStringLiteral("⚠️ Chưa chuyển ảnh '%1' (bước chuyển ảnh đã dừng vì lỗi trên)"),
-                            out);
     }
 }
 

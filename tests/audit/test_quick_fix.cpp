@@ -3,6 +3,7 @@
 
 #include "base/native_names.h"
 #include "support/damaged_fixtures.h"
+#include "support/image_fixtures.h"
 #include "support/quick_fix_fixture.h"
 
 #include <functional>
@@ -82,41 +83,40 @@ TEST_F(QuickFixTest, SelectionPicksFilesByPath)
     EXPECT_EQ(a.fixable_count, 3);   // the image, the 01 name, the 03 pages
 }
 
+// Each picture is its own step: the first cannot be decoded and stays, the
+// ones after it are converted (the last a BMP as ImageMagick writes it, its
+// sRGB colour space passed over by the decoder), a JPEG name already taken
+// stays as it is, and the PDFs are still fixed.
 TEST_F(QuickFixTest, ImageConversionCases)
 {
     const QString folder = dir_.filePath("012345678901_Le Van C");
     write_file(folder + "/a.png", std::string("not an image at all"));
     write_file(folder + "/b.bmp", encoded_image(".bmp"));
     write_file(folder + "/c.webp", encoded_image(".webp"));
+    write_file(folder + "/c.jpg", std::string("the user's own file"));
+    write_file(folder + "/d.bmp", imgfix::bmp(imgfix::quadrants(48, 64), {124, imgfix::kBmpSrgb, {}}));
     write_file(folder + "/01 scan.pdf", pdf_with_pages({20000}));
     write_file(folder + "/02.pdf", pdf_with_pages({20000, 1200000}));
     options_.checked_codes = {};
     AuditResult res = audit_folder(folder);
-    ASSERT_EQ(res.fixable_count, 6);   // three images, two names, one compression
+    ASSERT_EQ(res.fixable_count, 7);   // four images, two names, one compression
 
-    // The first image cannot be decoded: the image step ends, the others go on.
     const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
-    ASSERT_FALSE(out.log_lines.isEmpty());
-    EXPECT_EQ(s(out.log_lines[0]), "❌ Lỗi chuyển ảnh sang .jpg: Không đọc được ảnh 'a.png'");
-    EXPECT_EQ(out.fixed_count, 3);   // two renames, one compression
-    EXPECT_EQ(list_dir(folder), (QStringList{standard_pdf_name("01"), standard_pdf_name("02"), "a.png", "b.bmp",
-                                             "c.webp"}));
-    expect_compliant_pdf(folder + "/" + standard_pdf_name("02"));
-
-    // The rest convert once the broken one is gone; a JPEG name already taken stays as it is.
-    QFile::remove(folder + "/a.png");
-    write_file(folder + "/c.jpg", std::string("the user's own file"));
-    res = audit_folder(folder);
-    const QuickFixOutcome images = engine_.quick_fix_member_folder(res, options_);
-    EXPECT_EQ(images.fixed_count, 1);
-    EXPECT_EQ(images.log_lines, (QStringList{"📷 Đã chuyển ảnh 'b.bmp' ➔ 'b.jpg'",
-                                             "⚠️ Chưa chuyển ảnh 'c.webp': thư mục đã có 'c.jpg', giữ nguyên cả hai tệp"}));
-    EXPECT_FALSE(QFileInfo::exists(folder + "/b.bmp"));
+    ASSERT_GE(out.log_lines.size(), 4);
+    EXPECT_EQ(out.log_lines.mid(0, 4),
+              (QStringList{"❌ Lỗi chuyển ảnh sang .jpg: Không đọc được ảnh 'a.png'", "📷 Đã chuyển ảnh 'b.bmp' ➔ 'b.jpg'",
+                           "⚠️ Chưa chuyển ảnh 'c.webp': thư mục đã có 'c.jpg', giữ nguyên cả hai tệp",
+                           "📷 Đã chuyển ảnh 'd.bmp' ➔ 'd.jpg'"}));
+    EXPECT_EQ(out.unfixed_lines, (QStringList{out.log_lines[0], out.log_lines[2]}));
+    EXPECT_EQ(out.fixed_count, 5);   // two images, two renames, one compression
+    EXPECT_EQ(list_dir(folder), (QStringList{standard_pdf_name("01"), standard_pdf_name("02"), "a.png", "b.jpg",
+                                             "c.jpg", "c.webp", "d.jpg"}));
+    EXPECT_EQ(read_file(folder + "/a.png"), QByteArray("not an image at all"));
     EXPECT_TRUE(decodes(folder + "/b.jpg"));
-    EXPECT_TRUE(QFileInfo::exists(folder + "/c.webp"));
+    EXPECT_EQ(image_codec::read_bgr(folder + "/d.jpg").size(), cv::Size(48, 64));
     EXPECT_EQ(read_file(folder + "/c.jpg"), QByteArray("the user's own file"));
-    EXPECT_TRUE(res.is_compliant);
-    EXPECT_EQ(res.fixable_count, 1);   // c.webp, still listed
+    expect_compliant_pdf(folder + "/" + standard_pdf_name("02"));
+    EXPECT_EQ(res.fixable_count, 2);   // a.png and c.webp, still listed
 }
 
 // Every selected item the fix leaves as it was says so, and why, on a line of
@@ -130,6 +130,7 @@ TEST_F(QuickFixTest, EverySelectedItemLeftAsItWasSaysWhy)
         const char *name;
         std::function<void(const QString &folder)> before_audit, before_fix;
         QStringList unfixed;   // the rename's reason follows its line
+        int fixed = 2;         // the name of 01, the compression of 02
     } cases[] = {
         {"image beside its JPEG", nothing,
          [](const QString &f) { write_file(f + "/anh.jpg", std::string("the user's own")); },
@@ -147,8 +148,7 @@ TEST_F(QuickFixTest, EverySelectedItemLeftAsItWasSaysWhy)
              write_file(f + "/b.bmp", encoded_image(".bmp"));
          },
          nothing,
-         {"❌ Lỗi chuyển ảnh sang .jpg: Không đọc được ảnh 'anh.png'",
-          "⚠️ Chưa chuyển ảnh 'b.bmp' (bước chuyển ảnh đã dừng vì lỗi trên)"}},
+         {"❌ Lỗi chuyển ảnh sang .jpg: Không đọc được ảnh 'anh.png'"}, 3},   // b.bmp is converted
     };
     options_.checked_codes = {};
     for (const auto &c : cases) {
@@ -163,7 +163,7 @@ TEST_F(QuickFixTest, EverySelectedItemLeftAsItWasSaysWhy)
         c.before_fix(folder);
 
         const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
-        EXPECT_EQ(out.fixed_count, 2) << s(out.log_lines.join('\n'));
+        EXPECT_EQ(out.fixed_count, c.fixed) << s(out.log_lines.join('\n'));
         ASSERT_EQ(out.unfixed_lines.size(), c.unfixed.size()) << s(out.unfixed_lines.join('\n'));
         for (int i = 0; i < c.unfixed.size(); ++i) {
             const QString &line = out.unfixed_lines[i];

@@ -132,6 +132,7 @@ fz_context *base_context()
         detail::use_dct_filter();
         detail::use_image_painter();
         detail::use_raw_streams();
+        detail::use_page_lookup();
         keep_freed_memory();
         fz_context *ctx = fz_new_context(&detail::system_allocator, &g_locks_context, kStoreBytes);
         if (!ctx)

@@ -42,7 +42,8 @@ void replace_page_tree(fz_context *ctx, pdf_document *dst, pdf_obj *const *pages
 // Marks a function that stands in for the library's own of the same name: it
 // is exported from whatever program or module holds it, so the library's
 // calls land there (mupdf_store.cpp, mupdf_dct_filter.cpp,
-// mupdf_image_painter.cpp, mupdf_raw_streams.cpp, mupdf_alloc.cpp).
+// mupdf_image_painter.cpp, mupdf_raw_streams.cpp, mupdf_alloc.cpp,
+// mupdf_page_lookup.cpp).
 #define MU_REPLACES_LIBRARY __attribute__((visibility("default")))
 
 namespace detail {
@@ -55,6 +56,8 @@ void use_image_painter();
 // Links mupdf_raw_streams.cpp, whose pdf_load_raw_stream_number reads a stream's raw bytes straight
 // from the file where the library's read gives the same bytes.
 void use_raw_streams();
+// Links mupdf_page_lookup.cpp, whose pdf_lookup_page_obj keeps no reference of its own.
+void use_page_lookup();
 // The C library's allocator, which mupdf_alloc.cpp's allocation calls serve without the library's lock.
 extern const fz_alloc_context system_allocator;
 }

@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -274,4 +275,30 @@ TEST(PageIndex, FindsWhatTheTreeWalkFinds)
     const mu::Document doc = mu::Document::open_bytes(pdf_with_tree(cases[1].root));
     const mu::PageIndex index(doc);
     EXPECT_EQ(lookups(doc), (std::vector<std::string>{"101", "102", "103", "104", "105"}));
+}
+
+// Finding a page by number keeps no reference of its own to the page object,
+// with the index as without it: a kept one holds the page's dictionary past
+// its document (a leak for every page whose size is read).
+TEST(PageIndex, FindingAPageKeepsNoReferenceToIt)
+{
+    const std::string pdf = pdf_with_tree({{TreeNode{{101, 102}}, 103}});
+    const auto references_after_finding = [&](bool indexed) {
+        const mu::Document doc = mu::Document::open_bytes(pdf);
+        std::optional<mu::PageIndex> index;
+        if (indexed)
+            index.emplace(doc);
+        lookups(doc);
+        const mu::PageTable table(doc);
+        fz_context *ctx = doc.ctx();
+        std::vector<int> references;
+        for (int page = 0; page < table.count(); ++page) {
+            pdf_obj *obj = pdf_load_object(ctx, doc.pdf(), table.page_object(page));
+            references.push_back(pdf_obj_refs(ctx, obj) - 1);   // less the one just taken
+            pdf_drop_obj(ctx, obj);
+        }
+        return references;
+    };
+    EXPECT_EQ(references_after_finding(false), (std::vector<int>{1, 1, 1}));   // the document's own
+    EXPECT_EQ(references_after_finding(true), (std::vector<int>{1, 1, 1}));
 }

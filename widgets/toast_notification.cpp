@@ -41,6 +41,19 @@ QString existing_path_name(const QString &path)
     return name.isEmpty() ? clean : name;
 }
 
+// The icon follows the mark the message opens with: a failure, a refusal or a
+// stop shows its own mark, as the message writes it; anything else is done.
+QString icon_for(const QString &message)
+{
+    static const QStringList marks{QStringLiteral("❌"), QStringLiteral("⚠"), QStringLiteral("⏹"),
+                                   QStringLiteral("⛔")};
+    const QString text = message.trimmed();
+    for (const QString &mark : marks)
+        if (text.startsWith(mark))
+            return text.left(mark.size() + (text.mid(mark.size(), 1) == QChar(0xFE0F) ? 1 : 0));
+    return QStringLiteral("✅");
+}
+
 }  // namespace
 
 ToastNotification::ToastNotification(QWidget *parent_widget, const QString &message, const QString &file_path,
@@ -70,7 +83,7 @@ void ToastNotification::_build(const QString &message)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 16, 10);
     row->setSpacing(12);
-    row->addWidget(make_label(QStringLiteral("✅"), QStringLiteral("toast_icon"), font_css(15, false), this));
+    row->addWidget(make_label(icon_for(message), QStringLiteral("toast_icon"), font_css(15, false), this));
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);

@@ -11,7 +11,9 @@ class ToastNotification : public QFrame {
 public:
     // Shows itself at once at the top right of parent_widget, below the notes
     // still showing there (in their place when the parent has no room below
-    // them), and destroys itself after duration_ms.
+    // them), and destroys itself after duration_ms. Its icon is the mark the
+    // message opens with when that tells a failure (❌), a refusal (⚠️) or a
+    // stop (⏹, ⛔); "✅" otherwise.
     ToastNotification(QWidget *parent_widget, const QString &message, const QString &file_path = {},
                       int duration_ms = 2500);
 

@@ -43,7 +43,7 @@ TEST(Toast, WithoutParentShowsNothing)
     EXPECT_EQ(QApplication::allWidgets().size(), before);
 }
 
-TEST(Toast, SitsTopRightInsideParentWithCheckIconAndStyle)
+TEST(Toast, SitsTopRightInsideParentWithItsStyle)
 {
     auto window = shown_window(800, 600);
     show_toast(window.get(), "❌ Lỗi: không ghi được tệp");
@@ -55,8 +55,6 @@ TEST(Toast, SitsTopRightInsideParentWithCheckIconAndStyle)
     EXPECT_EQ(toast->pos(), QPoint(800 - toast->width() - 20, 20));
     EXPECT_EQ(toast->size(), toast->sizeHint());
 
-    ASSERT_NE(label(toast, "toast_icon"), nullptr);
-    EXPECT_EQ(label(toast, "toast_icon")->text(), "✅");
     QLabel *message = label(toast, "toast_message");
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), "❌ Lỗi: không ghi được tệp");
@@ -70,6 +68,38 @@ TEST(Toast, SitsTopRightInsideParentWithCheckIconAndStyle)
     window->resize(1200, 600);
     pump();
     EXPECT_EQ(toast->pos(), placed);
+}
+
+// The icon says what the message says: a failure, a refusal or a stop is never
+// shown under the check of a success.
+TEST(Toast, IconFollowsTheMessagesOwnMark)
+{
+    struct Case {
+        QString message;
+        QString icon;
+    };
+    const Case cases[] = {
+        {"❌ Lỗi cắt ghép Sổ Lý Lịch: Output directory does not exist.", "❌"},
+        {"❌ Lỗi lưu đè file gốc: ổ đĩa đầy", "❌"},
+        {"⚠️ Vui lòng chọn 1 trang PDF để crop!", "⚠️"},
+        {"⏹ Đã dừng: đã cắt xuất 6/30 tệp ảnh thẻ 3x4 (24 tệp chưa xử lý).", "⏹"},
+        {"⛔ Đã dừng trích xuất: 34 ảnh đã ghi vẫn còn trong thư mục.", "⛔"},
+        {"  ⛔ Đã hủy tạo file PDF: không có file nào được ghi.", "⛔"},
+        {"🎉 Đã cắt & ghép Sổ Lý Lịch thành công!", "✅"},
+        {"↩️ Đã khôi phục 3 trang vừa xóa!", "✅"},
+        {"Đã khôi phục 2 file gốc.", "✅"},
+        {"✂️ Đã crop vùng chọn cho Trang 2! (không ❌ nào ở đầu)", "✅"},
+    };
+    auto window = shown_window(800, 600);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        show_toast(window.get(), c.message);
+        ToastNotification *toast = newest_toast(window.get());
+        ASSERT_NE(toast, nullptr);
+        ASSERT_NE(label(toast, "toast_icon"), nullptr);
+        EXPECT_EQ(label(toast, "toast_icon")->text(), c.icon);
+        EXPECT_EQ(label(toast, "toast_message")->text(), c.message);
+    }
 }
 
 TEST(Toast, NarrowParentPutsItAtTen)

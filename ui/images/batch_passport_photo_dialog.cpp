@@ -378,15 +378,18 @@ void BatchPassportPhotoDialog::execute_batch_export()
     }
     const bool stopped = stop_requested_;
     set_busy(false);
+    // A stopped run says so in the toast too, never that it was done.
+    QString told;
     if (stopped) {
         progress_bar->setValue(done);
-        set_status(QStringLiteral("⏹ Đã dừng: đã cắt xuất %1/%2 tệp ảnh thẻ 3x4 (%3 tệp chưa xử lý).")
-                       .arg(ok)
-                       .arg(n)
-                       .arg(n - done),
-                   Look::Amber);
+        told = QStringLiteral("⏹ Đã dừng: đã cắt xuất %1/%2 tệp ảnh thẻ 3x4 (%3 tệp chưa xử lý).")
+                   .arg(ok)
+                   .arg(n)
+                   .arg(n - done);
+        set_status(told, Look::Amber);
     } else {
         progress_bar->setValue(n);
+        told = QStringLiteral("🎉 Đã hoàn tất cắt xuất %1 tệp ảnh thẻ 3x4!").arg(ok);
         set_status(QStringLiteral("🎉 Đã hoàn tất cắt xuất %1/%2 tệp ảnh thẻ 3x4!").arg(ok).arg(n), Look::Green);
     }
     if (logger)
@@ -397,6 +400,6 @@ void BatchPassportPhotoDialog::execute_batch_export()
                     ok);
     prompts::open_path(output_folder);
     // The dialog stays open over its parent: the toast goes where the user is looking.
-    show_toast(this, QStringLiteral("🎉 Đã hoàn tất cắt xuất %1 tệp ảnh thẻ 3x4!").arg(ok), output_folder, 3500);
+    show_toast(this, told, output_folder, 3500);
     close_if_asked();
 }

@@ -149,7 +149,7 @@ TEST_F(SplitRun, FailuresAreToastedOnTheDialogAndLeaveTheSource)
     ASSERT_TRUE(wait_run());
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_EQ(toast_text(dlg.get()), "✅\n❌ Lỗi cắt ghép Sổ Lý Lịch: Output directory does not exist.");
+    EXPECT_EQ(toast_text(dlg.get()), "❌\n❌ Lỗi cắt ghép Sổ Lý Lịch: Output directory does not exist.");
     EXPECT_EQ(toast_text(&window), "");
     child<QCheckBox>(*dlg, "chk_keep_first")->setChecked(false);
     EXPECT_EQ(child<QLabel>(*dlg, "lbl_result_info")->text(), "Trang kết quả 1 / 4");
@@ -165,7 +165,7 @@ TEST_F(SplitRun, FailuresAreToastedOnTheDialogAndLeaveTheSource)
     child<QPushButton>(linked, "btn_execute")->click();
     ASSERT_TRUE(wait_until([&] { return !BookletDialogProbe::running(linked) && child<QPushButton>(linked, "btn_execute")->isEnabled(); }));
     EXPECT_EQ(linked.result(), QDialog::Rejected);
-    EXPECT_TRUE(toast_text(&linked).startsWith("✅\n❌ Lỗi cắt ghép Sổ Lý Lịch: Lỗi đè file gốc: "))
+    EXPECT_TRUE(toast_text(&linked).startsWith("❌\n❌ Lỗi cắt ghép Sổ Lý Lịch: Lỗi đè file gốc: "))
         << toast_text(&linked).toStdString();
     EXPECT_EQ(toast_text(&window), "");
     EXPECT_TRUE(QFileInfo(input).isSymLink());

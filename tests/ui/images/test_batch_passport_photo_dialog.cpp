@@ -5,6 +5,7 @@
 #include "support_gui/text_clipping.h"
 #include "photo/portrait_photo_engine.h"
 #include "ui/images/batch_passport_photo_dialog.h"
+#include "widgets/toast_notification.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,13 @@ TEST_F(BatchPortraitTest, TheScanAndTheRunStopWhenAsked)
     dialog->findChild<QPushButton *>("btn_run")->click();
     QObject::disconnect(stop_at);
     EXPECT_EQ(dialog->findChild<QLabel *>("lbl_status")->text(), "⏹ Đã dừng: đã cắt xuất 2/4 tệp ảnh thẻ 3x4 (2 tệp chưa xử lý).");
+    // The toast tells the stop as the status line does, under the stop's mark.
+    ASSERT_EQ(toasts(*dialog).size(), 1);
+    EXPECT_EQ(toasts(*dialog).last(), "⏹ Đã dừng: đã cắt xuất 2/4 tệp ảnh thẻ 3x4 (2 tệp chưa xử lý).");
+    EXPECT_FALSE(toasts(*dialog).last().contains("hoàn tất"));
+    const auto shown = dialog->findChildren<ToastNotification *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last()->findChild<QLabel *>("toast_icon")->text(), "⏹");
     EXPECT_EQ(testutil::list_dir(dialog->written_folder()).size(), 2);
     int waiting = 0;
     for (int r = 0; r < 4; ++r)

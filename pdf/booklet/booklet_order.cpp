@@ -11,6 +11,38 @@
 
 #include <algorithm>
 
+namespace booklet {
+
+ResolvedSplitMode resolve_split_mode(SplitMode mode, double width, double height)
+{
+    switch (mode) {
+    case SplitMode::TopBottom: return ResolvedSplitMode::TopBottom;
+    case SplitMode::LeftRight: return ResolvedSplitMode::LeftRight;
+    case SplitMode::Auto: break;
+    }
+    return detail::_recommend_split_mode(width, height);
+}
+
+RotationMode resolve_rotation_mode(RotationMode mode, ResolvedSplitMode first_scan_split)
+{
+    if (mode != RotationMode::Auto)
+        return mode;
+    return first_scan_split == ResolvedSplitMode::TopBottom ? RotationMode::Odd : RotationMode::None;
+}
+
+int cover_angle(CoverRotationMode mode)
+{
+    switch (mode) {
+    case CoverRotationMode::Rotate90Clockwise: return 90;
+    case CoverRotationMode::Rotate90Counterclockwise: return 270;
+    case CoverRotationMode::Rotate180: return 180;
+    case CoverRotationMode::PreserveVisualOrientation: break;
+    }
+    return 0;
+}
+
+}  // namespace booklet
+
 namespace booklet::detail {
 
 int post_rotation_angle(PostRotationMode mode, ResolvedSplitMode split)
@@ -62,17 +94,6 @@ int _create_intact_page(const ScanPage &scan, int angle, std::vector<ContentPage
     return _create_page_from_clip(scan, Rect{0, 0, scan.width, scan.height}, angle, 0, pieces).page_index;
 }
 
-int cover_angle(CoverRotationMode mode)
-{
-    switch (mode) {
-    case CoverRotationMode::Rotate90Clockwise: return 90;
-    case CoverRotationMode::Rotate90Counterclockwise: return 270;
-    case CoverRotationMode::Rotate180: return 180;
-    case CoverRotationMode::PreserveVisualOrientation: break;
-    }
-    return 0;
-}
-
 }  // namespace
 
 std::pair<int, int> _extract_pair(const ScanPage &scan, ResolvedSplitMode split, bool flipped, int post_angle,
@@ -88,12 +109,7 @@ std::pair<int, int> _extract_pair(const ScanPage &scan, ResolvedSplitMode split,
 
 ResolvedSplitMode resolved_split(SplitMode mode, const ScanPage &scan)
 {
-    switch (mode) {
-    case SplitMode::TopBottom: return ResolvedSplitMode::TopBottom;
-    case SplitMode::LeftRight: return ResolvedSplitMode::LeftRight;
-    case SplitMode::Auto: break;
-    }
-    return _recommend_split_mode(scan.width, scan.height);
+    return resolve_split_mode(mode, scan.width, scan.height);
 }
 
 void keep_whole_scans(PreparedContent &c, const ProcessingOptions &o)

@@ -154,9 +154,7 @@ PreparedContent _prepare_content(const mu::Document &source, const QString &inpu
     std::vector<ResolvedSplitMode> splits;
     for (const ScanPage &scan : c.scans)
         splits.push_back(resolved_split(o.split_mode, scan));
-    RotationMode rotation_mode = o.rotation_mode;
-    if (rotation_mode == RotationMode::Auto)
-        rotation_mode = splits.front() == ResolvedSplitMode::TopBottom ? RotationMode::Odd : RotationMode::None;
+    const RotationMode rotation_mode = resolve_rotation_mode(o.rotation_mode, splits.front());
 
     std::vector<std::pair<int, int>> pairs;
     for (int i = 0; i < scans; ++i) {

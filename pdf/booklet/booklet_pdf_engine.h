@@ -88,6 +88,15 @@ PdfInfo read_pdf_info(const QString &path);
 std::pair<Rect, Rect> calculate_split_rectangles(double page_width, double page_height, ResolvedSplitMode split_mode,
                                                  double split_ratio = 0.5);
 
+// How the engine decides what the options leave to it, for windows that show
+// its output before it runs:
+// the split of a scan of this displayed size;
+ResolvedSplitMode resolve_split_mode(SplitMode mode, double width, double height);
+// the scans given a half turn more than their cut halves ("auto" decided from the first scan's split);
+RotationMode resolve_rotation_mode(RotationMode mode, ResolvedSplitMode first_scan_split);
+// the turn of a scan kept whole, counter-clockwise as viewed.
+int cover_angle(CoverRotationMode mode);
+
 // Writes the booklet's pages in reading order. output_path empty: beside the
 // source, named "<name>_DaXuLy.pdf". Throws PdfEngineError, or RunCancelled
 // when control is cancelled before the output is written. Steps are percents

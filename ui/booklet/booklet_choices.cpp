@@ -66,7 +66,20 @@ QString unreadable_input_summary(const QString &file_name)
     return QStringLiteral("File scan gốc: %1 (❌ Lỗi đọc PDF)").arg(file_name);
 }
 
-ScanMarking scan_marking(const BookletControls &c, int k, int scans, int w, int h)
+int scan_preview_turn(const BookletControls &c, const bk::ProcessingOptions &o, int k)
+{
+    if (k == 0 && o.keep_first_source_page_intact)
+        return add_turn(0, -bk::cover_angle(o.cover_rotation_mode));   // the engine turns counter-clockwise
+    return c.rotation_degree;
+}
+
+bool engine_turns_back_sides(const bk::ProcessingOptions &o, bk::ResolvedSplitMode first_scan_split)
+{
+    const bk::RotationMode mode = bk::resolve_rotation_mode(o.rotation_mode, first_scan_split);
+    return mode == bk::RotationMode::Odd || mode == bk::RotationMode::Even;
+}
+
+ScanMarking scan_marking(const BookletControls &c, int k, int scans, int w, int h, bool back_sides_turned)
 {
     ScanMarking m;
     if (c.keep_first_intact && k == 0) {
@@ -82,7 +95,7 @@ ScanMarking scan_marking(const BookletControls &c, int k, int scans, int w, int 
     else
         m.x0 = w / 2, m.y0 = 0, m.x1 = w / 2, m.y1 = h;
     m.info = QStringLiteral("Trang scan %1 / %2").arg(k + 1).arg(scans);
-    if (c.auto_rotate_back && k % 2 == 1)
+    if (back_sides_turned && k % 2 == 1)
         m.info += QStringLiteral(" (Tự xoay 180° mặt sau ADF)");
     m.detail = QStringLiteral("📍 Đường cắt màu đỏ %1 chia đôi tờ scan %2")
                    .arg(m.top_bottom ? QStringLiteral("ngang ở giữa (Top/Bottom)")

@@ -40,7 +40,16 @@ QString input_summary(const QString &file_name, int pages, const std::optional<b
 // The same line for an input that could not be read.
 QString unreadable_input_summary(const QString &file_name);
 
-// What the scan preview draws on scan k of scans (from 0), turned picture w x h.
+// The clockwise turn the scan preview gives scan k (from 0): a scan the engine
+// keeps whole shows the engine's own turn of it, any other the user's turn.
+int scan_preview_turn(const BookletControls &controls, const booklet::ProcessingOptions &options, int k);
+
+// Whether the engine turns the back sides of the ADF's scans (2, 4, ...) a half
+// turn against the fronts, the first scan's split being first_scan_split.
+bool engine_turns_back_sides(const booklet::ProcessingOptions &options, booklet::ResolvedSplitMode first_scan_split);
+
+// What the scan preview draws on scan k of scans (from 0), turned picture w x h;
+// back_sides_turned: what engine_turns_back_sides says.
 struct ScanMarking {
     bool cover_frame = false;   // green frame, no cut
     bool top_bottom = false;    // the red line runs across (else down the middle)
@@ -48,7 +57,7 @@ struct ScanMarking {
     QString info;
     QString detail;
 };
-ScanMarking scan_marking(const BookletControls &controls, int k, int scans, int w, int h);
+ScanMarking scan_marking(const BookletControls &controls, int k, int scans, int w, int h, bool back_sides_turned);
 
 // The result page shown after a refresh: the asked one, limited to the last page (0 for none).
 int shown_result_page(int asked, int pages);

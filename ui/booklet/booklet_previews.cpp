@@ -183,7 +183,7 @@ void BookletPreviews::show_failure()
 QImage BookletPreviews::render_scan(int k, double dpi) const
 {
     const QImage scan = render_page_image(document_, k, dpi);
-    const int turn = source_.controls().rotation_degree;
+    const int turn = scan_preview_turn(source_.controls(), source_.options(), k);
     if (turn == 0)
         return scan;
     return scan.transformed(QTransform().rotate(turn));
@@ -195,15 +195,20 @@ void BookletPreviews::update_scan_preview()
     btn_prev_scan->setEnabled(k > 0);
     btn_next_scan->setEnabled(k < scan_count_ - 1);
     QImage picture;
+    bool back_sides_turned = false;
     try {
         picture = render_scan(k, kPreviewDpi);
+        const mu::PageBox first = document_.page_bounds(0);
+        back_sides_turned = engine_turns_back_sides(
+            source_.options(), booklet::resolve_split_mode(source_.options().split_mode, first.width(), first.height()));
     } catch (const std::exception &e) {
         lbl_scan_preview->set_preview_pixmap({});
         lbl_scan_info->setText(QStringLiteral("Lỗi xem trước"));
         lbl_scan_detail->setText(QString::fromUtf8(e.what()));
         return;
     }
-    const ScanMarking marking = scan_marking(source_.controls(), k, scan_count_, picture.width(), picture.height());
+    const ScanMarking marking =
+        scan_marking(source_.controls(), k, scan_count_, picture.width(), picture.height(), back_sides_turned);
     draw_marking(picture, marking);
     lbl_scan_info->setText(marking.info);
     lbl_scan_detail->setText(marking.detail);

@@ -124,7 +124,7 @@ TEST_F(BookletDialog, ScanPreviewDrawsTheCutOnTheTurnedScan)
     BookletPreviewDialog dlg(input);
     const QColor green(34, 197, 94), red(239, 68, 68);
     QImage scan = shown(child<ScaledPreviewLabel>(dlg, "lbl_scan_preview"));
-    ASSERT_GT(scan.height(), scan.width());
+    ASSERT_GT(scan.width(), scan.height());   // the cover of a top/bottom cut, turned as the engine turns it
     EXPECT_EQ(scan.pixelColor(2, scan.height() / 3), green);   // the cover's frame, no cut
     EXPECT_NE(scan.pixelColor(scan.width() / 3, scan.height() / 2), red);
 
@@ -242,6 +242,87 @@ TEST_F(BookletDialog, ATurnTurnsTheScanTheResultAndTheSavedPageAlike)
         const mu::Document doc = mu::Document::open(child<QLineEdit>(dlg, "txt_output")->text().toStdString());
         ASSERT_EQ(doc.page_count(), 2);
         EXPECT_EQ(marked_corner(render_page_image(doc, 1, 72)), c.corner) << "saved page";
+    }
+}
+
+// The cover kept whole: the scan preview shows it as the engine turns it (the
+// cover's own turn, not the user's), as result page 1 and the saved page 1 do.
+TEST_F(BookletDialog, TheCoverShowsInTheScanPreviewAsTheOutputHasIt)
+{
+    struct Case {
+        const char *name;
+        bool top_bottom;
+        std::vector<const char *> presses;
+        QString corner;
+    };
+    const std::vector<Case> cases = {
+        {"left/right, left", false, {"btn_rotate_left"}, "top-left"},
+        {"left/right, half", false, {"btn_rotate_180"}, "top-left"},
+        {"top/bottom, no turn", true, {}, "top-right"},   // the cover of a top/bottom cut turns a quarter right
+        {"top/bottom, left", true, {"btn_rotate_left"}, "top-right"},
+    };
+    // The green frame of the cover left out.
+    const auto inside_frame = [](const QImage &image) { return image.copy(image.rect().adjusted(8, 8, -8, -8)); };
+    int saves = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testutil::ScanLayout scan;
+        scan.top_bottom = c.top_bottom;
+        scan.width = c.top_bottom ? 400 : 600;
+        scan.height = c.top_bottom ? 600 : 400;
+        scan.first = {"PAGE 2", 0};
+        scan.second = {"PAGE 1", 0};
+        testutil::write_file(input, testutil::make_scans_pdf({scan}));
+
+        BookletPreviewDialog dlg(input);
+        ASSERT_TRUE(child<QCheckBox>(dlg, "chk_keep_first")->isChecked());
+        for (const char *button : c.presses)
+            child<QPushButton>(dlg, button)->click();
+        ASSERT_EQ(child<QLabel>(dlg, "lbl_scan_info")->text(), "Trang scan 1 / 1 (TỜ BÌA ĐẦU TIÊN - GIỮ NGUYÊN)");
+        ASSERT_EQ(child<QLabel>(dlg, "lbl_result_info")->text(), "Trang kết quả 1 / 1");
+
+        const QImage scan_shown = shown(child<ScaledPreviewLabel>(dlg, "lbl_scan_preview"));
+        const QImage result_shown = shown(child<ScaledPreviewLabel>(dlg, "lbl_result_preview"));
+        EXPECT_EQ(marked_corner(inside_frame(scan_shown)), c.corner) << "scan preview";
+        EXPECT_EQ(marked_corner(result_shown), c.corner) << "result preview";
+        EXPECT_EQ(scan_shown.width() > scan_shown.height(), result_shown.width() > result_shown.height());
+
+        prompts.files.push_back({dir.filePath(QStringLiteral("cover_%1.pdf").arg(++saves))});
+        child<QPushButton>(dlg, "btn_execute")->click();
+        ASSERT_TRUE(wait_until([&] { return !BookletDialogProbe::running(dlg) && dlg.result() == QDialog::Accepted; }));
+        const mu::Document doc = mu::Document::open(child<QLineEdit>(dlg, "txt_output")->text().toStdString());
+        ASSERT_EQ(doc.page_count(), 1);
+        EXPECT_EQ(marked_corner(render_page_image(doc, 0, 72)), c.corner) << "saved page";
+    }
+}
+
+// The back side's label follows the engine: scans cut left/right are not
+// turned against each other, so none is said to be.
+TEST_F(BookletDialog, TheBackSideLabelSaysWhatTheEngineDoes)
+{
+    struct Case {
+        const char *name;
+        bool top_bottom;       // the booklet's scans
+        const char *split;     // the cut chosen
+        bool adf;
+        QString info;          // of scan 2
+    };
+    const std::vector<Case> cases = {
+        {"top/bottom, auto", true, "auto", true, "Trang scan 2 / 4 (Tự xoay 180° mặt sau ADF)"},
+        {"top/bottom, ADF off", true, "auto", false, "Trang scan 2 / 4"},
+        {"left/right, auto", false, "auto", true, "Trang scan 2 / 4"},
+        {"left/right scans told left/right", false, "left_right", true, "Trang scan 2 / 4"},
+        {"portrait scans told left/right", true, "left_right", true, "Trang scan 2 / 4"},
+        {"landscape scans told top/bottom", false, "top_bottom", true, "Trang scan 2 / 4 (Tự xoay 180° mặt sau ADF)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        make_input(4, c.top_bottom);
+        BookletPreviewDialog dlg(input);
+        choose(child<QComboBox>(dlg, "cmb_split_mode"), c.split);
+        child<QCheckBox>(dlg, "chk_auto_rotate")->setChecked(c.adf);
+        child<QPushButton>(dlg, "btn_next_scan")->click();
+        EXPECT_EQ(child<QLabel>(dlg, "lbl_scan_info")->text(), c.info);
     }
 }
 

@@ -111,6 +111,7 @@ TEST(BookletOptions, ScanMarking)
         int k, w, h;
         bool frame, top_bottom;
         const char *info;
+        bool landscape_input = false;   // the first scan 600 x 400, else 400 x 600
     };
     const auto no_cover = [](BookletControls &c) { c.keep_first_intact = false; };
     const std::vector<Case> cases = {
@@ -120,8 +121,12 @@ TEST(BookletOptions, ScanMarking)
         {"portrait turned a quarter", {}, 2, 600, 400, false, false, "Trang scan 3 / 4"},
         {"told top/bottom on landscape", [](BookletControls &c) { c.split_mode = bk::SplitMode::TopBottom; }, 2, 600,
          400, false, true, "Trang scan 3 / 4"},
+        // Scans cut left/right are not turned against each other: no back side is said to be.
         {"told left/right on portrait", [](BookletControls &c) { c.split_mode = bk::SplitMode::LeftRight; }, 3, 400,
-         600, false, false, "Trang scan 4 / 4 (Tự xoay 180° mặt sau ADF)"},
+         600, false, false, "Trang scan 4 / 4"},
+        {"landscape auto, back side", {}, 1, 600, 400, false, false, "Trang scan 2 / 4", true},
+        {"told top/bottom on landscape, back side", [](BookletControls &c) { c.split_mode = bk::SplitMode::TopBottom; },
+         1, 600, 400, false, true, "Trang scan 2 / 4 (Tự xoay 180° mặt sau ADF)", true},
         {"ADF off", [](BookletControls &c) { c.auto_rotate_back = false; }, 3, 400, 600, false, true,
          "Trang scan 4 / 4"},
     };
@@ -130,7 +135,10 @@ TEST(BookletOptions, ScanMarking)
         BookletControls controls;
         if (c.change)
             c.change(controls);
-        const ScanMarking m = scan_marking(controls, c.k, 4, c.w, c.h);
+        const bk::ResolvedSplitMode first_split =
+            bk::resolve_split_mode(controls.split_mode, c.landscape_input ? 600 : 400, c.landscape_input ? 400 : 600);
+        const bool back_turned = engine_turns_back_sides(build_processing_options(controls, {}), first_split);
+        const ScanMarking m = scan_marking(controls, c.k, 4, c.w, c.h, back_turned);
         EXPECT_EQ(m.cover_frame, c.frame);
         EXPECT_EQ(m.info, QString::fromUtf8(c.info));
         if (c.frame) {

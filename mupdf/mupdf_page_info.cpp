@@ -236,6 +236,114 @@ void wrap_page_contents(fz_context *c, pdf_document *pdf, pdf_obj *pageobj, cons
 
 }  // namespace
 
+namespace {
+
+bool same_object(fz_context *c, pdf_obj *a, pdf_obj *b)
+{
+    if (pdf_is_indirect(c, a) && pdf_is_indirect(c, b))
+        return pdf_to_num(c, a) == pdf_to_num(c, b);
+    return pdf_resolve_indirect(c, a) == pdf_resolve_indirect(c, b);
+}
+
+bool listed(fz_context *c, pdf_obj *list, pdf_obj *obj)
+{
+    for (int i = 0, n = pdf_array_len(c, list); i < n; ++i)
+        if (same_object(c, pdf_array_get(c, list, i), obj))
+            return true;
+    return false;
+}
+
+// Places the annotation's appearance in the page's space under a new name of
+// xobjects, drawn by ops; false for one a viewer does not show.
+bool draw_annotation(fz_context *c, pdf_annot *annot, pdf_obj *xobjects, fz_buffer *ops, int *next_name)
+{
+    if (pdf_annot_flags(c, annot) & (PDF_ANNOT_IS_HIDDEN | PDF_ANNOT_IS_NO_VIEW))
+        return false;
+    pdf_obj *ap = pdf_annot_ap(c, annot);
+    if (!pdf_is_stream(c, ap))
+        return false;
+    pdf_dict_put(c, ap, PDF_NAME(Type), PDF_NAME(XObject));
+    pdf_dict_put(c, ap, PDF_NAME(Subtype), PDF_NAME(Form));
+    char name[32];
+    do
+        std::snprintf(name, sizeof name, "VmAnnot%d", (*next_name)++);
+    while (pdf_dict_gets(c, xobjects, name));
+    pdf_dict_puts(c, xobjects, name, ap);
+    const fz_matrix m = pdf_annot_transform(c, annot);
+    fz_append_printf(c, ops, "q %g %g %g %g %g %g cm /%s Do Q\n", m.a, m.b, m.c, m.d, m.e, m.f, name);
+    return true;
+}
+
+// Takes off the page the annotations drawn, and the pop-ups that belong to them.
+void remove_drawn(fz_context *c, pdf_obj *pageobj, pdf_obj *drawn)
+{
+    pdf_obj *annots = pdf_dict_get(c, pageobj, PDF_NAME(Annots));
+    for (int k = pdf_array_len(c, annots) - 1; k >= 0; --k) {
+        pdf_obj *annot = pdf_array_get(c, annots, k);
+        const bool popup = pdf_name_eq(c, pdf_dict_get(c, annot, PDF_NAME(Subtype)), PDF_NAME(Popup));
+        if (listed(c, drawn, annot) || (popup && listed(c, drawn, pdf_dict_get(c, annot, PDF_NAME(Parent)))))
+            pdf_array_delete(c, annots, k);
+    }
+}
+
+int flatten_page_annotations(fz_context *c, pdf_document *pdf, int number)
+{
+    pdf_page *page = pdf_load_page(c, pdf, number);
+    fz_buffer *ops = nullptr;
+    pdf_obj *drawn = nullptr;
+    int count = 0;
+    fz_var(ops);
+    fz_var(drawn);
+    fz_var(count);
+    fz_try(c)
+    {
+        pdf_obj *pageobj = page->obj;
+        pdf_flatten_inheritable_page_items(c, pageobj);
+        pdf_obj *resources = pdf_dict_get(c, pageobj, PDF_NAME(Resources));
+        if (!pdf_is_dict(c, resources))
+            resources = pdf_dict_put_dict(c, pageobj, PDF_NAME(Resources), 2);
+        pdf_obj *xobjects = pdf_dict_get(c, resources, PDF_NAME(XObject));
+        if (!pdf_is_dict(c, xobjects))
+            xobjects = pdf_dict_put_dict(c, resources, PDF_NAME(XObject), 4);
+        ops = fz_new_buffer(c, 256);
+        drawn = pdf_new_array(c, pdf, 8);
+        int next_name = 0;
+        // In the order MuPDF draws them: annotations, then form widgets.
+        for (pdf_annot *a = pdf_first_annot(c, page); a; a = pdf_next_annot(c, a))
+            if (draw_annotation(c, a, xobjects, ops, &next_name))
+                pdf_array_push(c, drawn, pdf_annot_obj(c, a));
+        for (pdf_annot *w = pdf_first_widget(c, page); w; w = pdf_next_widget(c, w))
+            if (draw_annotation(c, w, xobjects, ops, &next_name))
+                pdf_array_push(c, drawn, pdf_annot_obj(c, w));
+        count = pdf_array_len(c, drawn);
+        if (count > 0) {
+            // The page's own drawing closed off, so that the appearances stand in the page's space.
+            wrap_page_contents(c, pdf, pageobj, "q\n");
+            pdf_obj *stream = pdf_add_stream(c, pdf, ops, nullptr, 0);
+            pdf_array_push_drop(c, pdf_dict_get(c, pageobj, PDF_NAME(Contents)), stream);
+            remove_drawn(c, pageobj, drawn);
+        }
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, drawn);
+        fz_drop_buffer(c, ops);
+        fz_drop_page(c, &page->super);
+    }
+    fz_catch(c) fz_rethrow(c);
+    return count;
+}
+
+}  // namespace
+
+int flatten_annotations(Document &doc, int page)
+{
+    pdf_document *pdf = doc.pdf();
+    int count = 0;
+    guard(doc.ctx(), [&](fz_context *c) { count = flatten_page_annotations(c, pdf, page); });
+    return count;
+}
+
 void mirror_page_content(Document &doc, int page, bool left_right, bool top_bottom)
 {
     if (!left_right && !top_bottom)

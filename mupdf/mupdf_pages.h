@@ -140,6 +140,11 @@ FormSummary form_summary(const Document &doc);
 int page_rotation(const Document &doc, int page);
 void set_page_rotation(Document &doc, int page, int rotate);
 
+// Draws into the page's content the annotations and form widgets a viewer
+// shows on it, each with the appearance it shows now, and takes them off the
+// page (the form is not rebuilt here). Returns how many were drawn in.
+int flatten_annotations(Document &doc, int page);
+
 // Mirrors what a page draws inside its crop box, in its unrotated space:
 // left-right about the box's vertical centre line, top-bottom about its
 // horizontal one. The content stays vector content; boxes, rotation and

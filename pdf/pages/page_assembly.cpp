@@ -106,8 +106,11 @@ public:
             if (!source.copiers.empty())
                 source.copiers.front()->copy_form_defaults();
         list_.finish();
+        bool annotations_drawn_in = false;
         for (const auto &[page, item] : edits_)
-            apply_edits(page, *item);
+            annotations_drawn_in = apply_edits(page, *item) || annotations_drawn_in;
+        if (annotations_drawn_in)
+            mu::rebuild_form(out_);
         mu::set_document_info(out_, booklet::PDF_METADATA_STAMP);
         sources_.clear();
         return std::move(out_);
@@ -185,16 +188,20 @@ private:
     }
 
     // Mirror about the page as shown (its own rotation taken into account),
-    // then the item's turn on top of that rotation.
-    void apply_edits(int page, const AssemblyItem &item)
+    // then the item's turn on top of that rotation. A mirrored page's
+    // annotations and form widgets are drawn into it first, so that they are
+    // mirrored with it; true when that took any off the page.
+    bool apply_edits(int page, const AssemblyItem &item)
     {
         const int shown = shown_quarter_turn(mu::page_rotation(out_, page));
         const bool sideways = shown == 90 || shown == 270;
         const bool left_right = sideways ? item.flip_v : item.flip_h;
         const bool top_bottom = sideways ? item.flip_h : item.flip_v;
+        const bool drawn_in = (left_right || top_bottom) && mu::flatten_annotations(out_, page) > 0;
         mu::mirror_page_content(out_, page, left_right, top_bottom);
         if (shown_quarter_turn(item.rotation) != 0)
             mu::set_page_rotation(out_, page, (shown + shown_quarter_turn(item.rotation)) % 360);
+        return drawn_in;
     }
 
     QString base_path_;

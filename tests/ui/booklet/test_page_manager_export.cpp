@@ -75,6 +75,58 @@ QPushButton &button(QWidget &window, const QString &text)
     throw std::runtime_error("no button " + text.toStdString());
 }
 
+// A filled form: page 1 holds a text field with its value, a pair of radio
+// buttons (the first on) and a check box ticked, all at the left; page 2 a
+// note field. Every widget carries the appearance its value shows; page 1
+// carries the rotation attribute rotate.
+std::string filled_form_pdf(int rotate = 0)
+{
+    const auto ref = [](int num) { return std::to_string(num) + " 0 R"; };
+    PdfBuilder pdf;
+    const int helv = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const std::string font_res = "/Resources << /Font << /Helv " + ref(helv) + " >> >>";
+    const auto value_look = [&](const std::string &text) {
+        return pdf.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 180 30] " + font_res,
+                              "/Tx BMC q 0.75 g 0 0 120 30 re f 0 g BT /Helv 14 Tf 4 9 Td (" + text +
+                                  ") Tj ET Q EMC");
+    };
+    const int dot = pdf.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 g 2 2 16 16 re f");
+    const int empty = pdf.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 G 1 1 18 18 re S");
+    const int name = pdf.reserve(), sex = pdf.reserve(), male = pdf.reserve(), female = pdf.reserve(),
+              tick = pdf.reserve(), note = pdf.reserve();
+    const int p1 = pdf.add_page(300, 400, "0 g 20 20 50 50 re f", "",
+                                "/Rotate " + std::to_string(rotate) + " /Annots [" + ref(name) + " " + ref(male) +
+                                    " " + ref(female) + " " + ref(tick) + "]");
+    const int p2 = pdf.add_page(300, 300, "0 g 230 20 50 50 re f", "", "/Annots [" + ref(note) + "]");
+    pdf.set(name, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (ho_ten) /V (Nguyen Van A) /DA (/Helv 14 Tf 0 g)"
+                  " /Rect [20 240 200 270] /F 4 /P " + ref(p1) + " /AP << /N " + ref(value_look("Nguyen Van A")) +
+                      " >> >>");
+    pdf.set(sex, "<< /FT /Btn /Ff 49152 /T (gioi_tinh) /V /Nam /Kids [" + ref(male) + " " + ref(female) + "] >>");
+    pdf.set(male, "<< /Type /Annot /Subtype /Widget /Parent " + ref(sex) + " /Rect [20 180 40 200] /F 4 /P " +
+                      ref(p1) + " /AS /Nam /AP << /N << /Nam " + ref(dot) + " /Off " + ref(empty) + " >> >> >>");
+    pdf.set(female, "<< /Type /Annot /Subtype /Widget /Parent " + ref(sex) + " /Rect [60 180 80 200] /F 4 /P " +
+                        ref(p1) + " /AS /Off /AP << /N << /Nu " + ref(dot) + " /Off " + ref(empty) + " >> >> >>");
+    pdf.set(tick, "<< /Type /Annot /Subtype /Widget /FT /Btn /T (dang_vien) /V /Yes /Rect [20 120 40 140] /F 4 /P " +
+                      ref(p1) + " /AS /Yes /AP << /N << /Yes " + ref(dot) + " /Off " + ref(empty) + " >> >> >>");
+    pdf.set(note, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (ghi_chu) /V (Chi bo 3) /DA (/Helv 14 Tf 0 g)"
+                  " /Rect [20 240 200 270] /F 4 /P " + ref(p2) + " /AP << /N " + ref(value_look("Chi bo 3")) +
+                      " >> >>");
+    return pdf.build("/AcroForm << /Fields [" + ref(name) + " " + ref(sex) + " " + ref(tick) + " " + ref(note) +
+                     "] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv " + ref(helv) + " >> >> >>");
+}
+
+testutil::GreyImage grey_of(const QImage &image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    testutil::GreyImage grey{rgb.width(), rgb.height(), {}};
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb p = rgb.pixel(x, y);
+            grey.px.push_back(static_cast<std::uint8_t>(std::lround(0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p))));
+        }
+    return grey;
+}
+
 class PageManagerExport : public PageManagerTest {
 protected:
     void SetUp() override { LAST_SAVE_DIR.reset(); }
@@ -110,6 +162,61 @@ TEST_F(PageManagerExport, SaveAllWritesNumberedFilesAndMarksThePages)
     // Cancelling the save dialog writes nothing.
     d->export_pdf();
     EXPECT_FALSE(QFileInfo::exists(saved("4_003.pdf")));
+}
+
+// A mirrored page with filled form fields is saved as its thumbnail shows it:
+// the values, dots and ticks mirrored with the page, drawn into it; the other
+// page keeps its field, and the form lists only that one.
+TEST_F(PageManagerExport, AMirroredFormPageIsSavedAsItsThumbnailShowsIt)
+{
+    struct Case {
+        const char *name;
+        int rotate;                         // of the source page
+        std::vector<const char *> buttons;  // pressed on it, in order
+        QString label_mark;
+    };
+    const std::vector<Case> cases = {
+        {"left-right", 0, {"↔️ Lật Ngang"}, " [Lật Ngang]"},
+        {"top-bottom, turned right", 0, {"↕️ Lật Đứng", "↷ Phải 90°"}, " (90°) [Lật Đứng]"},
+        {"left-right of a page stored turned", 90, {"↔️ Lật Ngang"}, " [Lật Ngang]"},
+        {"both, of a page stored upside down", 180, {"↔️ Lật Ngang", "↕️ Lật Đứng"}, " [Lật Cả 2]"},
+    };
+    int saves = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = dir.filePath(QStringLiteral("to_khai_%1.pdf").arg(saves));
+        testutil::write_file(source, filled_form_pdf(c.rotate));
+        const QByteArray before = testutil::read_file(source);
+        auto d = open({source});
+        ASSERT_EQ(list(*d)->count(), 2);
+        select_rows(*d, {0});
+        for (const char *text : c.buttons)
+            button(*d, QString::fromUtf8(text)).click();
+        ASSERT_TRUE(labels(*d)[0].contains(c.label_mark)) << labels(*d)[0].toStdString();
+        const QImage thumbnail = shown_picture(record(*d, 0)).toImage();
+
+        prompts.files.push_back({saved("lat")});
+        button(*d, "🚀 LƯU TOÀN BỘ").click();
+        const QString written = saved(QStringLiteral("lat_%1.pdf").arg(++saves, 3, 10, QChar('0')));
+        ASSERT_TRUE(QFileInfo::exists(written)) << written.toStdString();
+        const mu::Document doc = mu::Document::open(native(written));
+        ASSERT_EQ(doc.page_count(), 2);
+        const testutil::GreyImage page = testutil::render_grey(doc, 0, 72);
+        ASSERT_EQ(page.width, thumbnail.width());
+        ASSERT_EQ(page.height, thumbnail.height());
+        EXPECT_LT(testutil::mean_abs_diff(page, grey_of(thumbnail)), 1.5);
+
+        // Drawn into the page, the widgets are gone from it; the other page keeps its field.
+        EXPECT_TRUE(mu::list_annotations(doc, 0).empty());
+        const std::vector<mu::AnnotInfo> kept = mu::list_annotations(doc, 1);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].field_name, "ghi_chu");
+        EXPECT_EQ(kept[0].field_value, "Chi bo 3");
+        const mu::FormSummary form = mu::form_summary(doc);
+        ASSERT_EQ(form.fields.size(), 1u);
+        EXPECT_EQ(form.fields[0].name, "ghi_chu");
+        EXPECT_EQ(testutil::read_file(source), before);
+    }
 }
 
 TEST_F(PageManagerExport, NothingToWriteIsSaid)

@@ -19,6 +19,8 @@ namespace {
 
 const QStringList IMAGE_SUFFIXES = {"png", "jpg", "jpeg", "bmp", "webp", "tiff", "tif"};
 constexpr double THUMBNAIL_DPI = 72.0;
+// Set on a page changed since it was last written.
+constexpr int UNSAVED_EDIT_ROLE = Qt::UserRole + 2;
 
 bool has_image_suffix(const QString &path) { return IMAGE_SUFFIXES.contains(QFileInfo(path).suffix().toLower()); }
 
@@ -33,7 +35,16 @@ QString start_folder(const QListWidget &list)
 
 }  // namespace
 
-PageListEditor::PageListEditor(QWidget *window) : QObject(window), window_(window), list_(new SmoothDragListWidget) {}
+PageListEditor::PageListEditor(QWidget *window) : QObject(window), window_(window), list_(new SmoothDragListWidget)
+{
+    connect(list_, &SmoothDragListWidget::itemsReordered, this, [this] { rearranged_ = true; });
+}
+
+void PageListEditor::start_list()
+{
+    list_->clear();
+    rearranged_ = false;
+}
 
 // ---- loading ----
 
@@ -62,7 +73,7 @@ void PageListEditor::load_image_file(const QString &path, bool append)
         return;
     }
     if (!append)
-        list_->clear();
+        start_list();
     load_image_at(path, insertion_row());
     update_item_labels();
 }
@@ -74,7 +85,7 @@ void PageListEditor::load_pdf_file(const QString &path, bool append)
         return;
     }
     if (!append)
-        list_->clear();
+        start_list();
     load_pdf_at(path, insertion_row());
     update_item_labels();
 }
@@ -125,6 +136,7 @@ int PageListEditor::load_pdf_at(const QString &path, int row)
 void PageListEditor::insert_files(const QStringList &files, bool as_images)
 {
     int row = insertion_row();
+    const int before = list_->count();
     for (const QString &path : files) {
         const bool image = as_images || has_image_suffix(path);
         if (!QFileInfo::exists(path)) {
@@ -136,6 +148,7 @@ void PageListEditor::insert_files(const QStringList &files, bool as_images)
         }
         row += image ? load_image_at(path, row) : load_pdf_at(path, row);
     }
+    rearranged_ = rearranged_ || list_->count() != before;
     update_item_labels();
 }
 
@@ -147,7 +160,7 @@ void PageListEditor::browse_and_load()
                        "Hình ảnh (*.png *.jpg *.jpeg *.bmp *.webp *.tiff *.tif);;Tất cả tệp (*.*)"));
     if (files.isEmpty())
         return;
-    list_->clear();
+    start_list();
     load_paths(files, false);
 }
 
@@ -208,6 +221,7 @@ void PageListEditor::reinsert(const QList<QListWidgetItem *> &items, const QList
         list_->insertItem(row, item);
         item->setSelected(true);
     }
+    rearranged_ = true;
     update_item_labels();
 }
 
@@ -272,7 +286,7 @@ void PageListEditor::push_undo(UndoGroup group)
     undo_stack_.push_back(std::move(group));
 }
 
-void PageListEditor::delete_selected_pages()
+void PageListEditor::delete_saved_selection()
 {
     const QList<QListWidgetItem *> items = selected_in_row_order();
     if (items.isEmpty())
@@ -282,6 +296,12 @@ void PageListEditor::delete_selected_pages()
         group.push_back(take_for_undo(list_->row(*it)));
     push_undo(std::move(group));
     update_item_labels();
+}
+
+void PageListEditor::delete_selected_pages()
+{
+    rearranged_ = rearranged_ || !list_->selectedItems().isEmpty();
+    delete_saved_selection();
 }
 
 void PageListEditor::clear_all_pages()
@@ -296,6 +316,7 @@ void PageListEditor::clear_all_pages()
     while (list_->count() > 0)
         group.push_back(take_for_undo(list_->count() - 1));
     push_undo(std::move(group));
+    rearranged_ = true;
     update_item_labels();
 }
 
@@ -315,6 +336,7 @@ void PageListEditor::undo_delete()
         list_->insertItem(std::clamp(entry.row, 0, list_->count()), item);
         item->setSelected(true);
     }
+    rearranged_ = true;
     update_item_labels();
     show_toast(window_, QStringLiteral("↩️ Đã khôi phục %1 trang vừa xóa!").arg(group.size()), {}, 2500);
 }
@@ -327,8 +349,10 @@ void PageListEditor::delete_rows(std::vector<int> rows)
     for (int row : rows)
         if (row >= 0 && row < list_->count())
             group.push_back(take_for_undo(row));
-    if (!group.empty())
+    if (!group.empty()) {
         push_undo(std::move(group));
+        rearranged_ = true;
+    }
     update_item_labels();
 }
 
@@ -338,4 +362,30 @@ void PageListEditor::forget_undo_paths(const std::function<bool(const QString &)
         for (UndoEntry &entry : group)
             if (matches(entry.record.doc_path))
                 entry.record.doc_path.clear();
+}
+
+// ---- unsaved edits ----
+
+bool PageListEditor::has_unsaved_edits() const
+{
+    if (rearranged_)
+        return true;
+    for (int i = 0; i < list_->count(); ++i)
+        if (list_->item(i)->data(UNSAVED_EDIT_ROLE).toBool())
+            return true;
+    return false;
+}
+
+void PageListEditor::mark_edited(const QList<QListWidgetItem *> &items)
+{
+    for (QListWidgetItem *item : items)
+        item->setData(UNSAVED_EDIT_ROLE, true);
+}
+
+void PageListEditor::mark_written(const QList<QListWidgetItem *> &items, bool whole_list)
+{
+    for (QListWidgetItem *item : items)
+        item->setData(UNSAVED_EDIT_ROLE, QVariant());
+    if (whole_list)
+        rearranged_ = false;
 }

@@ -54,6 +54,18 @@ public:
     // Deleted pages of a file that matches keep only their picture.
     void forget_undo_paths(const std::function<bool(const QString &)> &matches);
     std::size_t undo_steps() const { return undo_stack_.size(); }
+    // Deletes the selected pages just saved, as one undo step; not an edit of the list.
+    void delete_saved_selection();
+
+    // ---- unsaved edits ----
+    // Whether the list holds an edit no save has written: a page turned,
+    // mirrored, cropped or joined, or the list rearranged (pages moved,
+    // inserted or deleted). A list as loaded holds none.
+    bool has_unsaved_edits() const;
+    // These pages were changed.
+    void mark_edited(const QList<QListWidgetItem *> &items);
+    // These pages were written as they are now; whole_list: they are the whole list, in its order.
+    void mark_written(const QList<QListWidgetItem *> &items, bool whole_list);
 
 signals:
     // After every relabelling, with the number of pages.
@@ -77,9 +89,12 @@ private:
     void reinsert(const QList<QListWidgetItem *> &items, const QList<int> &rows);
     UndoEntry take_for_undo(int row);
     void push_undo(UndoGroup group);
+    // A new list, as loaded: no edit in it yet.
+    void start_list();
 
     QWidget *window_;
     SmoothDragListWidget *list_;
     std::vector<UndoGroup> undo_stack_;
     bool closed_ = false;
+    bool rearranged_ = false;
 };

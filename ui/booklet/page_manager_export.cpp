@@ -229,9 +229,10 @@ void PageExports::export_pages(Kind kind)
             }
         pages_.update_item_labels();
     }
+    pages_.mark_written(items, kind == Kind::All);
     remember_save_dir(out_path);
     if (kind == Kind::SelectedThenDelete)
-        pages_.delete_selected_pages();
+        pages_.delete_saved_selection();
     else
         pages_.list()->clearSelection();
     if (auto_open_->isChecked() && QFileInfo::exists(out_path))

@@ -117,6 +117,7 @@ void PageTransforms::rotate_selected_pages(int angle_delta)
             r->rotation = (((r->rotation + angle_delta) % 360) + 360) % 360;
             store_page_record(item, *r);
         }
+    pages_.mark_edited(items);
     pages_.update_item_labels();
 }
 
@@ -133,6 +134,7 @@ void PageTransforms::flip_selected_pages(bool horizontal, bool vertical)
             r->flip_v = r->flip_v != vertical;
             store_page_record(item, *r);
         }
+    pages_.mark_edited(items);
     pages_.update_item_labels();
 }
 
@@ -168,6 +170,7 @@ void PageTransforms::crop_selected_page()
         return;
     }
     store_page_record(item, *r);
+    pages_.mark_edited({item});
     pages_.update_item_labels();
     show_toast(window_, QStringLiteral("✂️ Đã crop vùng chọn cho Trang %1!").arg(n), {}, 2200);
 }
@@ -223,6 +226,7 @@ void PageTransforms::merge_selected_pages()
             delete pages_.list()->takeItem(std::min(lrow, rrow));
             QListWidgetItem *item = new_page_item(spread);
             pages_.list()->insertItem(std::min(lrow, rrow), item);
+            pages_.mark_edited({item});
             item->setSelected(true);
         }
     }

@@ -8,6 +8,7 @@
 #include "ui/booklet/page_manager_export.h"
 #include "ui/booklet/page_manager_transforms.h"
 #include "ui/booklet/smooth_drag_list_widget.h"
+#include "ui/services/prompts.h"
 #include "widgets/flow_layout.h"
 #include "widgets/screen_sizing.h"
 #include "widgets/widget_style.h"
@@ -142,6 +143,18 @@ void PdfPageManagerDialog::done(int result)
 {
     pages_->set_closed(true);
     QDialog::done(result);
+}
+
+void PdfPageManagerDialog::reject()
+{
+    if (pages_->has_unsaved_edits() &&
+        prompts::question(this, QStringLiteral("Xác nhận đóng"),
+                          QStringLiteral("Danh sách trang có thay đổi chưa được lưu (gộp, xoay, lật, crop, xóa, sắp "
+                                         "xếp trang...).\nĐóng cửa sổ sẽ bỏ toàn bộ các thay đổi này.\n\nBạn có chắc "
+                                         "chắn muốn đóng mà không lưu không?"),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    QDialog::reject();
 }
 
 void PdfPageManagerDialog::showEvent(QShowEvent *event)
@@ -382,6 +395,11 @@ bool PdfPageManagerDialog::zoom_key_allowed() const
 
 void PdfPageManagerDialog::keyPressEvent(QKeyEvent *event)
 {
+    // A held Esc repeats on after the zoom it closed: only a press of its own closes the window.
+    if (event->key() == Qt::Key_Escape && event->isAutoRepeat()) {
+        event->accept();
+        return;
+    }
     if (!zoom_key_allowed()) {
         QDialog::keyPressEvent(event);
         return;

@@ -56,6 +56,9 @@ public:
 public slots:
     // Closing also stops a file that is still coming in.
     void done(int result) override;
+    // Esc, "Đóng" and the window's close button: with edits no save has
+    // written, only once the user agreed to lose them.
+    void reject() override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

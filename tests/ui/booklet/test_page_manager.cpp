@@ -355,6 +355,124 @@ TEST_F(PageManager, ZoomShowsThePageAsItIsNow)
     EXPECT_EQ(title, "Xem Phóng To — a.png+b.png (p.1)");
 }
 
+// Esc (and the window's close button) closes the window at once while there
+// is nothing to lose; with edits no save has written it asks first, and No
+// keeps the window with its edits.
+TEST_F(PageManager, EscAsksBeforeUnsavedEditsAreLost)
+{
+    struct Case {
+        const char *name;
+        std::function<void(PdfPageManagerDialog &)> act;
+        bool asks;
+    };
+    const auto save_all = [this](PdfPageManagerDialog &d) {
+        prompts.files.push_back({dir.filePath("ban_luu")});
+        d.export_pdf();
+    };
+    const auto save_selected = [this](PdfPageManagerDialog &d, int row) {
+        select_rows(d, {row});
+        prompts.files.push_back({dir.filePath("trang_luu")});
+        d.export_selected_pages();
+    };
+    const std::vector<Case> cases = {
+        {"nothing done", [](PdfPageManagerDialog &) {}, false},
+        {"pages only selected", [](PdfPageManagerDialog &d) { select_rows(d, {1, 2}); }, false},
+        {"a page turned", [](PdfPageManagerDialog &d) { select_rows(d, {1}); d.rotate_selected_pages(90); }, true},
+        {"a page mirrored", [](PdfPageManagerDialog &d) { select_rows(d, {1}); d.flip_selected_pages(true); }, true},
+        {"two pages joined", [](PdfPageManagerDialog &d) { select_rows(d, {0, 1}); d.merge_selected_pages(); }, true},
+        {"a page moved", [](PdfPageManagerDialog &d) { select_rows(d, {1}); d.move_selected_left(); }, true},
+        {"a page deleted", [](PdfPageManagerDialog &d) { select_rows(d, {1}); d.delete_selected_pages(); }, true},
+        {"turned, then all saved",
+         [&](PdfPageManagerDialog &d) {
+             select_rows(d, {1});
+             d.rotate_selected_pages(90);
+             save_all(d);
+         },
+         false},
+        {"the turned page saved",
+         [&](PdfPageManagerDialog &d) {
+             select_rows(d, {1});
+             d.rotate_selected_pages(90);
+             save_selected(d, 1);
+         },
+         false},
+        {"another page saved",
+         [&](PdfPageManagerDialog &d) {
+             select_rows(d, {1});
+             d.rotate_selected_pages(90);
+             save_selected(d, 2);
+         },
+         true},
+        {"pages saved and taken out",
+         [this](PdfPageManagerDialog &d) {
+             select_rows(d, {0, 1});
+             prompts.files.push_back({dir.filePath("tach")});
+             d.export_and_delete_selected();
+         },
+         false},
+    };
+    const QString question =
+        "Danh sách trang có thay đổi chưa được lưu (gộp, xoay, lật, crop, xóa, sắp xếp trang...).\nĐóng cửa sổ sẽ bỏ "
+        "toàn bộ các thay đổi này.\n\nBạn có chắc chắn muốn đóng mà không lưu không?";
+    for (const bool by_close_button : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (by_close_button ? ", close button" : ", Esc"));
+            auto d = five();
+            d->show();
+            c.act(*d);
+            const QStringList shown_items = items(*d);
+            prompts.messages.clear();
+            const auto close = [&] {
+                if (by_close_button)
+                    d->close();
+                else
+                    press_key(list(*d), Qt::Key_Escape);
+            };
+            if (!c.asks) {
+                close();
+                EXPECT_TRUE(prompts.messages.isEmpty());
+                EXPECT_FALSE(d->isVisible());
+                continue;
+            }
+            prompts.answer_standard(QMessageBox::No);
+            close();
+            ASSERT_EQ(prompts.messages.size(), 1);
+            EXPECT_EQ(prompts.messages[0].title, "Xác nhận đóng");
+            EXPECT_EQ(prompts.messages[0].text, question);
+            EXPECT_EQ(prompts.messages[0].default_standard, QMessageBox::No);
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(items(*d), shown_items);
+            prompts.answer_standard(QMessageBox::Yes);
+            close();
+            EXPECT_EQ(prompts.messages.size(), 2);
+            EXPECT_FALSE(d->isVisible());
+            EXPECT_EQ(d->result(), QDialog::Rejected);
+        }
+    }
+}
+
+// Esc in the zoom closes the zoom alone: the key's repeats, which reach the
+// window once the zoom has gone, close nothing.
+TEST_F(PageManager, EscInTheZoomClosesOnlyTheZoom)
+{
+    auto d = five();
+    d->show();
+    select_rows(*d, {2});
+    bool zoom_closed = false;
+    when_modal<ImageZoomDialog>([&](ImageZoomDialog *zoom) {
+        press_key(zoom, Qt::Key_Escape);
+        zoom_closed = !zoom->isVisible();
+    });
+    PageManagerProbe::zoom_selected(*d);
+    EXPECT_TRUE(zoom_closed);
+    for (int i = 0; i < 5; ++i)
+        press_key(list(*d), Qt::Key_Escape, Qt::NoModifier, true);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    press_key(list(*d), Qt::Key_Escape);   // a press of its own: nothing to lose, so it closes
+    EXPECT_FALSE(d->isVisible());
+}
+
 // From its minimum to its size on a 1366 x 768 screen, under the main window's
 // sheet as the program opens it, no tool button is cut.
 class PageManagerAtSize : public PageManager, public ::testing::WithParamInterface<QSize> {};

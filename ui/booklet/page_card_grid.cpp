@@ -21,6 +21,9 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 const QString kCardTip = QStringLiteral("Nhấp chuột để chọn/bỏ chọn. Giữ phím Shift + nhấp chuột để chọn hàng loạt.");
@@ -84,9 +87,10 @@ PageCardGrid::PageCardGrid(QWidget *parent) : SmoothScrollArea(parent)
 
 PageCardGrid::~PageCardGrid() { end_key_handling(); }
 
-void PageCardGrid::load(const mu::Document &document, booklet::OutputMode view)
+void PageCardGrid::load(const mu::Document &document, booklet::OutputMode view, std::vector<std::vector<int>> pages)
 {
     view_ = view;
+    card_pages_ = std::move(pages);
     total_pages_ = document.page_count();
     selection_.reset_pages(total_pages_);
     clear_cards();
@@ -100,9 +104,23 @@ void PageCardGrid::load(const mu::Document &document, booklet::OutputMode view)
 void PageCardGrid::mark_saved()
 {
     for (const int i : selection_.selected_pages)
-        ++exported_counts_[i];
+        if (i < static_cast<int>(card_pages_.size()))
+            for (const int page : card_pages_[static_cast<std::size_t>(i)])
+                ++exported_counts_[page];
     selection_.select_none();
     update_visuals();
+}
+
+int PageCardGrid::saved_count(int card) const
+{
+    if (card < 0 || card >= static_cast<int>(card_pages_.size()) || card_pages_[static_cast<std::size_t>(card)].empty())
+        return 0;
+    int least = std::numeric_limits<int>::max();
+    for (const int page : card_pages_[static_cast<std::size_t>(card)]) {
+        const auto found = exported_counts_.find(page);
+        least = std::min(least, found == exported_counts_.end() ? 0 : found->second);
+    }
+    return least;
 }
 
 PageCardGrid::PageCard PageCardGrid::build_card(const mu::Document &document, int i)
@@ -171,8 +189,7 @@ void PageCardGrid::update_visuals()
     const QString kind = card_kind_word(view_);
     for (PageCard &card : cards_) {
         const int i = card.index;
-        const auto found = exported_counts_.find(i);
-        const int saved = found == exported_counts_.end() ? 0 : found->second;
+        const int saved = saved_count(i);
         card.thumbnail->setPixmap(saved > 0 ? create_exported_overlay_pixmap(card.plain_thumbnail, saved)
                                             : card.plain_thumbnail);
         const CardTexts texts = card_texts(numbering_, i);

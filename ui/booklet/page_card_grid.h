@@ -25,8 +25,10 @@ public:
     explicit PageCardGrid(QWidget *parent = nullptr);
     ~PageCardGrid() override;
 
-    // A card per page of document (thumbnails drawn now), seen as view; card 0 selected.
-    void load(const mu::Document &document, booklet::OutputMode view);
+    // A card per page of document (thumbnails drawn now), seen as view; card 0
+    // selected. pages: the booklet pages each card shows (card_pages), by which
+    // saves are counted across views.
+    void load(const mu::Document &document, booklet::OutputMode view, std::vector<std::vector<int>> pages);
     // The pages are gone (a reload failed): the cards stay on show, keys move nothing.
     void forget_pages() { total_pages_ = 0; }
 
@@ -36,6 +38,8 @@ public:
     void reset_numbering();
     // The selected cards were saved once more; none stays selected.
     void mark_saved();
+    // Times the card was saved: as often as the least saved of its booklet pages.
+    int saved_count(int card) const;
 
     // Takes the window's keys (arrows, Space, +, Enter) until end_key_handling().
     void take_keys();
@@ -79,7 +83,8 @@ private:
     booklet::OutputMode view_ = booklet::OutputMode::SinglePages;
     CardSelection selection_;
     CardNumbering numbering_;
-    std::map<int, int> exported_counts_;
+    std::map<int, int> exported_counts_;   // by booklet page
+    std::vector<std::vector<int>> card_pages_;
     std::vector<PageCard> cards_;
     int total_pages_ = 0;
     QWidget *grid_host_ = nullptr;

@@ -133,6 +133,21 @@ int facing_partner(int card, bool cover_first)
     return card % 2 == 0 ? card + 1 : card - 1;
 }
 
+std::vector<std::vector<int>> card_pages(int cards, booklet::OutputMode view, bool cover_first)
+{
+    std::vector<std::vector<int>> out;
+    for (int card = 0; card < cards; ++card) {
+        if (view == PICK_SINGLE) {
+            out.push_back({card});
+            continue;
+        }
+        const int first = cover_first ? std::max(0, 2 * card - 1) : 2 * card;
+        const int partner = facing_partner(first, cover_first);
+        out.push_back(partner > first ? std::vector<int>{first, partner} : std::vector<int>{first});
+    }
+    return out;
+}
+
 std::vector<booklet::SelectionPage> export_plan(const std::set<int> &selected, int cards, booklet::OutputMode view,
                                                 bool cover_first)
 {

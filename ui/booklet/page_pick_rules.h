@@ -66,6 +66,11 @@ QString selection_count_text(int selected, int pages);
 // with the cover 1-2, 3-4, ... (card 0 alone), without it 0-1, 2-3, ...
 int facing_partner(int card, bool cover_first);
 
+// The booklet pages (the cards of the single-page view, from 0) each of the
+// cards of view shows: one each in the single-page view; in the spread view
+// the two that face each other, the cover alone with cover_first.
+std::vector<std::vector<int>> card_pages(int cards, booklet::OutputMode view, bool cover_first);
+
 // The pages an export writes, in order, for the selected cards of `cards`:
 // in the single-page view a selected card and its selected partner make one spread.
 std::vector<booklet::SelectionPage> export_plan(const std::set<int> &selected, int cards, booklet::OutputMode view,

@@ -170,7 +170,9 @@ void PageSelectionDialog::_load_pages()
     document_ = mu::Document::open(QFile::encodeName(processed_pdf_path).toStdString());
     total_pages = document_.page_count();
     lbl_header->setText(picker_header_text(total_pages, view()));
-    cards_->load(document_, view());
+    // Without a booklet to process, both views show the file's own pages.
+    const booklet::OutputMode pages_view = input_.input_path.isEmpty() ? PICK_SINGLE : view();
+    cards_->load(document_, view(), card_pages(total_pages, pages_view, input_.cover_first));
 }
 
 void PageSelectionDialog::_choose_output_place()

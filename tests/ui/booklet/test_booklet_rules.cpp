@@ -269,4 +269,10 @@ TEST(PagePicker, FacingHalvesAreJoined)
     EXPECT_EQ(facing_partner(4, true), 3);
     EXPECT_EQ(facing_partner(2, false), 3);
     EXPECT_EQ(facing_partner(3, false), 2);
+
+    // The booklet pages each card shows, by which saves are counted in either view.
+    using Pages = std::vector<std::vector<int>>;
+    EXPECT_EQ(card_pages(3, PICK_SINGLE, true), (Pages{{0}, {1}, {2}}));
+    EXPECT_EQ(card_pages(4, PICK_SPREADS, true), (Pages{{0}, {1, 2}, {3, 4}, {5, 6}}));
+    EXPECT_EQ(card_pages(3, PICK_SPREADS, false), (Pages{{0, 1}, {2, 3}, {4, 5}}));
 }

@@ -154,6 +154,62 @@ TEST_F(Picker, NumberingLabelsTheCards)
     EXPECT_EQ(PageSelectionProbe::selection(*picker).selected_pages, (std::set<int>{0}));   // numbering never selects
 }
 
+// A saved mark belongs to the booklet pages saved, in either view: a spread is
+// marked once both of its pages were saved, as often as the less saved one.
+TEST_F(Picker, SavedMarksFollowThePagesAcrossViews)
+{
+    const auto show_view = [&](booklet::OutputMode view) {
+        QComboBox *combo = child<QComboBox>(*picker, "cmb_view");
+        combo->setCurrentIndex(combo->findData(booklet::option_text(view)));
+    };
+    const auto overlaid = [&](int card) {
+        const auto &w = PageSelectionProbe::page_widgets(*picker)[static_cast<size_t>(card)];
+        return !(w.thumbnail->pixmap().toImage() == w.plain_thumbnail.toImage());
+    };
+    const Labels singles = testutil::pdf_labels(PageSelectionProbe::processed_pdf_path(*picker).toStdString());
+
+    click(1);   // "Trang đơn 2", 3 and 6: booklet pages 2, 3 and 6
+    click(2, Qt::ControlModifier);
+    click(5, Qt::ControlModifier);
+    export_as("le.pdf");
+    show_view(PICK_SPREADS);
+    // The spread cards show the pages the marks are counted by.
+    const Labels spreads = testutil::pdf_labels(PageSelectionProbe::processed_pdf_path(*picker).toStdString());
+    ASSERT_EQ(spreads.size(), 8u);
+    const std::vector<std::vector<int>> pages_of_spreads = card_pages(8, PICK_SPREADS, true);
+    for (std::size_t j = 0; j < spreads.size(); ++j) {
+        std::vector<int> shown;
+        for (const int page : pages_of_spreads[j])
+            shown.insert(shown.end(), singles[static_cast<size_t>(page)].begin(), singles[static_cast<size_t>(page)].end());
+        EXPECT_EQ(shown, spreads[j]) << "spread card " << j;
+    }
+
+    struct Mark {
+        int card;
+        QString number;
+    };
+    const auto expect_marks = [&](const std::vector<Mark> &marks) {
+        for (const Mark &m : marks) {
+            EXPECT_EQ(number(m.card), m.number) << "card " << m.card;
+            EXPECT_EQ(overlaid(m.card), m.number.contains("Lưu")) << "card " << m.card;
+        }
+    };
+    expect_marks({{1, "Trang đôi 2 • [Lưu 1 lần]"},   // pages 2-3, both saved
+                  {2, "Trang đôi 3"},                  // pages 4-5
+                  {3, "Trang đôi 4"},                  // pages 6-7: page 7 never saved
+                  {5, "Trang đôi 6"}});                // pages 10-11
+
+    click(3);   // pages 6-7
+    export_as("doi.pdf");
+    expect_marks({{3, "Trang đôi 4 • [Lưu 1 lần]"}, {1, "Trang đôi 2 • [Lưu 1 lần]"}});
+    show_view(PICK_SINGLE);
+    expect_marks({{1, "Trang đơn 2 • [Lưu 1 lần]"},
+                  {2, "Trang đơn 3 • [Lưu 1 lần]"},
+                  {5, "Trang đơn 6 • [Lưu 2 lần]"},
+                  {6, "Trang đơn 7 • [Lưu 1 lần]"},
+                  {9, "Trang đơn 10"}});
+}
+
 TEST_F(Picker, ExportJoinsFacingHalvesAndCountsSaves)
 {
     child<QPushButton>(*picker, "btn_select_none")->click();

@@ -90,9 +90,11 @@ QPixmap draw_zoom_icon_badge(const QPixmap &base, int size, int margin)
         return base;
     QPixmap out = base.copy();
     QPainter painter(&out);
-    const QSizeF area = base.deviceIndependentSize();
-    const QRect square(static_cast<int>(area.width()) - size - margin, static_cast<int>(area.height()) - size - margin,
-                       size, size);
-    paint_zoom_icon(painter, zoom_icon_geometry(square, false));
+    paint_zoom_icon(painter, zoom_icon_geometry(zoom_badge_rect(base.deviceIndependentSize().toSize(), size, margin), false));
     return out;
+}
+
+QRect zoom_badge_rect(const QSize &base, int size, int margin)
+{
+    return QRect(base.width() - size - margin, base.height() - size - margin, size, size);
 }

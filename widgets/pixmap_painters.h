@@ -17,6 +17,8 @@ int exported_overlay_point_size(const QSize &picture);
 QPixmap create_zoom_icon_pixmap(int size = 44);
 // A copy of the base with the magnifier in its bottom-right corner; the base itself when null.
 QPixmap draw_zoom_icon_badge(const QPixmap &base, int size = 44, int margin = 8);
+// Where draw_zoom_icon_badge puts the magnifier on a base of this size.
+QRect zoom_badge_rect(const QSize &base, int size = 44, int margin = 8);
 
 // Where the parts of a magnifier drawn into `square` lie. The icon insets its disc by
 // 1 px; the badge's disc fills the square.

@@ -2,6 +2,7 @@
 
 #include "ui/booklet/page_item_data.h"
 #include "ui/booklet/page_pictures.h"
+#include "widgets/pixmap_painters.h"
 #include "widgets/smooth_scroll_area.h"
 
 #include <QDrag>
@@ -10,6 +11,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -51,15 +54,40 @@ SmoothDragListWidget::SmoothDragListWidget(QWidget *parent) : QListWidget(parent
     setMouseTracking(true);
 }
 
-QRect SmoothDragListWidget::badge_zone(const QRect &r) { return QRect(r.right() - 70, r.top() + 180, 65, 75); }
+QRect SmoothDragListWidget::icon_rect(const QListWidgetItem *item) const
+{
+    const QModelIndex index = indexFromItem(item);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    option.index = index;
+    option.icon = item->icon();
+    if (option.icon.isNull() || !option.rect.isValid())
+        return {};
+    option.features |= QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = option.icon.actualSize(option.decorationSize);
+    option.text = item->text();
+    if (!option.text.isEmpty())
+        option.features |= QStyleOptionViewItem::HasDisplay;
+    if (wordWrap())
+        option.features |= QStyleOptionViewItem::WrapText;
+    if (item->isSelected())
+        option.state |= QStyle::State_Selected;
+    return style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
+}
+
+QRect SmoothDragListWidget::badge_zone(const QListWidgetItem *item) const
+{
+    const QRect icon = icon_rect(item);
+    if (icon.isEmpty())
+        return {};
+    return zoom_badge_rect(icon.size()).translated(icon.topLeft());
+}
 
 QListWidgetItem *SmoothDragListWidget::badge_item_at(const QPoint &pos) const
 {
     QListWidgetItem *item = itemAt(pos);
-    if (!item)
-        return nullptr;
-    const QRect rect = visualItemRect(item);
-    return rect.isValid() && badge_zone(rect).contains(pos) ? item : nullptr;
+    return item && badge_zone(item).contains(pos) ? item : nullptr;
 }
 
 void SmoothDragListWidget::mousePressEvent(QMouseEvent *event)

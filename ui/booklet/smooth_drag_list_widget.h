@@ -10,9 +10,10 @@ class SmoothDragListWidget : public QListWidget {
 public:
     explicit SmoothDragListWidget(QWidget *parent = nullptr);
 
-    // The magnifier zone of an item rectangle: 65 × 75 px, 70 px left of its
-    // last pixel column and 180 px below its top.
-    static QRect badge_zone(const QRect &item_rect);
+    // Where the item's magnifier badge (drawn at its icon's bottom-right
+    // corner, as draw_zoom_icon_badge draws it) lies in the viewport, whatever
+    // the icon's shape; empty for an item without an icon.
+    QRect badge_zone(const QListWidgetItem *item) const;
     // The item whose badge zone holds a point of the viewport, or nullptr.
     QListWidgetItem *badge_item_at(const QPoint &viewport_pos) const;
 
@@ -38,4 +39,6 @@ protected:
 
 private:
     void move_selection_to(int target);
+    // Where the item's icon is drawn, laid out as the view lays it out.
+    QRect icon_rect(const QListWidgetItem *item) const;
 };

@@ -12,7 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
 
@@ -353,6 +355,70 @@ TEST_F(PageManager, ZoomShowsThePageAsItIsNow)
     });
     emit list(*d)->zoomRequested(0);
     EXPECT_EQ(title, "Xem Phóng To — a.png+b.png (p.1)");
+}
+
+// The magnifier of a landscape page and of a spread is pressed where it is
+// drawn, at its thumbnail's bottom-right corner: the zoom opens on that page and
+// the selection stays as it was.
+TEST_F(PageManager, TheBadgeOfAnyPageShapeOpensItsZoom)
+{
+    auto d = open({make_pdf("ngang.pdf", {"N"}, 90), make_pdf("doc.pdf", {"P", "Q", "R"})});
+    select_rows(*d, {2, 3});
+    d->merge_selected_pages();   // rows: landscape page, portrait page, spread Q+R
+    ASSERT_EQ(list(*d)->count(), 3);
+    d->resize(1280, 700);
+    d->show();
+    list(*d)->clearSelection();   // a selected icon is drawn tinted
+    pump(20);
+    const QImage shot = list(*d)->viewport()->grab().toImage();
+    const auto badge_drawn = [&](int row) {
+        const QRect rect = list(*d)->visualItemRect(list(*d)->item(row));
+        QRect box;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - 37) < 12 && std::abs(c.green() - 99) < 12 && std::abs(c.blue() - 235) < 12)
+                    box |= QRect(x, y, 1, 1);
+            }
+        return box;
+    };
+    struct Case {
+        const char *name;
+        int row;
+        QString title;
+    };
+    const std::vector<Case> cases = {
+        {"landscape page", 0, "Xem Phóng To — ngang.pdf (p.1)"},
+        {"portrait page", 1, "Xem Phóng To — doc.pdf (p.1)"},
+        {"spread", 2, "Xem Phóng To — doc.pdf+doc.pdf (p.1)"},
+    };
+    const auto press_at = [&](const QPoint &at) {
+        QMouseEvent ev(QEvent::MouseButtonPress, at, list(*d)->viewport()->mapToGlobal(at), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list(*d)->viewport(), &ev);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect badge = badge_drawn(c.row);
+        ASSERT_FALSE(badge.isEmpty());
+        select_rows(*d, {(c.row + 1) % 3});
+        const std::vector<int> selected = selected_rows(*d);
+        QString title;
+        when_modal<ImageZoomDialog>([&](ImageZoomDialog *zoom) {
+            title = zoom->windowTitle();
+            zoom->accept();
+        });
+        press_at(badge.center());
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(selected_rows(*d), selected);
+    }
+    // Below a landscape thumbnail, where a portrait page's badge would be, a press selects.
+    const QRect landscape = list(*d)->visualItemRect(list(*d)->item(0));
+    ASSERT_LT(badge_drawn(0).bottom(), landscape.top() + 180);
+    const QPoint below(landscape.right() - 30, landscape.top() + 200);
+    ASSERT_EQ(list(*d)->badge_item_at(below), nullptr);
+    press_at(below);
+    EXPECT_EQ(selected_rows(*d), std::vector<int>{0});
 }
 
 // Esc (and the window's close button) closes the window at once while there

@@ -1,9 +1,12 @@
 #include "support_gui/gui_helpers.h"
 #include "ui/booklet/smooth_drag_list_widget.h"
+#include "widgets/pixmap_painters.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -96,28 +99,57 @@ TEST(SmoothDragList, FilesFromOutsideAreRefused)
     EXPECT_EQ(list.order(), "AB");
 }
 
-TEST(SmoothDragList, BadgeZoneAndZoomPress)
+// The box of the magnifier's blue drawn inside rect of a picture of the viewport.
+QRect drawn_badge(const QImage &shot, const QRect &rect)
 {
-    const QRect r(100, 50, 225, 305);   // last pixel column 324
-    struct Case {
-        QPoint at;
-        bool hit;
-    };
-    const Case cases[] = {{{314, 235}, true}, {{314, 220}, false}, {{321, 235}, false}, {{318, 235}, true},
-                          {{254, 304}, true}, {{253, 304}, false}, {{254, 305}, false}};
-    for (const Case &c : cases)
-        EXPECT_EQ(SmoothDragListWidget::badge_zone(r).contains(c.at), c.hit) << c.at.x() << "," << c.at.y();
+    QRect box;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            const bool blue = std::abs(c.red() - 37) < 12 && std::abs(c.green() - 99) < 12 && std::abs(c.blue() - 235) < 12;
+            if (blue)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
 
+// The magnifier is pressed where it is drawn, at the icon's bottom-right
+// corner, whatever the icon's shape: a press there asks for the zoom and
+// leaves the selection; a press beside it selects.
+TEST(SmoothDragList, BadgeZoneIsWhereTheBadgeIsDrawn)
+{
     DragList list(QStringLiteral("ABC"), {0});
+    const QSize shapes[] = {{195, 250}, {195, 138}, {195, 69}};   // portrait, landscape page, spread of two
+    for (int row = 0; row < 3; ++row) {
+        QPixmap picture(shapes[row]);
+        picture.fill(Qt::white);
+        list.item(row)->setIcon(QIcon(draw_zoom_icon_badge(picture, 44, 8)));
+    }
+    list.clearSelection();   // a selected icon is drawn tinted
+    pump(20);
     std::vector<int> zoom;
     QObject::connect(&list, &SmoothDragListWidget::zoomRequested, [&](int row) { zoom.push_back(row); });
-    const QRect item = list.visualItemRect(list.item(2));
-    press(list.viewport(), QPoint(item.right() - 10, item.top() + 185));
-    EXPECT_EQ(zoom, std::vector<int>{2});
-    EXPECT_EQ(list.selection(), "A");
-    press(list.viewport(), QPoint(item.right() - 10, item.top() + 170));
-    EXPECT_EQ(zoom.size(), 1u);
-    EXPECT_EQ(list.selection(), "C");
+    const QImage shot = list.viewport()->grab().toImage();
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        const QRect zone = list.badge_zone(list.item(row));
+        const QRect drawn = drawn_badge(shot, list.visualItemRect(list.item(row)));
+        ASSERT_FALSE(drawn.isEmpty());
+        EXPECT_LE(std::abs(zone.left() - drawn.left()), 2);
+        EXPECT_LE(std::abs(zone.top() - drawn.top()), 2);
+        EXPECT_LE(std::abs(zone.right() - drawn.right()), 2);
+        EXPECT_LE(std::abs(zone.bottom() - drawn.bottom()), 2);
+
+        zoom.clear();
+        list.clearSelection();
+        list.item(0)->setSelected(true);
+        press(list.viewport(), drawn.center());
+        EXPECT_EQ(zoom, std::vector<int>{row});
+        EXPECT_EQ(list.selection(), "A");
+        press(list.viewport(), drawn.center() - QPoint(drawn.width(), 0));   // on the picture beside it
+        EXPECT_EQ(zoom.size(), 1u);
+        EXPECT_EQ(list.selection(), QString(QChar('A' + row)));
+    }
 }
 
 TEST(SmoothDragList, WheelScrollsDamped)

@@ -95,11 +95,28 @@ PageExports::PageExports(PageListEditor &pages, QWidget *window, QStringList ini
 {
 }
 
+bool PageExports::holds_file(const QString &path, bool pdf_pages_only) const
+{
+    QSet<QString> sources;
+    for (int i = 0; i < pages_.list()->count(); ++i)
+        if (const std::optional<PageItemData> r = page_record(pages_.list()->item(i)); r && !(pdf_pages_only && r->is_image))
+            sources.insert(r->doc_path);
+    for (const QString &source : sources)
+        if (same_file(source, path))
+            return true;
+    return false;
+}
+
 QString PageExports::default_base_name() const
 {
-    if (initial_paths_.isEmpty() || !QFileInfo::exists(initial_paths_.first()))
-        return {};
-    return QFileInfo(initial_paths_.first()).completeBaseName();
+    const QString first = initial_paths_.isEmpty() ? QString() : initial_paths_.first();
+    if (QFileInfo::exists(first) && holds_file(first, false))
+        return QFileInfo(first).completeBaseName();
+    for (int i = 0; i < pages_.list()->count(); ++i)
+        if (const std::optional<PageItemData> r = page_record(pages_.list()->item(i));
+            r && !r->doc_path.isEmpty() && QFileInfo::exists(r->doc_path))
+            return QFileInfo(r->doc_path).completeBaseName();
+    return {};
 }
 
 // The first path given at opening, when it is a PDF that is still there.
@@ -116,16 +133,7 @@ QString PageExports::first_source_pdf() const
 QString PageExports::overwrite_target() const
 {
     const QString first = first_source_pdf();
-    if (first.isEmpty())
-        return {};
-    QSet<QString> sources;
-    for (int i = 0; i < pages_.list()->count(); ++i)
-        if (const std::optional<PageItemData> r = page_record(pages_.list()->item(i)); r && !r->is_image)
-            sources.insert(r->doc_path);
-    for (const QString &source : sources)
-        if (same_file(source, first))
-            return first;
-    return {};
+    return !first.isEmpty() && holds_file(first, true) ? first : QString();
 }
 
 void PageExports::update_overwrite_tip()

@@ -22,8 +22,12 @@ public:
     void update_overwrite_tip();
 
 private:
+    // The name the save dialogs propose: the first file given at opening
+    // while the list holds a page of it, else the file of the list's first page.
     QString default_base_name() const;
     QString first_source_pdf() const;
+    // Whether an item of the list comes from the file at path (a PDF page of it, with pdf_pages_only).
+    bool holds_file(const QString &path, bool pdf_pages_only) const;
     // The first PDF given at opening, while the list still holds a page of it.
     QString overwrite_target() const;
     QString ask_save_path(const QString &title, const QString &fallback_name);

@@ -366,6 +366,38 @@ TEST_F(PageManagerExport, AFailedSaveOverTheSourceLeavesItAsItWas)
 
 // Save all writes over the first PDF only while the list still holds a page of
 // it; otherwise it asks where to save, and the box's tool tip says which.
+// The save dialogs propose the name of the file the list holds: after the list
+// was replaced with another PDF, that one's name.
+TEST_F(PageManagerExport, TheSaveDialogProposesTheListsOwnFile)
+{
+    const QString a = make_pdf("Ho_so_goc.pdf", {"a1", "a2"});
+    const QString b = make_pdf("02.Ly_lich.pdf", {"b1", "b2", "b3"});
+    auto d = open({a});
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        QString proposed;   // file name the save dialogs start on
+    };
+    const std::vector<Step> steps = {
+        {"as opened", [] {}, "Ho_so_goc.pdf"},
+        {"another PDF inserted", [&] { prompts.files.push_back({b}); button(*d, "➕ Chèn PDF").click(); }, "Ho_so_goc.pdf"},
+        {"the list replaced", [&] { prompts.files.push_back({b}); button(*d, "📂 Nạp File PDF").click(); }, "02.Ly_lich.pdf"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        for (const auto &[save, title] : {std::pair{&PdfPageManagerDialog::export_pdf, "Lưu File PDF Thành Phẩm"},
+                                          std::pair{&PdfPageManagerDialog::export_selected_pages, "Lưu File PDF Trang Đã Chọn"}}) {
+            select_rows(*d, {0});
+            const int asked = static_cast<int>(prompts.file_requests.size());
+            (d.get()->*save)();   // the save dialog is cancelled
+            ASSERT_EQ(prompts.file_requests.size(), asked + 1);
+            EXPECT_EQ(prompts.file_requests.back().caption, title);
+            EXPECT_EQ(QFileInfo(prompts.file_requests.back().directory).fileName(), step.proposed);
+        }
+    }
+}
+
 TEST_F(PageManagerExport, SaveOverTheSourceOnlyWhileItIsInTheList)
 {
     std::vector<std::string> eight;

@@ -40,10 +40,80 @@ using namespace guitest;
 
 namespace {
 
+// The corner of a picture that holds the dark mark: "top-left", "top-right",
+// "bottom-right", "bottom-left", or "none" when no single corner is dark.
+QString marked_corner(const QImage &image)
+{
+    const QImage picture = image.convertToFormat(QImage::Format_RGB32);
+    const int side = std::min(picture.width(), picture.height()) * 15 / 100;
+    const auto mean_grey = [&](int x0, int y0) {
+        double sum = 0;
+        for (int y = y0; y < y0 + side; ++y)
+            for (int x = x0; x < x0 + side; ++x)
+                sum += qGray(picture.pixel(x, y));
+        return sum / (side * side);
+    };
+    const int right = picture.width() - side, bottom = picture.height() - side;
+    const std::vector<std::pair<QString, double>> corners = {{"top-left", mean_grey(0, 0)},
+                                                             {"top-right", mean_grey(right, 0)},
+                                                             {"bottom-right", mean_grey(right, bottom)},
+                                                             {"bottom-left", mean_grey(0, bottom)}};
+    QString dark;
+    for (const auto &[name, grey] : corners) {
+        if (grey < 200) {
+            if (!dark.isEmpty())
+                return QStringLiteral("none");
+            dark = name;
+        } else if (grey < 245) {
+            return QStringLiteral("none");
+        }
+    }
+    return dark.isEmpty() ? QStringLiteral("none") : dark;
+}
+
+// A case of the marked scan: its cut, the turn buttons pressed, and the corner
+// the mark must end in.
+struct TurnCase {
+    const char *name;
+    bool top_bottom;
+    std::vector<const char *> presses;
+    QString corner;
+};
+
 class BookletDialog : public BookletDialogTest {
 protected:
     static QImage shown(const ScaledPreviewLabel *label) { return label->orig_pixmap.toImage().convertToFormat(QImage::Format_RGB32); }
     static void choose(QComboBox *combo, const QString &value) { combo->setCurrentIndex(combo->findData(value)); }
+    // One scan as the input, its first half (the booklet's last page) marked in the scan's top-left corner.
+    void write_marked_scan(bool top_bottom)
+    {
+        testutil::ScanLayout scan;
+        scan.top_bottom = top_bottom;
+        scan.width = top_bottom ? 400 : 600;
+        scan.height = top_bottom ? 600 : 400;
+        scan.first = {"PAGE 2", 0};
+        scan.second = {"PAGE 1", 0};
+        testutil::write_file(input, testutil::make_scans_pdf({scan}));
+    }
+    // "🚀 LƯU TOÀN BỘ" into name; the saved file, opened (none when the save did not end).
+    static void press(BookletPreviewDialog &dlg, const std::vector<const char *> &buttons)
+    {
+        for (const char *button : buttons)
+            child<QPushButton>(dlg, button)->click();
+    }
+
+    // Saves the whole result as `name` and checks the marked corner of its
+    // page `index` of `pages`.
+    void expect_saved_corner(BookletPreviewDialog &dlg, const QString &name, int pages, int index, const QString &corner)
+    {
+        prompts.files.push_back({dir.filePath(name)});
+        child<QPushButton>(dlg, "btn_execute")->click();
+        ASSERT_TRUE(wait_until([&] { return !BookletDialogProbe::running(dlg) && dlg.result() == QDialog::Accepted; }))
+            << "the save did not end";
+        const mu::Document doc = mu::Document::open(child<QLineEdit>(dlg, "txt_output")->text().toStdString());
+        ASSERT_EQ(doc.is_open() ? doc.page_count() : 0, pages);
+        EXPECT_EQ(marked_corner(render_page_image(doc, index, 72)), corner) << "saved page";
+    }
 };
 
 }  // namespace
@@ -159,53 +229,12 @@ TEST_F(BookletDialog, ScanPreviewDrawsTheCutOnTheTurnedScan)
     EXPECT_FALSE(child<QPushButton>(dlg, "btn_next_scan")->isEnabled());
 }
 
-namespace {
-
-// The corner of a picture that holds the dark mark: "top-left", "top-right",
-// "bottom-right", "bottom-left", or "none" when no single corner is dark.
-QString marked_corner(const QImage &image)
-{
-    const QImage picture = image.convertToFormat(QImage::Format_RGB32);
-    const int side = std::min(picture.width(), picture.height()) * 15 / 100;
-    const auto mean_grey = [&](int x0, int y0) {
-        double sum = 0;
-        for (int y = y0; y < y0 + side; ++y)
-            for (int x = x0; x < x0 + side; ++x)
-                sum += qGray(picture.pixel(x, y));
-        return sum / (side * side);
-    };
-    const int right = picture.width() - side, bottom = picture.height() - side;
-    const std::vector<std::pair<QString, double>> corners = {{"top-left", mean_grey(0, 0)},
-                                                             {"top-right", mean_grey(right, 0)},
-                                                             {"bottom-right", mean_grey(right, bottom)},
-                                                             {"bottom-left", mean_grey(0, bottom)}};
-    QString dark;
-    for (const auto &[name, grey] : corners) {
-        if (grey < 200) {
-            if (!dark.isEmpty())
-                return QStringLiteral("none");
-            dark = name;
-        } else if (grey < 245) {
-            return QStringLiteral("none");
-        }
-    }
-    return dark.isEmpty() ? QStringLiteral("none") : dark;
-}
-
-}  // namespace
-
 // One scan whose first half carries a mark in the scan's top-left corner: after
 // a turn the mark sits in the same corner of the scan preview, of that half's
 // result page and of the saved page.
 TEST_F(BookletDialog, ATurnTurnsTheScanTheResultAndTheSavedPageAlike)
 {
-    struct Case {
-        const char *name;
-        bool top_bottom;
-        std::vector<const char *> presses;
-        QString corner;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<TurnCase> cases = {
         {"left/right, no turn", false, {}, "top-left"},
         {"left/right, right", false, {"btn_rotate_right"}, "top-right"},
         {"left/right, left", false, {"btn_rotate_left"}, "bottom-left"},
@@ -214,34 +243,22 @@ TEST_F(BookletDialog, ATurnTurnsTheScanTheResultAndTheSavedPageAlike)
         {"top/bottom, left", true, {"btn_rotate_left"}, "bottom-left"},
     };
     int saves = 0;
-    for (const Case &c : cases) {
+    for (const TurnCase &c : cases) {
         SCOPED_TRACE(c.name);
-        testutil::ScanLayout scan;
-        scan.top_bottom = c.top_bottom;
-        scan.width = c.top_bottom ? 400 : 600;
-        scan.height = c.top_bottom ? 600 : 400;
-        scan.first = {"PAGE 2", 0};   // the first half is the booklet's last page
-        scan.second = {"PAGE 1", 0};
-        testutil::write_file(input, testutil::make_scans_pdf({scan}));
+        write_marked_scan(c.top_bottom);
 
         BookletPreviewDialog dlg(input);
         child<QCheckBox>(dlg, "chk_keep_first")->setChecked(false);
         child<QCheckBox>(dlg, "chk_auto_rotate")->setChecked(false);
         choose(child<QComboBox>(dlg, "cmb_output_mode"), "single_pages");
-        for (const char *button : c.presses)
-            child<QPushButton>(dlg, button)->click();
+        press(dlg, c.presses);
         child<QPushButton>(dlg, "btn_next_result")->click();
         ASSERT_EQ(child<QLabel>(dlg, "lbl_result_info")->text(), "Trang kết quả 2 / 2");
 
         EXPECT_EQ(marked_corner(shown(child<ScaledPreviewLabel>(dlg, "lbl_scan_preview"))), c.corner) << "scan preview";
         EXPECT_EQ(marked_corner(shown(child<ScaledPreviewLabel>(dlg, "lbl_result_preview"))), c.corner) << "result preview";
 
-        prompts.files.push_back({dir.filePath(QStringLiteral("saved_%1.pdf").arg(++saves))});
-        child<QPushButton>(dlg, "btn_execute")->click();
-        ASSERT_TRUE(wait_until([&] { return !BookletDialogProbe::running(dlg) && dlg.result() == QDialog::Accepted; }));
-        const mu::Document doc = mu::Document::open(child<QLineEdit>(dlg, "txt_output")->text().toStdString());
-        ASSERT_EQ(doc.page_count(), 2);
-        EXPECT_EQ(marked_corner(render_page_image(doc, 1, 72)), c.corner) << "saved page";
+        expect_saved_corner(dlg, QStringLiteral("saved_%1.pdf").arg(++saves), 2, 1, c.corner);
     }
 }
 
@@ -249,13 +266,7 @@ TEST_F(BookletDialog, ATurnTurnsTheScanTheResultAndTheSavedPageAlike)
 // cover's own turn, not the user's), as result page 1 and the saved page 1 do.
 TEST_F(BookletDialog, TheCoverShowsInTheScanPreviewAsTheOutputHasIt)
 {
-    struct Case {
-        const char *name;
-        bool top_bottom;
-        std::vector<const char *> presses;
-        QString corner;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<TurnCase> cases = {
         {"left/right, left", false, {"btn_rotate_left"}, "top-left"},
         {"left/right, half", false, {"btn_rotate_180"}, "top-left"},
         {"top/bottom, no turn", true, {}, "top-right"},   // the cover of a top/bottom cut turns a quarter right
@@ -264,20 +275,13 @@ TEST_F(BookletDialog, TheCoverShowsInTheScanPreviewAsTheOutputHasIt)
     // The green frame of the cover left out.
     const auto inside_frame = [](const QImage &image) { return image.copy(image.rect().adjusted(8, 8, -8, -8)); };
     int saves = 0;
-    for (const Case &c : cases) {
+    for (const TurnCase &c : cases) {
         SCOPED_TRACE(c.name);
-        testutil::ScanLayout scan;
-        scan.top_bottom = c.top_bottom;
-        scan.width = c.top_bottom ? 400 : 600;
-        scan.height = c.top_bottom ? 600 : 400;
-        scan.first = {"PAGE 2", 0};
-        scan.second = {"PAGE 1", 0};
-        testutil::write_file(input, testutil::make_scans_pdf({scan}));
+        write_marked_scan(c.top_bottom);
 
         BookletPreviewDialog dlg(input);
         ASSERT_TRUE(child<QCheckBox>(dlg, "chk_keep_first")->isChecked());
-        for (const char *button : c.presses)
-            child<QPushButton>(dlg, button)->click();
+        press(dlg, c.presses);
         ASSERT_EQ(child<QLabel>(dlg, "lbl_scan_info")->text(), "Trang scan 1 / 1 (TỜ BÌA ĐẦU TIÊN - GIỮ NGUYÊN)");
         ASSERT_EQ(child<QLabel>(dlg, "lbl_result_info")->text(), "Trang kết quả 1 / 1");
 
@@ -287,12 +291,7 @@ TEST_F(BookletDialog, TheCoverShowsInTheScanPreviewAsTheOutputHasIt)
         EXPECT_EQ(marked_corner(result_shown), c.corner) << "result preview";
         EXPECT_EQ(scan_shown.width() > scan_shown.height(), result_shown.width() > result_shown.height());
 
-        prompts.files.push_back({dir.filePath(QStringLiteral("cover_%1.pdf").arg(++saves))});
-        child<QPushButton>(dlg, "btn_execute")->click();
-        ASSERT_TRUE(wait_until([&] { return !BookletDialogProbe::running(dlg) && dlg.result() == QDialog::Accepted; }));
-        const mu::Document doc = mu::Document::open(child<QLineEdit>(dlg, "txt_output")->text().toStdString());
-        ASSERT_EQ(doc.page_count(), 1);
-        EXPECT_EQ(marked_corner(render_page_image(doc, 0, 72)), c.corner) << "saved page";
+        expect_saved_corner(dlg, QStringLiteral("cover_%1.pdf").arg(++saves), 1, 0, c.corner);
     }
 }
 

@@ -440,35 +440,21 @@ TEST_F(PageManager, EscAsksBeforeUnsavedEditsAreLost)
         prompts.files.push_back({dir.filePath("trang_luu")});
         d.export_selected_pages();
     };
+    const auto turn_page_2 = [](PdfPageManagerDialog &d) {
+        select_rows(d, {1});
+        d.rotate_selected_pages(90);
+    };
     const std::vector<Case> cases = {
         {"nothing done", [](PdfPageManagerDialog &) {}, false},
         {"pages only selected", [](PdfPageManagerDialog &d) { select_rows(d, {1, 2}); }, false},
-        {"a page turned", [](PdfPageManagerDialog &d) { select_rows(d, {1}); d.rotate_selected_pages(90); }, true},
+        {"a page turned", turn_page_2, true},
         {"a page mirrored", [](PdfPageManagerDialog &d) { select_rows(d, {1}); d.flip_selected_pages(true); }, true},
         {"two pages joined", [](PdfPageManagerDialog &d) { select_rows(d, {0, 1}); d.merge_selected_pages(); }, true},
         {"a page moved", [](PdfPageManagerDialog &d) { select_rows(d, {1}); d.move_selected_left(); }, true},
         {"a page deleted", [](PdfPageManagerDialog &d) { select_rows(d, {1}); d.delete_selected_pages(); }, true},
-        {"turned, then all saved",
-         [&](PdfPageManagerDialog &d) {
-             select_rows(d, {1});
-             d.rotate_selected_pages(90);
-             save_all(d);
-         },
-         false},
-        {"the turned page saved",
-         [&](PdfPageManagerDialog &d) {
-             select_rows(d, {1});
-             d.rotate_selected_pages(90);
-             save_selected(d, 1);
-         },
-         false},
-        {"another page saved",
-         [&](PdfPageManagerDialog &d) {
-             select_rows(d, {1});
-             d.rotate_selected_pages(90);
-             save_selected(d, 2);
-         },
-         true},
+        {"turned, then all saved", [&](PdfPageManagerDialog &d) { turn_page_2(d), save_all(d); }, false},
+        {"the turned page saved", [&](PdfPageManagerDialog &d) { turn_page_2(d), save_selected(d, 1); }, false},
+        {"another page saved", [&](PdfPageManagerDialog &d) { turn_page_2(d), save_selected(d, 2); }, true},
         {"pages saved and taken out",
          [this](PdfPageManagerDialog &d) {
              select_rows(d, {0, 1});

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHash>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QTreeView>
 
 namespace {
@@ -77,16 +80,16 @@ constexpr Entry kTable[] = {
     {"QFileDialog", "Directories", "Thư mục"},
     {"QFileDialog", "All files (*)", "Tất cả tệp (*)"},
     {"QFileDialog", "Delete", "Xóa"},
+    // Qt's questions are one source text each, their lines joined by "\n".
     {"QFileDialog", "Are you sure you want to delete '%1'?", "Bạn có chắc muốn xóa '%1' không?"},
-    {"QFileDialog", "'%1' is write protected.", "'%1' đang được bảo vệ chống ghi."},
-    {"QFileDialog", "Do you want to delete it anyway?", "Bạn vẫn muốn xóa chứ?"},
+    {"QFileDialog", "'%1' is write protected.\nDo you want to delete it anyway?",
+     "'%1' đang được bảo vệ chống ghi.\nBạn vẫn muốn xóa chứ?"},
     {"QFileDialog", "Could not delete directory.", "Không xóa được thư mục."},
-    {"QFileDialog", "%1 already exists.", "%1 đã tồn tại."},
-    {"QFileDialog", "Do you want to replace it?", "Bạn có muốn thay thế không?"},
-    {"QFileDialog", "File not found.", "Không tìm thấy tệp."},
-    {"QFileDialog", "Please verify the correct file name was given.", "Hãy kiểm tra lại tên tệp đã nhập."},
-    {"QFileDialog", "Directory not found.", "Không tìm thấy thư mục."},
-    {"QFileDialog", "Please verify the correct directory name was given.", "Hãy kiểm tra lại tên thư mục đã nhập."},
+    {"QFileDialog", "%1 already exists.\nDo you want to replace it?", "%1 đã tồn tại.\nBạn có muốn thay thế không?"},
+    {"QFileDialog", "%1\nFile not found.\nPlease verify the correct file name was given.",
+     "%1\nKhông tìm thấy tệp.\nHãy kiểm tra lại tên tệp đã nhập."},
+    {"QFileDialog", "%1\nDirectory not found.\nPlease verify the correct directory name was given.",
+     "%1\nKhông tìm thấy thư mục.\nHãy kiểm tra lại tên thư mục đã nhập."},
     {"QFileSystemModel", "Name", "Tên"},
     {"QFileSystemModel", "Size", "Kích thước"},
     {"QFileSystemModel", "Type", "Loại"},
@@ -152,22 +155,55 @@ const QHash<QByteArray, QString> &table()
     return words;
 }
 
-// Fits the headers of every file dialog as it shows.
-class FileDialogHeaderFit : public QObject {
+// Qt's file model writes sizes and dates by the system's locale, not the
+// program's, and names a file's type in English ("JSON document"): the dialog's
+// views read these columns through this model instead.
+class FileColumnsVi : public QIdentityProxyModel {
 public:
-    explicit FileDialogHeaderFit(QObject *parent) : QObject(parent) {}
+    explicit FileColumnsVi(QObject *parent) : QIdentityProxyModel(parent) {}
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!files || role != Qt::DisplayRole || index.column() == 0)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const bool folder = files->isDir(source);
+        switch (index.column()) {
+        case 1: return folder ? QString() : QLocale().formattedDataSize(files->size(source));
+        case 2: return folder ? QIdentityProxyModel::data(index, role) : file_type_text(files->fileName(source.siblingAtColumn(0)));
+        case 3: return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        default: return QIdentityProxyModel::data(index, role);
+        }
+    }
+};
+
+// Every file dialog, as it shows: its columns in the program's words, each as wide as its header.
+class FileDialogVi : public QObject {
+public:
+    explicit FileDialogVi(QObject *parent) : QObject(parent) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show)
-            if (auto *dialog = qobject_cast<QFileDialog *>(watched))
+            if (auto *dialog = qobject_cast<QFileDialog *>(watched)) {
+                if (!dialog->proxyModel() && dialog->findChild<QTreeView *>())
+                    dialog->setProxyModel(new FileColumnsVi(dialog));
                 fit_file_dialog_headers(*dialog);
+            }
         return false;
     }
 };
 
 }  // namespace
+
+QString file_type_text(const QString &file_name)
+{
+    const qsizetype dot = file_name.lastIndexOf(u'.');
+    const QString ext = dot > 0 ? file_name.mid(dot + 1).toUpper() : QString();
+    return ext.isEmpty() ? QStringLiteral("Tệp") : QStringLiteral("Tệp ") + ext;
+}
 
 QString QtTextsVi::translate(const char *context, const char *source_text, const char *, int) const
 {
@@ -180,8 +216,10 @@ void QtTextsVi::install(QApplication &app)
 {
     if (app.findChild<QtTextsVi *>(QString(), Qt::FindDirectChildrenOnly))
         return;
+    // Numbers, sizes and dates that Qt writes by the default locale follow the program's words.
+    QLocale::setDefault(QLocale(QLocale::Vietnamese, QLocale::Vietnam));
     QApplication::installTranslator(new QtTextsVi(&app));
-    app.installEventFilter(new FileDialogHeaderFit(&app));
+    app.installEventFilter(new FileDialogVi(&app));
 }
 
 void fit_file_dialog_headers(QFileDialog &dialog)

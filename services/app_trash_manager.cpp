@@ -155,6 +155,39 @@ Result place_restored(const QString &source, const QString &orig_path, QString &
     }
 }
 
+// The bytes a character takes in a name on disk (UTF-8).
+int utf8_bytes(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// The longest name a file in folder may have, in bytes.
+qsizetype longest_name(const QString &folder)
+{
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? limit : 255;
+}
+
+// Id, "_" and the name, whose stem is cut at its end (its extension kept)
+// until the whole fits in limit bytes.
+QString name_within(const QString &id, const QString &base, qsizetype limit)
+{
+    const QString prefix = id + QLatin1Char('_');
+    if (QFile::encodeName(prefix + base).size() <= limit)
+        return prefix + base;
+    auto [stem, ext] = split_ext(base);
+    if (QFile::encodeName(prefix + ext).size() >= limit) {
+        stem = base;
+        ext.clear();
+    }
+    qsizetype room = limit - QFile::encodeName(prefix + ext).size();
+    QString kept;
+    for (const char32_t c : stem.toUcs4()) {
+        room -= utf8_bytes(c);
+        if (room < 0)
+            break;
+        kept += QString::fromUcs4(&c, 1);
+    }
+    return prefix + kept + ext;
+}
+
 jsonio::Json record_to_json(const TrashRecord &r)
 {
     jsonio::Json j = jsonio::Json::object();
@@ -186,9 +219,15 @@ AppTrashManager::AppTrashManager(const QString &user_name, const QString &trash_
           trash_folder.isEmpty()
               ? QDir::homePath() + QStringLiteral("/.velmoran_trash/") + user_
               : QDir::cleanPath(QFileInfo(trash_folder).absoluteFilePath()))),
-      file_(folder_ + QStringLiteral("/trash_manifest.json"))
+      file_(folder_ + QStringLiteral("/trash_manifest.json")),
+      name_max_(longest_name(folder_))
 {
     load_manifest();
+}
+
+QString AppTrashManager::trash_name(const QString &id, const QString &base_name) const
+{
+    return name_within(id, base_name, name_max_);
 }
 
 void AppTrashManager::load_manifest()
@@ -253,7 +292,7 @@ storefile::LocalStamp AppTrashManager::unique_stamp(const QString &base_name) co
     storefile::Clock::time_point moment = storefile::Clock::now();
     for (;;) {
         storefile::LocalStamp stamp = storefile::local_stamp(moment);
-        const QString name = folder_ + QLatin1Char('/') + stamp.id + QLatin1Char('_') + base_name;
+        const QString name = folder_ + QLatin1Char('/') + trash_name(stamp.id, base_name);
         if (find(stamp.id) < 0 && !storefile::path_taken(name))
             return stamp;
         moment += std::chrono::microseconds(1);
@@ -272,7 +311,7 @@ bool AppTrashManager::move_to_trash(const QString &file_path, const QString &rea
         return false;
     }
     const storefile::LocalStamp stamp = unique_stamp(base);
-    const QString target = folder_ + QLatin1Char('/') + stamp.id + QLatin1Char('_') + base;
+    const QString target = folder_ + QLatin1Char('/') + trash_name(stamp.id, base);
     if (Result moved = move_file(orig, target); !moved) {
         print_diagnostic(QStringLiteral("Lỗi chuyển file vào thùng rác: %1").arg(moved.error));
         return false;

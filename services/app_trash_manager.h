@@ -14,7 +14,7 @@ struct TrashRecord {
     QString id;           // %Y%m%d_%H%M%S_%f of the move; prefix of the trash name
     QString filename;     // base name when moved
     QString orig_path;    // absolute path when moved
-    QString trash_path;   // path in the trash folder
+    QString trash_path;   // path in the trash folder: the id, "_" and filename, cut to the folder's longest name
     QString deleted_at;   // %H:%M:%S %d/%m/%Y
     QString file_size;    // file_size_text of the trashed file
     QString reason;
@@ -52,8 +52,11 @@ private:
     fsafe::Result write_manifest();
     int find(const QString &record_id) const;
     storefile::LocalStamp unique_stamp(const QString &base_name) const;
+    // Id, "_" and the base name, its stem shortened (the extension kept) to fit the file system's longest name.
+    QString trash_name(const QString &id, const QString &base_name) const;
 
     QString user_;
     QString folder_;
     storefile::StoreFile file_;
+    qsizetype name_max_;
 };

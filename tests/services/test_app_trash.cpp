@@ -138,6 +138,42 @@ TEST_F(TrashTest, FilesNamedAlikeGetTheirOwnIdsAndTrashNames)
     EXPECT_EQ(read_file(trash.manifest.front().trash_path), "19");
 }
 
+// The trash name adds an id and "_" to the file's name: a name that then passes
+// the file system's limit keeps its id and extension and loses the end of its stem.
+TEST_F(TrashTest, LongNamesAreCutToFitTheTrashFolder)
+{
+    const struct {
+        const char *what;
+        QString name;
+        QString kept_end;
+    } cases[] = {
+        {"245 characters without blanks", QString(241, u'a') + ".pdf", ".pdf"},
+        {"Vietnamese letters of three bytes", QString(80, u'ệ') + ".pdf", ".pdf"},
+        {"a name that fits is kept whole", QString(200, u'b') + ".pdf", ".pdf"},
+        {"an extension too long to keep", "a." + QString(250, u'c'), "c"},
+    };
+    AppTrashManager trash("system");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = make(c.name, "long");
+        ASSERT_TRUE(trash.move_to_trash(path));
+        const TrashRecord &r = trash.manifest.front();
+        EXPECT_EQ(r.filename, c.name) << "the manifest keeps the original name";
+        EXPECT_EQ(r.orig_path, path);
+        const QString stored = QFileInfo(r.trash_path).fileName();
+        EXPECT_LE(QFile::encodeName(stored).size(), 255);
+        EXPECT_TRUE(stored.startsWith(r.id + "_"));
+        EXPECT_TRUE(stored.endsWith(c.kept_end));
+        EXPECT_EQ(QFile::decodeName(QFile::encodeName(stored)), stored) << "cut between characters";
+        if (QFile::encodeName(r.id + "_" + c.name).size() <= 255)
+            EXPECT_EQ(stored, r.id + "_" + c.name);
+        EXPECT_EQ(read_file(r.trash_path), "long");
+
+        ASSERT_TRUE(trash.restore_file(r.id));
+        EXPECT_EQ(read_file(path), "long") << "back under its own name";
+    }
+}
+
 TEST_F(TrashTest, MoveOfNothingReturnsFalse)
 {
     AppTrashManager trash("system");

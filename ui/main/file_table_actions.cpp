@@ -6,6 +6,7 @@
 #include "pdf/pages/first_page_picture.h"
 #include "services/app_trash_manager.h"
 #include "ui/services/prompts.h"
+#include "ui/services/trash_dialogs.h"
 #include "widgets/width_fit_image_label.h"
 
 #include <QApplication>
@@ -43,13 +44,6 @@ bool is_page_source_name(const QString &path)
 }
 
 bool is_file(const QString &path) { return QFileInfo(path).isFile(); }
-
-// A PDF the rotation may rewrite: a file of its own, never a link (which the rewrite would replace).
-bool is_turnable_pdf(const QString &path)
-{
-    const QFileInfo info(path);
-    return is_pdf_name(path) && info.isFile() && !info.isSymLink();
-}
 
 QPixmap pixmap_of(mu::Bgrx &&picture)
 {
@@ -171,11 +165,24 @@ void FileTableActions::apply_manual_rotation(const std::vector<int> &rows, int a
 {
     if (files_locked_)
         return;
-    for (const int row : rows)
-        if (const PreviewItem *item = item_at(row); item && is_turnable_pdf(item->original_path))
+    QStringList links;
+    for (const int row : rows) {
+        const PreviewItem *item = item_at(row);
+        if (!item || !is_pdf_name(item->original_path))
+            continue;
+        if (QFileInfo(item->original_path).isSymLink())
+            links << item->original_path;
+        else if (is_file(item->original_path))
             rotate_pdf_upright(item->original_path, angle);   // a failure leaves the file and says so itself
+    }
     hooks_.rescan();
     update_pdf_preview_thumbnail();
+    if (!links.isEmpty())
+        prompts::name_files(pane_.table->window(), QStringLiteral("Không xoay liên kết"),
+                            QStringLiteral("⚠️ %1 file là liên kết tượng trưng (link), không được xoay; hãy xoay "
+                                           "chính tệp mà liên kết trỏ tới:")
+                                .arg(links.size()),
+                            links);
 }
 
 void FileTableActions::quick_rotate_selected(int angle)
@@ -217,8 +224,7 @@ void FileTableActions::delete_selected_files_to_recycle_bin(const std::vector<in
     if (prompts::question(pane_.table->window(), QStringLiteral("Xóa file"),
                           QStringLiteral("Chuyển %1 file vào Thùng Rác?").arg(paths.size())) != QMessageBox::Yes)
         return;
-    for (const QString &path : paths)
-        trash_manager_.move_to_trash(path, QStringLiteral("Xóa từ bảng xem trước"));   // a failure leaves the file
+    move_files_to_trash(pane_.table->window(), trash_manager_, paths, QStringLiteral("Xóa từ bảng xem trước"));
     hooks_.rescan();
 }
 

@@ -99,6 +99,27 @@ void warning(QWidget *parent, const QString &title, const QString &text)
     show(parent, simple(QMessageBox::Warning, title, text));
 }
 
+void name_files(QWidget *parent, const QString &title, const QString &lead, const QStringList &paths)
+{
+    constexpr int kNamedInText = 8;
+    constexpr int kLongestShownName = 70;
+    QStringList lines{lead};
+    for (const QString &path : paths.mid(0, kNamedInText)) {
+        QString name = QFileInfo(path).fileName();
+        if (name.size() > kLongestShownName)
+            name = name.left(kLongestShownName / 2) + QStringLiteral("…") + name.right(kLongestShownName / 2);
+        lines << QStringLiteral("• ") + name;
+    }
+    if (paths.size() > kNamedInText)
+        lines << QStringLiteral("... và %1 file khác.").arg(paths.size() - kNamedInText);
+    Message m = simple(QMessageBox::Warning, title, lines.join(u'\n'));
+    QStringList shown;
+    for (const QString &path : paths)
+        shown << native::shown(path);
+    m.detailed_text = shown.join(u'\n');
+    show(parent, m);
+}
+
 void critical(QWidget *parent, const QString &title, const QString &text)
 {
     show(parent, simple(QMessageBox::Critical, title, text));

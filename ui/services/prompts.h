@@ -62,6 +62,11 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
                                      QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::StandardButton default_button = QMessageBox::NoButton);
 
+// A warning that names files: the lead line, then each file's name (a long one
+// cut in its middle); a long list, and every full path, in the box's detail
+// area, so the box fits the screen.
+void name_files(QWidget *parent, const QString &title, const QString &lead, const QStringList &paths);
+
 // File dialogs; an empty result (or list) means cancelled.
 QStringList choose_files(QWidget *parent, const FileRequest &request);
 QString open_file(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);

@@ -1,5 +1,7 @@
 #include "ui/services/trash_dialogs.h"
 
+#include "base/file_safety.h"
+
 #include "services/app_trash_manager.h"
 #include "ui/services/prompts.h"
 #include "ui/services/theme.h"
@@ -177,10 +179,23 @@ void InvalidSyntaxFilesDialog::move_ticked_to_trash()
     if (!confirmed(this, QStringLiteral("Xác nhận xóa"),
                    QStringLiteral("Xóa %1 file vào Thùng Rác?").arg(paths.size())))
         return;
-    // A failed move leaves its file in place; the rescan after acceptance shows it.
-    for (const QString &path : paths)
-        trash_manager_.move_to_trash(path, QStringLiteral("Không có mã số"));
+    // A failed move leaves its file in place, named before the dialog closes; the rescan shows it.
+    move_files_to_trash(this, trash_manager_, paths, QStringLiteral("Không có mã số"));
     accept();
+}
+
+int move_files_to_trash(QWidget *parent, AppTrashManager &trash, const QStringList &paths, const QString &reason)
+{
+    QStringList stayed;
+    for (const QString &path : paths)
+        if (!trash.move_to_trash(path, reason) && fsafe::entry_exists(path))
+            stayed << path;   // a file already gone is not named
+    if (!stayed.isEmpty())
+        prompts::name_files(parent, QStringLiteral("Chưa chuyển được vào Thùng Rác"),
+                            QStringLiteral("⚠️ Không chuyển được %1 file vào Thùng Rác; các file này vẫn ở chỗ cũ:")
+                                .arg(stayed.size()),
+                            stayed);
+    return static_cast<int>(paths.size() - stayed.size());
 }
 
 // ---------------------------------------------------------------------------

@@ -5,11 +5,17 @@
 #include "engine/rename_records.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <vector>
 
 class AppTrashManager;
 class QTableWidget;
+
+// Moves each file into the trash with reason, in order; the files that could
+// not be moved and stay where they were are named in a warning on parent.
+// Returns how many moved.
+int move_files_to_trash(QWidget *parent, AppTrashManager &trash, const QStringList &paths, const QString &reason);
 
 // Lists the given files with a tick each; moves the ticked ones into the trash.
 // Accepted after a confirmed move, rejected otherwise.

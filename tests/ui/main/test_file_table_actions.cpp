@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -348,6 +349,67 @@ TEST_F(FileTableActionsTest, TrashAsksForTheFilesStillThereAndTheTrashDialogBrin
     EXPECT_EQ(read_file(path_of(folder, restored)), pdf_bytes);
     ASSERT_EQ(items().size(), 1u);
     EXPECT_EQ(items()[0].original_name, restored);
+}
+
+// The menu's move: a name of 245 characters moves like any other, and a file
+// that cannot be moved is named in a warning.
+TEST_F(FileTableActionsTest, FilesTheTrashCouldNotTakeAreNamed)
+{
+    const QString long_name = "01." + QString(238, u'a') + ".pdf";
+    const QString folder = make_folder({long_name, "02 b.pdf"});
+    scan(folder);
+    select({long_name});
+    prompts.answer_standard(QMessageBox::Yes);
+    actions().delete_selected_files_to_recycle_bin(actions().selected_rows());
+    ASSERT_TRUE(wait_idle());
+    EXPECT_EQ(prompts.messages.size(), 1) << "the question only";
+    EXPECT_EQ(testutil::list_dir(folder), QStringList{"02 b.pdf"});
+    ASSERT_EQ(w->trash_manager->manifest.size(), 1u);
+    EXPECT_EQ(w->trash_manager->manifest.front().filename, long_name);
+
+    const QString manifest = w->trash_manager->manifest_path();
+    QFile::remove(manifest);
+    QDir().mkpath(manifest + "/blocked");
+    select({"02 b.pdf"});
+    prompts.messages.clear();
+    prompts.answer_standard(QMessageBox::Yes);
+    prompts.answer_standard(QMessageBox::Ok);
+    actions().delete_selected_files_to_recycle_bin(actions().selected_rows());
+    ASSERT_TRUE(wait_idle());
+    ASSERT_EQ(prompts.messages.size(), 2);
+    EXPECT_EQ(prompts.messages[1].title, "Chưa chuyển được vào Thùng Rác");
+    EXPECT_EQ(prompts.messages[1].text,
+              "⚠️ Không chuyển được 1 file vào Thùng Rác; các file này vẫn ở chỗ cũ:\n• 02 b.pdf");
+    EXPECT_EQ(testutil::list_dir(folder), QStringList{"02 b.pdf"});
+}
+
+// A listed PDF that is a link is never turned (the rewrite would replace the
+// link by a file), and the user is told which.
+TEST_F(FileTableActionsTest, LinksAreNotTurnedAndTheUserIsTold)
+{
+    const QString folder = make_pdf_folder();
+    const QString outside = root.filePath("goc.pdf");
+    testutil::write_file(outside, portrait_pdf());
+    ASSERT_TRUE(QFile::link(outside, path_of(folder, "04 lien ket.pdf")));
+    scan(folder);
+    select({"01 a.pdf", "04 lien ket.pdf"});
+    prompts.answer_standard(QMessageBox::Ok);
+    actions().quick_rotate_selected(90);
+    ASSERT_TRUE(wait_idle());
+    EXPECT_EQ(rotations(path_of(folder, "01 a.pdf")), (std::vector<int>{90, 180}));
+    EXPECT_EQ(rotations(outside), (std::vector<int>{0, 90}));
+    EXPECT_TRUE(QFileInfo(path_of(folder, "04 lien ket.pdf")).isSymLink());
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(prompts.messages[0].title, "Không xoay liên kết");
+    EXPECT_EQ(prompts.messages[0].text, "⚠️ 1 file là liên kết tượng trưng (link), không được xoay; hãy xoay chính "
+                                        "tệp mà liên kết trỏ tới:\n• 04 lien ket.pdf");
+
+    prompts.messages.clear();
+    select({"01 a.pdf"});
+    actions().quick_rotate_selected(270);
+    ASSERT_TRUE(wait_idle());
+    EXPECT_TRUE(prompts.messages.isEmpty()) << "no link, no word";
 }
 
 TEST_F(FileTableActionsTest, InvalidNameCleanupShowsTheToastWhenAllAreValidElseListsTheInvalidOnes)

@@ -167,6 +167,38 @@ TEST_F(InvalidNameDialogTest, ConfirmedMoveTrashesTheTickedFilesAndAccepts)
     EXPECT_FALSE(dialog.isVisible());
 }
 
+// A file that cannot be moved stays, and the box names it before the dialog closes;
+// a name too long for the trash's id moves like any other.
+TEST_F(InvalidNameDialogTest, FilesThatCouldNotBeMovedAreNamed)
+{
+    const QString long_name = QString(241, u'a') + ".pdf";
+    items = {item(make("x/" + long_name)), item(work + "/gone/missing.pdf")};
+    {
+        InvalidSyntaxFilesDialog dialog(items, trash);
+        prompts.answer_standard(QMessageBox::Yes);
+        press(dialog, "btn_move_to_trash");
+        EXPECT_EQ(trashed_names(), QStringList{long_name});
+        EXPECT_EQ(prompts.messages.size(), 1) << "only the question: the missing file is not named";
+    }
+
+    prompts.messages.clear();
+    items = {item(make("y/first.pdf")), item(make("y/second.pdf"))};
+    QFile::remove(trash.manifest_path());
+    QDir().mkpath(trash.manifest_path() + "/blocked");   // the manifest can no longer be written
+    InvalidSyntaxFilesDialog dialog(items, trash);
+    prompts.answer_standard(QMessageBox::Yes);
+    prompts.answer_standard(QMessageBox::Ok);
+    press(dialog, "btn_move_to_trash");
+    ASSERT_EQ(prompts.messages.size(), 2);
+    const prompts::Message &told = prompts.messages[1];
+    EXPECT_EQ(told.icon, QMessageBox::Warning);
+    EXPECT_EQ(told.title, "Chưa chuyển được vào Thùng Rác");
+    EXPECT_EQ(told.text, "⚠️ Không chuyển được 2 file vào Thùng Rác; các file này vẫn ở chỗ cũ:\n• first.pdf\n• second.pdf");
+    EXPECT_EQ(told.detailed_text, items[0].original_path + "\n" + items[1].original_path);
+    EXPECT_TRUE(QFileInfo::exists(items[0].original_path));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
 TEST_F(InvalidNameDialogTest, MovesInRowOrder)
 {
     items = {item(make("x/first.pdf")), item(make("x/second.pdf"))};

@@ -18,6 +18,12 @@ QString preview_status_word(PreviewStatus status)
     }
 }
 
+QString with_own_extension(const QString &name, const QString &original_name)
+{
+    const QString ext = split_ext(original_name).second;
+    return name.endsWith(ext, Qt::CaseInsensitive) ? name : name + ext;
+}
+
 bool apply_proposed_name(PreviewItem &item, const QString &typed)
 {
     const QString text = typed.trimmed();
@@ -26,10 +32,10 @@ bool apply_proposed_name(PreviewItem &item, const QString &typed)
     // A name that is not valid UTF-8 cannot be renamed by its text, whatever is typed.
     if (text.isEmpty() || !is_safe_file_name(name) || item.status == PreviewStatus::UNREADABLE_NAME)
         return false;
-    item.new_name = name;
-    item.new_path = QFileInfo(item.original_path).dir().filePath(name);
-    item.display_new = item.rel_dir.isEmpty() ? name : item.rel_dir + u'/' + name;
-    item.status = name == item.original_name ? PreviewStatus::SAME_NAME : PreviewStatus::READY;
+    item.new_name = with_own_extension(name, item.original_name);
+    item.new_path = QFileInfo(item.original_path).dir().filePath(item.new_name);
+    item.display_new = item.rel_dir.isEmpty() ? item.new_name : item.rel_dir + u'/' + item.new_name;
+    item.status = item.new_name == item.original_name ? PreviewStatus::SAME_NAME : PreviewStatus::READY;
     item.status_text = preview_status_word(item.status);
     return true;
 }

@@ -10,8 +10,13 @@
 // or "Không khớp" for a file without a rule or code.
 QString preview_status_word(PreviewStatus status);
 
+// name, with the extension of original_name added unless name already ends in it
+// (any letter case): "02.Ban_sao_ly_lich" for "02 scan.pdf" is "02.Ban_sao_ly_lich.pdf".
+QString with_own_extension(const QString &name, const QString &original_name);
+
 // Takes a name typed into an item's proposed-name cell. The name is the text's
-// last path component (what follows the last slash or backslash), trimmed; the
+// last path component (what follows the last slash or backslash), trimmed, with
+// the file's own extension when it does not end in it (with_own_extension); the
 // item gets it as new_name and new_path in its own folder, and becomes SAME_NAME
 // when it equals the original name exactly, READY otherwise. A blank text, one
 // whose last component is no plain name, or an item whose own name is not

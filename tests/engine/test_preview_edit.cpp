@@ -53,6 +53,16 @@ TEST(ProposedNameEdit, CasesTable)
          "99.Anh.pdf", PreviewStatus::READY},
         {"a file without a rule too", "", PreviewStatus::NO_RULE, "01 scan.pdf", true, "01 scan.pdf", "01 scan.pdf",
          PreviewStatus::SAME_NAME},
+        {"typed without an extension: the file's own is kept", "", PreviewStatus::READY, "02.Ban_sao_ly_lich", true,
+         "02.Ban_sao_ly_lich.pdf", "02.Ban_sao_ly_lich.pdf", PreviewStatus::READY},
+        {"the original stem alone", "", PreviewStatus::READY, "01 scan", true, "01 scan.pdf", "01 scan.pdf",
+         PreviewStatus::SAME_NAME},
+        {"the extension in other letters stays as typed", "", PreviewStatus::READY, "01.Rieng.PDF", true,
+         "01.Rieng.PDF", "01.Rieng.PDF", PreviewStatus::READY},
+        {"another extension gets the file's own after it", "", PreviewStatus::READY, "01.Rieng.jpg", true,
+         "01.Rieng.jpg.pdf", "01.Rieng.jpg.pdf", PreviewStatus::READY},
+        {"a shown path without an extension", "Chi bo 1/A", PreviewStatus::READY, "Chi bo 1/A/01.Rieng", true,
+         "01.Rieng.pdf", "Chi bo 1/A/01.Rieng.pdf", PreviewStatus::READY},
         {"empty", "", PreviewStatus::READY, "", false},
         {"blanks only", "", PreviewStatus::READY, "   ", false},
         {"dot", "", PreviewStatus::READY, ".", false},
@@ -92,4 +102,14 @@ TEST(ProposedNameEdit, StatusWords)
     EXPECT_EQ(preview_status_word(PreviewStatus::NO_RULE), "Không khớp");
     EXPECT_EQ(preview_status_word(PreviewStatus::NO_CODE), "Không khớp");
     EXPECT_EQ(preview_status_word(PreviewStatus::UNREADABLE_NAME), status_text_for(PreviewStatus::UNREADABLE_NAME));
+}
+
+TEST(ProposedNameEdit, FileWithoutAnExtensionGetsNone)
+{
+    PreviewItem item;
+    item.original_name = QStringLiteral("01 scan");
+    item.original_path = QStringLiteral("/data/root/01 scan");
+    ASSERT_TRUE(apply_proposed_name(item, QStringLiteral("01.Ly_lich")));
+    EXPECT_EQ(item.new_name, "01.Ly_lich");
+    EXPECT_EQ(with_own_extension(QStringLiteral("x"), QStringLiteral(".hidden")), "x") << "a leading dot is the name";
 }

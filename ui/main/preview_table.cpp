@@ -228,6 +228,7 @@ void PreviewTable::on_item_changed(QTableWidgetItem *cell)
         cell->setText(shown_new_name(item));
         return;
     }
+    cell->setText(shown_new_name(item));   // with the extension it was given
     if (QTableWidgetItem *status = table_->item(row, COL_STATUS))
         status->setText(item.status_text);
 }

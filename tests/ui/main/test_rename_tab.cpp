@@ -331,6 +331,21 @@ TEST_F(RenameTabTest, EditedNamesReachTheirItemsAndRefusedOnesShowTheProposalAga
     EXPECT_EQ(item_named("anh the.pdf")->original_name, "anh the.pdf");
 }
 
+// A name typed without its extension renames the PDF to that name with ".pdf",
+// so it stays a PDF and stays in the list.
+TEST_F(RenameTabTest, NameEditedWithoutAnExtensionKeepsTheFilesOwn)
+{
+    const QString folder = make_folder({"02 scan.pdf"});
+    scan(folder);
+    edit_new_name("02 scan.pdf", "02.Ban_sao_ly_lich");
+    EXPECT_EQ(table()->item(row_of("02 scan.pdf"), COL_NEW)->text(), "02.Ban_sao_ly_lich.pdf");
+    start_batch();
+    ASSERT_TRUE(wait_for_box(kResultTitle));
+    EXPECT_EQ(list_dir(folder), QStringList{"02.Ban_sao_ly_lich.pdf"});
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_EQ(items()[0].original_name, "02.Ban_sao_ly_lich.pdf");
+}
+
 TEST_F(RenameTabTest, NameThatIsNotUtf8CannotBeGivenANewName)
 {
     const QString folder = make_folder({"05 b.pdf"});

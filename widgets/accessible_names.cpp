@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
@@ -91,6 +92,22 @@ int before_in_box(QBoxLayout *box, int index, QLabel *&label)
     return 0;
 }
 
+// Another layout (a row that wraps) is read in its own order, left to right.
+int before_in_row(QLayout *row, int index, QLabel *&label)
+{
+    for (int i = index - 1; i >= 0; --i) {
+        QLayoutItem *item = row->itemAt(i);
+        if (item->spacerItem())
+            continue;
+        auto *text = qobject_cast<QLabel *>(item->widget());
+        if (!text || text->text().isEmpty() || !text->isVisibleTo(text->parentWidget()))
+            return -1;
+        label = text;
+        return 1;
+    }
+    return 0;
+}
+
 int before_in_grid(QGridLayout *grid, int index, QLabel *&label)
 {
     int row = 0, column = 0, row_span = 0, column_span = 0;
@@ -120,6 +137,8 @@ QLabel *label_beside(const QWidget *widget)
             found = before_in_box(box, level->second, label);
         else if (auto *grid = qobject_cast<QGridLayout *>(level->first))
             found = before_in_grid(grid, level->second, label);
+        else
+            found = before_in_row(level->first, level->second, label);
         if (found > 0) {
             const QString name = spoken(label->text());
             return name.size() <= kLongestLabel && has_word(name) ? label : nullptr;
@@ -143,17 +162,18 @@ QString placeholder_of(const QWidget *widget)
     return {};
 }
 
-// The title of the group box, tab page or window around widget, nearest first.
+// The title of the group box, tab page or window around widget, nearest first;
+// a control that is itself a tab page reads as its tab.
 QString section_title(const QWidget *widget)
 {
-    for (const QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
-        if (auto *group = qobject_cast<const QGroupBox *>(w); group && has_word(group->title()))
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *group = qobject_cast<const QGroupBox *>(w); w != widget && group && has_word(group->title()))
             return spoken(group->title());
         const QWidget *stack = w->parentWidget();
         if (auto *tabs = stack ? qobject_cast<const QTabWidget *>(stack->parentWidget()) : nullptr)
             if (const int i = tabs->indexOf(const_cast<QWidget *>(w)); i >= 0 && has_word(tabs->tabText(i)))
                 return spoken(tabs->tabText(i));
-        if (w->isWindow())
+        if (w != widget && w->isWindow())
             return spoken(w->windowTitle());
     }
     return {};
@@ -198,7 +218,8 @@ bool is_named_control(const QWidget *widget)
     return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLineEdit *>(widget) ||
            qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget) ||
            qobject_cast<const QAbstractSlider *>(widget) || qobject_cast<const QAbstractItemView *>(widget) ||
-           qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget);
+           qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget) ||
+           qobject_cast<const QProgressBar *>(widget);
 }
 
 void AccessibleNames::install(QApplication &app)

@@ -15,7 +15,8 @@ class QWidget;
 
 class QApplication;
 
-// A control a person operates (button, field, list, table, slider), not one of
+// A control a person operates or reads (button, field, list, table, slider,
+// progress bar), not one of
 // Qt's own parts inside another control.
 bool is_named_control(const QWidget *widget);
 

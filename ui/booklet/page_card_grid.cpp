@@ -5,6 +5,8 @@
 #include "widgets/pixmap_painters.h"
 #include "widgets/widget_style.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
@@ -68,17 +70,60 @@ bool is_text_field(const QWidget *w)
            qobject_cast<const QPlainTextEdit *>(w);
 }
 
+const char *const kCardSelected = "card_selected";
+
+// A card reads as a check box: its page, numbering and saves as its name,
+// ticked while it is selected; its toggle is a Ctrl-click on it.
+class AccessibleCard : public QAccessibleWidget {
+public:
+    explicit AccessibleCard(QWidget *card) : QAccessibleWidget(card, QAccessible::CheckBox) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        st.checkable = true;
+        st.checked = widget()->property(kCardSelected).toBool();
+        return st;
+    }
+    QStringList actionNames() const override { return {toggleAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name != toggleAction())
+            return;
+        const QPointF centre = QRectF(widget()->rect()).center();
+        QCoreApplication::postEvent(widget(), new QMouseEvent(QEvent::MouseButtonPress, centre,
+                                                              widget()->mapToGlobal(centre), Qt::LeftButton,
+                                                              Qt::LeftButton, Qt::ControlModifier));
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+};
+
+QAccessibleInterface *card_factory(const QString &, QObject *object)
+{
+    auto *frame = qobject_cast<QFrame *>(object);
+    return frame && frame->objectName() == QLatin1String("PageCard") && frame->property("card_index").isValid()
+               ? new AccessibleCard(frame)
+               : nullptr;
+}
+
 }  // namespace
 
 PageCardGrid::PageCardGrid(QWidget *parent) : SmoothScrollArea(parent)
 {
+    static const bool cards_readable = [] {
+        QAccessible::installFactory(card_factory);
+        return true;
+    }();
+    (void)cards_readable;
     grid_host_ = new QWidget;
+    grid_host_->setAccessibleName(QStringLiteral("Các trang của file"));
     grid_host_->setStyleSheet(QStringLiteral("background-color: #F8FAFC;"));
     grid_ = new QGridLayout(grid_host_);
     grid_->setSpacing(10);
     grid_->setContentsMargins(10, 10, 10, 10);
     grid_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     name_widget(this, QStringLiteral("scroll_area"));
+    setAccessibleName(QStringLiteral("Danh sách trang để chọn"));
     setWidgetResizable(true);
     setWidget(grid_host_);
     setStyleSheet(QStringLiteral("QScrollArea { border: 1px solid #CBD5E1; background-color: #F8FAFC; }"));
@@ -193,13 +238,31 @@ void PageCardGrid::update_visuals()
         card.thumbnail->setPixmap(saved > 0 ? create_exported_overlay_pixmap(card.plain_thumbnail, saved)
                                             : card.plain_thumbnail);
         const CardTexts texts = card_texts(numbering_, i);
+        const QString page = QStringLiteral("%1 %2").arg(kind).arg(i + 1);
         card.top_bar->setText(texts.top_bar);
+        card.top_bar->setAccessibleName(texts.top_bar + QStringLiteral(": ") + page);
         card.top_bar->setStyleSheet(top_bar_css(texts.look));
-        card.number->setText(card_number_text(kind, i, numbering_, saved));
+        card.zoom->setAccessibleName(QStringLiteral("🔍 Phóng to ") + page);
+        const QString number = card_number_text(kind, i, numbering_, saved);
+        card.number->setText(number);
         const bool selected = selection_.selected_pages.count(i) > 0;
         card.frame->setStyleSheet(frame_css(selected, selection_.last_clicked_idx == i));
+        set_card_reading(card.frame, number, selected);
     }
     emit selection_changed(static_cast<int>(selection_.selected_pages.size()), total_pages_);
+}
+
+void PageCardGrid::set_card_reading(QFrame *frame, const QString &name, bool selected)
+{
+    if (frame->accessibleName() != name)
+        frame->setAccessibleName(name);
+    if (frame->property(kCardSelected).toBool() == selected)
+        return;
+    frame->setProperty(kCardSelected, selected);
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(frame, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void PageCardGrid::handle_card_click(int i, Qt::KeyboardModifiers modifiers)

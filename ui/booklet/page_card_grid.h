@@ -71,6 +71,8 @@ private:
     PageCard build_card(const mu::Document &document, int i);
     void clear_cards();
     void update_visuals();
+    // What a screen reader hears for a card: its number text, and its tick while selected.
+    static void set_card_reading(QFrame *frame, const QString &name, bool selected);
     void handle_card_click(int i, Qt::KeyboardModifiers modifiers);
     void on_top_bar_clicked(int i);
     void show_numbering_menu(int i, const QPoint &global_pos);

@@ -13,13 +13,30 @@ PageSizeChart::PageSizeChart(QWidget *parent) : QWidget(parent), limit_(MAX_PAGE
 {
     setMinimumHeight(66);
     setMouseTracking(true);
+    setAccessibleName(QStringLiteral("Biểu đồ dung lượng từng trang"));
 }
 
 void PageSizeChart::set_sizes(const std::vector<std::int64_t> &new_sizes)
 {
     sizes_ = new_sizes;
     hover_ = -1;
+    setAccessibleDescription(_spoken_summary());
     update();
+}
+
+QString PageSizeChart::_spoken_summary() const
+{
+    if (sizes_.empty())
+        return QStringLiteral("Chưa có trang nào");
+    QStringList over;
+    for (int i = 0; i < static_cast<int>(sizes_.size()); ++i)
+        if (sizes_[static_cast<std::size_t>(i)] > limit_)
+            over << QStringLiteral("trang %1 (%2)").arg(i + 1).arg(format_bytes(sizes_[static_cast<std::size_t>(i)]));
+    const QString pages = QStringLiteral("%1 trang").arg(sizes_.size());
+    if (over.isEmpty())
+        return pages + QStringLiteral(", không trang nào vượt ") + PAGE_LIMIT_TEXT;
+    return pages + QStringLiteral(", %1 trang vượt %2: ").arg(over.size()).arg(PAGE_LIMIT_TEXT) +
+           over.join(QStringLiteral(", "));
 }
 
 QRectF PageSizeChart::_plot_rect() const { return QRectF(rect()).adjusted(46, 8, -10, -20); }

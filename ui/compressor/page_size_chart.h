@@ -1,6 +1,7 @@
 #pragma once
 // The inspector's bar chart: the size of every page of the selected file
-// against the page limit, the bar under the pointer named in a tooltip.
+// against the page limit, the bar under the pointer named in a tooltip, the
+// pages over the limit in its accessible description.
 
 #include <QRectF>
 #include <QWidget>
@@ -28,6 +29,8 @@ public:
     double _limit_y() const;
     // "Trang 3: 1.20 MB — vượt 1 MB".
     QString _bar_tooltip(int i) const;
+    // What a screen reader reads for the bars: "12 trang, 2 trang vượt 1 MB: trang 3 (1.20 MB), ...".
+    QString _spoken_summary() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -3,6 +3,7 @@
 #include "ui/main/audit_centre_parts.h"
 #include "ui/main/audit_views.h"
 #include "ui/services/theme.h"
+#include "widgets/accessible_table.h"
 #include "widgets/elided_header_view.h"
 #include "widgets/shared_size_button.h"
 #include "widgets/table_setup.h"
@@ -39,6 +40,7 @@ AuditCellTable::AuditCellTable(QWidget *parent) : QObject(parent)
                          {ColumnWidth::Fit},
                          {ColumnWidth::Fit}});
     table_->setParent(parent);
+    expose_cell_buttons(table_);
     elide_header_labels(table_, header_label_font(), HEADER_LABEL_PADDING);
     button_sizes_ = new ButtonSizes(table_);
 }
@@ -71,5 +73,9 @@ void AuditCellTable::fill_row(int row, const CellSummary &cell)
     QPushButton *view =
         row_button(button_sizes_, QStringLiteral("btn_view_cell"), QStringLiteral("🔍 Xem Hồ Sơ Chi Bộ Này"));
     connect(view, &QPushButton::clicked, this, [this, name = cell.cell] { emit cell_chosen(name); });
+    auto *actions = new QTableWidgetItem;   // the button reads with the cell it lists
+    actions->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    actions->setData(Qt::AccessibleTextRole, cell.cell);
+    table_->setItem(row, C_ACTIONS, actions);
     table_->setCellWidget(row, C_ACTIONS, button_cell({view}));
 }

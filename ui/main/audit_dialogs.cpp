@@ -9,7 +9,6 @@
 #include "widgets/widget_style.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -36,15 +35,15 @@ const char *item_colour(FixableType type)
     return "#0F172A";
 }
 
-// A check box centred in its cell.
-QWidget *centred(QCheckBox *box)
+// A tick of the table itself, so a screen reader hears it as checkable and
+// ticked, named with the file it fixes: it can be ticked, not edited or selected.
+QTableWidgetItem *tick_item(const FixableItem &item)
 {
-    auto *holder = new QWidget;
-    auto *row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setAlignment(Qt::AlignCenter);
-    row->addWidget(box);
-    return holder;
+    auto *tick = new QTableWidgetItem;
+    tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    tick->setCheckState(Qt::Checked);
+    tick->setData(Qt::AccessibleTextRole, QStringLiteral("Chọn: %1").arg(item.file_name));
+    return tick;
 }
 
 QPushButton *named_button(const QString &name, QPushButton *button)
@@ -104,6 +103,10 @@ QuickFixConfirmDialog::QuickFixConfirmDialog(const std::vector<AuditResult> &aud
     // One line a row, so a long folder name is cut at its end, not after its first word.
     table_->setWordWrap(false);
     fill_table();
+    connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (item->column() == COL_TICK)
+            update_counter();
+    });
     layout->addWidget(table_, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -147,11 +150,7 @@ void QuickFixConfirmDialog::fill_table()
     table_->setRowCount(static_cast<int>(rows_.size()));
     for (int row = 0; row < table_->rowCount(); ++row) {
         const FixableItem &item = rows_[static_cast<std::size_t>(row)];
-        auto *box = new QCheckBox;
-        box->setChecked(true);
-        connect(box, &QCheckBox::toggled, this, &QuickFixConfirmDialog::update_counter);
-        checks_.push_back(box);
-        table_->setCellWidget(row, COL_TICK, centred(box));
+        table_->setItem(row, COL_TICK, tick_item(item));
         table_->setItem(row, COL_STT, text_item(QString::number(row + 1), true));
         // Cut short with "…" in a narrow column, the folder and the description show whole in their tool tips.
         const QString folder = QStringLiteral("[%1] %2").arg(item.chibo_name, item.folder_name);
@@ -162,28 +161,36 @@ void QuickFixConfirmDialog::fill_table()
     }
 }
 
+QTableWidgetItem *QuickFixConfirmDialog::row_check(int row) const { return table_->item(row, COL_TICK); }
+
+bool QuickFixConfirmDialog::ticked(int row) const { return row_check(row)->checkState() == Qt::Checked; }
+
 void QuickFixConfirmDialog::set_all_checked(bool checked)
 {
-    for (QCheckBox *box : checks_) {
-        const QSignalBlocker quiet(box);
-        box->setChecked(checked);
+    {
+        const QSignalBlocker quiet(table_);
+        for (int row = 0; row < table_->rowCount(); ++row)
+            row_check(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     }
+    table_->viewport()->update();
     update_counter();
 }
 
 void QuickFixConfirmDialog::update_counter()
 {
-    const auto ticked = std::count_if(checks_.begin(), checks_.end(), [](QCheckBox *b) { return b->isChecked(); });
-    lbl_counter_->setText(QStringLiteral("Đã chọn: %1 / %2 tệp tin").arg(ticked).arg(rows_.size()));
-    btn_confirm_->setText(QStringLiteral("🟢 XÁC NHẬN THỰC THI SỬA %1 LỖI ĐÃ CHỌN").arg(ticked));
-    btn_confirm_->setEnabled(ticked > 0);
+    int count = 0;
+    for (int row = 0; row < table_->rowCount(); ++row)
+        count += ticked(row) ? 1 : 0;
+    lbl_counter_->setText(QStringLiteral("Đã chọn: %1 / %2 tệp tin").arg(count).arg(rows_.size()));
+    btn_confirm_->setText(QStringLiteral("🟢 XÁC NHẬN THỰC THI SỬA %1 LỖI ĐÃ CHỌN").arg(count));
+    btn_confirm_->setEnabled(count > 0);
 }
 
 void QuickFixConfirmDialog::confirm()
 {
     selected_.clear();
     for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (checks_[i]->isChecked())
+        if (ticked(static_cast<int>(i)))
             selected_.push_back(rows_[i]);
     accept();
 }

@@ -8,10 +8,10 @@
 
 #include <vector>
 
-class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 class QTextEdit;
 
 class QuickFixConfirmDialog : public QDialog {
@@ -27,18 +27,19 @@ public:
     QTableWidget *table() const { return table_; }
     QLabel *counter() const { return lbl_counter_; }
     QPushButton *confirm_button() const { return btn_confirm_; }
-    QCheckBox *row_check(int row) const { return checks_.at(static_cast<std::size_t>(row)); }
+    // The row's tick, a checkable item of the table.
+    QTableWidgetItem *row_check(int row) const;
     void set_all_checked(bool checked);
 
 private:
     QWidget *build_header();
     void fill_table();
+    bool ticked(int row) const;
     void update_counter();
     void confirm();
 
     std::vector<FixableItem> rows_;
     std::vector<FixableItem> selected_;
-    std::vector<QCheckBox *> checks_;
     QTableWidget *table_ = nullptr;
     QLabel *lbl_counter_ = nullptr;
     QPushButton *btn_confirm_ = nullptr;

@@ -6,6 +6,7 @@
 #include "ui/main/breakable_text_delegate.h"
 #include "ui/services/prompts.h"
 #include "ui/services/theme.h"
+#include "widgets/accessible_table.h"
 #include "widgets/elided_header_view.h"
 #include "widgets/shared_size_button.h"
 #include "widgets/table_setup.h"
@@ -169,6 +170,7 @@ QWidget *AuditResultsPane::build_member_tab()
     cell_delegate_ = new BreakableTextDelegate(table_results_);
     table_results_->setItemDelegate(cell_delegate_);
     table_results_->installEventFilter(this);
+    expose_cell_buttons(table_results_);
     button_sizes_ = new ButtonSizes(table_results_);
     layout->addWidget(table_results_, 1);
 
@@ -437,10 +439,16 @@ void AuditResultsPane::fill_member_row(int row, const AuditResult &r)
     t->setItem(row, M_FOLDER, emphasise(text_item(r.folder_name, false, native::shown(r.folder_path)), true));
     t->setItem(row, M_STATUS, emphasise(text_item(audit_status_text(r), true), true, r.is_compliant ? kGreen : kRed));
     t->setItem(row, M_BADGES, emphasise(text_item(audit_badges_text(r), true), false, verdict_colour));
-    t->setItem(row, M_DETAILS,
-               emphasise(text_item(audit_details_text(r), false, audit_details_tool_tip(r)), false,
-                         r.is_compliant ? QStringLiteral("#059669") : kRed));
+    QTableWidgetItem *details = emphasise(text_item(audit_details_text(r), false, audit_details_tool_tip(r)), false,
+                                          r.is_compliant ? QStringLiteral("#059669") : kRed);
+    details->setData(Qt::AccessibleTextRole, audit_details_text(r));   // every finding, however few are shown
+    t->setItem(row, M_DETAILS, details);
     t->setItem(row, M_FILES, text_item(QStringLiteral("%1 file").arg(r.total_files), true));
+    // The row's buttons read with the folder they act on.
+    auto *actions = new QTableWidgetItem;
+    actions->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    actions->setData(Qt::AccessibleTextRole, r.folder_name);
+    t->setItem(row, M_ACTIONS, actions);
     t->setCellWidget(row, M_ACTIONS, member_actions(r));
 }
 

@@ -106,7 +106,9 @@ void AuditUnitPane::build_rows()
     dup_row->addWidget(btn_duplicates_);
     rows->addLayout(dup_row);
 
-    connect(txt_root_folder_, &QLineEdit::textEdited, stage1_timer_, qOverload<>(&QTimer::start));
+    // Any change of the text, typed, pasted or set by a screen reader; a folder
+    // set by the program is discovered at once (set_folder), which stops the timer.
+    connect(txt_root_folder_, &QLineEdit::textChanged, stage1_timer_, qOverload<>(&QTimer::start));
     connect(txt_root_folder_, &QLineEdit::textChanged, this, &AuditUnitPane::choice_changed);
     connect(browse, &QPushButton::clicked, this, &AuditUnitPane::browse_root_folder);
     connect(models, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool on) {

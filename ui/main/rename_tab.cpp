@@ -175,6 +175,7 @@ void RenameTab::build()
     progress_bar->setFixedHeight(10);
     progress_bar->setTextVisible(false);
     progress_bar->setValue(0);
+    progress_bar->setAccessibleName(QStringLiteral("Tiến độ phân tích và đổi tên"));
     layout->addWidget(progress_bar);
 
     txt_log = new QPlainTextEdit;   // lays out only the lines in view, however long the log grows
@@ -182,6 +183,7 @@ void RenameTab::build()
     txt_log->setReadOnly(true);
     txt_log->setFixedHeight(65);
     txt_log->setPlaceholderText(QStringLiteral("Nhật ký thao tác sẽ hiển thị ở đây..."));
+    txt_log->setAccessibleName(QStringLiteral("Nhật ký thao tác"));   // its placeholder is no name
     layout->addWidget(txt_log);
 }
 

@@ -144,6 +144,7 @@ void InvalidSyntaxFilesDialog::fill_table()
         auto *tick = new QTableWidgetItem;
         tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         tick->setCheckState(Qt::Checked);
+        tick->setData(Qt::AccessibleTextRole, QStringLiteral("Chọn: %1").arg(item.original_name));
         table_->setItem(row, 0, text_item(QString::number(row + 1), true));
         table_->setItem(row, COL_TICK, tick);
         table_->setItem(row, 2, text_item(item.original_name));

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -295,3 +296,23 @@ TEST(ProgressWindow, ACompletedRunClosesItselfAndAnErrorWaits)
 }
 
 }  // namespace
+
+// A screen reader hears the chart by its name and the pages over the limit.
+TEST(PageSizeChart, ReadsAsItsPagesOverTheLimit)
+{
+    PageSizeChart chart;
+    const struct {
+        std::vector<std::int64_t> sizes;
+        const char *described;
+    } cases[] = {
+        {{}, "Chưa có trang nào"},
+        {{1000, 2000}, "2 trang, không trang nào vượt 1 MB"},
+        {{1000, MiB + MiB / 5, 3 * MiB}, "3 trang, 2 trang vượt 1 MB: trang 2 (1.20 MB), trang 3 (3.00 MB)"},
+    };
+    for (const auto &c : cases) {
+        chart.set_sizes(c.sizes);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&chart);
+        EXPECT_EQ(face->text(QAccessible::Name), "Biểu đồ dung lượng từng trang");
+        EXPECT_EQ(face->text(QAccessible::Description), QString::fromUtf8(c.described));
+    }
+}

@@ -694,12 +694,12 @@ TEST(QuickFixConfirm, RowsTicksAndSelection)
     // A description or folder cut short with "…" shows whole in its tool tip.
     EXPECT_EQ(d.table()->item(2, 4)->toolTip(), "⚡ nén");
     EXPECT_EQ(d.table()->item(0, 2)->toolTip(), "[Chi bộ 1] A");
-    d.row_check(1)->setChecked(false);
+    d.row_check(1)->setCheckState(Qt::Unchecked);
     EXPECT_EQ(d.counter()->text(), "Đã chọn: 2 / 3 tệp tin");
     d.set_all_checked(false);
     EXPECT_FALSE(d.confirm_button()->isEnabled());
     d.set_all_checked(true);
-    d.row_check(0)->setChecked(false);
+    d.row_check(0)->setCheckState(Qt::Unchecked);
     EXPECT_TRUE(d.get_selected_items().empty());
     d.confirm_button()->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);

@@ -208,8 +208,11 @@ bool is_named_control(const QWidget *widget)
     if (!widget || is_qt_part(widget) || widget->window()->windowType() == Qt::Popup)
         return false;
     const QWidget *parent = widget->parentWidget();
-    if (is_qt_part(parent) && !parent->objectName().endsWith(QLatin1String("viewport")))
-        return false;   // scroll bars of a scroll area and Qt's other inner parts
+    // Scroll bars of a scroll area and Qt's other inner parts; a tab page sits in
+    // the tab widget's own stack, a scroll area's content in its viewport.
+    if (is_qt_part(parent) && !parent->objectName().endsWith(QLatin1String("viewport")) &&
+        !qobject_cast<const QTabWidget *>(parent->parentWidget()))
+        return false;
     // Parts of another control: a combo box's or spin box's field, a field's
     // clear button, a view's header and corner button.
     if (qobject_cast<const QComboBox *>(parent) || qobject_cast<const QAbstractSpinBox *>(parent) ||

@@ -8,6 +8,7 @@
 #include "ui/services/log_console.h"
 #include "ui/services/theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -292,3 +293,73 @@ TEST_P(PickerAtSize, NoGlyphIsCut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PickerAtSize, ::testing::Values(QSize(900, 520), QSize(1284, 706)));
+
+namespace {
+
+QAccessibleInterface *face_of(QWidget *widget) { return QAccessible::queryAccessibleInterface(widget); }
+
+bool labelled_by(QWidget *widget, const QWidget *label)
+{
+    for (const auto &[other, relation] : face_of(widget)->relations(QAccessible::Label))
+        if (other->object() == label)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// What a screen reader hears on the cards: each card's page, whether it is
+// selected and how often it was saved; each button with the page it acts on;
+// the cards' area by its name, the view list by its label.
+TEST_F(Picker, ScreenReaderHearsEachCardsPageAndState)
+{
+    picker->show();
+    pump(20);
+    const auto &cards = PageSelectionProbe::page_widgets(*picker);
+    const struct {
+        const char *what;
+        QWidget *widget;
+        QString name;
+        QAccessible::Role role;
+        bool checked = false;
+    } cases[] = {
+        {"card 1, selected at the start", cards[0].frame, "Trang đơn 1", QAccessible::CheckBox, true},
+        {"card 3", cards[2].frame, "Trang đơn 3", QAccessible::CheckBox, false},
+        {"card 3's numbering button", cards[2].top_bar, "📍 Đặt đây là Trang 1: Trang đơn 3", QAccessible::Button},
+        {"card 3's magnifier", cards[2].zoom, "🔍 Phóng to Trang đơn 3", QAccessible::Button},
+        {"the cards' area", child<QWidget>(*picker, "scroll_area"), "Danh sách trang để chọn", QAccessible::Client},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QAccessibleInterface *face = face_of(c.widget);
+        EXPECT_EQ(face->text(QAccessible::Name), c.name);
+        EXPECT_EQ(face->role(), c.role);
+        if (c.role == QAccessible::CheckBox) {
+            EXPECT_TRUE(face->state().checkable);
+            EXPECT_EQ(face->state().checked, c.checked);
+        }
+    }
+    // The cards' own holder is named too (no unnamed filler).
+    QWidget *holder = cards[0].frame->parentWidget();
+    EXPECT_EQ(face_of(holder)->text(QAccessible::Name), "Các trang của file");
+
+    // The card's own action selects it, as a Ctrl-click does; the tick is heard.
+    face_of(cards[2].frame)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_TRUE(wait_until([&] { return selected().count(2) > 0; }));
+    EXPECT_TRUE(face_of(cards[2].frame)->state().checked);
+    EXPECT_TRUE(face_of(cards[0].frame)->state().checked);
+
+    // Saved cards say so.
+    export_as("ba_trang.pdf");
+    EXPECT_EQ(face_of(cards[2].frame)->text(QAccessible::Name), "Trang đơn 3 • [Lưu 1 lần]");
+    EXPECT_FALSE(face_of(cards[2].frame)->state().checked);
+
+    // The view list is read with its label, not only by its value.
+    auto *view = child<QComboBox>(*picker, "cmb_view");
+    QLabel *caption = nullptr;
+    for (QLabel *label : picker->findChildren<QLabel *>())
+        if (label->text() == "Dạng hiển thị:")
+            caption = label;
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(labelled_by(view, caption));
+}

@@ -6,6 +6,7 @@
 #include "ui/booklet/page_selection_dialog.h"
 #include "ui/booklet/scanner_setup_guide_dialog.h"
 #include "ui/main/naming_exclusions.h"
+#include "ui/services/trash_dialogs.h"
 #include "widgets/accessible_names.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTextEdit>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -157,4 +162,48 @@ TEST_F(ScreenReaderNames, EveryToolWindowReadsWhatAPersonReads)
     expect_readable(&exclusions, "naming exclusions");
     BatchRenameConfirmDialog confirm({});
     expect_readable(&confirm, "batch rename settings");
+}
+
+// The rename tab's bar and log, the guide's note and the invalid-name list's
+// ticks, each heard with what it is (not its placeholder, nor nothing).
+TEST_F(ScreenReaderNames, RenameTabGuideAndInvalidNamesReadWhatEachIs)
+{
+    const QString folder = make_folder({"anh the.pdf", "01 a.pdf"});
+    scan(folder);
+    w->show();
+    expect_readable(w.get(), "main window");   // every tab visited, as a user would
+    QTextEdit *note = nullptr;
+    for (QTabWidget *tabs : w->findChildren<QTabWidget *>())
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == "LƯU Ý TỪ NHÀ PHÁT TRIỂN")
+                note = qobject_cast<QTextEdit *>(tabs->widget(i));
+    ASSERT_NE(note, nullptr);
+    const struct {
+        const char *what;
+        QWidget *widget;
+        QString name;
+        QAccessible::Role role;
+    } cases[] = {
+        {"progress bar", find<QProgressBar>("progress_bar"), "Tiến độ phân tích và đổi tên", QAccessible::ProgressBar},
+        {"log pane", find<QPlainTextEdit>("txt_log"), "Nhật ký thao tác", QAccessible::EditableText},
+        {"guide's note", note, "LƯU Ý TỪ NHÀ PHÁT TRIỂN", QAccessible::EditableText},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(accessible_name(c.widget), c.name);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(c.widget)->role(), c.role);
+    }
+
+    bool seen = false;
+    when_modal<InvalidSyntaxFilesDialog>([&](InvalidSyntaxFilesDialog *dialog) {
+        auto *table = dialog->findChild<QTableWidget *>("table_invalid_files");
+        QAccessibleInterface *tick = QAccessible::queryAccessibleInterface(table)->tableInterface()->cellAt(0, 1);
+        EXPECT_EQ(tick->text(QAccessible::Name), "Chọn: anh the.pdf");
+        EXPECT_TRUE(tick->state().checkable);
+        EXPECT_TRUE(tick->state().checked);
+        seen = true;
+        dialog->reject();
+    });
+    find<QPushButton>("btn_auto_delete_invalid")->click();
+    EXPECT_TRUE(seen);
 }

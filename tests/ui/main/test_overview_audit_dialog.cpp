@@ -11,12 +11,14 @@
 #include "support_gui/text_clipping.h"
 #include "support_gui/window_fixture.h"
 #include "ui/main/audit_dialogs.h"
+#include "ui/main/audit_views.h"
 #include "ui/main/naming_exclusions.h"
 #include "ui/main/overview_audit_dialog.h"
 #include "ui/main/work_progress.h"
 #include "ui/services/log_console.h"
 #include "widgets/heading_label.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -708,6 +710,126 @@ TEST(QuickFixConfirm, RowsTicksAndSelection)
     EXPECT_EQ(chosen[0].file_path, "/u/A/01 x.pdf");
     EXPECT_EQ(chosen[0].chibo_name, "Chi bộ 1");
     EXPECT_EQ(chosen[1].folder_name, "B");
+}
+
+namespace {
+
+QAccessibleInterface *face_of(QWidget *widget) { return QAccessible::queryAccessibleInterface(widget); }
+
+// The table's part as a screen reader walks to it: among the table's children.
+QAccessibleInterface *reached(QAccessibleInterface *table, int row, int column)
+{
+    QAccessibleInterface *cell = table->tableInterface()->cellAt(row, column);
+    for (int i = 0; i < table->childCount(); ++i)
+        if (table->child(i) == cell)
+            return cell;
+    return nullptr;
+}
+
+struct Heard {
+    const char *what;
+    QAccessibleInterface *face;
+    QString name;
+    QAccessible::Role role;
+    QStringList actions = {};
+};
+
+void expect_heard(const std::vector<Heard> &cases)
+{
+    for (const Heard &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.face, nullptr);
+        EXPECT_EQ(c.face->text(QAccessible::Name), c.name);
+        EXPECT_EQ(c.face->role(), c.role);
+        if (!c.actions.isEmpty()) {
+            ASSERT_NE(c.face->actionInterface(), nullptr);
+            EXPECT_EQ(c.face->actionInterface()->actionNames(), c.actions);
+        }
+    }
+}
+
+}  // namespace
+
+// What a screen reader reaches and hears in the audit centre: the rows' buttons
+// as their cells' actions (a one-folder fix starts from one), the findings
+// whole, the tables named, the confirmation's ticks checkable and ticked, and
+// a folder set through the field's accessible text discovered again.
+TEST_F(AuditDialogTest, ScreenReaderReachesEveryRowActionAndHearsEachState)
+{
+    write_unit(root);
+    open(root);
+    ui.chk_max_size->setChecked(false);
+    ui.chk_require_jpg->setChecked(true);
+    tick_only(unit_codes());
+    run_audit();
+    dialog->show();
+    pump();
+    const int row_b = column(ui.table_results, M_FOLDER).indexOf(MEMBER_B);
+    const int row_a = column(ui.table_results, M_FOLDER).indexOf(MEMBER_A);
+    ASSERT_GE(row_b, 0);
+    const int cell_2 = column(ui.table_chibo, 1).indexOf(QStringLiteral("🏛️ ") + CELL_2);
+    ASSERT_GE(cell_2, 0);
+    ui.tabs_results->setCurrentIndex(1);   // each tab as the user visits it
+    pump();
+    ui.tabs_results->setCurrentIndex(0);
+    QAccessibleInterface *members = face_of(ui.table_results);
+    QAccessibleInterface *cells = face_of(ui.table_chibo);
+    ASSERT_NE(members->tableInterface(), nullptr);
+    ASSERT_NE(cells->tableInterface(), nullptr);
+    const AuditResult *a = result_named(MEMBER_A);
+    ASSERT_NE(a, nullptr);
+    expect_heard({
+        {"member table", members, "📋 BẢNG HỒ SƠ ĐẢNG VIÊN CÁ NHÂN", QAccessible::Table},
+        {"cell table", cells, "🏛️ THỐNG KÊ TỶ LỆ ĐẠT THEO CHI BỘ", QAccessible::Table},
+        {"a row's buttons", reached(members, row_b, M_ACTIONS), QStringLiteral("📂 Mở, ⚡ Sửa Nhanh (1): ") + MEMBER_B,
+         QAccessible::Cell, {"Toggle", "📂 Mở", "⚡ Sửa Nhanh (1)"}},
+        {"a cell's button", reached(cells, cell_2, 7), QStringLiteral("🔍 Xem Hồ Sơ Chi Bộ Này: ") + CELL_2,
+         QAccessible::Cell, {"Toggle", "🔍 Xem Hồ Sơ Chi Bộ Này"}},
+        {"every finding", reached(members, row_a, M_DETAILS), audit_details_text(*a), QAccessible::Cell},
+        {"a column header", members->child(M_ACTIONS + 1), "Thao Tác Nhanh", QAccessible::ColumnHeader},
+    });
+    EXPECT_EQ(reached(members, row_b, M_ACTIONS)->actionInterface()->localizedActionDescription("⚡ Sửa Nhanh (1)"),
+              "Xem chi tiết danh sách lỗi 1-Click của hồ sơ này trước khi xác nhận sửa");
+
+    // The cell's action lists that cell's members.
+    ui.tabs_results->setCurrentIndex(1);
+    reached(cells, cell_2, 7)->actionInterface()->doAction("🔍 Xem Hồ Sơ Chi Bộ Này");
+    ASSERT_TRUE(wait_until([&] { return ui.cmb_chibo->currentText() == CELL_2; }));
+    EXPECT_EQ(ui.tabs_results->currentIndex(), 0);
+    ui.cmb_chibo->setCurrentIndex(0);
+    pump();
+
+    // The row's action starts the one-folder fix: the confirmation's ticks are checkable and ticked.
+    bool confirmed = false;
+    when_modal<QuickFixConfirmDialog>([&](QuickFixConfirmDialog *dialog_shown) {
+        QuickFixConfirmDialog &d = *dialog_shown;
+        QAccessibleInterface *ticks = face_of(d.table());
+        QAccessibleInterface *tick = reached(ticks, 0, 0);
+        ASSERT_NE(tick, nullptr);
+        EXPECT_EQ(tick->text(QAccessible::Name), "Chọn: anh.bmp");
+        EXPECT_TRUE(tick->state().checkable);
+        EXPECT_TRUE(tick->state().checked);
+        d.row_check(0)->setCheckState(Qt::Unchecked);
+        EXPECT_FALSE(tick->state().checked);
+        EXPECT_EQ(d.counter()->text(), "Đã chọn: 0 / 1 tệp tin");
+        confirmed = true;
+        d.reject();
+    });
+    const int row = column(ui.table_results, M_FOLDER).indexOf(MEMBER_B);
+    reached(members, row, M_ACTIONS)->actionInterface()->doAction("⚡ Sửa Nhanh (1)");
+    ASSERT_TRUE(wait_until([&] { return confirmed && !qobject_cast<QuickFixConfirmDialog *>(QApplication::activeModalWidget()); }));
+
+    // A folder set through the field's accessible text runs stage 1 again.
+    QAccessibleInterface *field = face_of(ui.txt_root_folder);
+    ASSERT_NE(field->editableTextInterface(), nullptr);
+    const QString other = dir.filePath("Khác");
+    ASSERT_TRUE(QDir().mkpath(other + "/Chi bộ 9/111122223333_Le Van C"));
+    field->editableTextInterface()->replaceText(0, field->textInterface()->characterCount(), other);
+    ASSERT_TRUE(wait_until([&] { return plain(ui.lbl_stage1->text()).contains("1 thư mục Chi bộ & 1 thư mục Đảng viên"); }))
+        << plain(ui.lbl_stage1->text()).toStdString();
+    field->setText(QAccessible::Value, dir.filePath("missing"));
+    ASSERT_TRUE(wait_until([&] { return !ui.btn_start_audit->isEnabled(); }));
+    EXPECT_EQ(plain(ui.lbl_stage1->text()), "⚠️ Chưa chọn thư mục hoặc đường dẫn không tồn tại.");
 }
 
 TEST_F(AuditDialogTest, QuickFixOfOneFolder)

@@ -390,4 +390,8 @@ void expose_cell_buttons(QTableView *table)
     }();
     (void)installed;
     table->setProperty(kExposed, true);
+    // With a screen reader on, Qt made the table's interface as the table was
+    // made: it is made again, now through the factory.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(table); made && !dynamic_cast<ButtonTable *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }

@@ -9,5 +9,5 @@
 
 class QTableView;
 
-// Call before anything asks for the table's accessible interface (as it is made).
+// An interface Qt made for the table before is replaced.
 void expose_cell_buttons(QTableView *table);

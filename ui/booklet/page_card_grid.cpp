@@ -196,6 +196,10 @@ PageCardGrid::PageCard PageCardGrid::build_card(const mu::Document &document, in
         w->setToolTip(kCardTip);
         w->setProperty("card_index", i);
     }
+    // With a screen reader on, Qt made the frame's interface as the frame was made: it is made again as a card's.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(card.frame);
+        made && !dynamic_cast<AccessibleCard *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     for (QWidget *w : std::initializer_list<QWidget *>{card.frame, card.thumbnail, card.number, card.top_bar})
         w->setCursor(Qt::PointingHandCursor);
     layout->addWidget(card.top_bar);

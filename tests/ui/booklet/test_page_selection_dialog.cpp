@@ -363,3 +363,26 @@ TEST_F(Picker, ScreenReaderHearsEachCardsPageAndState)
     ASSERT_NE(caption, nullptr);
     EXPECT_TRUE(labelled_by(view, caption));
 }
+
+// With a screen reader on while the cards are made (its bridge asks for each
+// widget's interface at its first events, before the widget is a card), the
+// cards still read as cards.
+TEST_F(Picker, CardsMadeWhileAScreenReaderAsksReadAsCards)
+{
+    struct AsksAtOnce : QObject {
+        bool eventFilter(QObject *watched, QEvent *) override
+        {
+            if (watched->isWidgetType())
+                QAccessible::queryAccessibleInterface(watched);
+            return false;
+        }
+    } reader;
+    qApp->installEventFilter(&reader);
+    open_picker();
+    picker->show();
+    pump(20);
+    qApp->removeEventFilter(&reader);
+    QAccessibleInterface *face = face_of(PageSelectionProbe::page_widgets(*picker)[2].frame);
+    EXPECT_EQ(face->role(), QAccessible::CheckBox);
+    EXPECT_EQ(face->text(QAccessible::Name), "Trang đơn 3");
+}

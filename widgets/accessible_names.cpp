@@ -72,18 +72,18 @@ bool find_in(QLayout *layout, const QWidget *widget, LayoutPath &path)
     return false;
 }
 
-// What stands before item index of layout: 1 a label, 0 nothing, -1 another widget.
-int before_in_box(QBoxLayout *box, int index, QLabel *&label)
+// What stands before item index of layout (read in its own order): 1 a label,
+// 0 nothing, -1 another widget. A line above a control (above) names it only
+// when it says so ("...:"); others tell a state.
+int before_in(QLayout *layout, int index, bool above, QLabel *&label)
 {
     for (int i = index - 1; i >= 0; --i) {
-        QLayoutItem *item = box->itemAt(i);
+        QLayoutItem *item = layout->itemAt(i);
         if (item->spacerItem())
             continue;
         auto *text = qobject_cast<QLabel *>(item->widget());
         if (!text || text->text().isEmpty() || !text->isVisibleTo(text->parentWidget()))
             return -1;
-        // A line above a control names it when it says so ("...:"); others tell a state.
-        const bool above = box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop;
         if (above && !text->text().trimmed().endsWith(QLatin1Char(':')))
             return -1;
         label = text;
@@ -92,20 +92,9 @@ int before_in_box(QBoxLayout *box, int index, QLabel *&label)
     return 0;
 }
 
-// Another layout (a row that wraps) is read in its own order, left to right.
-int before_in_row(QLayout *row, int index, QLabel *&label)
+bool stacks(const QBoxLayout *box)
 {
-    for (int i = index - 1; i >= 0; --i) {
-        QLayoutItem *item = row->itemAt(i);
-        if (item->spacerItem())
-            continue;
-        auto *text = qobject_cast<QLabel *>(item->widget());
-        if (!text || text->text().isEmpty() || !text->isVisibleTo(text->parentWidget()))
-            return -1;
-        label = text;
-        return 1;
-    }
-    return 0;
+    return box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop;
 }
 
 int before_in_grid(QGridLayout *grid, int index, QLabel *&label)
@@ -133,12 +122,12 @@ QLabel *label_beside(const QWidget *widget)
     for (auto level = path.rbegin(); level != path.rend(); ++level) {
         QLabel *label = nullptr;
         int found = -1;
-        if (auto *box = qobject_cast<QBoxLayout *>(level->first))
-            found = before_in_box(box, level->second, label);
-        else if (auto *grid = qobject_cast<QGridLayout *>(level->first))
+        if (auto *grid = qobject_cast<QGridLayout *>(level->first))
             found = before_in_grid(grid, level->second, label);
-        else
-            found = before_in_row(level->first, level->second, label);
+        else {
+            auto *box = qobject_cast<QBoxLayout *>(level->first);
+            found = before_in(level->first, level->second, box && stacks(box), label);
+        }
         if (found > 0) {
             const QString name = spoken(label->text());
             return name.size() <= kLongestLabel && has_word(name) ? label : nullptr;

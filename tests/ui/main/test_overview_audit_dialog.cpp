@@ -238,6 +238,16 @@ protected:
         for (const QString &code : codes)
             code_box(code)->setChecked(true);
     }
+    // The unit's codes audited with photos required as JPG, sizes not checked:
+    // its fixes are the photos to convert.
+    void audit_for_fixes()
+    {
+        open(root);
+        ui.chk_max_size->setChecked(false);
+        ui.chk_require_jpg->setChecked(true);
+        tick_only(unit_codes());
+        run_audit();
+    }
     void run_audit()
     {
         ui.btn_start_audit->click();
@@ -757,11 +767,7 @@ void expect_heard(const std::vector<Heard> &cases)
 TEST_F(AuditDialogTest, ScreenReaderReachesEveryRowActionAndHearsEachState)
 {
     write_unit(root);
-    open(root);
-    ui.chk_max_size->setChecked(false);
-    ui.chk_require_jpg->setChecked(true);
-    tick_only(unit_codes());
-    run_audit();
+    audit_for_fixes();
     dialog->show();
     pump();
     const int row_b = column(ui.table_results, M_FOLDER).indexOf(MEMBER_B);
@@ -835,11 +841,7 @@ TEST_F(AuditDialogTest, ScreenReaderReachesEveryRowActionAndHearsEachState)
 TEST_F(AuditDialogTest, QuickFixOfOneFolder)
 {
     write_unit(root);
-    open(root);
-    ui.chk_max_size->setChecked(false);
-    ui.chk_require_jpg->setChecked(true);
-    tick_only(unit_codes());
-    run_audit();
+    audit_for_fixes();
     const int row = column(ui.table_results, M_FOLDER).indexOf(MEMBER_B);
     ASSERT_GE(row, 0);
     QPushButton *fix = ui.table_results->cellWidget(row, M_ACTIONS)->findChild<QPushButton *>("btn_quick_fix");
@@ -937,11 +939,7 @@ TEST_F(AuditDialogTest, FixesSayWhichTickedItemsWereNotFixedAndWhy)
     const QString b = root + "/" + CELL_2 + "/" + MEMBER_B;
     testutil::write_file(b + "/anh.jpg", encoded_image(".jpg"));
     const QByteArray b_photo = testutil::read_file(b + "/anh.jpg");
-    open(root);
-    ui.chk_max_size->setChecked(false);
-    ui.chk_require_jpg->setChecked(true);
-    tick_only(unit_codes());
-    run_audit();
+    audit_for_fixes();
     ASSERT_EQ(result_named(MEMBER_B)->fixable_count, 1);
     const QString left = QStringLiteral("⚠️ Chưa chuyển ảnh 'anh.bmp': thư mục đã có 'anh.jpg', giữ nguyên cả hai tệp");
 
@@ -987,11 +985,7 @@ TEST_F(AuditDialogTest, ResultsServeOnlyTheFolderTheyWereMadeFor)
     write_unit(root);
     const QString other = dir.filePath("Đơn vị khác");
     ASSERT_TRUE(QDir().mkpath(other + "/Chi bộ 9/098765432109_Le Thi C"));
-    open(root);
-    ui.chk_max_size->setChecked(false);
-    ui.chk_require_jpg->setChecked(true);
-    tick_only(unit_codes());
-    run_audit();
+    audit_for_fixes();
     const QString a = root + "/" + CELL_1 + "/" + MEMBER_A;
     const QStringList a_files = testutil::list_dir(a);
     const QString clipboard = QStringLiteral("clipboard before");

@@ -165,8 +165,9 @@ TEST_F(TrashTest, LongNamesAreCutToFitTheTrashFolder)
         EXPECT_TRUE(stored.startsWith(r.id + "_"));
         EXPECT_TRUE(stored.endsWith(c.kept_end));
         EXPECT_EQ(QFile::decodeName(QFile::encodeName(stored)), stored) << "cut between characters";
-        if (QFile::encodeName(r.id + "_" + c.name).size() <= 255)
+        if (QFile::encodeName(r.id + "_" + c.name).size() <= 255) {
             EXPECT_EQ(stored, r.id + "_" + c.name);
+        }
         EXPECT_EQ(read_file(r.trash_path), "long");
 
         ASSERT_TRUE(trash.restore_file(r.id));

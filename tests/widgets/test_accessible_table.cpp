@@ -44,8 +44,9 @@ std::unique_ptr<QTableWidget> table_with_a_button_cell()
 TEST_P(CellButtons, AreTheCellsActions)
 {
     auto table = table_with_a_button_cell();
-    if (GetParam().asked_before)
+    if (GetParam().asked_before) {
         ASSERT_NE(QAccessible::queryAccessibleInterface(table.get()), nullptr);
+    }
     expose_cell_buttons(table.get());
 
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(table.get());

@@ -53,11 +53,6 @@ public:
     void append_entry(const QString &time, const QString &message, const QString &level);
     void render_history();
 
-    QTextEdit *txt_log = nullptr;
-    QPushButton *btn_minimize = nullptr;
-    QPushButton *btn_copy_logs = nullptr;
-    QPushButton *btn_clear_logs = nullptr;
-
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -67,6 +62,10 @@ private:
     void copy_all_logs();
     void clear_logs();
 
+    QTextEdit *txt_log = nullptr;
+    QPushButton *btn_minimize = nullptr;
+    QPushButton *btn_copy_logs = nullptr;
+    QPushButton *btn_clear_logs = nullptr;
     QShortcut *shortcut_f3 = nullptr;
     int listener_id = 0;
 };

@@ -164,7 +164,8 @@ TEST_F(ExceptionHook, SlotExceptionIsLoggedConsoleShownAndTheProgramGoesOn)
     EXPECT_NE(printed.find("std::runtime_error: slot <on_scan_finished> failed"), std::string::npos) << printed;
 
     ASSERT_TRUE(wait_until(console_shown));
-    EXPECT_TRUE(global_log_dialog()->txt_log->toPlainText().contains("slot <on_scan_finished> failed"));
+    const QTextEdit *log_view = child<QTextEdit>(*global_log_dialog(), "txt_log");
+    EXPECT_TRUE(log_view->toPlainText().contains("slot <on_scan_finished> failed"));
 
     // The button and the event loop keep working.
     fail = false;

@@ -40,12 +40,19 @@ protected:
         return dialog;
     }
 
-    static QString view_text(LogViewerDialog *dialog) { return dialog->txt_log->toPlainText(); }
+    // The console's controls, found by their object names.
+    static QTextEdit *log_view(const LogViewerDialog *dialog) { return child<QTextEdit>(*dialog, "txt_log"); }
+    static QPushButton *button(const LogViewerDialog *dialog, const char *name)
+    {
+        return child<QPushButton>(*dialog, name);
+    }
+
+    static QString view_text(LogViewerDialog *dialog) { return log_view(dialog)->toPlainText(); }
 
     // The character format of the first occurrence of needle in the view.
     static QTextCharFormat format_at(LogViewerDialog *dialog, const QString &needle)
     {
-        QTextCursor found = dialog->txt_log->document()->find(needle);
+        QTextCursor found = log_view(dialog)->document()->find(needle);
         EXPECT_FALSE(found.isNull()) << needle.toStdString();
         return found.charFormat();
     }
@@ -97,12 +104,11 @@ TEST_F(LogConsole, WindowKindTitleAndStyle)
     EXPECT_EQ(dialog->parentWidget(), nullptr);
     EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(dialog->isModal());
-    EXPECT_TRUE(dialog->txt_log->isReadOnly());
-    EXPECT_EQ(dialog->txt_log->objectName(), "txt_log");
-    EXPECT_EQ(dialog->btn_minimize->text(), "🗕 Tạm Ẩn Xuống Khay");
-    EXPECT_EQ(dialog->btn_minimize->toolTip(), "Thu nhỏ tạm ẩn cửa sổ log xuống khay Taskbar");
-    EXPECT_EQ(dialog->btn_copy_logs->text(), "📋 Sao Chép All Logs");
-    EXPECT_EQ(dialog->btn_clear_logs->text(), "🗑️ Dọn Trắng Logs");
+    EXPECT_TRUE(log_view(dialog)->isReadOnly());
+    EXPECT_EQ(button(dialog, "btn_minimize")->text(), "🗕 Tạm Ẩn Xuống Khay");
+    EXPECT_EQ(button(dialog, "btn_minimize")->toolTip(), "Thu nhỏ tạm ẩn cửa sổ log xuống khay Taskbar");
+    EXPECT_EQ(button(dialog, "btn_copy_logs")->text(), "📋 Sao Chép All Logs");
+    EXPECT_EQ(button(dialog, "btn_clear_logs")->text(), "🗑️ Dọn Trắng Logs");
     EXPECT_TRUE(dialog->styleSheet().contains("QCheckBox::indicator:checked"));
 }
 
@@ -119,8 +125,8 @@ TEST_F(LogConsole, MarkupInMessagesIsShownLiterallyWithItsLineBreaks)
                              "] ✅ SUCCESS sau <i>đó</i>";
     EXPECT_EQ(view_text(dialog), expected);
     // One block per entry; the message's line breaks stay inside it.
-    EXPECT_EQ(dialog->txt_log->document()->blockCount(), 2);
-    EXPECT_EQ(dialog->txt_log->document()->firstBlock().blockFormat().bottomMargin(), 2);
+    EXPECT_EQ(log_view(dialog)->document()->blockCount(), 2);
+    EXPECT_EQ(log_view(dialog)->document()->firstBlock().blockFormat().bottomMargin(), 2);
 
     const QTextCharFormat message = format_at(dialog, "<b>not bold</b>");
     EXPECT_NE(message.fontWeight(), QFont::Bold);
@@ -139,7 +145,7 @@ TEST_F(LogConsole, NewEntriesArriveLiveAlsoWhileHidden)
     dialog->hide();
     GLOBAL_LOGGER.log("khi ẩn", "WARNING");
     EXPECT_TRUE(view_text(dialog).endsWith("⚠️ WARNING khi ẩn"));
-    EXPECT_EQ(dialog->txt_log->document()->blockCount(), 2);
+    EXPECT_EQ(log_view(dialog)->document()->blockCount(), 2);
 }
 
 TEST_F(LogConsole, F3TogglesAndRestoresFromMinimised)
@@ -153,7 +159,7 @@ TEST_F(LogConsole, F3TogglesAndRestoresFromMinimised)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(global_log_dialog(), dialog) << "one console per process";
 
-    dialog->btn_minimize->click();
+    button(dialog, "btn_minimize")->click();
     EXPECT_TRUE(dialog->isMinimized());
     handle_global_f3_shortcut(nullptr);
     EXPECT_TRUE(dialog->isVisible());
@@ -183,7 +189,7 @@ TEST_F(LogConsole, ClosingOnlyHidesAndShowingAgainRendersTheWholeHistory)
     GLOBAL_LOGGER.history.push_back({"00:00:01", "hai", "SUCCESS"});
     handle_global_f3_shortcut(nullptr);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->txt_log->document()->blockCount(), 2);
+    EXPECT_EQ(log_view(dialog)->document()->blockCount(), 2);
     EXPECT_TRUE(view_text(dialog).endsWith("[00:00:01] ✅ SUCCESS hai"));
 }
 
@@ -192,7 +198,7 @@ TEST_F(LogConsole, ClearLeavesExactlyTheClearLine)
     GLOBAL_LOGGER.log("một", "ERROR");
     GLOBAL_LOGGER.log("hai");
     LogViewerDialog *dialog = open_console();
-    dialog->btn_clear_logs->click();
+    button(dialog, "btn_clear_logs")->click();
     ASSERT_EQ(GLOBAL_LOGGER.history.size(), 1u);
     EXPECT_EQ(GLOBAL_LOGGER.history[0].message, "🧹 Đã dọn sạch nhật ký thao tác toàn phần mềm.");
     EXPECT_EQ(GLOBAL_LOGGER.history[0].level, "INFO");
@@ -205,7 +211,7 @@ TEST_F(LogConsole, CopyPutsTheWholeViewOnTheClipboard)
     ScriptedPrompts script;
     GLOBAL_LOGGER.log("dòng <1>\ndòng 2", "WARNING");
     LogViewerDialog *dialog = open_console();
-    dialog->btn_copy_logs->click();
+    button(dialog, "btn_copy_logs")->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), view_text(dialog));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("dòng <1>\ndòng 2"));
     EXPECT_EQ(script.titles(), QStringList{"Thông báo"});
@@ -220,6 +226,6 @@ TEST_F(LogConsole, OpensAtItsOwnSizeWithEveryLabelWholeAndItsRedButtonReadable)
     EXPECT_EQ(describe(find_clipped_text(dialog)), QString());
 
     // Red text on a light ground, not on the sheet's blue.
-    const QImage face = dialog->btn_clear_logs->grab().toImage();
+    const QImage face = button(dialog, "btn_clear_logs")->grab().toImage();
     EXPECT_EQ(face.pixelColor(4, face.height() / 2), QColor("#FEF2F2"));
 }

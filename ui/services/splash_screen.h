@@ -14,12 +14,12 @@ public:
     void set_progress(int val, const QString &text = {});
     void finish_and_close();
 
-    QLabel *lbl_logo = nullptr;
-    QLabel *lbl_status = nullptr;
-    QProgressBar *progress_bar = nullptr;
-
 private:
     QWidget *build_header();
     QWidget *build_footer();
     void center_on_primary_screen();
+
+    QLabel *lbl_logo = nullptr;
+    QLabel *lbl_status = nullptr;
+    QProgressBar *progress_bar = nullptr;
 };

@@ -180,9 +180,11 @@ TEST(Splash, CardTextsAndProgress)
     EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(splash.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_NE(splash.findChild<QWidget *>("SplashCard"), nullptr);
-    EXPECT_EQ(splash.lbl_status->text(), "Khởi động hoàn tất!");
-    EXPECT_EQ(splash.progress_bar->value(), 100);
-    EXPECT_FALSE(splash.progress_bar->isTextVisible());
+    const QLabel *status = child<QLabel>(splash, "lbl_status");
+    const QProgressBar *bar = child<QProgressBar>(splash, "progress_bar");
+    EXPECT_EQ(status->text(), "Khởi động hoàn tất!");
+    EXPECT_EQ(bar->value(), 100);
+    EXPECT_FALSE(bar->isTextVisible());
 
     QStringList texts;
     for (const QLabel *label : splash.findChildren<QLabel *>())
@@ -192,11 +194,11 @@ TEST(Splash, CardTextsAndProgress)
     EXPECT_TRUE(texts.contains("Giải pháp tự động hóa quy trình số hóa Hồ sơ Đảng viên theo Công văn 7402-CV/BTCTW"));
 
     splash.set_progress(45, "Đang nạp Danh mục 104 Quy tắc Hồ sơ Đảng viên...");
-    EXPECT_EQ(splash.progress_bar->value(), 45);
-    EXPECT_EQ(splash.lbl_status->text(), "Đang nạp Danh mục 104 Quy tắc Hồ sơ Đảng viên...");
+    EXPECT_EQ(bar->value(), 45);
+    EXPECT_EQ(status->text(), "Đang nạp Danh mục 104 Quy tắc Hồ sơ Đảng viên...");
     splash.set_progress(70);
-    EXPECT_EQ(splash.progress_bar->value(), 70);
-    EXPECT_EQ(splash.lbl_status->text(), "Đang nạp Danh mục 104 Quy tắc Hồ sơ Đảng viên...");
+    EXPECT_EQ(bar->value(), 70);
+    EXPECT_EQ(status->text(), "Đang nạp Danh mục 104 Quy tắc Hồ sơ Đảng viên...");
 
     splash.show();
     pump(10);
@@ -213,7 +215,7 @@ TEST(Splash, LogoFallsBackToLogoPng)
 
     {
         SplashScreen splash;
-        EXPECT_TRUE(splash.lbl_logo->pixmap().isNull());
+        EXPECT_TRUE(child<QLabel>(splash, "lbl_logo")->pixmap().isNull());
         EXPECT_TRUE(app_logo_path().isEmpty());
     }
 
@@ -226,7 +228,7 @@ TEST(Splash, LogoFallsBackToLogoPng)
     } cleanup{logo};
     EXPECT_EQ(app_logo_path(), logo);
     SplashScreen splash;
-    EXPECT_EQ(splash.lbl_logo->pixmap().size(), QSize(72, 36));
+    EXPECT_EQ(child<QLabel>(splash, "lbl_logo")->pixmap().size(), QSize(72, 36));
 }
 
 TEST(Splash, NoGlyphIsCut)

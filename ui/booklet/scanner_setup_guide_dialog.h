@@ -17,9 +17,10 @@ class ScannerSetupGuideDialog : public QDialog {
 public:
     explicit ScannerSetupGuideDialog(QWidget *parent = nullptr);
 
-    QTextBrowser *txt_guide;
-    ScaledImageLabel *lbl_picture;
-    QPushButton *btn_ok;
+private:
+    QTextBrowser *txt_guide = nullptr;
+    ScaledImageLabel *lbl_picture = nullptr;
+    QPushButton *btn_ok = nullptr;
 };
 
 // The guide's four boxes as rich text.

@@ -496,7 +496,7 @@ TEST_F(BookletDialog, GuideShownOncePerUser)
         if (auto *guide = qobject_cast<ScannerSetupGuideDialog *>(QApplication::activeModalWidget())) {
             ++guides;
             EXPECT_EQ(guide->windowTitle(), "🖨️ HƯỚNG DẪN CÀI ĐẶT MÁY SCAN (SCANJET PRO 3000 S3/S4 & 3600 F1)");
-            guide->btn_ok->click();
+            child<QPushButton>(*guide, "btn_ok")->click();
         }
     });
     watcher.start(20);
@@ -520,7 +520,7 @@ TEST_F(BookletDialog, GuideStepNumbersDrawAsWholeKeycaps)
     ScannerSetupGuideDialog guide;
     guide.show();
     pump();
-    QTextDocument *doc = guide.txt_guide->document();
+    QTextDocument *doc = child<QTextBrowser>(guide, "txt_guide")->document();
     for (const QString &step : {QStringLiteral(" Tại mục SCAN:"), QStringLiteral(" Tại mục DOCUMENT:")}) {
         const QTextCursor found = doc->find(step);
         ASSERT_FALSE(found.isNull()) << step.toStdString();

@@ -73,6 +73,7 @@ void ImageZoomDialog::_build_card(const QString &title_text)
     layout->addLayout(header);
 
     image_label = new QLabel;
+    image_label->setObjectName(QStringLiteral("image_label"));
     image_label->setAlignment(Qt::AlignCenter);
     layout->addWidget(image_label, 1);
 }

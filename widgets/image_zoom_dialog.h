@@ -16,8 +16,6 @@ public:
     // The lightbox's size on a screen area of the given size.
     static QSize size_for_area(const QSize &available);
 
-    QLabel *image_label;
-
 public slots:
     // Every way out of the lightbox counts as accepted.
     void reject() override;
@@ -28,4 +26,6 @@ protected:
 
 private:
     void _build_card(const QString &title_text);
+
+    QLabel *image_label = nullptr;
 };

@@ -125,14 +125,14 @@ TEST(ImageZoomDialog, FramelessCardWithTitleAndPictureScaledOnce)
     EXPECT_TRUE(texts.contains("(Nhấp chuột bất kỳ đâu hoặc ấn phím Esc để đóng)"));
 
     const QSize box(dialog.width() - 50, dialog.height() - 80);
-    const QSize shown = dialog.image_label->pixmap().size();
+    const QSize shown = child<QLabel>(dialog, "image_label")->pixmap().size();
     EXPECT_EQ(shown, QSize(2000, 1000).scaled(box, Qt::KeepAspectRatio));
 }
 
 TEST(ImageZoomDialog, NullPixmapLeavesThePictureEmpty)
 {
     ImageZoomDialog dialog(QPixmap(), "Xem Phóng To — Trang 3");
-    EXPECT_TRUE(dialog.image_label->pixmap().isNull());
+    EXPECT_TRUE(child<QLabel>(dialog, "image_label")->pixmap().isNull());
 }
 
 TEST(ImageZoomDialog, EveryWayOutIsAccepted)
@@ -146,7 +146,7 @@ TEST(ImageZoomDialog, EveryWayOutIsAccepted)
          [](ImageZoomDialog &d) {
              QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
                                Qt::LeftButton, Qt::NoModifier);
-             QApplication::sendEvent(d.image_label, &press);
+             QApplication::sendEvent(child<QLabel>(d, "image_label"), &press);
          }},
         {"any key",
          [](ImageZoomDialog &d) {

@@ -14,8 +14,6 @@ public:
     // A null pixmap clears the label, shows the placeholder and hides the magnifier.
     void set_preview_pixmap(const QPixmap &pixmap = {});
 
-    QPushButton *btn_zoom;
-
 signals:
     void zoom_requested();
 
@@ -24,4 +22,6 @@ protected:
 
 private:
     void _place_zoom_button();
+
+    QPushButton *btn_zoom = nullptr;
 };

@@ -27,7 +27,7 @@ const char *const SMALL_BUTTON_QSS =
 }  // namespace
 
 BlankPagesPreviewDialog::BlankPagesPreviewDialog(std::vector<BlankPageInfo> info, QWidget *parent)
-    : QDialog(parent), blank_items_info(std::move(info))
+    : QDialog(parent), blank_items_info_(std::move(info))
 {
     setWindowTitle(QStringLiteral("🗑️ XÁC NHẬN XÓA TRANG TRẮNG"));
     setFont(ui_font());
@@ -39,7 +39,7 @@ BlankPagesPreviewDialog::BlankPagesPreviewDialog(std::vector<BlankPageInfo> info
 
 void BlankPagesPreviewDialog::_build()
 {
-    const int m = static_cast<int>(blank_items_info.size());
+    const int m = static_cast<int>(blank_items_info_.size());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(10);
@@ -109,8 +109,8 @@ void BlankPagesPreviewDialog::_build()
 void BlankPagesPreviewDialog::_fill_cards()
 {
     const QSignalBlocker quiet(grid_list);
-    for (std::size_t i = 0; i < blank_items_info.size(); ++i) {
-        const BlankPageInfo &info = blank_items_info[i];
+    for (std::size_t i = 0; i < blank_items_info_.size(); ++i) {
+        const BlankPageInfo &info = blank_items_info_[i];
         const QString name = info.data.source_name.isEmpty() ? QStringLiteral("PDF") : info.data.source_name;
         auto *card = new QListWidgetItem(QStringLiteral("Trang %1\n[%2]\n(Trang trắng)").arg(info.row + 1).arg(name));
         const QPixmap shown =
@@ -145,7 +145,7 @@ void BlankPagesPreviewDialog::_set_all(bool ticked)
 void BlankPagesPreviewDialog::_update_counter()
 {
     const int t = ticked_count();
-    const int m = static_cast<int>(blank_items_info.size());
+    const int m = static_cast<int>(blank_items_info_.size());
     lbl_selected_info->setText(QStringLiteral("Đã chọn: %1 / %2 trang trắng").arg(t).arg(m));
     btn_confirm_delete->setText(QStringLiteral("🗑️ XÓA %1 TRANG TRẮNG ĐÃ CHỌN").arg(t));
     btn_confirm_delete->setEnabled(t > 0);
@@ -153,9 +153,9 @@ void BlankPagesPreviewDialog::_update_counter()
 
 void BlankPagesPreviewDialog::_confirm()
 {
-    confirmed_items.clear();
+    confirmed_items_.clear();
     for (int i = 0; i < grid_list->count(); ++i)
         if (grid_list->item(i)->checkState() == Qt::Checked)
-            confirmed_items.push_back(blank_items_info[static_cast<std::size_t>(grid_list->item(i)->data(Qt::UserRole).toInt())]);
+            confirmed_items_.push_back(blank_items_info_[static_cast<std::size_t>(grid_list->item(i)->data(Qt::UserRole).toInt())]);
     accept();
 }

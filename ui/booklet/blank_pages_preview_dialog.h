@@ -29,12 +29,9 @@ class BlankPagesPreviewDialog : public QDialog {
 public:
     BlankPagesPreviewDialog(std::vector<BlankPageInfo> blank_items_info, QWidget *parent = nullptr);
 
-    std::vector<BlankPageInfo> blank_items_info;
-    std::vector<BlankPageInfo> confirmed_items;   // filled on confirmation, in card order
-
-    QListWidget *grid_list = nullptr;
-    QLabel *lbl_selected_info = nullptr;
-    QPushButton *btn_confirm_delete = nullptr;
+    const std::vector<BlankPageInfo> &blank_items_info() const { return blank_items_info_; }
+    // Filled on confirmation, in card order.
+    const std::vector<BlankPageInfo> &confirmed_items() const { return confirmed_items_; }
 
     int ticked_count() const;
 
@@ -44,4 +41,11 @@ private:
     void _set_all(bool ticked);
     void _update_counter();
     void _confirm();
+
+    std::vector<BlankPageInfo> blank_items_info_;
+    std::vector<BlankPageInfo> confirmed_items_;
+
+    QListWidget *grid_list = nullptr;
+    QLabel *lbl_selected_info = nullptr;
+    QPushButton *btn_confirm_delete = nullptr;
 };

@@ -95,11 +95,11 @@ void BlankPageSweep::delete_blank_pages()
         return;
     }
     BlankPagesPreviewDialog review(found, window_);
-    if (review.exec() != QDialog::Accepted || review.confirmed_items.empty())
+    if (review.exec() != QDialog::Accepted || review.confirmed_items().empty())
         return;
 
     std::vector<int> rows;
-    for (const BlankPageInfo &info : review.confirmed_items) {
+    for (const BlankPageInfo &info : review.confirmed_items()) {
         const int row = pages_.list()->row(info.item);
         if (row >= 0)
             rows.push_back(row);

@@ -53,15 +53,17 @@ TEST_F(BlankPages, ConfirmedPagesGoInOneUndoableStep)
     std::vector<int> reviewed_rows;
     QString header;
     when_modal<BlankPagesPreviewDialog>([&](BlankPagesPreviewDialog *review) {
-        for (const BlankPageInfo &info : review->blank_items_info)
+        for (const BlankPageInfo &info : review->blank_items_info())
             reviewed_rows.push_back(info.row);
         header = review->findChildren<QLabel *>().first()->text();
-        review->grid_list->item(1)->setCheckState(Qt::Unchecked);
-        review->grid_list->item(3)->setCheckState(Qt::Unchecked);
-        EXPECT_EQ(review->lbl_selected_info->text(), "Đã chọn: 3 / 5 trang trắng");
-        EXPECT_EQ(review->btn_confirm_delete->text(), "🗑️ XÓA 3 TRANG TRẮNG ĐÃ CHỌN");
-        EXPECT_EQ(review->grid_list->item(0)->text(), "Trang 1\n[scan.pdf]\n(Trang trắng)");
-        review->btn_confirm_delete->click();
+        QListWidget *grid = child<QListWidget>(*review, "grid_list");
+        QPushButton *confirm = child<QPushButton>(*review, "btn_confirm_delete");
+        grid->item(1)->setCheckState(Qt::Unchecked);
+        grid->item(3)->setCheckState(Qt::Unchecked);
+        EXPECT_EQ(child<QLabel>(*review, "lbl_selected_info")->text(), "Đã chọn: 3 / 5 trang trắng");
+        EXPECT_EQ(confirm->text(), "🗑️ XÓA 3 TRANG TRẮNG ĐÃ CHỌN");
+        EXPECT_EQ(grid->item(0)->text(), "Trang 1\n[scan.pdf]\n(Trang trắng)");
+        confirm->click();
     });
     d->delete_blank_pages();
     EXPECT_EQ(reviewed_rows, std::vector<int>({0, 2, 4, 5, 6}));
@@ -130,21 +132,23 @@ TEST_F(BlankPages, ReviewCardsToggleOnceAClick)
     BlankPagesPreviewDialog review(found);
     review.show();
     pump(20);
-    EXPECT_EQ(review.grid_list->item(0)->text(), "Trang 1\n[PDF]\n(Trang trắng)");
-    click_card(review.grid_list, 0, false);
+    QListWidget *grid = child<QListWidget>(review, "grid_list");
+    QPushButton *confirm = child<QPushButton>(review, "btn_confirm_delete");
+    EXPECT_EQ(grid->item(0)->text(), "Trang 1\n[PDF]\n(Trang trắng)");
+    click_card(grid, 0, false);
     EXPECT_EQ(review.ticked_count(), 1);
-    click_card(review.grid_list, 0, true);
+    click_card(grid, 0, true);
     EXPECT_EQ(review.ticked_count(), 2);
-    click_card(review.grid_list, 1, true);
+    click_card(grid, 1, true);
     EXPECT_EQ(review.ticked_count(), 1);
     for (QPushButton *b : review.findChildren<QPushButton *>())
         if (b->text() == "❌ Bỏ Chọn Tất Cả")
             b->click();
-    EXPECT_EQ(review.lbl_selected_info->text(), "Đã chọn: 0 / 2 trang trắng");
-    EXPECT_FALSE(review.btn_confirm_delete->isEnabled());
-    review.grid_list->item(1)->setCheckState(Qt::Checked);
-    review.btn_confirm_delete->click();
-    ASSERT_EQ(review.confirmed_items.size(), 1u);
-    EXPECT_EQ(review.confirmed_items[0].row, 3);
+    EXPECT_EQ(child<QLabel>(review, "lbl_selected_info")->text(), "Đã chọn: 0 / 2 trang trắng");
+    EXPECT_FALSE(confirm->isEnabled());
+    grid->item(1)->setCheckState(Qt::Checked);
+    confirm->click();
+    ASSERT_EQ(review.confirmed_items().size(), 1u);
+    EXPECT_EQ(review.confirmed_items()[0].row, 3);
     EXPECT_EQ(review.result(), QDialog::Accepted);
 }

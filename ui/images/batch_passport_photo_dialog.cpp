@@ -105,7 +105,7 @@ QTableWidgetItem *coloured(QTableWidgetItem *item, const char *colour, const QSt
 }  // namespace
 
 BatchPassportPhotoDialog::BatchPassportPhotoDialog(UserActivityLogger *journal, QWidget *parent)
-    : QDialog(parent), logger(journal)
+    : QDialog(parent), logger_(journal)
 {
     setWindowTitle(QStringLiteral("📁 CẮT & XỬ LÝ ÁNH THẺ 3x4 HÀNG LOẠT THƯ MỤC"));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -392,12 +392,12 @@ void BatchPassportPhotoDialog::execute_batch_export()
         told = QStringLiteral("🎉 Đã hoàn tất cắt xuất %1 tệp ảnh thẻ 3x4!").arg(ok);
         set_status(QStringLiteral("🎉 Đã hoàn tất cắt xuất %1/%2 tệp ảnh thẻ 3x4!").arg(ok).arg(n), Look::Green);
     }
-    if (logger)
-        logger->log(ActivityType::BATCH_PASSPORT_PHOTO,
-                    QStringLiteral("Cắt hàng loạt %1 tệp ảnh thẻ 3x4 trong thư mục: %2")
-                        .arg(ok)
-                        .arg(QFileInfo(QDir::cleanPath(input_folder)).fileName()),
-                    ok);
+    if (logger_)
+        logger_->log(ActivityType::BATCH_PASSPORT_PHOTO,
+                     QStringLiteral("Cắt hàng loạt %1 tệp ảnh thẻ 3x4 trong thư mục: %2")
+                         .arg(ok)
+                         .arg(QFileInfo(QDir::cleanPath(input_folder)).fileName()),
+                     ok);
     prompts::open_path(output_folder);
     // The dialog stays open over its parent: the toast goes where the user is looking.
     show_toast(this, told, output_folder, 3500);

@@ -45,7 +45,7 @@ public:
     // While a scan or run is under way, closing stops it and closes once it has.
     void reject() override;
 
-    UserActivityLogger *logger;
+    UserActivityLogger *logger() const { return logger_; }
 
     // The folder scanned, the photos found in it, and the folder the last run wrote into.
     const QString &source_folder() const { return input_folder; }
@@ -53,6 +53,7 @@ public:
     const QString &written_folder() const { return output_folder; }
 
 private:
+    UserActivityLogger *logger_ = nullptr;
     QString input_folder;
     QString output_folder;
     std::vector<ScannedPhoto> scanned_items;

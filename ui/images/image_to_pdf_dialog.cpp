@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 ImageToPdfDialog::ImageToPdfDialog(UserActivityLogger *logger, QWidget *parent)
-    : QDialog(parent), logger(logger), tabs_(new QTabWidget)
+    : QDialog(parent), logger_(logger), tabs_(new QTabWidget)
 {
     setWindowTitle(QStringLiteral("📷 CHUYỂN ĐỔI 2 CHIỀU PDF ↔ HÌNH ẢNH (300 DPI)"));
     setModal(true);

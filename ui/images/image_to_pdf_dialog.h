@@ -30,7 +30,8 @@ public:
     explicit ImageToPdfDialog(UserActivityLogger *logger = nullptr, QWidget *parent = nullptr);
     ~ImageToPdfDialog() override;
 
-    UserActivityLogger *const logger;   // kept for the launcher; the dialog journals nothing
+    // Kept for the launcher; the dialog journals nothing.
+    UserActivityLogger *logger() const { return logger_; }
 
     // Whether a run is under way.
     bool is_running() const;
@@ -59,6 +60,7 @@ private:
     // The toast after a successful run goes on the parent window, which outlives the dialog.
     QWidget *toast_host();
 
+    UserActivityLogger *const logger_;
     QTabWidget *tabs_;
     ConvertListTab *images_ = nullptr;
     ConvertListTab *pages_ = nullptr;

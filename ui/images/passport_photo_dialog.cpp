@@ -50,7 +50,7 @@ QPushButton *tool_button(const QString &name, const QString &text, const QString
 }  // namespace
 
 PassportPhotoDialog::PassportPhotoDialog(UserActivityLogger *journal, QWidget *parent)
-    : QDialog(parent), logger(journal)
+    : QDialog(parent), logger_(journal)
 {
     setWindowTitle(QStringLiteral("📸 CHUẨN HÓA & CẮT ÁNH THẺ 3x4 TỰ ĐỘNG"));
     size_to_primary_screen(this, 0.82, 0.85, {1000, 580}, {1200, 760}, {1100, 680});
@@ -322,14 +322,14 @@ bool PassportPhotoDialog::save_portrait(const QString &path, const cv::Rect &reg
 {
     if (export_portrait(working_image, region, output, PortraitTarget::chosen_file(path)).path.isEmpty())
         return false;
-    if (logger)
-        logger->log(ActivityType::PASSPORT_PHOTO,
-                    QStringLiteral("Cắt thành công ảnh thẻ 3x4 tại: ") + QFileInfo(path).fileName(), 1);
+    if (logger_)
+        logger_->log(ActivityType::PASSPORT_PHOTO,
+                     QStringLiteral("Cắt thành công ảnh thẻ 3x4 tại: ") + QFileInfo(path).fileName(), 1);
     return true;
 }
 
 void PassportPhotoDialog::run_batch_crop()
 {
-    BatchPassportPhotoDialog dialog(logger, this);
+    BatchPassportPhotoDialog dialog(logger_, this);
     dialog.exec();
 }

@@ -38,13 +38,14 @@ public:
     // The batch tool, modal over this dialog.
     void run_batch_crop();
 
-    UserActivityLogger *logger;
+    UserActivityLogger *logger() const { return logger_; }
 
     // The photo being cut, as turned, and the file it came from.
     const cv::Mat &working_picture() const { return working_image; }
     const QString &image_path() const { return current_image_path; }
 
 private:
+    UserActivityLogger *logger_ = nullptr;
     QString current_image_path;
     cv::Mat working_image;
 

@@ -338,7 +338,7 @@ TEST_F(PortraitDialogTest, OpensTheBatchToolWithItsJournal)
     UserActivityLogger *seen = nullptr;
     QWidget *parent = nullptr;
     when_modal<BatchPassportPhotoDialog>([&](BatchPassportPhotoDialog *batch) {
-        seen = batch->logger;
+        seen = batch->logger();
         parent = batch->parentWidget();
         batch->reject();
     });

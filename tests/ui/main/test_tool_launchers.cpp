@@ -163,7 +163,7 @@ TEST_F(ToolLaunch, ImageConverterOpensFromItsButtonWithTheActivityJournal)
     QString title;
     QTimer::singleShot(0, [&] {
         if (auto *d = qobject_cast<ImageToPdfDialog *>(QApplication::activeModalWidget())) {
-            seen = d->logger;
+            seen = d->logger();
             title = d->windowTitle();
             d->reject();
         }
@@ -184,7 +184,7 @@ TEST_F(ToolLaunch, PortraitToolOpensWithTheActivityJournalAndNoRescan)
     QString title;
     QWidget *parent = nullptr;
     when_modal<PassportPhotoDialog>([&](PassportPhotoDialog *d) {
-        seen = d->logger;
+        seen = d->logger();
         title = d->windowTitle();
         parent = d->parentWidget();
         d->reject();

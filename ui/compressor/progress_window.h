@@ -52,8 +52,6 @@ public:
     void on_stats(int copied_non, int completed_pdf, int tot_pdf, qint64 bytes_saved);
     void on_finished(const CompressionRunSummary &summary);
     void on_error(const QString &err_msg);
-    // One second more on the clock.
-    void _tick_clock();
 
     // Closing the window: before the summary it asks whether to stop.
     void reject() override;
@@ -66,6 +64,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    friend class ProgressWindowProbe;   // tests
+
+    // One second more on the clock.
+    void _tick_clock();
     void _connect_signals();
     void _build(const QString &header_title, const QString &header_sub, const QString &finish_btn_text);
     void _place();

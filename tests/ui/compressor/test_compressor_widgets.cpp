@@ -1,6 +1,7 @@
 // The page-size chart, the spinner and the progress window of a compression run.
 
 #include "ui/compressor/compressor_texts.h"
+#include "support_gui/compressor_widgets_probe.h"
 #include "support_gui/gui_helpers.h"
 #include "ui/compressor/compressor_workers.h"
 #include "ui/compressor/page_size_chart.h"
@@ -152,7 +153,7 @@ TEST(ProgressWindow, ShowsProgressAndStats)
     EXPECT_EQ(label(window, "lbl_saved")->text(), "💾 Tiết kiệm: 3.00 MB");
 
     for (int i = 0; i < 75; ++i)
-        window._tick_clock();
+        ProgressWindowProbe::tick_clock(window);
     EXPECT_EQ(label(window, "lbl_clock")->text(), "⏱️ 01:15");
 
     BranchProgressLoadingDialog branch(&worker, QStringLiteral("/tmp/C_1MB"), 2, 5);

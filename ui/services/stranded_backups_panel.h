@@ -24,14 +24,6 @@ public:
     // Lists the folder's stranded backups again.
     void refresh();
 
-    // Row i of the table shows backups[i].
-    std::vector<StrandedBackup> backups;
-
-    QLabel *lbl_backups = nullptr;
-    QTableWidget *table_backups = nullptr;
-    QPushButton *btn_restore_backup = nullptr;
-    QPushButton *btn_delete_backup = nullptr;
-
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -49,4 +41,11 @@ private:
     void delete_selected();
 
     QString folder_;
+    // Row i of the table shows backups[i].
+    std::vector<StrandedBackup> backups;
+
+    QLabel *lbl_backups = nullptr;
+    QTableWidget *table_backups = nullptr;
+    QPushButton *btn_restore_backup = nullptr;
+    QPushButton *btn_delete_backup = nullptr;
 };

@@ -34,24 +34,12 @@ public:
 
     void scan_folder();
 
-    std::vector<TempRenameRecord> items;
-
-    QLineEdit *txt_folder = nullptr;
-    QPushButton *btn_browse = nullptr;
-    QPushButton *btn_scan = nullptr;
-    QLabel *lbl_info = nullptr;
-    QTableWidget *table = nullptr;
-    QProgressBar *progress_bar = nullptr;
-    QPushButton *btn_auto_fill = nullptr;
-    QPushButton *btn_recover = nullptr;
-    QPushButton *btn_close = nullptr;
-    QSplitter *splitter = nullptr;
-    StrandedBackupsPanel *backups_panel = nullptr;
-
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    friend class TempRecoveryProbe;   // tests
+
     void _setup_ui();
     QWidget *_build_header();
     QWidget *_build_table_side();
@@ -66,6 +54,21 @@ private:
     void _on_item_changed(QTableWidgetItem *item);
     void _auto_fill_sequence_order();
     void _start_recovery();
+
+    // The records of the last scan; table row i shows record i.
+    std::vector<TempRenameRecord> items;
+
+    QLineEdit *txt_folder = nullptr;
+    QPushButton *btn_browse = nullptr;
+    QPushButton *btn_scan = nullptr;
+    QLabel *lbl_info = nullptr;
+    QTableWidget *table = nullptr;
+    QProgressBar *progress_bar = nullptr;
+    QPushButton *btn_auto_fill = nullptr;
+    QPushButton *btn_recover = nullptr;
+    QPushButton *btn_close = nullptr;
+    QSplitter *splitter = nullptr;
+    StrandedBackupsPanel *backups_panel = nullptr;
 
     RuleMapPtr rules_dict_;
     RecoveryPreviewPanel *preview_ = nullptr;

@@ -466,7 +466,7 @@ TEST_F(FileTableActionsTest, LaunchersOpenTheirDialogsAndRescanAsTheirToolsAsk)
         ModalWatch watch([&](QWidget *modal) {
             EXPECT_EQ(modal->parentWidget(), w.get());
             if (auto *recovery = qobject_cast<TempRenameRecoveryDialog *>(modal)) {
-                recovery_folder = recovery->txt_folder->text();
+                recovery_folder = child<QLineEdit>(*recovery, "txt_folder")->text();
             }
             static_cast<QDialog *>(modal)->reject();
         });

@@ -238,7 +238,7 @@ TEST_F(ActivityLogDialogTest, RecoveryButtonOpensTheToolWithoutFolderOverTheDial
         auto *tool = qobject_cast<TempRenameRecoveryDialog *>(QApplication::activeModalWidget());
         if (!tool)
             return;
-        seen_folder = tool->txt_folder->text();
+        seen_folder = guitest::child<QLineEdit>(*tool, "txt_folder")->text();
         seen_parent = tool->parentWidget();
         tool->reject();
     });

@@ -8,6 +8,7 @@
 #include "support/pdf_builder.h"
 #include "support/stdout_capture.h"
 #include "support_gui/gui_helpers.h"
+#include "support_gui/temp_recovery_probe.h"
 #include "ui/services/stranded_backups_panel.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using guitest::child;
 using guitest::ScriptedPrompts;
 using guitest::TempHome;
 using testutil::list_dir;
@@ -60,9 +62,17 @@ protected:
             out << table->item(r, col)->text();
         return out;
     }
+    // The tool's controls, found by their object names.
+    static QTableWidget *table(const QWidget &dlg) { return child<QTableWidget>(dlg, "table"); }
+    static QLabel *info(const QWidget &dlg) { return child<QLabel>(dlg, "lbl_info"); }
+    static QPushButton *button(const QWidget &dlg, const char *name) { return child<QPushButton>(dlg, name); }
+    static const std::vector<TempRenameRecord> &items(const TempRenameRecoveryDialog &dlg)
+    {
+        return TempRecoveryProbe::items(dlg);
+    }
     void type_name(TempRenameRecoveryDialog &dlg, int row, const QString &text)
     {
-        dlg.table->item(row, COL_NAME)->setText(text);   // as the editor commits it
+        table(dlg)->item(row, COL_NAME)->setText(text);   // as the editor commits it
     }
 };
 
@@ -83,18 +93,18 @@ TEST_F(RecoveryDialogTest, ScansAtOnceDetectsAndPreviewsTheFirstRow)
     stuck(member, 2);
     TempRenameRecoveryDialog dlg(root);
     dlg.show();
-    ASSERT_EQ(dlg.table->rowCount(), 2);
-    EXPECT_EQ(column(dlg.table, 0), QStringList({"1", "2"}));
-    EXPECT_EQ(column(dlg.table, 1), QStringList({"001_Nguyen Van A", "001_Nguyen Van A"}));
-    EXPECT_EQ(column(dlg.table, COL_NAME), QStringList({"37.Don_xin_vao_Dang.pdf", ""}));
-    EXPECT_EQ(column(dlg.table, COL_METHOD),
+    ASSERT_EQ(table(dlg)->rowCount(), 2);
+    EXPECT_EQ(column(table(dlg), 0), QStringList({"1", "2"}));
+    EXPECT_EQ(column(table(dlg), 1), QStringList({"001_Nguyen Van A", "001_Nguyen Van A"}));
+    EXPECT_EQ(column(table(dlg), COL_NAME), QStringList({"37.Don_xin_vao_Dang.pdf", ""}));
+    EXPECT_EQ(column(table(dlg), COL_METHOD),
               QStringList({"🎯 Khớp nội dung (37)", "⏱️ Theo thứ tự scan (#2)"}));
-    EXPECT_EQ(dlg.lbl_info->text(), "⚠️ Tìm thấy 2 file cần khôi phục | 🎯 Tự động nhận diện nội dung: 1 file | "
-                                    "⏱️ Theo thứ tự scan: 1 file");
-    EXPECT_EQ(dlg.items[0].method_type, "CONTENT_MATCH");
-    EXPECT_TRUE(dlg.btn_scan->isEnabled());
-    EXPECT_EQ(dlg.btn_scan->text(), "🔍 Quét Tìm File Tên Tạm");
-    EXPECT_EQ(dlg.table->currentRow(), 0);
+    EXPECT_EQ(info(dlg)->text(), "⚠️ Tìm thấy 2 file cần khôi phục | 🎯 Tự động nhận diện nội dung: 1 file | "
+                                 "⏱️ Theo thứ tự scan: 1 file");
+    EXPECT_EQ(items(dlg)[0].method_type, "CONTENT_MATCH");
+    EXPECT_TRUE(button(dlg, "btn_scan")->isEnabled());
+    EXPECT_EQ(button(dlg, "btn_scan")->text(), "🔍 Quét Tìm File Tên Tạm");
+    EXPECT_EQ(table(dlg)->currentRow(), 0);
     const QLabel *preview_img = dlg.findChild<QLabel *>("lbl_preview_img");
     const QLabel *preview_info = dlg.findChild<QLabel *>("lbl_preview_info");
     ASSERT_TRUE(preview_img && preview_info);
@@ -102,19 +112,19 @@ TEST_F(RecoveryDialogTest, ScansAtOnceDetectsAndPreviewsTheFirstRow)
     // A4 page at 110 dpi.
     EXPECT_EQ(preview_info->text(), "📄 Tệp: __temp_rename_1_4242.pdf (910x1287 px)");
 
-    dlg.table->selectRow(1);
-    QFile::remove(dlg.items[0].file_path);
-    dlg.table->selectRow(0);
+    table(dlg)->selectRow(1);
+    QFile::remove(items(dlg)[0].file_path);
+    table(dlg)->selectRow(0);
     EXPECT_EQ(preview_img->text(), "Tệp không tồn tại");
     EXPECT_TRUE(preview_info->text().isEmpty());
-    write_file(dlg.items[0].file_path, QByteArray("not a pdf"));
-    dlg.table->selectRow(1);
-    dlg.table->selectRow(0);
+    write_file(items(dlg)[0].file_path, QByteArray("not a pdf"));
+    table(dlg)->selectRow(1);
+    table(dlg)->selectRow(0);
     EXPECT_TRUE(preview_img->text().startsWith("Không thể xem trước: ")) << preview_img->text().toStdString();
     EXPECT_TRUE(prompts.messages.isEmpty());
 
     QDir().mkpath("/tmp/shots");
-    dlg.table->selectRow(1);
+    table(dlg)->selectRow(1);
     dlg.grab().save("/tmp/shots/recovery_dialog.png");
 }
 
@@ -126,18 +136,18 @@ TEST_F(RecoveryDialogTest, FillKeepsNamedRowsAndCountsEveryRowOfItsFolder)
     const QString other = root + "/002_Tran Thi B";
     stuck(other, 5);
     TempRenameRecoveryDialog dlg(root);
-    ASSERT_EQ(dlg.table->rowCount(), 21);
-    dlg.btn_auto_fill->click();
-    const QStringList names = column(dlg.table, COL_NAME);
+    ASSERT_EQ(table(dlg)->rowCount(), 21);
+    button(dlg, "btn_auto_fill")->click();
+    const QStringList names = column(table(dlg), COL_NAME);
     EXPECT_EQ(names[0], "01.Ly_lich_nguoi_xin_vao_Dang.pdf");
     EXPECT_EQ(names[1], "37.Don_xin_vao_Dang.pdf");
     EXPECT_EQ(names[17], "04.Phieu_bo_sung_ho_so_dang_vien.pdf");
     EXPECT_EQ(names[18], "19.Tai_lieu_so_19.pdf");
     EXPECT_EQ(names[19], "20.Tai_lieu_so_20.pdf");
     EXPECT_EQ(names[20], "01.Ly_lich_nguoi_xin_vao_Dang.pdf");
-    EXPECT_EQ(dlg.items[19].suggested_name, "20.Tai_lieu_so_20.pdf");
-    EXPECT_EQ(dlg.table->item(1, COL_NAME)->foreground().color(), QColor("#2563EB"));
-    EXPECT_EQ(dlg.table->item(0, COL_NAME)->foreground().color(), QColor("#059669"));
+    EXPECT_EQ(items(dlg)[19].suggested_name, "20.Tai_lieu_so_20.pdf");
+    EXPECT_EQ(table(dlg)->item(1, COL_NAME)->foreground().color(), QColor("#2563EB"));
+    EXPECT_EQ(table(dlg)->item(0, COL_NAME)->foreground().color(), QColor("#059669"));
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0].title, "Thông báo");
     EXPECT_TRUE(prompts.messages[0].text.startsWith("Đã tự động điền gợi ý tên theo thứ tự thời gian scan"));
@@ -150,11 +160,11 @@ TEST_F(RecoveryDialogTest, TypedNamesGetPdfUnlessTheyEndInIt)
     TempRenameRecoveryDialog dlg(root);
     type_name(dlg, 0, "  99.Ghi_chu  ");
     type_name(dlg, 1, "98.Khac.PDF");
-    EXPECT_EQ(column(dlg.table, COL_NAME), QStringList({"99.Ghi_chu.pdf", "98.Khac.PDF"}));
-    EXPECT_EQ(dlg.items[0].suggested_name, "99.Ghi_chu.pdf");
-    EXPECT_EQ(dlg.items[1].suggested_name, "98.Khac.PDF");
+    EXPECT_EQ(column(table(dlg), COL_NAME), QStringList({"99.Ghi_chu.pdf", "98.Khac.PDF"}));
+    EXPECT_EQ(items(dlg)[0].suggested_name, "99.Ghi_chu.pdf");
+    EXPECT_EQ(items(dlg)[1].suggested_name, "98.Khac.PDF");
     type_name(dlg, 0, "   ");
-    EXPECT_EQ(dlg.items[0].suggested_name, "99.Ghi_chu.pdf");
+    EXPECT_EQ(items(dlg)[0].suggested_name, "99.Ghi_chu.pdf");
 }
 
 TEST_F(RecoveryDialogTest, RecoveryNeverReplacesAndReportsEachOutcome)
@@ -172,7 +182,7 @@ TEST_F(RecoveryDialogTest, RecoveryNeverReplacesAndReportsEachOutcome)
     // row 4 keeps no name and is skipped
     prompts.answer_standard(QMessageBox::Yes);
     StdoutCapture out;
-    dlg.btn_recover->click();
+    button(dlg, "btn_recover")->click();
     const std::string printed = out.finish();
 
     EXPECT_EQ(list_dir(member), QStringList({"02.Ly_lich_dang_vien.pdf", "37.Don.pdf", "__temp_rename_2_4242.pdf",
@@ -191,8 +201,8 @@ TEST_F(RecoveryDialogTest, RecoveryNeverReplacesAndReportsEachOutcome)
     EXPECT_EQ(prompts.messages[1].title, "Hoàn tất khôi phục");
     EXPECT_EQ(prompts.messages[1].text,
               "🎉 Đã hoàn tất cứu hộ & khôi phục!\n- Khôi phục thành công: 1 file\n- Lỗi/Bỏ qua: 3 file");
-    EXPECT_FALSE(dlg.progress_bar->isVisible());
-    EXPECT_EQ(dlg.table->rowCount(), 4);   // the rescan lists what is still stuck
+    EXPECT_FALSE(child<QProgressBar>(dlg, "progress_bar")->isVisible());
+    EXPECT_EQ(table(dlg)->rowCount(), 4);   // the rescan lists what is still stuck
 }
 
 TEST_F(RecoveryDialogTest, SwapNamesComeBackUnderTheOldNamesTheJournalRecorded)
@@ -207,16 +217,16 @@ TEST_F(RecoveryDialogTest, SwapNamesComeBackUnderTheOldNamesTheJournalRecorded)
                                    {member, "__velmoran_swp_1_9.pdf", "02 ly lich.pdf", "02.Ly_lich_dang_vien.pdf"}})
                     .ok);
     TempRenameRecoveryDialog dlg(root);
-    EXPECT_EQ(column(dlg.table, COL_NAME), QStringList({"01 anh.jpg", "02 ly lich.pdf", ""}));
-    EXPECT_EQ(column(dlg.table, COL_METHOD), QStringList({"📒 Theo nhật ký đổi tên", "📒 Theo nhật ký đổi tên",
+    EXPECT_EQ(column(table(dlg), COL_NAME), QStringList({"01 anh.jpg", "02 ly lich.pdf", ""}));
+    EXPECT_EQ(column(table(dlg), COL_METHOD), QStringList({"📒 Theo nhật ký đổi tên", "📒 Theo nhật ký đổi tên",
                                                           "⏱️ Theo thứ tự scan (#3)"}));
-    EXPECT_EQ(dlg.lbl_info->text(), "⚠️ Tìm thấy 3 file cần khôi phục | 🎯 Tự động nhận diện nội dung: 0 file | "
-                                    "📒 Theo nhật ký đổi tên: 2 file | ⏱️ Theo thứ tự scan: 1 file");
+    EXPECT_EQ(info(dlg)->text(), "⚠️ Tìm thấy 3 file cần khôi phục | 🎯 Tự động nhận diện nội dung: 0 file | "
+                                 "📒 Theo nhật ký đổi tên: 2 file | ⏱️ Theo thứ tự scan: 1 file");
     type_name(dlg, 0, "01 anh moi");   // a swap name's file keeps its own extension
-    EXPECT_EQ(dlg.items[0].suggested_name, "01 anh moi.jpg");
+    EXPECT_EQ(items(dlg)[0].suggested_name, "01 anh moi.jpg");
 
     prompts.answer_standard(QMessageBox::Yes);
-    dlg.btn_recover->click();
+    button(dlg, "btn_recover")->click();
     EXPECT_EQ(list_dir(member), QStringList({"01 anh moi.jpg", "02 ly lich.pdf", "__temp_rename_3_4242.pdf"}));
     EXPECT_EQ(read_file(member + "/01 anh moi.jpg"), QByteArray("photo"));
     EXPECT_EQ(read_file(member + "/02 ly lich.pdf"), QByteArray("scan"));
@@ -238,18 +248,18 @@ TEST_F(RecoveryDialogTest, KillInTheSecondPassIsFinishedWithOneRecovery)
                                        })),
                  Killed);
     TempRenameRecoveryDialog dlg(root);
-    EXPECT_EQ(column(dlg.table, COL_NAME), QStringList({"02.Ly_lich_dang_vien.2.pdf", "02.Ly_lich_dang_vien.3.pdf"}));
-    EXPECT_EQ(column(dlg.table, COL_METHOD), QStringList({"📒 Theo nhật ký: hoàn tất đợt đổi tên",
+    EXPECT_EQ(column(table(dlg), COL_NAME), QStringList({"02.Ly_lich_dang_vien.2.pdf", "02.Ly_lich_dang_vien.3.pdf"}));
+    EXPECT_EQ(column(table(dlg), COL_METHOD), QStringList({"📒 Theo nhật ký: hoàn tất đợt đổi tên",
                                                           "📒 Theo nhật ký: hoàn tất đợt đổi tên"}));
     prompts.answer_standard(QMessageBox::Yes);
-    dlg.btn_recover->click();
+    button(dlg, "btn_recover")->click();
     EXPECT_EQ(prompts.messages.last().text,
               "🎉 Đã hoàn tất cứu hộ & khôi phục!\n- Khôi phục thành công: 2 file\n- Lỗi/Bỏ qua: 0 file");
     EXPECT_EQ(list_dir(member), QStringList({"02.Ly_lich_dang_vien.1.pdf", "02.Ly_lich_dang_vien.2.pdf",
                                              "02.Ly_lich_dang_vien.3.pdf"}));
     EXPECT_EQ(read_file(member + "/02.Ly_lich_dang_vien.2.pdf"), QByteArray("02 b.pdf"));
     EXPECT_EQ(read_file(member + "/02.Ly_lich_dang_vien.3.pdf"), QByteArray("02.Ly_lich_dang_vien.1.pdf"));
-    EXPECT_EQ(dlg.table->rowCount(), 0);
+    EXPECT_EQ(table(dlg)->rowCount(), 0);
 }
 
 // The temporaries of writes cut off (a compression, a booklet, ...) are listed
@@ -269,28 +279,28 @@ TEST_F(RecoveryDialogTest, LeftoverTemporariesAreListedButNeverRenamed)
 
     {
         TempRenameRecoveryDialog only_leftovers(root);
-        EXPECT_EQ(only_leftovers.table->rowCount(), 2);
-        EXPECT_EQ(only_leftovers.lbl_info->text(),
+        EXPECT_EQ(table(only_leftovers)->rowCount(), 2);
+        EXPECT_EQ(info(only_leftovers)->text(),
                   "✅ Không phát hiện file nào bị kẹt ở tên tạm (__temp_rename...) | 🧹 Tệp tạm của lần ghi bị dừng: 2 file");
     }
 
     stuck(member, 1);
     TempRenameRecoveryDialog dlg(root);
-    ASSERT_EQ(dlg.table->rowCount(), 3);
-    EXPECT_EQ(column(dlg.table, 2).first(), "__temp_rename_1_4242.pdf");
-    EXPECT_EQ(column(dlg.table, COL_NAME), QStringList({"", "", ""}));
-    const QStringList methods = column(dlg.table, COL_METHOD).mid(1);
+    ASSERT_EQ(table(dlg)->rowCount(), 3);
+    EXPECT_EQ(column(table(dlg), 2).first(), "__temp_rename_1_4242.pdf");
+    EXPECT_EQ(column(table(dlg), COL_NAME), QStringList({"", "", ""}));
+    const QStringList methods = column(table(dlg), COL_METHOD).mid(1);
     EXPECT_TRUE(methods.contains("🧹 Tệp tạm bỏ dở: tự xoá ở lần ghi kế tiếp vào thư mục")) << methods.join('|').toStdString();
     EXPECT_TRUE(methods.contains(QStringLiteral("⏳ Tệp tạm đang được ghi (tiến trình %1)").arg(::getppid())));
     for (int row = 1; row < 3; ++row)
-        EXPECT_FALSE(dlg.table->item(row, COL_NAME)->flags() & Qt::ItemIsEditable);
-    EXPECT_EQ(dlg.lbl_info->text(), "⚠️ Tìm thấy 1 file cần khôi phục | 🎯 Tự động nhận diện nội dung: 0 file | "
-                                    "⏱️ Theo thứ tự scan: 1 file | 🧹 Tệp tạm của lần ghi bị dừng: 2 file");
+        EXPECT_FALSE(table(dlg)->item(row, COL_NAME)->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(info(dlg)->text(), "⚠️ Tìm thấy 1 file cần khôi phục | 🎯 Tự động nhận diện nội dung: 0 file | "
+                                 "⏱️ Theo thứ tự scan: 1 file | 🧹 Tệp tạm của lần ghi bị dừng: 2 file");
 
-    dlg.btn_auto_fill->click();
-    EXPECT_EQ(column(dlg.table, COL_NAME), QStringList({"01.Ly_lich_nguoi_xin_vao_Dang.pdf", "", ""}));
+    button(dlg, "btn_auto_fill")->click();
+    EXPECT_EQ(column(table(dlg), COL_NAME), QStringList({"01.Ly_lich_nguoi_xin_vao_Dang.pdf", "", ""}));
     prompts.answer_standard(QMessageBox::Yes);
-    dlg.btn_recover->click();
+    button(dlg, "btn_recover")->click();
     EXPECT_EQ(prompts.messages[1].text, "Bạn có chắc chắn muốn khôi phục 1 file tên tạm này không?");
     QStringList expected{stale, writing, "01.Ly_lich_nguoi_xin_vao_Dang.pdf"};
     expected.sort();
@@ -301,12 +311,12 @@ TEST_F(RecoveryDialogTest, AnsweringNoOrNamingNothingRenamesNothing)
 {
     stuck(member, 1);
     TempRenameRecoveryDialog dlg(root);
-    dlg.btn_recover->click();
+    button(dlg, "btn_recover")->click();
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0].text, "Chưa có tên khôi phục nào được thiết lập.");
     type_name(dlg, 0, "01.Ly_lich");
     prompts.answer_standard(QMessageBox::No);
-    dlg.btn_recover->click();
+    button(dlg, "btn_recover")->click();
     EXPECT_EQ(prompts.messages.size(), 2);
     EXPECT_EQ(list_dir(member), QStringList({"__temp_rename_1_4242.pdf"}));
 }
@@ -316,34 +326,34 @@ TEST_F(RecoveryDialogTest, FullRecoveryEndsWithTheGreenLine)
     stuck(member, 1, "GIẤY KHEN tặng đồng chí Nguyễn Văn A");
     stuck(member, 2);
     TempRenameRecoveryDialog dlg(root);
-    dlg.btn_auto_fill->click();
+    button(dlg, "btn_auto_fill")->click();
     prompts.answer_standard(QMessageBox::Yes);
-    dlg.btn_recover->click();
+    button(dlg, "btn_recover")->click();
     EXPECT_EQ(list_dir(member), QStringList({"37.Don_xin_vao_Dang.pdf", "86.Bang_khen_khen_thuong.pdf"}));
     EXPECT_EQ(prompts.messages.last().text,
               "🎉 Đã hoàn tất cứu hộ & khôi phục!\n- Khôi phục thành công: 2 file\n- Lỗi/Bỏ qua: 0 file");
-    EXPECT_EQ(dlg.table->rowCount(), 0);
-    EXPECT_EQ(dlg.lbl_info->text(),
+    EXPECT_EQ(table(dlg)->rowCount(), 0);
+    EXPECT_EQ(info(dlg)->text(),
               "✅ Tuyệt vời! Không phát hiện file nào bị kẹt ở tên tạm (__temp_rename...) trong thư mục này.");
 }
 
 TEST_F(RecoveryDialogTest, WithoutFolderTheTableStaysEmptyUntilOneIsChosen)
 {
     TempRenameRecoveryDialog dlg;
-    EXPECT_EQ(dlg.table->rowCount(), 0);
-    EXPECT_EQ(dlg.lbl_info->text(), "Chưa quét thư mục nào.");
-    dlg.btn_scan->click();
+    EXPECT_EQ(table(dlg)->rowCount(), 0);
+    EXPECT_EQ(info(dlg)->text(), "Chưa quét thư mục nào.");
+    button(dlg, "btn_scan")->click();
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0].title, "Thông báo");
     EXPECT_EQ(prompts.messages[0].text, "Vui lòng chọn thư mục hợp lệ để quét.");
 
     stuck(member, 1, "PHIẾU ĐẢNG VIÊN của đồng chí");
     prompts.files.push_back({root});
-    dlg.btn_browse->click();
+    button(dlg, "btn_browse")->click();
     ASSERT_EQ(prompts.file_requests.size(), 1);
     EXPECT_EQ(prompts.file_requests[0].caption, "Chọn thư mục chứa các file __temp_rename...");
-    EXPECT_EQ(dlg.txt_folder->text(), root);
-    EXPECT_EQ(column(dlg.table, COL_NAME), QStringList({"03.Phieu_dang_vien.pdf"}));
+    EXPECT_EQ(child<QLineEdit>(dlg, "txt_folder")->text(), root);
+    EXPECT_EQ(column(table(dlg), COL_NAME), QStringList({"03.Phieu_dang_vien.pdf"}));
 }
 
 TEST_F(RecoveryDialogTest, RuleMapTemplatesNameContentMatches)
@@ -351,7 +361,7 @@ TEST_F(RecoveryDialogTest, RuleMapTemplatesNameContentMatches)
     stuck(member, 1, "ĐƠN XIN VÀO ĐẢNG của đồng chí");
     auto rules = std::make_shared<RuleMap>(RuleMap{{"37", "37.Don_xin_gia_nhap"}});
     TempRenameRecoveryDialog dlg(root, rules);
-    EXPECT_EQ(column(dlg.table, COL_NAME), QStringList({"37.Don_xin_gia_nhap.pdf"}));
+    EXPECT_EQ(column(table(dlg), COL_NAME), QStringList({"37.Don_xin_gia_nhap.pdf"}));
 }
 
 // The size tool's backups whose program was killed before their undo: listed
@@ -385,20 +395,22 @@ TEST_F(RecoveryDialogTest, StrandedBackupsAreOfferedBackOrDeleted)
 
     TempRenameRecoveryDialog dlg(root);
     dlg.show();
-    StrandedBackupsPanel *panel = dlg.backups_panel;
+    auto *panel = child<StrandedBackupsPanel>(dlg, "backups_panel");
+    QTableWidget *backups_table = child<QTableWidget>(*panel, "table_backups");
     ASSERT_TRUE(panel->isVisible());
-    ASSERT_EQ(panel->table_backups->rowCount(), 2);
-    EXPECT_EQ(column(panel->table_backups, 1), (QStringList{"02.Ly_lich_dang_vien.pdf", "03.Phieu_dang_vien.pdf"}));
-    EXPECT_EQ(column(panel->table_backups, 2), (QStringList{member, member}));
+    ASSERT_EQ(backups_table->rowCount(), 2);
+    EXPECT_EQ(column(backups_table, 1), (QStringList{"02.Ly_lich_dang_vien.pdf", "03.Phieu_dang_vien.pdf"}));
+    EXPECT_EQ(column(backups_table, 2), (QStringList{member, member}));
     const QString size = format_bytes_human(originals[lyLich].size());
-    EXPECT_TRUE(column(panel->table_backups, 3).front().startsWith(size + " · ")) << size.toStdString();
-    EXPECT_TRUE(panel->lbl_backups->text().contains("2 file")) << panel->lbl_backups->text().toStdString();
-    EXPECT_TRUE(dlg.lbl_info->text().startsWith("✅"));   // the stuck-file scan is as before
+    EXPECT_TRUE(column(backups_table, 3).front().startsWith(size + " · ")) << size.toStdString();
+    const QString heading = child<QLabel>(*panel, "lbl_backups")->text();
+    EXPECT_TRUE(heading.contains("2 file")) << heading.toStdString();
+    EXPECT_TRUE(info(dlg)->text().startsWith("✅"));   // the stuck-file scan is as before
 
     // Put back: the question names the file; the original is back byte for byte.
-    panel->table_backups->selectRow(0);
+    backups_table->selectRow(0);
     prompts.answer_standard(QMessageBox::Yes);
-    panel->btn_restore_backup->click();
+    button(*panel, "btn_restore_backup")->click();
     ASSERT_GE(prompts.messages.size(), 2);
     const prompts::Message &asked = prompts.messages[prompts.messages.size() - 2];
     EXPECT_EQ(asked.title, "Khôi phục bản gốc");
@@ -406,16 +418,16 @@ TEST_F(RecoveryDialogTest, StrandedBackupsAreOfferedBackOrDeleted)
     EXPECT_EQ(prompts.messages.back().title, "Hoàn tất khôi phục bản gốc");
     EXPECT_EQ(prompts.messages.back().text, "↩ Đã khôi phục 1 file gốc về chỗ cũ.");
     EXPECT_EQ(read_file(lyLich), originals[lyLich]);
-    ASSERT_EQ(panel->table_backups->rowCount(), 1);
+    ASSERT_EQ(backups_table->rowCount(), 1);
 
     // Delete: No keeps it; Yes deletes the backup and leaves the file as it is.
-    panel->table_backups->selectRow(0);
+    backups_table->selectRow(0);
     prompts.answer_standard(QMessageBox::No);
-    panel->btn_delete_backup->click();
+    button(*panel, "btn_delete_backup")->click();
     EXPECT_EQ(prompts.messages.back().title, "Xóa bản lưu");
     EXPECT_TRUE(QFileInfo::exists(phieu_backup));
     prompts.answer_standard(QMessageBox::Yes);
-    panel->btn_delete_backup->click();
+    button(*panel, "btn_delete_backup")->click();
     EXPECT_FALSE(QFileInfo::exists(phieu_backup));
     EXPECT_EQ(read_file(phieu), QByteArray("%PDF-1.7 compressed"));
     EXPECT_FALSE(panel->isVisible());

@@ -64,5 +64,5 @@ private:
     int spinner_index_ = 0;
     QString last_fix_message_;
 
-    friend class AuditCentreProbe;
+    friend class AuditCentreProbe;   // tests
 };

@@ -56,5 +56,5 @@ private:
     RunStep latest_step_;
     FramePacer *pacer_;
 
-    friend class AuditCentreProbe;
+    friend class AuditCentreProbe;   // tests
 };

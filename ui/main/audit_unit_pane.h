@@ -59,5 +59,5 @@ private:
     QLabel *lbl_duplicate_warning_ = nullptr;
     QPushButton *btn_duplicates_ = nullptr;
 
-    friend class AuditCentreProbe;
+    friend class AuditCentreProbe;   // tests
 };

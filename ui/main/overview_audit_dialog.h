@@ -98,5 +98,5 @@ private:
     bool fix_all_offered_ = false;
     std::optional<int> pending_close_;
 
-    friend class AuditCentreProbe;
+    friend class AuditCentreProbe;   // tests
 };

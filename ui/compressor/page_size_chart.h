@@ -21,6 +21,9 @@ public:
     // The bar under the pointer, -1 for none.
     int hovered() const { return hover_; }
 
+private:
+    friend class PageSizeChartProbe;   // tests
+
     // Geometry of the drawing, for the painter and the pointer.
     QRectF _plot_rect() const;
     double _scale_top() const;

@@ -44,27 +44,29 @@ void press_key(QWidget *w, int key)
 
 TEST(PageSizeChart, BarsLimitLineAndTooltips)
 {
+    using Probe = PageSizeChartProbe;
     PageSizeChart chart;
     chart.resize(656, 128);   // plot 600 x 100
-    ASSERT_EQ(chart._plot_rect().width(), 600);
-    ASSERT_EQ(chart._plot_rect().height(), 100);
+    ASSERT_EQ(Probe::plot_rect(chart).width(), 600);
+    ASSERT_EQ(Probe::plot_rect(chart).height(), 100);
 
     chart.set_sizes({1000});
-    const QRectF one = chart._bar_rect(0);
+    const QRectF one = Probe::bar_rect(chart, 0);
     EXPECT_LE(one.width(), 56);
-    EXPECT_NEAR(one.center().x(), chart._plot_rect().center().x(), 0.5);
+    EXPECT_NEAR(one.center().x(), Probe::plot_rect(chart).center().x(), 0.5);
     // All pages small: the line at 1 / 1.3 of the height.
-    EXPECT_NEAR(chart._plot_rect().bottom() - chart._limit_y(), 100.0 * MiB / static_cast<int>(MiB * 1.3), 0.01);
+    EXPECT_NEAR(Probe::plot_rect(chart).bottom() - Probe::limit_y(chart), 100.0 * MiB / static_cast<int>(MiB * 1.3),
+                0.01);
 
     chart.set_sizes({MiB, MiB + 1, 2 * MiB});
-    EXPECT_NEAR(chart._plot_rect().bottom() - chart._limit_y(), 50.0, 0.01);
-    EXPECT_EQ(chart._bar_tooltip(0), "Trang 1: 1.00 MB");
-    EXPECT_EQ(chart._bar_tooltip(1), "Trang 2: 1.00 MB — vượt 1 MB");
+    EXPECT_NEAR(Probe::plot_rect(chart).bottom() - Probe::limit_y(chart), 50.0, 0.01);
+    EXPECT_EQ(Probe::bar_tooltip(chart, 0), "Trang 1: 1.00 MB");
+    EXPECT_EQ(Probe::bar_tooltip(chart, 1), "Trang 2: 1.00 MB — vượt 1 MB");
 
     chart.set_sizes(std::vector<std::int64_t>(300, 1000));
-    EXPECT_DOUBLE_EQ(chart._slot(), 2.0);
-    EXPECT_DOUBLE_EQ(chart._bar_rect(0).width(), 2.0);
-    EXPECT_DOUBLE_EQ(chart._bar_rect(1).left(), chart._bar_rect(0).right());
+    EXPECT_DOUBLE_EQ(Probe::slot(chart), 2.0);
+    EXPECT_DOUBLE_EQ(Probe::bar_rect(chart, 0).width(), 2.0);
+    EXPECT_DOUBLE_EQ(Probe::bar_rect(chart, 1).left(), Probe::bar_rect(chart, 0).right());
 
     // The hover follows the pointer and clears when it leaves.
     chart.set_sizes({MiB, 2 * MiB});

@@ -5,7 +5,9 @@
 // The result is the library's: each object equal to an earlier one (as
 // pdf_objcmp compares them; a stream with its data, and only at level 4) is
 // replaced by the first of them wherever it is referenced; the save at level
-// 2 then drops the copies and renumbers what is left.
+// 2 then drops the copies and renumbers what is left. Only the page tree is
+// left as it is: two equal pages merged into one would be one page listed
+// twice, which turns as one.
 
 #include "mupdf/mupdf_internal.h"
 
@@ -223,6 +225,50 @@ void mark_lonely_streams(fz_context *ctx, pdf_document *doc, int len, unsigned c
     fz_catch(ctx) fz_rethrow(ctx);
 }
 
+// Marks the nodes and pages of the page tree (typed or not, as the library
+// finds its pages), so that none of them is merged.
+void mark_page_tree(fz_context *ctx, pdf_document *doc, int len, unsigned char *kept)
+{
+    int *stack = static_cast<int *>(fz_calloc(ctx, static_cast<std::size_t>(len), sizeof(int)));
+    int top = 0;
+    pdf_obj *node = nullptr;
+    fz_var(top);
+    fz_var(node);
+    const auto push = [&](pdf_obj *ref) {
+        const int num = pdf_is_indirect(ctx, ref) ? pdf_to_num(ctx, ref) : 0;
+        if (num > 0 && num < len && !kept[num]) {
+            kept[num] = 1;
+            stack[top++] = num;   // each object once: the stack holds at most len
+        }
+    };
+    fz_try(ctx)
+    {
+        push(pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"));
+        while (top > 0) {
+            const int num = stack[--top];
+            fz_try(ctx)
+            {
+                node = pdf_load_object(ctx, doc, num);
+                pdf_obj *kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+                const int n = pdf_array_len(ctx, kids);
+                for (int i = 0; i < n; ++i)
+                    push(pdf_array_get(ctx, kids, i));
+            }
+            fz_always(ctx)
+            {
+                pdf_drop_obj(ctx, node);
+                node = nullptr;
+            }
+            fz_catch(ctx)
+            {
+                // A node that cannot be read cannot be merged either (mergeable).
+            }
+        }
+    }
+    fz_always(ctx) fz_free(ctx, stack);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
 // The object's hash when it may be merged (false: it stays as it is).
 bool mergeable(fz_context *ctx, pdf_document *doc, int num, bool streams, std::uint64_t *h, bool *stream)
 {
@@ -249,22 +295,23 @@ void merge_equal_objects(fz_context *ctx, pdf_document *doc, bool streams)
     while (cap < static_cast<std::size_t>(m.len) * 2)
         cap *= 2;
     m.mask = cap - 1;
-    unsigned char *lonely = nullptr;
+    unsigned char *kept = nullptr;   // objects left as they are without a compare
     fz_var(m.rep);
     fz_var(m.table);
-    fz_var(lonely);
+    fz_var(kept);
     fz_try(ctx)
     {
         m.rep = static_cast<int *>(fz_calloc(ctx, static_cast<std::size_t>(m.len), sizeof(int)));
         m.table = static_cast<Slot *>(fz_calloc(ctx, cap, sizeof(Slot)));
-        lonely = static_cast<unsigned char *>(fz_calloc(ctx, static_cast<std::size_t>(m.len), 1));
+        kept = static_cast<unsigned char *>(fz_calloc(ctx, static_cast<std::size_t>(m.len), 1));
         if (streams)
-            mark_lonely_streams(ctx, doc, m.len, lonely);
+            mark_lonely_streams(ctx, doc, m.len, kept);
+        mark_page_tree(ctx, doc, m.len, kept);
         bool merged = false;
         for (int num = 1; num < m.len; ++num) {
             std::uint64_t h = 0;
             bool stream = false;
-            if (lonely[num] || !mergeable(ctx, doc, num, streams, &h, &stream))
+            if (kept[num] || !mergeable(ctx, doc, num, streams, &h, &stream))
                 continue;
             m.rep[num] = find_or_keep(ctx, doc, m, num, h, stream);
             merged = merged || m.rep[num] != num;
@@ -278,7 +325,7 @@ void merge_equal_objects(fz_context *ctx, pdf_document *doc, bool streams)
     }
     fz_always(ctx)
     {
-        fz_free(ctx, lonely);
+        fz_free(ctx, kept);
         fz_free(ctx, m.table);
         fz_free(ctx, m.rep);
     }

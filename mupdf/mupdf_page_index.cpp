@@ -110,6 +110,19 @@ int object_number(fz_context *ctx, pdf_obj *obj)
     return num > 0 ? num : pdf_obj_parent_num(ctx, obj);
 }
 
+// The number of the object that is page (a reference, or the dictionary a
+// lookup through the index gives); 0 for a page written inside its parent's
+// list, which is no object of its own to share.
+int own_object_number(fz_context *ctx, pdf_document *doc, pdf_obj *page)
+{
+    if (pdf_is_indirect(ctx, page))
+        return pdf_to_num(ctx, page);
+    const int num = pdf_obj_parent_num(ctx, page);
+    if (num <= 0 || num >= pdf_xref_len(ctx, doc))
+        return 0;
+    return pdf_get_xref_entry(ctx, doc, num)->obj == page ? num : 0;
+}
+
 }  // namespace
 
 PageTable::PageTable(const Document &doc)
@@ -136,6 +149,26 @@ int PageTable::page_of(int num) const
     if (num <= 0 || num >= static_cast<int>(page_of_num_.size()))
         return -1;
     return page_of_num_[static_cast<std::size_t>(num)];
+}
+
+std::optional<std::pair<int, int>> repeated_page(const Document &doc)
+{
+    pdf_document *pdf = doc.pdf();
+    const int count = doc.page_count();
+    int xref_len = 0;
+    guard(doc.ctx(), [&](fz_context *c) { xref_len = pdf_xref_len(c, pdf); });
+    std::vector<int> page_of_num(static_cast<std::size_t>(xref_len), -1);
+    for (int i = 0; i < count; ++i) {
+        int num = 0;
+        guard(doc.ctx(), [&](fz_context *c) { num = own_object_number(c, pdf, pdf_lookup_page_obj(c, pdf, i)); });
+        if (num <= 0 || num >= xref_len)
+            continue;
+        int &first = page_of_num[static_cast<std::size_t>(num)];
+        if (first >= 0)
+            return std::make_pair(first, i);
+        first = i;
+    }
+    return std::nullopt;
 }
 
 }  // namespace mu

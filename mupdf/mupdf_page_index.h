@@ -5,6 +5,8 @@
 #include "mupdf/mupdf_core.h"
 
 #include <cstddef>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace mu {
@@ -38,5 +40,10 @@ private:
     std::vector<int> page_num_;
     std::vector<int> page_of_num_;
 };
+
+// The first page that is the very page object of an earlier page, as
+// (earlier, later) counted from 0; none when every page is an object of its
+// own. Such pages turn, crop and change as one. Throws MuError.
+std::optional<std::pair<int, int>> repeated_page(const Document &doc);
 
 }  // namespace mu

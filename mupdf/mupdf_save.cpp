@@ -7,6 +7,7 @@
 #include "base/thread_pool.h"
 
 #include "mupdf/mupdf_internal.h"
+#include "mupdf/mupdf_page_index.h"
 #include "mupdf/mupdf_pages.h"
 
 #include <QFileInfo>
@@ -59,6 +60,8 @@ void verify_pdf_file(const QString &path, int expected_pages, const SourceWarnin
         if (count != expected_pages)
             fail(QStringLiteral("có %1 trang thay vì %2").arg(count).arg(expected_pages));
         const PageIndex index(doc);
+        if (const auto twice = repeated_page(doc))
+            fail(QStringLiteral("là cùng một đối tượng trang với trang %1").arg(twice->first + 1), twice->second);
         for (int page = 0; page < count; ++page) {
             const PageReading reading = doc.read_page(page);
             const std::string fault =

@@ -56,10 +56,10 @@ fsafe::TempFile save_beside(const Document &doc, const QString &target, const At
 std::int64_t save_pdf_atomic(const Document &doc, const QString &target, const AtomicSave &how = {});
 
 // Checks a written PDF before it stands for a source: it opens as a PDF
-// without repair, holds expected_pages pages, and the content and annotations
-// of every page are interpreted without an error, and without a MuPDF warning
-// that its source page does not give as well (images are not decoded).
-// Throws CheckFailure naming the first fault.
+// without repair, holds expected_pages pages, each an object of its own, and
+// the content and annotations of every page are interpreted without an error,
+// and without a MuPDF warning that its source page does not give as well
+// (images are not decoded). Throws CheckFailure naming the first fault.
 void verify_pdf_file(const QString &path, int expected_pages, const SourceWarnings &source_warnings = {});
 
 }  // namespace mu

@@ -1,6 +1,10 @@
 // The quick fix's compressions: results that are kept or fail leave the
-// source, owner-password originals and links to PDFs.
+// source, owner-password originals, links to PDFs, and pages alike that stay
+// pages of their own.
 
+#include "engine/pdf_ocr_engine.h"
+#include "mupdf/mupdf_page_index.h"
+#include "mupdf/mupdf_pages.h"
 #include "mupdf/mupdf_save.h"
 #include "mupdf/mupdf_text.h"
 #include "support/booklet_fixtures.h"
@@ -139,6 +143,33 @@ TEST_F(QuickFixTest, OwnerPasswordOriginalAndLinkedPdf)
               std::vector<int>{2});
     EXPECT_TRUE(QFileInfo(folder + "/02.pdf").isSymLink());
     EXPECT_EQ(list_dir(folder), (QStringList{"01.pdf", "02.pdf"}));
+}
+
+// Two pages alike (one scan drawn twice) over the page limit: the compressed
+// file that replaces the original keeps two pages of their own, so turning
+// the file turns each page once.
+TEST_F(QuickFixTest, PagesAlikeStayPagesOfTheirOwn)
+{
+    const QString folder = dir_.filePath("012345678901_Le Van M");
+    write_file(folder + "/01.pdf", scan_drawn_twice_pdf(1200000));
+    options_.checked_codes = {};
+    options_.check_naming_compliance = false;
+    AuditResult res = audit_folder(folder);
+    ASSERT_EQ(res.fixable_count, 1);
+
+    const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
+    EXPECT_EQ(out.fixed_count, 1);
+    ASSERT_EQ(out.log_lines.size(), 1);
+    EXPECT_TRUE(out.log_lines[0].startsWith("⚡ Đã nén file '01.pdf' (")) << s(out.log_lines[0]);
+    const QString fixed = folder + "/01.pdf";
+    expect_compliant_pdf(fixed);
+    EXPECT_NO_THROW(mu::verify_pdf_file(fixed, 2));
+    EXPECT_EQ(mu::repeated_page(mu::Document::open(s(fixed))), std::nullopt);
+    EXPECT_EQ(rotate_pdf_upright(fixed, 90), (RotationResult{true, 90}));
+    const mu::Document turned = mu::Document::open(s(fixed));
+    EXPECT_EQ(mu::page_rotation(turned, 0), 90);
+    EXPECT_EQ(mu::page_rotation(turned, 1), 90);
+    EXPECT_EQ(list_dir(folder), QStringList{"01.pdf"});
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "mupdf/mupdf_save.h"
 #include "mupdf/mupdf_compose.h"
+#include "mupdf/mupdf_page_index.h"
+#include "mupdf/mupdf_pages.h"
 #include "mupdf/mupdf_text.h"
 #include "support/booklet_fixtures.h"
 #include "support/helpers.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <map>
 #include <regex>
 
@@ -125,10 +128,69 @@ TEST(SaveMergesEqualObjects, AsTheLibraryDoes)
     }
 }
 
+// Two pages alike in every part are still two pages, however often the
+// document is saved with equal objects merged: the content and resources they
+// share are merged, the pages never (one page listed twice turns as one).
+TEST(SaveMergesEqualObjects, NeverPagesOrTheirTree)
+{
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const std::string text = pdf_text_content("Giong", 50, 100, 24);
+    const auto two_pages = [](PdfBuilder &b, const std::function<std::string(PdfBuilder &)> &page_entries) {
+        return build_pages_alike(b, 2, 200, 200, page_entries);
+    };
+    PdfBuilder blank, shared, alike;
+    const int shared_font = shared.add(font);
+    const int shared_content = shared.add_stream("", text);
+    const int alike_font = alike.add(font);
+    const struct {
+        const char *name;
+        std::string pdf;
+        int streams_left;   // content streams after a save at level 4
+    } cases[] = {
+        {"two blank pages", two_pages(blank, [](PdfBuilder &) { return std::string(); }), 0},
+        {"one content drawn twice", two_pages(shared, [&](PdfBuilder &) {
+             return "/Contents " + std::to_string(shared_content) + " 0 R /Resources << /Font << /F1 " +
+                    std::to_string(shared_font) + " 0 R >> >>";
+         }), 1},
+        {"equal contents of their own", two_pages(alike, [&](PdfBuilder &b) {
+             return "/Contents " + std::to_string(b.add_stream("", text)) + " 0 R /Resources << /Font << /F1 " +
+                    std::to_string(alike_font) + " 0 R >> >>";
+         }), 1},
+    };
+    static const std::regex content_stream(R"(/Length \d+\s*>>\s*stream)");
+    for (const auto &c : cases) {
+        for (const int level : {3, 4}) {
+            SCOPED_TRACE(std::string(c.name) + ", level " + std::to_string(level));
+            std::string bytes = c.pdf;
+            // Saved twice: what the first save merged makes the pages alike for the second.
+            for (int save = 0; save < 2; ++save)
+                bytes = mu::Document::open_bytes(bytes).write({.garbage = level}).str();
+            mu::Document saved = mu::Document::open_bytes(bytes);
+            ASSERT_EQ(saved.page_count(), 2);
+            EXPECT_EQ(mu::repeated_page(saved), std::nullopt);
+            EXPECT_EQ(count_matching(written_objects(bytes), R"(/Type\s*/Page(?![a-z]))"), 2);
+            if (level == 4) {
+                EXPECT_EQ(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), content_stream),
+                                        std::sregex_iterator()),
+                          c.streams_left);
+            }
+            mu::set_page_rotation(saved, 0, 90);
+            EXPECT_EQ(mu::page_rotation(saved, 1), 0);
+        }
+    }
+}
+
 TEST(VerifyPdfFile, NamesTheFirstFault)
 {
     QTemporaryDir dir;
     const std::string good = make_text_pdf({"A", "B"});
+    PdfBuilder twice;
+    const int page = twice.add_page(200, 200, pdf_text_content("A", 50, 100, 24), pdf_helvetica_resources());
+    const int tree = twice.pages_object();
+    twice.set(tree, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R " + std::to_string(page) +
+                        " 0 R] /Count 2 >>");
+    const std::string listed_twice =
+        twice.build_as_is(twice.add("<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>"));
     const struct {
         const char *name;
         std::string bytes;
@@ -146,6 +208,7 @@ TEST(VerifyPdfFile, NamesTheFirstFault)
          "trang 2: syntax error in content stream"},
         {"needs repair", good.substr(0, good.size() / 2), 2, "phải sửa khi mở (cannot find startxref)"},
         {"no pdf", "hello", 1, "dữ liệu hỏng hoặc không đọc được (chi tiết: no objects found)"},
+        {"page listed twice", listed_twice, 2, "trang 2: là cùng một đối tượng trang với trang 1"},
     };
     for (const auto &c : cases) {
         const QString path = dir.filePath(c.name);

@@ -170,3 +170,18 @@ std::string make_unicode_text_pdf(const std::vector<std::vector<std::string>> &p
     }
     return pdf.build();
 }
+
+std::string build_pages_alike(PdfBuilder &b, int count, double width, double height,
+                              const std::function<std::string(PdfBuilder &)> &page_entries)
+{
+    const int parent = b.pages_object();
+    char box[128];
+    std::snprintf(box, sizeof box, "[0 0 %g %g]", width, height);
+    std::string kids;
+    for (int i = 0; i < count; ++i)
+        kids += std::to_string(b.add("<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /MediaBox " +
+                                     box + " " + page_entries(b) + " >>")) +
+                " 0 R ";
+    b.set(parent, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+    return b.build_as_is(b.add("<< /Type /Catalog /Pages " + std::to_string(parent) + " 0 R >>"));
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Writes small PDFs object by object, for fixtures made inside tests.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ private:
     std::vector<int> pages_;
     int pages_num_ = 0;
 };
+
+// Finishes b as count pages of one parent, width x height points, each with
+// the page entries page_entries(b) gives (asked once per page, in page order):
+// pages alike but for what they were given.
+std::string build_pages_alike(PdfBuilder &b, int count, double width, double height,
+                              const std::function<std::string(PdfBuilder &)> &page_entries);
 
 // Content that writes text at (x, y) in Helvetica of the given size.
 std::string pdf_text_content(const std::string &text, double x, double y, double size);

@@ -52,6 +52,19 @@ std::string padded_jpeg(int width, int height, std::size_t total, unsigned char 
     return jpeg;
 }
 
+std::string scan_drawn_twice_pdf(std::size_t picture_bytes)
+{
+    PdfBuilder pdf;
+    const int picture = pdf.add_stream("/Type /XObject /Subtype /Image /Width 1240 /Height 1754 /BitsPerComponent 8 "
+                                       "/ColorSpace /DeviceGray /Filter /DCTDecode",
+                                       padded_jpeg(1240, 1754, picture_bytes));
+    const int content = pdf.add_stream("", "q 595 0 0 842 0 0 cm /Im0 Do Q");
+    return build_pages_alike(pdf, 2, 595, 842, [&](PdfBuilder &) {
+        return "/Contents " + std::to_string(content) + " 0 R /Resources << /XObject << /Im0 " +
+               std::to_string(picture) + " 0 R >> >>";
+    });
+}
+
 FixturePage jpeg_page(std::string jpeg, int pixel_width, int pixel_height, bool colour, double width, double height)
 {
     FixturePage page;

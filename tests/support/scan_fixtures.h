@@ -33,6 +33,10 @@ struct FixtureOptions {
 
 std::string fixture_pdf(const std::vector<FixturePage> &pages, const FixtureOptions &options = {});
 
+// Two A4 pages drawing one scan through one content stream: the picture a
+// padded grey JPEG of picture_bytes.
+std::string scan_drawn_twice_pdf(std::size_t picture_bytes);
+
 // A page holding one JPEG, pixel size as given.
 FixturePage jpeg_page(std::string jpeg, int pixel_width, int pixel_height, bool colour = true, double width = 595,
                       double height = 842);

@@ -1,5 +1,6 @@
 // compress_pdf_file: levels, signed files, copies, failures and temporaries.
 
+#include "mupdf/mupdf_page_index.h"
 #include "mupdf/mupdf_pages.h"
 #include "mupdf/mupdf_save.h"
 #include "pdf/sizing/size_engine.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <functional>
 
 namespace {
 
@@ -346,6 +349,50 @@ TEST(CompressPdf, WrittenResultIsDecryptedAndCheckedFirst)
     EXPECT_NE(printed.find("': trang 1: cannot draw text since font and size not set\n"), std::string::npos) << printed;
     EXPECT_EQ(testutil::read_file(flawed.in), flawed.original);
     EXPECT_EQ(flawed.files(), QStringList{"in.pdf"});
+}
+
+// Pages alike stay pages of their own: turning one leaves the other as it was.
+TEST(CompressPdf, PagesAlikeStayPagesOfTheirOwn)
+{
+    const auto two_pages = [](PdfBuilder &b, const std::function<std::string(PdfBuilder &)> &page_entries) {
+        return build_pages_alike(b, 2, 595, 842, page_entries);
+    };
+    PdfBuilder twice, blank;
+    blank.add("(" + std::string(400000, 'x') + ")");   // used by nothing: the compressed file is smaller
+    const struct {
+        const char *name;
+        std::string pdf;
+        bool forced;   // within the limits, compressed all the same
+    } cases[] = {
+        {"one scan drawn twice through one content", scan_drawn_twice_pdf(1200000), false},
+        {"one page scanned twice", two_pages(twice, [](PdfBuilder &b) {
+             const int picture =
+                 b.add_stream("/Type /XObject /Subtype /Image /Width 1240 /Height 1754 /BitsPerComponent 8 "
+                              "/ColorSpace /DeviceGray /Filter /DCTDecode",
+                              padded_jpeg(1240, 1754, 1200000));
+             return "/Contents " + std::to_string(b.add_stream("", "q 595 0 0 842 0 0 cm /Im0 Do Q")) +
+                    " 0 R /Resources << /XObject << /Im0 " + std::to_string(picture) + " 0 R >> >>";
+         }), false},
+        {"two blank pages", two_pages(blank, [](PdfBuilder &) { return std::string(); }), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder f(c.pdf);
+        const CompressResult r =
+            compress_pdf_file(f.in, f.out, {.compress_under_20mb = c.forced, .ensure_unique = false});
+        if (!r.ok) {
+            ADD_FAILURE() << r.error.toStdString();
+            continue;
+        }
+        EXPECT_LT(r.new_size, r.orig_size);
+        EXPECT_NO_THROW(mu::verify_pdf_file(f.out, 2));
+        mu::Document out = mu::Document::open(f.out.toStdString());
+        ASSERT_EQ(out.page_count(), 2);
+        EXPECT_EQ(mu::repeated_page(out), std::nullopt);
+        mu::set_page_rotation(out, 0, 90);
+        EXPECT_EQ(mu::page_rotation(out, 0), 90);
+        EXPECT_EQ(mu::page_rotation(out, 1), 0);
+    }
 }
 
 // Whatever stands at the output and is not a regular file is refused before any work.

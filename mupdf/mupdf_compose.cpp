@@ -240,7 +240,9 @@ void replace_page_tree(fz_context *ctx, pdf_document *dst, pdf_obj *const *pages
         pdf_obj *trailer = pdf_trailer(ctx, dst);
         pdf_dict_put(ctx, trailer, PDF_NAME(Root), root);
         pdf_dict_del(ctx, trailer, PDF_NAME(Info));
-        pdf_dict_del(ctx, trailer, PDF_NAME(ID));
+        // The key of an encrypted document rests on its identifier.
+        if (!dst->crypt)
+            pdf_dict_del(ctx, trailer, PDF_NAME(ID));
     }
     fz_always(ctx)
     {

@@ -76,8 +76,9 @@ public:
     int add_page_copy(const Document &source, int page);
 
     // Makes the composed pages, in order, the destination's only pages, under
-    // a catalogue of their own; the document information and identifier are
-    // dropped. No page can be added afterwards.
+    // a catalogue of their own; the document information is dropped, and the
+    // identifier unless the destination is encrypted (its key rests on it).
+    // No page can be added afterwards.
     void finish();
 
 private:

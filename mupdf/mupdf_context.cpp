@@ -133,6 +133,7 @@ fz_context *base_context()
         detail::use_image_painter();
         detail::use_raw_streams();
         detail::use_page_lookup();
+        detail::use_encrypt_data();
         keep_freed_memory();
         fz_context *ctx = fz_new_context(&detail::system_allocator, &g_locks_context, kStoreBytes);
         if (!ctx)

@@ -36,14 +36,15 @@ void open_document_on_fd(fz_context *ctx, const char *path, int fd, fz_document 
 // on a read error.
 std::int64_t read_file_at(fz_context *ctx, fz_stream *stm, std::int64_t offset, unsigned char *into, std::size_t n);
 
-// Puts pages under a new page tree and catalogue of dst; drops /Info and /ID.
+// Puts pages under a new page tree and catalogue of dst; drops /Info, and /ID
+// unless dst is encrypted.
 void replace_page_tree(fz_context *ctx, pdf_document *dst, pdf_obj *const *pages, int count);
 
 // Marks a function that stands in for the library's own of the same name: it
 // is exported from whatever program or module holds it, so the library's
 // calls land there (mupdf_store.cpp, mupdf_dct_filter.cpp,
 // mupdf_image_painter.cpp, mupdf_raw_streams.cpp, mupdf_alloc.cpp,
-// mupdf_page_lookup.cpp).
+// mupdf_page_lookup.cpp, mupdf_encrypt_data.cpp).
 #define MU_REPLACES_LIBRARY __attribute__((visibility("default")))
 
 namespace detail {
@@ -58,6 +59,9 @@ void use_image_painter();
 void use_raw_streams();
 // Links mupdf_page_lookup.cpp, whose pdf_lookup_page_obj keeps no reference of its own.
 void use_page_lookup();
+// Links mupdf_encrypt_data.cpp, whose pdf_encrypt_data writes empty data under AES as an IV and a
+// block of padding, as the library counts it, not as nothing.
+void use_encrypt_data();
 // The C library's allocator, which mupdf_alloc.cpp's allocation calls serve without the library's lock.
 extern const fz_alloc_context system_allocator;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The one way a PDF reaches the disk: written decrypted into an exclusive
-// temporary beside its target, checked when it is to stand for its source,
-// then moved onto the target in one atomic step. And the check itself.
+// The one way a PDF reaches the disk: written (as protected as the document
+// is) into an exclusive temporary beside its target, checked when it is to
+// stand for its source, then moved onto the target in one atomic step. And
+// the check itself.
 
 #include "base/file_safety.h"
 #include "mupdf/mupdf_core.h"
@@ -54,6 +55,12 @@ fsafe::TempFile save_beside(const Document &doc, const QString &target, const At
 // not a regular file is refused first). Returns the written size. Throws
 // EngineError; on failure the target is as it was.
 std::int64_t save_pdf_atomic(const Document &doc, const QString &target, const AtomicSave &how = {});
+
+// Gives out, a new document built from source, the protection of source's
+// file when it has one (the same encryption, permissions and owner password),
+// so that out, written, stands for it as locked as it is. Call it last before
+// the save: nothing may replace out's trailer afterwards. Throws MuError.
+void take_protection(Document &out, const Document &source);
 
 // Checks a written PDF before it stands for a source: it opens as a PDF
 // without repair, holds expected_pages pages, each an object of its own, and

@@ -2,6 +2,7 @@
 
 #include "mupdf/mupdf_core.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,10 +22,43 @@ pdf_write_options to_mupdf_options(const PdfWriteOptions &o)
     opts.do_clean = o.clean;
     opts.do_sanitize = o.sanitize;
     opts.do_decompress = o.decompress;
-    opts.do_encrypt = PDF_ENCRYPT_NONE;
     return opts;
 }
 
+namespace {
+
+// The method of the crypt filter an encryption dictionary names under key
+// (/StmF or /StrF): "None" for Identity.
+const char *filter_method(fz_context *ctx, pdf_obj *encrypt, pdf_obj *key)
+{
+    pdf_obj *name = pdf_dict_get(ctx, encrypt, key);
+    if (!pdf_is_name(ctx, name) || pdf_name_eq(ctx, name, PDF_NAME(Identity)))
+        return "None";
+    pdf_obj *filter = pdf_dict_get(ctx, pdf_dict_get(ctx, encrypt, PDF_NAME(CF)), name);
+    pdf_obj *method = pdf_dict_get(ctx, filter, PDF_NAME(CFM));
+    return pdf_is_name(ctx, method) ? pdf_to_name(ctx, method) : "None";
+}
+
+// A document is written as protected as it is: encrypted as it was opened (or
+// as take_protection made it), or in the clear. The library encrypts streams
+// with the method of strings, so a file that encrypts them differently is
+// refused, never written unreadable. Renumbering an encrypted document, the
+// library leaves the trailer's /Encrypt at the old number (the file then reads
+// as unencrypted, its streams still encrypted), so such a document keeps its
+// object numbers.
+void keep_protection(fz_context *ctx, pdf_document *doc, pdf_write_options *how)
+{
+    how->do_encrypt = doc->crypt ? PDF_ENCRYPT_KEEP : PDF_ENCRYPT_NONE;
+    if (!doc->crypt)
+        return;
+    pdf_obj *encrypt = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt));
+    if (pdf_dict_get_int(ctx, encrypt, PDF_NAME(V)) >= 4 &&
+        std::strcmp(filter_method(ctx, encrypt, PDF_NAME(StmF)), filter_method(ctx, encrypt, PDF_NAME(StrF))) != 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "không giữ được mã hoá của tệp: luồng và chuỗi của nó được mã hoá khác nhau");
+    how->do_garbage = std::min(how->do_garbage, 1);
+}
+
+}  // namespace
 
 namespace {
 
@@ -65,6 +99,7 @@ void write_into(fz_context *ctx, pdf_document *doc, fz_output *out, const pdf_wr
         state_known_version(doc);
         null_unreadable_stream_objects(ctx, doc);
         merge_duplicates_for_write(ctx, doc, &how);
+        keep_protection(ctx, doc, &how);
         pdf_write_document(ctx, doc, out, &how);
         fz_close_output(ctx, out);
     }

@@ -56,6 +56,7 @@ void write_page_selection(const mu::Document &source, const std::vector<Selectio
         composer.finish();
     }
     mu::set_document_info(out, PDF_METADATA_STAMP);
+    mu::take_protection(out, source);
 
     // Written beside the path, read back and checked, then put in place
     // without replacing anything.

@@ -418,6 +418,7 @@ bool _compress_pdf_pages_targeted(const QString &input_path, const QString &outp
                 return true;
             });
         copier.copy_document_parts();
+        mu::take_protection(out, doc);   // it stands for the input, as locked as the input
         save(out, output_path, {.garbage = 4, .compress = true, .clean = true});
         return true;
     });
@@ -472,6 +473,7 @@ bool compliance::raster_document(const QString &input_path, const QString &outpu
             });
         if (gave_up)
             return false;
+        mu::take_protection(out, doc);
         save(out, output_path, {.garbage = 4, .compress = true, .compress_images = true, .clean = true});
         return true;
     });

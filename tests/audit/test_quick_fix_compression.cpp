@@ -9,6 +9,7 @@
 #include "mupdf/mupdf_text.h"
 #include "support/booklet_fixtures.h"
 #include "support/damaged_fixtures.h"
+#include "support/protection_fixtures.h"
 #include "support/quick_fix_fixture.h"
 #include "support/scan_fixtures.h"
 
@@ -116,8 +117,8 @@ TEST_F(QuickFixTest, DamagedPdfIsKeptAndNamedAsDamaged)
     EXPECT_TRUE(temporaries(folder).isEmpty()) << s(temporaries(folder).join(','));
 }
 
-// An owner-password original is replaced only by a decrypted copy that reads
-// back whole; a link to a PDF is passed over, with a line.
+// An owner-password original is replaced only by a copy as protected that
+// reads back whole; a link to a PDF is passed over, with a line.
 TEST_F(QuickFixTest, OwnerPasswordOriginalAndLinkedPdf)
 {
     const QString folder = dir_.filePath("012345678901_Le Van H");
@@ -127,6 +128,8 @@ TEST_F(QuickFixTest, OwnerPasswordOriginalAndLinkedPdf)
         ch = static_cast<char>('!' + rng() % 90);
     write_file(folder + "/01.pdf", testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}, {.comment = noise}));
     ASSERT_EQ(::symlink("01.pdf", QFile::encodeName(folder + "/02.pdf").constData()), 0);
+    const std::string protection = testutil::protection_of(folder + "/01.pdf");
+    ASSERT_NE(protection, "");
     options_.checked_codes = {};
     options_.check_naming_compliance = false;
     AuditResult res = audit_folder(folder);
@@ -137,7 +140,7 @@ TEST_F(QuickFixTest, OwnerPasswordOriginalAndLinkedPdf)
     ASSERT_EQ(out.log_lines.size(), 2) << s(out.log_lines.join('\n'));
     EXPECT_TRUE(out.log_lines[0].startsWith("⚡ Đã nén file '01.pdf' (")) << s(out.log_lines[0]);
     EXPECT_EQ(out.log_lines[1], "⚠️ Bỏ qua '02.pdf': là liên kết tượng trưng, không nén");
-    EXPECT_EQ(read_file(folder + "/01.pdf").indexOf("/Encrypt"), -1);
+    EXPECT_EQ(testutil::protection_of(folder + "/01.pdf"), protection);
     EXPECT_NO_THROW(mu::verify_pdf_file(folder + "/01.pdf", 2));
     EXPECT_EQ(testutil::page_labels(mu::page_text(mu::Document::open(s(folder + "/01.pdf")), 1, true)),
               std::vector<int>{2});

@@ -4,6 +4,7 @@
 #include "support/booklet_fixtures.h"
 #include "support/helpers.h"
 #include "support/pdf_builder.h"
+#include "support/protection_fixtures.h"
 #include "support/stdout_capture.h"
 
 #include <QFile>
@@ -97,15 +98,17 @@ TEST(RotationFailures, MissingWrongNameAndUnreadable)
     EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"junk.pdf", "notes.txt"}));
 }
 
-// An owner password alone: the turned file is written decrypted and reads back whole.
-TEST(Rotation, OwnerPasswordFileIsWrittenDecrypted)
+// An owner password alone: the turned file keeps its protection and reads back whole.
+TEST(Rotation, OwnerPasswordFileKeepsItsProtection)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("locked.pdf");
     testutil::write_file(path, testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}));
+    const std::string protection = testutil::protection_of(path);
+    ASSERT_NE(protection, "");
     EXPECT_EQ(rotate_pdf_upright(path, 90), (RotationResult{true, 90}));
     EXPECT_EQ(rotations(path), (std::vector<int>{90, 90}));
-    EXPECT_EQ(testutil::read_file(path).indexOf("/Encrypt"), -1);
+    EXPECT_EQ(testutil::protection_of(path), protection);
     EXPECT_EQ(testutil::page_labels(mu::page_text(mu::Document::open(path.toStdString()), 1)), std::vector<int>{2});
     EXPECT_EQ(testutil::list_dir(dir.path()), QStringList{"locked.pdf"});
 }

@@ -1,8 +1,13 @@
 #include "mupdf/mupdf_compose.h"
+#include "mupdf/mupdf_save.h"
 #include "mupdf/mupdf_text.h"
 #include "support/booklet_fixtures.h"
+#include "support/helpers.h"
 #include "support/pdf_builder.h"
+#include "support/protection_fixtures.h"
 #include "support/render_fixtures.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -185,23 +190,56 @@ TEST(MupdfCompose, RebuildingASourceKeepsOnlyTheComposedPages)
     EXPECT_LT(testutil::mean_abs_diff(testutil::render_grey(out, 1, 72), testutil::crop(second, 100, 0, 200, 100)), 1.0);
 }
 
-// An owner password alone does not lock a file: it is rebuilt and written in the clear.
-TEST(MupdfCompose, OwnerProtectedSourceIsWrittenDecrypted)
+// An owner password alone: the source rebuilt in place keeps its protection,
+// and a new document built from it takes that protection on.
+TEST(MupdfCompose, OwnerProtectedSourceKeepsItsProtection)
 {
-    mu::Document source = mu::Document::open_bytes(testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}));
-    ASSERT_FALSE(source.needs_password());
-    ASSERT_NE(mu::metadata(source, "encryption"), "None");
-    ASSERT_EQ(testutil::page_labels(mu::page_text(source, 1)), std::vector<int>{2});
-    {
-        mu::PageComposer composer(source);
-        composer.add_upright_page(source, 1);
-        composer.finish();
+    QTemporaryDir dir;
+    const struct {
+        const char *name;
+        std::string pdf;
+    } cases[] = {
+        {"rc4-40", testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"})},
+        {"aes-256",
+         testutil::protect_with_owner_password(make_text_pdf({"PAGE 1", "PAGE 2"}), testutil::OwnerCipher::Aes256)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString in = dir.filePath(QString(c.name) + ".pdf");
+        testutil::write_file(in, c.pdf);
+        const std::string protection = testutil::protection_of(in);
+        ASSERT_NE(protection, "");
+        const auto written_keeps_it = [&](const mu::Document &doc, const char *as) {
+            const QString path = dir.filePath(QString(c.name) + as);
+            testutil::write_file(path, doc.write({.garbage = 4}).str());
+            EXPECT_EQ(testutil::protection_of(path), protection);
+            EXPECT_NO_THROW(mu::verify_pdf_file(path, 1));
+            EXPECT_EQ(testutil::page_labels(mu::page_text(mu::Document::open(path.toStdString()), 0, true)),
+                      std::vector<int>{2});
+        };
+        mu::Document source = mu::Document::open(in.toStdString());
+        ASSERT_FALSE(source.needs_password());
+        mu::Document fresh = mu::Document::new_pdf();
+        {
+            mu::PageComposer composer(fresh);
+            composer.add_upright_page(source, 1);
+            composer.finish();
+        }
+        {
+            mu::PageComposer rebuilt(source);
+            rebuilt.add_upright_page(source, 1);
+            rebuilt.finish();
+        }
+        written_keeps_it(source, "-rebuilt.pdf");
+        mu::take_protection(fresh, source);
+        EXPECT_THROW(mu::take_protection(fresh, source), mu::MuError);
+        written_keeps_it(fresh, "-new.pdf");
     }
-    const std::string bytes = source.write({.garbage = 4}).str();
-    EXPECT_EQ(bytes.find("/Encrypt"), std::string::npos);
-    const mu::Document out = mu::Document::open_bytes(bytes);
-    EXPECT_EQ(mu::metadata(out, "encryption"), "None");
-    EXPECT_EQ(testutil::page_labels(mu::page_text(out, 0, true)), std::vector<int>{2});
+    // An unprotected source gives nothing.
+    const mu::Document plain = mu::Document::open_bytes(make_text_pdf({"PAGE 1"}));
+    mu::Document fresh = mu::Document::new_pdf();
+    mu::take_protection(fresh, plain);
+    EXPECT_EQ(mu::metadata(reopen(fresh), "encryption"), "None");
 }
 
 TEST(MupdfCompose, DocumentInfoOnANewDocument)

@@ -8,6 +8,7 @@
 #include "support/booklet_fixtures.h"
 #include "support/helpers.h"
 #include "support/pdf_builder.h"
+#include "support/protection_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -267,27 +268,67 @@ TEST(VerifyPdfFile, HoldsAPageToTheWarningsOfItsSource)
     }
 }
 
-TEST(SavePdfAtomic, OwnerPasswordFileIsWrittenDecryptedAndChecked)
+// A file locked by an owner password alone is written locked as it was: the
+// same encryption, permissions and owner password, whatever the save merges
+// (the rest then renumbered), compresses or cleans, an empty stream among it
+// (a blank page's content), and it reads back whole.
+TEST(SavePdfAtomic, OwnerPasswordFileKeepsItsProtection)
 {
     QTemporaryDir dir;
-    const QString target = dir.filePath("out.pdf");
-    testutil::write_file(target, std::string("older"));
-    const mu::Document source = mu::Document::open_bytes(testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}));
-    ASSERT_NE(mu::metadata(source, "encryption"), "None");
-    mu::AtomicSave how;
-    how.expected_pages = 2;
-    const std::int64_t written = mu::save_pdf_atomic(source, target, how);
-    EXPECT_EQ(written, QFileInfo(target).size());
-    EXPECT_EQ(testutil::read_file(target).indexOf("/Encrypt"), -1);
-    const mu::Document out = mu::Document::open(target.toStdString());
-    EXPECT_EQ(mu::metadata(out, "encryption"), "None");
-    EXPECT_EQ(testutil::page_labels(mu::page_text(out, 1)), std::vector<int>{2});
-    EXPECT_EQ(testutil::list_dir(dir.path()), QStringList{"out.pdf"});
+    PdfBuilder plain;
+    plain.add_page(595, 842, pdf_text_content("PAGE 1", 50, 400, 36), pdf_helvetica_resources());
+    plain.add_page(595, 842, "", pdf_helvetica_resources());
+    const std::string text_and_blank = plain.build();
+    const struct {
+        const char *name;
+        std::string bytes;
+    } sources[] = {
+        {"rc4-40", testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"})},
+        {"rc4-40 alike", testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 1"})},
+        {"aes-128", testutil::protect_with_owner_password(text_and_blank, testutil::OwnerCipher::Aes128)},
+        {"aes-256", testutil::protect_with_owner_password(text_and_blank, testutil::OwnerCipher::Aes256)},
+    };
+    const struct {
+        const char *name;
+        mu::PdfWriteOptions write;
+    } saves[] = {
+        {"as it is", {}},
+        {"compressed", {.garbage = 2, .compress = true}},
+        {"merged and cleaned", {.garbage = 4, .compress = true, .compress_images = true, .clean = true}},
+    };
+    for (const auto &source : sources) {
+        const QString in = dir.filePath(QString(source.name) + ".pdf");
+        testutil::write_file(in, source.bytes);
+        const std::string protection = testutil::protection_of(in);
+        ASSERT_NE(protection, "") << source.name;
+        EXPECT_NE(protection.find(", opened by the owner password"), std::string::npos) << protection;
+        const mu::Document doc = mu::Document::open(in.toStdString());
+        ASSERT_FALSE(doc.needs_password());
+        for (const auto &save : saves) {
+            SCOPED_TRACE(std::string(source.name) + ", " + save.name);
+            const QString target = dir.filePath("out.pdf");
+            testutil::write_file(target, std::string("older"));
+            mu::AtomicSave how;
+            how.write = save.write;
+            how.expected_pages = 2;
+            std::int64_t written = 0;
+            ASSERT_NO_THROW(written = mu::save_pdf_atomic(doc, target, how));
+            EXPECT_EQ(written, QFileInfo(target).size());
+            EXPECT_EQ(testutil::protection_of(target), protection);
+            const mu::Document out = mu::Document::open(target.toStdString());
+            EXPECT_FALSE(out.needs_password());
+            EXPECT_EQ(testutil::page_labels(mu::page_text(out, 0)), std::vector<int>{1});
+        }
+    }
+    const QStringList files{"aes-128.pdf", "aes-256.pdf", "out.pdf", "rc4-40 alike.pdf", "rc4-40.pdf"};
+    EXPECT_EQ(testutil::list_dir(dir.path()), files);
 
     // A file that fails its check never reaches the target.
+    const mu::Document source = mu::Document::open(dir.filePath("rc4-40.pdf").toStdString());
+    mu::AtomicSave how;
     how.expected_pages = 3;
     EXPECT_THROW(mu::save_pdf_atomic(source, dir.filePath("three.pdf"), how), EngineError);
-    EXPECT_EQ(testutil::list_dir(dir.path()), QStringList{"out.pdf"});
+    EXPECT_EQ(testutil::list_dir(dir.path()), files);
 }
 
 TEST(SavePdfAtomic, NeverWritesThroughALinkOrASpecialFile)

@@ -3,9 +3,12 @@
 #include "pdf/booklet/booklet_pdf_engine.h"
 #include "pdf/booklet/booklet_pdf_engine_detail.h"
 #include "mupdf/mupdf_compose.h"
+#include "mupdf/mupdf_save.h"
 #include "mupdf/mupdf_text.h"
 #include "support/booklet_fixtures.h"
 #include "support/helpers.h"
+#include "support/pdf_builder.h"
+#include "support/protection_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <regex>
 
 #include <sys/stat.h>
@@ -154,24 +158,41 @@ TEST_F(BookletOutput, StampAndVectorContent)
     EXPECT_EQ(testutil::page_labels(mu::page_text(out, 1, true)), (std::vector<int>{2, 3}));
 }
 
-// A file locked only against changes is read, and its booklet written unlocked.
-TEST_F(BookletOutput, OwnerProtectedInputIsWrittenInTheClear)
+// A file locked only against changes is read, and its booklet keeps the lock.
+TEST_F(BookletOutput, OwnerProtectedInputKeepsItsProtection)
 {
-    const QString locked = path("locked.pdf");
-    testutil::write_file(locked, testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}));
-    ProcessingOptions o;
-    o.keep_first_source_page_intact = false;
-    o.output_mode = OutputMode::SinglePages;
-    const booklet::ProcessingResult r = booklet::process_pdf(locked, path("out.pdf"), o);
-    EXPECT_EQ(r.output_pages, 4);
-    const mu::Document out = mu::Document::open(r.output_path.toStdString());
-    EXPECT_EQ(mu::metadata(out, "encryption"), "None");
-    EXPECT_EQ(mu::metadata(out, "info:Title"), "Hồ Sơ Đảng Viên - VELMORAN");
-    std::vector<int> labels;
-    for (int p = 0; p < out.page_count(); ++p)
-        for (int label : testutil::page_labels(mu::page_text(out, p, true)))
-            labels.push_back(label);
-    EXPECT_EQ(labels.size(), 2u);
+    const struct {
+        const char *name;
+        std::string pdf;
+    } cases[] = {
+        {"rc4-40", testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"})},
+        {"aes-128", testutil::protect_with_owner_password(make_text_pdf({"PAGE 1", "PAGE 2"}),
+                                                          testutil::OwnerCipher::Aes128)},
+        {"aes-256", testutil::protect_with_owner_password(make_text_pdf({"PAGE 1", "PAGE 2"}),
+                                                          testutil::OwnerCipher::Aes256)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString locked = path(QString(c.name) + ".pdf");
+        testutil::write_file(locked, c.pdf);
+        const std::string protection = testutil::protection_of(locked);
+        ASSERT_NE(protection, "");
+        ProcessingOptions o;
+        o.keep_first_source_page_intact = false;
+        o.output_mode = OutputMode::SinglePages;
+        const booklet::ProcessingResult r = booklet::process_pdf(locked, path(QString(c.name) + "-out.pdf"), o);
+        EXPECT_EQ(r.output_pages, 4);
+        EXPECT_EQ(testutil::protection_of(r.output_path), protection);
+        EXPECT_NO_THROW(mu::verify_pdf_file(r.output_path, 4));
+        const mu::Document out = mu::Document::open(r.output_path.toStdString());
+        EXPECT_EQ(mu::metadata(out, "info:Title"), "Hồ Sơ Đảng Viên - VELMORAN");
+        std::vector<int> labels;
+        for (int p = 0; p < out.page_count(); ++p)
+            for (int label : testutil::page_labels(mu::page_text(out, p, true)))
+                labels.push_back(label);
+        std::sort(labels.begin(), labels.end());
+        EXPECT_EQ(labels, (std::vector<int>{1, 2}));
+    }
 }
 
 // Pictures of the scans are written once, however many pieces show them.

@@ -3,8 +3,11 @@
 #include "pdf/booklet/booklet_pdf_engine.h"
 #include "pdf/booklet/booklet_selection.h"
 #include "mupdf/mupdf_compose.h"
+#include "mupdf/mupdf_save.h"
 #include "support/booklet_fixtures.h"
 #include "support/helpers.h"
+#include "support/pdf_builder.h"
+#include "support/protection_fixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -72,4 +75,33 @@ TEST_F(BookletSelection, TakenNameIsKeptAndNothingLeftBehind)
     EXPECT_EQ(testutil::list_dir(dir.path()), before);
     EXPECT_ANY_THROW(booklet::write_page_selection(source, {{1}}, dir.filePath("missing/x.pdf")));
     EXPECT_EQ(testutil::list_dir(dir.path()), before);
+}
+
+// Chosen from a booklet of a file locked only against changes: the chosen
+// pages keep the lock, and the titles read back under it.
+TEST_F(BookletSelection, ChosenFromAProtectedFileKeepsItsProtection)
+{
+    const struct {
+        const char *name;
+        std::string pdf;
+    } cases[] = {
+        {"rc4-40", testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"})},
+        {"aes-256", testutil::protect_with_owner_password(make_text_pdf({"PAGE 1", "PAGE 2"}),
+                                                          testutil::OwnerCipher::Aes256)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString locked = dir.filePath(QString(c.name) + ".pdf");
+        testutil::write_file(locked, c.pdf);
+        const std::string protection = testutil::protection_of(locked);
+        ASSERT_NE(protection, "");
+        const mu::Document protected_source = mu::Document::open(locked.toStdString());
+        const QString out = dir.filePath(QString(c.name) + "-chosen.pdf");
+        booklet::write_page_selection(protected_source, {{1}, {0, 1}}, out);
+        EXPECT_EQ(testutil::protection_of(out), protection);
+        EXPECT_NO_THROW(mu::verify_pdf_file(out, 2));
+        EXPECT_EQ(testutil::pdf_labels(out.toStdString()), (Labels{{2}, {1, 2}}));
+        const mu::Document chosen = mu::Document::open(out.toStdString());
+        EXPECT_EQ(mu::metadata(chosen, "info:Title"), "Hồ Sơ Đảng Viên - VELMORAN");
+    }
 }

@@ -8,6 +8,7 @@
 #include "support/booklet_fixtures.h"
 #include "support/helpers.h"
 #include "support/pdf_builder.h"
+#include "support/protection_fixtures.h"
 #include "support/scan_fixtures.h"
 #include "support/stdout_capture.h"
 
@@ -24,6 +25,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -317,22 +319,58 @@ TEST(CompressPdf, AProgressCallbackThatThrowsEndsTheCallCleanly)
     EXPECT_EQ(f.files(), QStringList{"in.pdf"});
 }
 
-// An owner password alone: the result is written decrypted, reads back whole and
-// stands for the source. A result that does not read back cleanly is discarded.
-TEST(CompressPdf, WrittenResultIsDecryptedAndCheckedFirst)
+// The result stands for its source: a file locked by an owner password alone
+// comes out locked as it was (encryption, permissions, owner password), from
+// the passes that rewrite the input as from those that build a new file (the
+// per-page rebuild, the raster of pure scans); it reads back whole. A result
+// that does not read back cleanly is discarded.
+TEST(CompressPdf, ResultKeepsTheProtectionAndIsCheckedFirst)
 {
-    Folder locked(testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}, {.comment = std::string(400000, 'x')}));
-    const CompressResult r =
-        compress_pdf_file(locked.in, locked.out, {.compress_under_20mb = true, .ensure_unique = false});
-    ASSERT_TRUE(r.ok);
-    EXPECT_LT(r.new_size, r.orig_size);
-    EXPECT_EQ(testutil::read_file(locked.out).indexOf("/Encrypt"), -1);
-    EXPECT_NO_THROW(mu::verify_pdf_file(locked.out, 2));
-    const mu::Document out = mu::Document::open(locked.out.toStdString());
-    EXPECT_EQ(testutil::page_labels(mu::page_text(out, 0)), std::vector<int>{1});
-    EXPECT_EQ(testutil::page_labels(mu::page_text(out, 1)), std::vector<int>{2});
-    EXPECT_EQ(testutil::read_file(locked.in), locked.original);
-    EXPECT_EQ(locked.files(), (QStringList{"in.pdf", "out.pdf"}));
+    std::mt19937 rng(7);
+    std::string noise(1300000, ' ');   // printable noise: a page holding it measures over 1 MiB
+    for (char &ch : noise)
+        ch = static_cast<char>('!' + rng() % 90);
+    PdfBuilder text_and_blank;
+    text_and_blank.add_page(595, 842, pdf_text_content("PAGE 1", 50, 400, 36) + "\n%" + noise + "\n",
+                            pdf_helvetica_resources());
+    text_and_blank.add_page(595, 842, "", pdf_helvetica_resources());
+    const struct {
+        const char *name;
+        std::string pdf;
+        bool forced;   // within the limits, compressed all the same
+    } cases[] = {
+        {"forced, rc4-40",
+         testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}, {.comment = std::string(400000, 'x')}), true},
+        {"page over, rc4-40", testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}, {.comment = noise}), false},
+        {"page over, aes-256",
+         testutil::protect_with_owner_password(text_and_blank.build(), testutil::OwnerCipher::Aes256), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder locked(c.pdf);
+        const std::string protection = testutil::protection_of(locked.in);
+        ASSERT_NE(protection, "");
+        const CompressResult r =
+            compress_pdf_file(locked.in, locked.out, {.compress_under_20mb = c.forced, .ensure_unique = false});
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_LT(r.new_size, r.orig_size);
+        EXPECT_EQ(testutil::protection_of(locked.out), protection);
+        EXPECT_NO_THROW(mu::verify_pdf_file(locked.out, 2));
+        const mu::Document out = mu::Document::open(locked.out.toStdString());
+        EXPECT_EQ(testutil::page_labels(mu::page_text(out, 0)), std::vector<int>{1});
+        EXPECT_EQ(testutil::read_file(locked.in), locked.original);
+        EXPECT_EQ(locked.files(), (QStringList{"in.pdf", "out.pdf"}));
+    }
+    // The passes that put the input's pages into a new file.
+    Folder over(testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}, {.comment = noise}));
+    ASSERT_TRUE(_compress_pdf_pages_targeted(over.in, over.out));
+    EXPECT_EQ(testutil::protection_of(over.out), testutil::protection_of(over.in));
+    EXPECT_NO_THROW(mu::verify_pdf_file(over.out, 2));
+    Folder scans(testutil::protect_with_owner_password(testutil::make_jpeg_scans_pdf(2, 300, 420),
+                                                       testutil::OwnerCipher::Aes128));
+    ASSERT_TRUE(_compress_pdf_single_pass(scans.in, scans.out, 72, 60));
+    EXPECT_EQ(testutil::protection_of(scans.out), testutil::protection_of(scans.in));
+    EXPECT_NO_THROW(mu::verify_pdf_file(scans.out, 2));
 
     // Its content draws text without a font: so does every candidate.
     PdfBuilder pdf;

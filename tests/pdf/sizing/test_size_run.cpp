@@ -6,8 +6,12 @@
 #include "pdf/sizing/size_run.h"
 #include "pdf/sizing/size_scan.h"
 #include "pdf/sizing/size_ratio.h"
+#include "mupdf/mupdf_page_index.h"
+#include "mupdf/mupdf_save.h"
 #include "support/compressor_fixtures.h"
 #include "support/helpers.h"
+#include "support/protection_fixtures.h"
+#include "support/scan_fixtures.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -157,6 +161,39 @@ TEST(BatchCompression, InPlaceWithUndoBackups)
         ASSERT_TRUE(restore_backup(*rec.results[i].backup_item));
     EXPECT_EQ(testutil::snapshot_tree(folder), before);
     EXPECT_TRUE(testutil::list_dir(job.backup_folder).isEmpty());
+}
+
+// In place, the file that replaces an original stands for it: as protected
+// as it was, and with as many pages of their own.
+TEST(BatchCompression, InPlaceResultsStandForTheirOriginals)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("ho so");
+    const QString locked = folder + "/locked.pdf", alike = folder + "/alike.pdf";
+    testutil::write_file(locked, testutil::protect_with_owner_password(
+                                     scan_drawn_twice_pdf(1200000), testutil::OwnerCipher::Aes256));
+    testutil::write_file(alike, scan_drawn_twice_pdf(1200000));
+    const std::string protection = testutil::protection_of(locked);
+    ASSERT_NE(protection, "");
+    BatchCompressJob job;
+    job.folder = job.out_folder = folder;
+    job.selected_level = QStringLiteral("auto");
+    job.backup_folder = dir.filePath("backups");
+    job.files = {scanned(locked, "locked.pdf"), scanned(alike, "alike.pdf")};
+
+    Recorder rec;
+    const CompressionRunSummary s = run_batch_compression(job, rec.events());
+    EXPECT_EQ(s.success_count, 2);
+    for (int i : {0, 1}) {
+        const QString source = job.files[static_cast<std::size_t>(i)].file_path;
+        EXPECT_EQ(rec.results[i].status, CompressionStatus::compressed) << source.toStdString();
+        EXPECT_EQ(rec.results[i].output_path, source);
+        expect_compliant(source);
+        EXPECT_NO_THROW(mu::verify_pdf_file(source, 2));
+        EXPECT_EQ(mu::repeated_page(mu::Document::open(source.toStdString())), std::nullopt);
+    }
+    EXPECT_EQ(testutil::protection_of(locked), protection);
+    EXPECT_EQ(testutil::protection_of(alike), "");
 }
 
 TEST(BatchCompression, NewFilesTakeFreeNamesAndSignedFilesWaitForPermission)

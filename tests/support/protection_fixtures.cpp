@@ -1,0 +1,70 @@
+#include "support/protection_fixtures.h"
+
+#include "mupdf/mupdf_compose.h"
+#include "mupdf/mupdf_internal.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace testutil {
+
+namespace {
+
+// doc written with opts.
+std::string written(const mu::Document &doc, const pdf_write_options &opts)
+{
+    pdf_document *d = doc.pdf();
+    fz_buffer *buf = nullptr;
+    mu::guard(doc.ctx(), [&](fz_context *c) { buf = fz_new_buffer(c, 4096); });
+    const mu::Buffer bytes(doc.ctx(), buf);
+    pdf_write_options how = opts;
+    mu::guard(doc.ctx(), [&](fz_context *c) {
+        fz_output *out = fz_new_output_with_buffer(c, buf);
+        fz_try(c)
+        {
+            pdf_write_document(c, d, out, &how);
+            fz_close_output(c, out);
+        }
+        fz_always(c) fz_drop_output(c, out);
+        fz_catch(c) fz_rethrow(c);
+    });
+    return bytes.str();
+}
+
+}  // namespace
+
+std::string protect_with_owner_password(const std::string &pdf, OwnerCipher cipher)
+{
+    pdf_write_options opts = pdf_default_write_options;
+    opts.do_encrypt = cipher == OwnerCipher::Aes128 ? PDF_ENCRYPT_AES_128 : PDF_ENCRYPT_AES_256;
+    opts.permissions = PDF_PERM_PRINT;
+    std::snprintf(opts.opwd_utf8, sizeof opts.opwd_utf8, "%s", kOwnerPassword);
+    return written(mu::Document::open_bytes(pdf), opts);
+}
+
+std::string protection_of(const QString &path)
+{
+    mu::Document doc = mu::Document::open(path.toStdString());
+    pdf_document *d = doc.pdf();
+    if (!d->crypt)
+        return "";
+    int permissions = 0;
+    int owner_length = 0;
+    unsigned char owner[48] = {};
+    int opened_as = 0;
+    mu::guard(doc.ctx(), [&](fz_context *c) {
+        permissions = pdf_crypt_permissions(c, d->crypt);
+        owner_length = pdf_crypt_revision(c, d->crypt) >= 5 ? 48 : 32;
+        std::memcpy(owner, pdf_crypt_owner_password(c, d->crypt), static_cast<size_t>(owner_length));
+        opened_as = pdf_authenticate_password(c, d, kOwnerPassword);
+    });
+    std::string text = mu::metadata(doc, "encryption") + ", P " + std::to_string(permissions) + ", O ";
+    for (int i = 0; i < owner_length; ++i) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", owner[i]);
+        text += hex;
+    }
+    return text + ((opened_as & 4) ? ", opened by the owner password" : ", not opened by the owner password");
+}
+
+}  // namespace testutil

@@ -1,0 +1,25 @@
+#pragma once
+// Owner-password protection (no user password) made inside tests, and what a
+// written file keeps of it.
+
+#include <QString>
+
+#include <string>
+
+namespace testutil {
+
+// The password that owns every protected fixture.
+inline constexpr const char *kOwnerPassword = "secret";
+
+enum class OwnerCipher { Aes128, Aes256 };
+
+// pdf written again by MuPDF, encrypted with cipher under kOwnerPassword and
+// no user password: it opens without one; printing is the only permission.
+std::string protect_with_owner_password(const std::string &pdf, OwnerCipher cipher);
+
+// How the PDF file at path is protected: its encryption as MuPDF names it,
+// its permissions, its owner entry and whether kOwnerPassword opens it as its
+// owner; "" when it is not encrypted. Two files protected alike give one text.
+std::string protection_of(const QString &path);
+
+}  // namespace testutil

@@ -130,12 +130,8 @@ TEST_F(QuickFixTest, OwnerPasswordOriginalAndLinkedPdf)
     ASSERT_EQ(::symlink("01.pdf", QFile::encodeName(folder + "/02.pdf").constData()), 0);
     const std::string protection = testutil::protection_of(folder + "/01.pdf");
     ASSERT_NE(protection, "");
-    options_.checked_codes = {};
-    options_.check_naming_compliance = false;
-    AuditResult res = audit_folder(folder);
-    ASSERT_EQ(res.fixable_count, 2);
 
-    const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
+    const QuickFixOutcome out = fix_files_of(folder, 2);
     EXPECT_EQ(out.fixed_count, 1);
     ASSERT_EQ(out.log_lines.size(), 2) << s(out.log_lines.join('\n'));
     EXPECT_TRUE(out.log_lines[0].startsWith("⚡ Đã nén file '01.pdf' (")) << s(out.log_lines[0]);
@@ -155,12 +151,8 @@ TEST_F(QuickFixTest, PagesAlikeStayPagesOfTheirOwn)
 {
     const QString folder = dir_.filePath("012345678901_Le Van M");
     write_file(folder + "/01.pdf", scan_drawn_twice_pdf(1200000));
-    options_.checked_codes = {};
-    options_.check_naming_compliance = false;
-    AuditResult res = audit_folder(folder);
-    ASSERT_EQ(res.fixable_count, 1);
 
-    const QuickFixOutcome out = engine_.quick_fix_member_folder(res, options_);
+    const QuickFixOutcome out = fix_files_of(folder, 1);
     EXPECT_EQ(out.fixed_count, 1);
     ASSERT_EQ(out.log_lines.size(), 1);
     EXPECT_TRUE(out.log_lines[0].startsWith("⚡ Đã nén file '01.pdf' (")) << s(out.log_lines[0]);

@@ -195,29 +195,18 @@ TEST(MupdfCompose, RebuildingASourceKeepsOnlyTheComposedPages)
 TEST(MupdfCompose, OwnerProtectedSourceKeepsItsProtection)
 {
     QTemporaryDir dir;
-    const struct {
-        const char *name;
-        std::string pdf;
-    } cases[] = {
-        {"rc4-40", testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"})},
-        {"aes-256",
-         testutil::protect_with_owner_password(make_text_pdf({"PAGE 1", "PAGE 2"}), testutil::OwnerCipher::Aes256)},
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : testutil::write_owner_protected_sources(dir.path())) {
         SCOPED_TRACE(c.name);
-        const QString in = dir.filePath(QString(c.name) + ".pdf");
-        testutil::write_file(in, c.pdf);
-        const std::string protection = testutil::protection_of(in);
-        ASSERT_NE(protection, "");
+        ASSERT_NE(c.protection, "");
         const auto written_keeps_it = [&](const mu::Document &doc, const char *as) {
             const QString path = dir.filePath(QString(c.name) + as);
             testutil::write_file(path, doc.write({.garbage = 4}).str());
-            EXPECT_EQ(testutil::protection_of(path), protection);
+            EXPECT_EQ(testutil::protection_of(path), c.protection);
             EXPECT_NO_THROW(mu::verify_pdf_file(path, 1));
             EXPECT_EQ(testutil::page_labels(mu::page_text(mu::Document::open(path.toStdString()), 0, true)),
                       std::vector<int>{2});
         };
-        mu::Document source = mu::Document::open(in.toStdString());
+        mu::Document source = mu::Document::open(c.path.toStdString());
         ASSERT_FALSE(source.needs_password());
         mu::Document fresh = mu::Document::new_pdf();
         {

@@ -2,9 +2,13 @@
 
 #include "mupdf/mupdf_compose.h"
 #include "mupdf/mupdf_internal.h"
+#include "support/booklet_fixtures.h"
+#include "support/helpers.h"
+#include "support/pdf_builder.h"
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace testutil {
 
@@ -40,6 +44,22 @@ std::string protect_with_owner_password(const std::string &pdf, OwnerCipher ciph
     opts.permissions = PDF_PERM_PRINT;
     std::snprintf(opts.opwd_utf8, sizeof opts.opwd_utf8, "%s", kOwnerPassword);
     return written(mu::Document::open_bytes(pdf), opts);
+}
+
+std::vector<ProtectedSource> write_owner_protected_sources(const QString &folder)
+{
+    const std::string two_pages = make_text_pdf({"PAGE 1", "PAGE 2"});
+    const std::pair<const char *, std::string> sources[] = {
+        {"rc4-40", make_owner_protected_pdf({"PAGE 1", "PAGE 2"})},
+        {"aes-128", protect_with_owner_password(two_pages, OwnerCipher::Aes128)},
+        {"aes-256", protect_with_owner_password(two_pages, OwnerCipher::Aes256)}};
+    std::vector<ProtectedSource> written;
+    for (const auto &[name, pdf] : sources) {
+        const QString path = folder + "/" + name + ".pdf";
+        write_file(path, pdf);
+        written.push_back({name, path, protection_of(path)});
+    }
+    return written;
 }
 
 std::string protection_of(const QString &path)

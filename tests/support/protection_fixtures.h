@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 namespace testutil {
 
@@ -16,6 +17,16 @@ enum class OwnerCipher { Aes128, Aes256 };
 // pdf written again by MuPDF, encrypted with cipher under kOwnerPassword and
 // no user password: it opens without one; printing is the only permission.
 std::string protect_with_owner_password(const std::string &pdf, OwnerCipher cipher);
+
+// Two pages labelled PAGE 1 and PAGE 2 locked by kOwnerPassword alone, once
+// under each cipher (RC4 40-bit, AES 128-bit, AES 256-bit), written into
+// folder as <name>.pdf.
+struct ProtectedSource {
+    const char *name;         // "rc4-40", "aes-128", "aes-256"
+    QString path;
+    std::string protection;   // protection_of(path)
+};
+std::vector<ProtectedSource> write_owner_protected_sources(const QString &folder);
 
 // How the PDF file at path is protected: its encryption as MuPDF names it,
 // its permissions, its owner entry and whether kOwnerPassword opens it as its

@@ -86,6 +86,15 @@ protected:
     QString member(const char *cell, const char *name) const { return root_ + "/" + cell + "/" + name; }
     // One folder of its own, audited with the unit's options.
     AuditResult audit_folder(const QString &folder) { return engine_.audit_single_member_folder(folder, options_); }
+    // One folder audited for its files alone (codes and names unchecked), fixable of them, then quickly fixed.
+    QuickFixOutcome fix_files_of(const QString &folder, int fixable)
+    {
+        options_.checked_codes = {};
+        options_.check_naming_compliance = false;
+        AuditResult res = audit_folder(folder);
+        EXPECT_EQ(res.fixable_count, fixable);
+        return engine_.quick_fix_member_folder(res, options_);
+    }
 
     QTemporaryDir home_, dir_;
     QString old_home_, root_;

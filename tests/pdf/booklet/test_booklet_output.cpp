@@ -161,28 +161,15 @@ TEST_F(BookletOutput, StampAndVectorContent)
 // A file locked only against changes is read, and its booklet keeps the lock.
 TEST_F(BookletOutput, OwnerProtectedInputKeepsItsProtection)
 {
-    const struct {
-        const char *name;
-        std::string pdf;
-    } cases[] = {
-        {"rc4-40", testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"})},
-        {"aes-128", testutil::protect_with_owner_password(make_text_pdf({"PAGE 1", "PAGE 2"}),
-                                                          testutil::OwnerCipher::Aes128)},
-        {"aes-256", testutil::protect_with_owner_password(make_text_pdf({"PAGE 1", "PAGE 2"}),
-                                                          testutil::OwnerCipher::Aes256)},
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : testutil::write_owner_protected_sources(dir.path())) {
         SCOPED_TRACE(c.name);
-        const QString locked = path(QString(c.name) + ".pdf");
-        testutil::write_file(locked, c.pdf);
-        const std::string protection = testutil::protection_of(locked);
-        ASSERT_NE(protection, "");
+        ASSERT_NE(c.protection, "");
         ProcessingOptions o;
         o.keep_first_source_page_intact = false;
         o.output_mode = OutputMode::SinglePages;
-        const booklet::ProcessingResult r = booklet::process_pdf(locked, path(QString(c.name) + "-out.pdf"), o);
+        const booklet::ProcessingResult r = booklet::process_pdf(c.path, path(QString(c.name) + "-out.pdf"), o);
         EXPECT_EQ(r.output_pages, 4);
-        EXPECT_EQ(testutil::protection_of(r.output_path), protection);
+        EXPECT_EQ(testutil::protection_of(r.output_path), c.protection);
         EXPECT_NO_THROW(mu::verify_pdf_file(r.output_path, 4));
         const mu::Document out = mu::Document::open(r.output_path.toStdString());
         EXPECT_EQ(mu::metadata(out, "info:Title"), "Hồ Sơ Đảng Viên - VELMORAN");

@@ -81,24 +81,13 @@ TEST_F(BookletSelection, TakenNameIsKeptAndNothingLeftBehind)
 // pages keep the lock, and the titles read back under it.
 TEST_F(BookletSelection, ChosenFromAProtectedFileKeepsItsProtection)
 {
-    const struct {
-        const char *name;
-        std::string pdf;
-    } cases[] = {
-        {"rc4-40", testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"})},
-        {"aes-256", testutil::protect_with_owner_password(make_text_pdf({"PAGE 1", "PAGE 2"}),
-                                                          testutil::OwnerCipher::Aes256)},
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : testutil::write_owner_protected_sources(dir.path())) {
         SCOPED_TRACE(c.name);
-        const QString locked = dir.filePath(QString(c.name) + ".pdf");
-        testutil::write_file(locked, c.pdf);
-        const std::string protection = testutil::protection_of(locked);
-        ASSERT_NE(protection, "");
-        const mu::Document protected_source = mu::Document::open(locked.toStdString());
+        ASSERT_NE(c.protection, "");
+        const mu::Document protected_source = mu::Document::open(c.path.toStdString());
         const QString out = dir.filePath(QString(c.name) + "-chosen.pdf");
         booklet::write_page_selection(protected_source, {{1}, {0, 1}}, out);
-        EXPECT_EQ(testutil::protection_of(out), protection);
+        EXPECT_EQ(testutil::protection_of(out), c.protection);
         EXPECT_NO_THROW(mu::verify_pdf_file(out, 2));
         EXPECT_EQ(testutil::pdf_labels(out.toStdString()), (Labels{{2}, {1, 2}}));
         const mu::Document chosen = mu::Document::open(out.toStdString());

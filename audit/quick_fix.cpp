@@ -221,6 +221,10 @@ void compress_pdfs(const std::vector<const FixableItem *> &items, const QHash<QS
                                    .arg(name, r.error));
                 continue;
             }
+            if (r.failure == CompressFailure::protection_not_kept) {
+                not_fixed(out, QStringLiteral("⚠️ Giữ nguyên file '%1' (%2)").arg(name, r.error));
+                continue;
+            }
             if (!accepted(r, path, max_pdf_size_mb)) {
                 not_fixed(out, QStringLiteral("⚠️ Giữ nguyên file '%1' (chưa đạt giới hạn trong mức chất lượng đã chọn)")
                                    .arg(name));

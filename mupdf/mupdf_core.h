@@ -97,7 +97,9 @@ void guard(fz_context *ctx, Fn &&fn)
 
 // How a PDF is written. A document keeps its protection: one opened from an
 // encrypted file (or given one by take_protection) is written encrypted as
-// that file, its objects not renumbered (garbage at most 1); any other in the clear.
+// that file, its objects not renumbered (garbage at most 1), or not at all
+// when MuPDF cannot write that protection as it is (unkept_protection); any
+// other document is written in the clear.
 struct PdfWriteOptions {
     int garbage = 0;          // 0 none, 1 collect, 2 renumber, 3 de-duplicate, 4 also streams
     bool compress = false;    // deflate streams

@@ -62,6 +62,12 @@ std::int64_t save_pdf_atomic(const Document &doc, const QString &target, const A
 // the save: nothing may replace out's trailer afterwards. Throws MuError.
 void take_protection(Document &out, const Document &source);
 
+// Why doc cannot be written as protected as it is: a part of its file's
+// encryption that MuPDF cannot keep (the file would come out unreadable or
+// lose its metadata); "" when it can, or when doc is not encrypted. Every
+// write of such a document is refused with this reason. Throws MuError.
+QString unkept_protection(const Document &doc);
+
 // Checks a written PDF before it stands for a source: it opens as a PDF
 // without repair, holds expected_pages pages, each an object of its own, and
 // the content and annotations of every page are interpreted without an error,

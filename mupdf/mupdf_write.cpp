@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "mupdf/mupdf_internal.h"
+#include "mupdf/mupdf_save.h"
 
 namespace mu {
 
@@ -27,35 +28,17 @@ pdf_write_options to_mupdf_options(const PdfWriteOptions &o)
 
 namespace {
 
-// The method of the crypt filter an encryption dictionary names under key
-// (/StmF or /StrF): "None" for Identity.
-const char *filter_method(fz_context *ctx, pdf_obj *encrypt, pdf_obj *key)
-{
-    pdf_obj *name = pdf_dict_get(ctx, encrypt, key);
-    if (!pdf_is_name(ctx, name) || pdf_name_eq(ctx, name, PDF_NAME(Identity)))
-        return "None";
-    pdf_obj *filter = pdf_dict_get(ctx, pdf_dict_get(ctx, encrypt, PDF_NAME(CF)), name);
-    pdf_obj *method = pdf_dict_get(ctx, filter, PDF_NAME(CFM));
-    return pdf_is_name(ctx, method) ? pdf_to_name(ctx, method) : "None";
-}
-
 // A document is written as protected as it is: encrypted as it was opened (or
-// as take_protection made it), or in the clear. The library encrypts streams
-// with the method of strings, so a file that encrypts them differently is
-// refused, never written unreadable. Renumbering an encrypted document, the
-// library leaves the trailer's /Encrypt at the old number (the file then reads
-// as unencrypted, its streams still encrypted), so such a document keeps its
-// object numbers.
-void keep_protection(fz_context *ctx, pdf_document *doc, pdf_write_options *how)
+// as take_protection made it), or in the clear; what cannot be kept is
+// refused, never written damaged or in the clear.
+void keep_protection(const Document &doc, pdf_write_options *how)
 {
-    how->do_encrypt = doc->crypt ? PDF_ENCRYPT_KEEP : PDF_ENCRYPT_NONE;
-    if (!doc->crypt)
+    pdf_document *pdoc = doc.pdf();
+    how->do_encrypt = pdoc->crypt ? PDF_ENCRYPT_KEEP : PDF_ENCRYPT_NONE;
+    if (!pdoc->crypt)
         return;
-    pdf_obj *encrypt = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt));
-    if (pdf_dict_get_int(ctx, encrypt, PDF_NAME(V)) >= 4 &&
-        std::strcmp(filter_method(ctx, encrypt, PDF_NAME(StmF)), filter_method(ctx, encrypt, PDF_NAME(StrF))) != 0)
-        fz_throw(ctx, FZ_ERROR_GENERIC, "không giữ được mã hoá của tệp: luồng và chuỗi của nó được mã hoá khác nhau");
-    how->do_garbage = std::min(how->do_garbage, 1);
+    if (const QString not_kept = unkept_protection(doc); !not_kept.isEmpty())
+        throw MuError::worded(ErrorCode::BadInput, QStringLiteral("không giữ được mã hoá của tệp: ") + not_kept);
 }
 
 }  // namespace
@@ -99,7 +82,11 @@ void write_into(fz_context *ctx, pdf_document *doc, fz_output *out, const pdf_wr
         state_known_version(doc);
         null_unreadable_stream_objects(ctx, doc);
         merge_duplicates_for_write(ctx, doc, &how);
-        keep_protection(ctx, doc, &how);
+        // Renumbering an encrypted document, the library leaves the trailer's
+        // /Encrypt at the old number (the file then reads as unencrypted, its
+        // streams still encrypted): such a document keeps its object numbers.
+        if (doc->crypt)
+            how.do_garbage = std::min(how.do_garbage, 1);
         pdf_write_document(ctx, doc, out, &how);
         fz_close_output(ctx, out);
     }
@@ -111,6 +98,7 @@ Buffer Document::write(const PdfWriteOptions &options) const
 {
     pdf_document *pdoc = pdf();
     pdf_write_options opts = to_mupdf_options(options);
+    keep_protection(*this, &opts);
     fz_buffer *buf = nullptr;
     guard(ctx_, [&](fz_context *c) {
         buf = fz_new_buffer(c, 64 * 1024);
@@ -196,6 +184,7 @@ void Document::write_to_fd(int fd, const PdfWriteOptions &options) const
 {
     pdf_document *pdoc = pdf();
     pdf_write_options opts = to_mupdf_options(options);
+    keep_protection(*this, &opts);
     FdOutput output{fd};
     FdOutput *state = &output;
     guard(ctx_, [&](fz_context *c) {
@@ -222,6 +211,7 @@ std::size_t written_size(const Document &doc, const PdfWriteOptions &options)
 {
     pdf_document *pdf = doc.pdf();
     pdf_write_options opts = to_mupdf_options(options);
+    keep_protection(doc, &opts);
     ByteCounter counter;
     ByteCounter *state = &counter;
     guard(doc.ctx(), [&](fz_context *c) {

@@ -66,6 +66,7 @@ struct RunShared {
     std::int64_t input_size = 0;
     PageDetails details;
     QString damaged;
+    QString unkept_protection;         // why a rewrite could not keep the input's protection
     bool is_signed = false;
     bool lossless_tried = false;
     InputFacts input_facts;            // what the whole-file passes find in the input
@@ -282,20 +283,27 @@ QString verify_failure(const QString &path, int pages)
     }
 }
 
-// The input's pages that cannot be read whole, for the failure line; empty
-// when every page reads whole. A damaged page is never rewritten: the passes
-// would draw it white or clean the broken drawing away, and the result would
-// pass every check.
-QString damaged_input(const QString &path)
+// What reading the input finds: its pages that cannot be read whole, for the
+// failure line (empty when every page reads whole), and why a rewrite could
+// not keep its protection ("" when it can). A damaged page is never
+// rewritten: the passes would draw it white or clean the broken drawing away,
+// and the result would pass every check.
+struct InputReading {
+    QString damaged;
+    QString unkept_protection;
+};
+
+InputReading read_input(const QString &path)
 {
     try {
-        return pages::damaged_pages_text(open_pdf(path));
+        const mu::Document doc = open_pdf(path);
+        return {pages::damaged_pages_text(doc), mu::unkept_protection(doc)};
     } catch (const std::exception &e) {
-        return EngineError::reason_of(e);
+        return {EngineError::reason_of(e), {}};
     }
 }
 
-// Size, page report, damaged pages and signature of the input.
+// Size, page report, damaged pages, protection and signature of the input.
 void measure_input(const Request &req, RunShared &facts)
 {
     if (facts.measured)
@@ -303,7 +311,7 @@ void measure_input(const Request &req, RunShared &facts)
     facts.measured = true;
     facts.input_size = file_size(req.input);
     // Each reads a document of its own: the damage and signature checks run beside the page report.
-    std::future<QString> damaged = std::async(std::launch::async, [&req] { return damaged_input(req.input); });
+    std::future<InputReading> reading = std::async(std::launch::async, [&req] { return read_input(req.input); });
     std::future<bool> is_signed = std::async(std::launch::async, [&req] {
         try {
             return _has_signature_field(req.input);
@@ -312,13 +320,14 @@ void measure_input(const Request &req, RunShared &facts)
         }
     });
     facts.details = get_pdf_page_details(req.input, req.max_page_size_bytes);
-    const QString damage = damaged.get();
+    const InputReading read = reading.get();
     const bool signature = is_signed.get();
     if (!facts.details.valid)
         return;
-    facts.damaged = damage;
+    facts.damaged = read.damaged;
     if (!facts.damaged.isEmpty())
         return;
+    facts.unkept_protection = read.unkept_protection;
     facts.is_signed = signature;
 }
 
@@ -461,6 +470,11 @@ CompressResult compress_once(const Request &req)
     const bool page_over = req.enforce_500kb_per_page && input_over;
     if (!req.compress_under_20mb && !file_over && !page_over)
         return unchanged_result(req, input_size);
+    // Never written in the clear nor damaged in its place.
+    if (!facts.unkept_protection.isEmpty())
+        return {false, input_size, 0, req.output,
+                QStringLiteral("Không giữ được mã hoá của tệp khi ghi lại: ") + facts.unkept_protection,
+                CompressFailure::protection_not_kept};
 
     // Candidates: temporaries beside the output.
     Best best(input_size);

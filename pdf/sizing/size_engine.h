@@ -71,7 +71,7 @@ int _parse_compression_level(const CompressionLevel &level);
 // Why a compression gave no result: the input cannot be read whole (missing,
 // not a file, damaged), it is signed, no result met the limits, or a result
 // failed its read-back or could not be made.
-enum class CompressFailure { none, unreadable_input, signed_input, not_compliant, failed };
+enum class CompressFailure { none, unreadable_input, signed_input, protection_not_kept, not_compliant, failed };
 
 struct [[nodiscard]] CompressResult {
     bool ok = false;

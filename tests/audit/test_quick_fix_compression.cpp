@@ -118,7 +118,8 @@ TEST_F(QuickFixTest, DamagedPdfIsKeptAndNamedAsDamaged)
 }
 
 // An owner-password original is replaced only by a copy as protected that
-// reads back whole; a link to a PDF is passed over, with a line.
+// reads back whole, and kept, with the reason, when its protection cannot be
+// written as it is; a link to a PDF is passed over, with a line.
 TEST_F(QuickFixTest, OwnerPasswordOriginalAndLinkedPdf)
 {
     const QString folder = dir_.filePath("012345678901_Le Van H");
@@ -128,20 +129,26 @@ TEST_F(QuickFixTest, OwnerPasswordOriginalAndLinkedPdf)
         ch = static_cast<char>('!' + rng() % 90);
     write_file(folder + "/01.pdf", testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}, {.comment = noise}));
     ASSERT_EQ(::symlink("01.pdf", QFile::encodeName(folder + "/02.pdf").constData()), 0);
+    const std::string clear_strings = testutil::protected_with_clear_part(testutil::ClearPart::Strings, noise);
+    write_file(folder + "/03.pdf", clear_strings);
     const std::string protection = testutil::protection_of(folder + "/01.pdf");
     ASSERT_NE(protection, "");
 
-    const QuickFixOutcome out = fix_files_of(folder, 2);
+    const QuickFixOutcome out = fix_files_of(folder, 3);
     EXPECT_EQ(out.fixed_count, 1);
-    ASSERT_EQ(out.log_lines.size(), 2) << s(out.log_lines.join('\n'));
+    ASSERT_EQ(out.log_lines.size(), 3) << s(out.log_lines.join('\n'));
     EXPECT_TRUE(out.log_lines[0].startsWith("⚡ Đã nén file '01.pdf' (")) << s(out.log_lines[0]);
     EXPECT_EQ(out.log_lines[1], "⚠️ Bỏ qua '02.pdf': là liên kết tượng trưng, không nén");
+    // A protection that cannot be kept as it is: the original stays, and the line says why.
+    EXPECT_EQ(out.log_lines[2], "⚠️ Giữ nguyên file '03.pdf' (Không giữ được mã hoá của tệp khi ghi lại: luồng và "
+                                "chuỗi được mã hoá khác nhau)");
+    EXPECT_EQ(read_file(folder + "/03.pdf").toStdString(), clear_strings);
     EXPECT_EQ(testutil::protection_of(folder + "/01.pdf"), protection);
     EXPECT_NO_THROW(mu::verify_pdf_file(folder + "/01.pdf", 2));
     EXPECT_EQ(testutil::page_labels(mu::page_text(mu::Document::open(s(folder + "/01.pdf")), 1, true)),
               std::vector<int>{2});
     EXPECT_TRUE(QFileInfo(folder + "/02.pdf").isSymLink());
-    EXPECT_EQ(list_dir(folder), (QStringList{"01.pdf", "02.pdf"}));
+    EXPECT_EQ(list_dir(folder), (QStringList{"01.pdf", "02.pdf", "03.pdf"}));
 }
 
 // Two pages alike (one scan drawn twice) over the page limit: the compressed

@@ -331,6 +331,36 @@ TEST(SavePdfAtomic, OwnerPasswordFileKeepsItsProtection)
     EXPECT_EQ(testutil::list_dir(dir.path()), files);
 }
 
+// What MuPDF cannot write as the file is protected is refused with the
+// reason, never written unprotected or damaged; the target stays as it was.
+TEST(SavePdfAtomic, ProtectionThatCannotBeKeptIsRefused)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("out.pdf");
+    testutil::write_file(target, std::string("older"));
+    const struct {
+        testutil::ClearPart part;
+        const char *why;
+    } cases[] = {
+        {testutil::ClearPart::Strings, "luồng và chuỗi được mã hoá khác nhau"},
+        {testutil::ClearPart::Metadata, "siêu dữ liệu XMP để ngoài mã hoá"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const mu::Document doc = mu::Document::open_bytes(testutil::protected_with_clear_part(c.part));
+        ASSERT_FALSE(doc.needs_password());
+        ASSERT_EQ(doc.page_count(), 2);
+        try {
+            mu::save_pdf_atomic(doc, target, {});
+            ADD_FAILURE() << "written";
+        } catch (const EngineError &e) {
+            EXPECT_EQ(e.why().toStdString(), std::string("không giữ được mã hoá của tệp: ") + c.why);
+        }
+        EXPECT_EQ(testutil::read_file(target), "older");
+        EXPECT_EQ(testutil::list_dir(dir.path()), QStringList{"out.pdf"});
+    }
+}
+
 TEST(SavePdfAtomic, NeverWritesThroughALinkOrASpecialFile)
 {
     QTemporaryDir dir;

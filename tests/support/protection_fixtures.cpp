@@ -46,6 +46,33 @@ std::string protect_with_owner_password(const std::string &pdf, OwnerCipher ciph
     return written(mu::Document::open_bytes(pdf), opts);
 }
 
+std::string protected_with_clear_part(ClearPart part, const std::string &padding)
+{
+    PdfBuilder pdf;
+    pdf.add_page(595, 842, pdf_text_content("PAGE 1", 50, 400, 36) + "\n%" + padding + "\n",
+                 pdf_helvetica_resources());
+    pdf.add_page(595, 842, pdf_text_content("PAGE 2", 50, 400, 36), pdf_helvetica_resources());
+    const std::string xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">HO SO</x:xmpmeta>";
+    const int metadata = pdf.add_stream("/Type /Metadata /Subtype /XML", xmp);
+    const mu::Document locked = mu::Document::open_bytes(protect_with_owner_password(
+        pdf.build("/Metadata " + std::to_string(metadata) + " 0 R"),
+        part == ClearPart::Strings ? OwnerCipher::Aes128 : OwnerCipher::Aes256));
+    // The entry changed as the file says it, written as MuPDF keeps it; how the
+    // parts are in fact encrypted does not matter to what a save must refuse.
+    // (The key of AES 256-bit does not rest on /EncryptMetadata: the file
+    // still opens without a password.)
+    mu::guard(locked.ctx(), [&](fz_context *c) {
+        pdf_obj *encrypt = pdf_dict_get(c, pdf_trailer(c, locked.pdf()), PDF_NAME(Encrypt));
+        if (part == ClearPart::Strings)
+            pdf_dict_put(c, encrypt, PDF_NAME(StrF), PDF_NAME(Identity));
+        else
+            pdf_dict_put_bool(c, encrypt, PDF_NAME(EncryptMetadata), 0);
+    });
+    pdf_write_options keep = pdf_default_write_options;
+    keep.do_encrypt = PDF_ENCRYPT_KEEP;
+    return written(locked, keep);
+}
+
 std::vector<ProtectedSource> write_owner_protected_sources(const QString &folder)
 {
     const std::string two_pages = make_text_pdf({"PAGE 1", "PAGE 2"});

@@ -18,6 +18,13 @@ enum class OwnerCipher { Aes128, Aes256 };
 // no user password: it opens without one; printing is the only permission.
 std::string protect_with_owner_password(const std::string &pdf, OwnerCipher cipher);
 
+// What MuPDF cannot write as it is protected: two pages locked by
+// kOwnerPassword, their strings left in the clear (/StrF /Identity, AES
+// 128-bit) or their XMP metadata left in the clear (/EncryptMetadata false,
+// AES 256-bit). Page 1's content ends in a comment of padding.
+enum class ClearPart { Strings, Metadata };
+std::string protected_with_clear_part(ClearPart part, const std::string &padding = "");
+
 // Two pages labelled PAGE 1 and PAGE 2 locked by kOwnerPassword alone, once
 // under each cipher (RC4 40-bit, AES 128-bit, AES 256-bit), written into
 // folder as <name>.pdf.

@@ -158,15 +158,16 @@ TEST_F(BookletOutput, StampAndVectorContent)
     EXPECT_EQ(testutil::page_labels(mu::page_text(out, 1, true)), (std::vector<int>{2, 3}));
 }
 
-// A file locked only against changes is read, and its booklet keeps the lock.
+// A file locked only against changes is read, and its booklet keeps the lock;
+// a lock that cannot be written as it is gives no booklet, and says why.
 TEST_F(BookletOutput, OwnerProtectedInputKeepsItsProtection)
 {
+    ProcessingOptions o;
+    o.keep_first_source_page_intact = false;
+    o.output_mode = OutputMode::SinglePages;
     for (const auto &c : testutil::write_owner_protected_sources(dir.path())) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.protection, "");
-        ProcessingOptions o;
-        o.keep_first_source_page_intact = false;
-        o.output_mode = OutputMode::SinglePages;
         const booklet::ProcessingResult r = booklet::process_pdf(c.path, path(QString(c.name) + "-out.pdf"), o);
         EXPECT_EQ(r.output_pages, 4);
         EXPECT_EQ(testutil::protection_of(r.output_path), c.protection);
@@ -180,6 +181,13 @@ TEST_F(BookletOutput, OwnerProtectedInputKeepsItsProtection)
         std::sort(labels.begin(), labels.end());
         EXPECT_EQ(labels, (std::vector<int>{1, 2}));
     }
+    // A protection that cannot be written as it is: no booklet, and the reason.
+    const QString clear = path("clear.pdf");
+    testutil::write_file(clear, testutil::protected_with_clear_part(testutil::ClearPart::Strings));
+    const std::string error = error_of([&] { booklet::process_pdf(clear, path("clear-out.pdf"), o); });
+    EXPECT_NE(error.find("không giữ được mã hoá của tệp: luồng và chuỗi được mã hoá khác nhau"), std::string::npos)
+        << error;
+    EXPECT_FALSE(QFileInfo::exists(path("clear-out.pdf")));
 }
 
 // Pictures of the scans are written once, however many pieces show them.

@@ -322,7 +322,8 @@ TEST(CompressPdf, AProgressCallbackThatThrowsEndsTheCallCleanly)
 // The result stands for its source: a file locked by an owner password alone
 // comes out locked as it was (encryption, permissions, owner password), from
 // the passes that rewrite the input as from those that build a new file (the
-// per-page rebuild, the raster of pure scans); it reads back whole. A result
+// per-page rebuild, the raster of pure scans); it reads back whole. A
+// protection that cannot be written as it is, is refused and said; a result
 // that does not read back cleanly is discarded.
 TEST(CompressPdf, ResultKeepsTheProtectionAndIsCheckedFirst)
 {
@@ -371,6 +372,22 @@ TEST(CompressPdf, ResultKeepsTheProtectionAndIsCheckedFirst)
     ASSERT_TRUE(_compress_pdf_single_pass(scans.in, scans.out, 72, 60));
     EXPECT_EQ(testutil::protection_of(scans.out), testutil::protection_of(scans.in));
     EXPECT_NO_THROW(mu::verify_pdf_file(scans.out, 2));
+
+    // A protection MuPDF cannot write as it is: refused with the reason before any pass, nothing written.
+    for (const auto &[part, why] : {std::pair{testutil::ClearPart::Strings, "luồng và chuỗi được mã hoá khác nhau"},
+                                    std::pair{testutil::ClearPart::Metadata, "siêu dữ liệu XMP để ngoài mã hoá"}}) {
+        for (const bool forced : {false, true}) {
+            SCOPED_TRACE(std::string(why) + (forced ? ", within the limits" : ", page over"));
+            Folder clear(testutil::protected_with_clear_part(part, forced ? std::string() : noise));
+            const CompressResult refused =
+                compress_pdf_file(clear.in, clear.out, {.compress_under_20mb = forced, .ensure_unique = false});
+            EXPECT_FALSE(refused.ok);
+            EXPECT_EQ(refused.failure, CompressFailure::protection_not_kept);
+            EXPECT_EQ(refused.error.toStdString(), std::string("Không giữ được mã hoá của tệp khi ghi lại: ") + why);
+            EXPECT_EQ(testutil::read_file(clear.in), clear.original);
+            EXPECT_EQ(clear.files(), QStringList{"in.pdf"});
+        }
+    }
 
     // Its content draws text without a font: so does every candidate.
     PdfBuilder pdf;

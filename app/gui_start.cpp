@@ -2,6 +2,7 @@
 
 #include "app/start_probe.h"
 
+#include "base/version.h"
 #include "ui/services/exception_hook.h"
 #include "ui/services/guarded_application.h"
 #include "ui/services/log_console.h"
@@ -35,7 +36,7 @@ void wait_processing_events(int ms, const std::function<void()> &work = {})
 void step_splash(SplashScreen &splash)
 {
     const std::pair<int, QString> stages[] = {
-        {20, QStringLiteral("Đang khởi tạo hệ thống VELMORAN v5.6.2...")},
+        {20, QStringLiteral("Đang khởi tạo hệ thống VELMORAN v" VELMORAN_VERSION "...")},
         {45, QStringLiteral("Đang nạp Danh mục 104 Quy tắc Hồ sơ Đảng viên...")},
         {70, QStringLiteral("Kiểm tra Trung tâm Kiểm tra & Xử lý All-in-One...")},
         {100, QStringLiteral("Khởi động hoàn tất!")},

@@ -1,6 +1,7 @@
 #include "ui/main/info_tabs.h"
 
 #include "base/resource_paths.h"
+#include "base/version.h"
 #include "ui/services/theme.h"
 #include "ui/main/guide_documents.h"
 #include "ui/main/info_cards.h"
@@ -149,7 +150,8 @@ QLabel *build_contact_logo()
 
 void add_product_lines(QVBoxLayout *details)
 {
-    details->addWidget(make_text_label(QStringLiteral("VELMORAN  v5.6.2"), 20, true, QStringLiteral("#1E3A8A")));
+    details->addWidget(
+        make_text_label(QStringLiteral("VELMORAN  v" VELMORAN_VERSION), 20, true, QStringLiteral("#1E3A8A")));
     details->addWidget(make_text_label(QStringLiteral("TAVIREL LAB – NHÓM PHÁT TRIỂN PHẦN MỀM VELMORAN"), 11,
                                        true, QStringLiteral("#D97706")));
     details->addWidget(make_text_label(

@@ -1,6 +1,7 @@
 #include "ui/main/main_window.h"
 
 #include "base/resource_paths.h"
+#include "base/version.h"
 #include "ui/main/file_table_actions.h"
 #include "ui/main/info_tabs.h"
 #include "ui/main/rename_tab.h"
@@ -35,8 +36,8 @@ const QString kUser = QStringLiteral("system");
 
 MainWindow::MainWindow()
 {
-    setWindowTitle(QStringLiteral("📕 VELMORAN v5.6.2 – Giải pháp tự động hóa quy trình số hóa Hồ sơ Đảng viên "
-                                  "theo Công văn 7402-CV/BTCTW"));
+    setWindowTitle(QStringLiteral("📕 VELMORAN v" VELMORAN_VERSION
+                                  " – Giải pháp tự động hóa quy trình số hóa Hồ sơ Đảng viên theo Công văn 7402-CV/BTCTW"));
     const QString icon = get_resource_path(QStringLiteral("app_logo.png"));
     if (QFile::exists(icon))
         setWindowIcon(QIcon(icon));
@@ -55,8 +56,9 @@ MainWindow::MainWindow()
     tab_rules->refresh_rules_table();
     shortcut_f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
     connect(shortcut_f3, &QShortcut::activated, this, [this] { handle_global_f3_shortcut(this); });
-    GLOBAL_LOGGER.log(QStringLiteral("🚀 Đã khởi động thành công Phần mềm Quản lý & Chuẩn hóa Velmoran v5.6.2."),
-                      QStringLiteral("SUCCESS"));
+    GLOBAL_LOGGER.log(
+        QStringLiteral("🚀 Đã khởi động thành công Phần mềm Quản lý & Chuẩn hóa Velmoran v" VELMORAN_VERSION "."),
+        QStringLiteral("SUCCESS"));
 }
 
 MainWindow::~MainWindow()
@@ -118,7 +120,7 @@ QWidget *MainWindow::build_header()
 
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto *title = new QLabel(QStringLiteral("VELMORAN v5.6.2"));
+    auto *title = new QLabel(QStringLiteral("VELMORAN v" VELMORAN_VERSION));
     title->setObjectName(QStringLiteral("AppTitle"));
     auto *subtitle = new QLabel(
         QStringLiteral("Giải pháp tự động hóa quy trình số hóa Hồ sơ Đảng viên theo Công văn 7402-CV/BTCTW"));

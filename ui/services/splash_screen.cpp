@@ -1,5 +1,6 @@
 #include "ui/services/splash_screen.h"
 
+#include "base/version.h"
 #include "ui/services/theme.h"
 
 #include <QFrame>
@@ -100,7 +101,7 @@ QWidget *SplashScreen::build_header()
     title_row->addWidget(styled_label(QStringLiteral("VELMORAN"),
                                       QStringLiteral("font-size: 22pt; font-weight: 900; color: #FFFFFF; "
                                                      "letter-spacing: 1px;")));
-    title_row->addWidget(styled_label(QStringLiteral("v5.6.2"),
+    title_row->addWidget(styled_label(QStringLiteral("v" VELMORAN_VERSION),
                                       QStringLiteral("background-color: #2563EB; color: #FFFFFF; font-size: 10pt; "
                                                      "font-weight: bold; padding: 3px 10px; border-radius: 10px;")));
     title_row->addStretch();

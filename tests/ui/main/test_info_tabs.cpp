@@ -1,3 +1,4 @@
+#include "base/version.h"
 #include "support_gui/window_fixture.h"
 #include "ui/main/guide_documents.h"
 #include "ui/main/info_cards.h"
@@ -255,7 +256,8 @@ TEST_F(InfoTabsTest, HistoryCardsExpandAndCollapse)
 
     const QStringList first = label_texts(cards[0]);
     EXPECT_TRUE(first.contains("MỚI NHẤT"));
-    EXPECT_TRUE(first.contains("Phiên bản v5.6.2"));
+    // The newest entry is the version running.
+    EXPECT_TRUE(first.contains("Phiên bản v" VELMORAN_VERSION));
     EXPECT_TRUE(cards[0]->styleSheet().contains("#2563EB"));
     EXPECT_TRUE(cards[0]->findChildren<QPushButton *>().isEmpty());
     for (QLabel *change : change_labels(cards[0]))
@@ -287,7 +289,7 @@ TEST_F(InfoTabsTest, HistoryCardsExpandAndCollapse)
 TEST_F(InfoTabsTest, ContactTabRowsAndRecoveryButton)
 {
     const QStringList texts = label_texts(page(4));
-    for (const char *label : {"VELMORAN  v5.6.2", "🎯 CHỈ ĐẠO:", "🚀 TRIỂN KHAI:", "💻 PHÁT TRIỂN PHẦN MỀM:",
+    for (const char *label : {"VELMORAN  v" VELMORAN_VERSION, "🎯 CHỈ ĐẠO:", "🚀 TRIỂN KHAI:", "💻 PHÁT TRIỂN PHẦN MỀM:",
                               "📞 LIÊN HỆ HỖ TRỢ:", "🛡️ BẢO MẬT & AN TOÀN:", "🤝 Ý NGHĨA & CHIA SẺ:",
                               "🛠️ TIỆN ÍCH HỖ TRỢ:",
                               "Giải pháp tự động hóa quy trình số hóa Hồ sơ Đảng viên theo Công văn 7402-CV/BTCTW"})

@@ -1,3 +1,4 @@
+#include "base/version.h"
 #include "ui/services/log_console.h"
 #include "support_gui/window_fixture.h"
 #include "ui/main/main_window.h"
@@ -16,8 +17,8 @@ TEST(MainWindowShell, TitleTabsHeaderAndStartLine)
     GLOBAL_LOGGER.history.clear();
     MainWindow w;
     EXPECT_EQ(w.windowTitle(),
-              QStringLiteral("📕 VELMORAN v5.6.2 – Giải pháp tự động hóa quy trình số hóa Hồ sơ Đảng viên "
-                             "theo Công văn 7402-CV/BTCTW"));
+              QStringLiteral("📕 VELMORAN v" VELMORAN_VERSION
+                             " – Giải pháp tự động hóa quy trình số hóa Hồ sơ Đảng viên theo Công văn 7402-CV/BTCTW"));
     EXPECT_TRUE(w.isVisible());
     EXPECT_GE(w.minimumWidth(), 980);
     auto *tabs = named<QTabWidget>(&w, "tab_widget");
@@ -27,10 +28,10 @@ TEST(MainWindowShell, TitleTabsHeaderAndStartLine)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(tabs->tabText(i), labels[i]);
     EXPECT_EQ(tabs->currentWidget(), &w.rename_tab());
-    EXPECT_EQ(w.findChild<QLabel *>("AppTitle")->text(), "VELMORAN v5.6.2");
+    EXPECT_EQ(w.findChild<QLabel *>("AppTitle")->text(), "VELMORAN v" VELMORAN_VERSION);
     EXPECT_NE(w.findChild<QFrame *>("HeaderFrame"), nullptr);
     ASSERT_FALSE(GLOBAL_LOGGER.history.empty());
     EXPECT_EQ(GLOBAL_LOGGER.history.back().level, "SUCCESS");
     EXPECT_EQ(GLOBAL_LOGGER.history.back().message,
-              "🚀 Đã khởi động thành công Phần mềm Quản lý & Chuẩn hóa Velmoran v5.6.2.");
+              "🚀 Đã khởi động thành công Phần mềm Quản lý & Chuẩn hóa Velmoran v" VELMORAN_VERSION ".");
 }

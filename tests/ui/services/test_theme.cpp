@@ -1,4 +1,5 @@
 #include "base/resource_paths.h"
+#include "base/version.h"
 #include "engine/ruleset_manager.h"
 #include "ui/services/splash_screen.h"
 #include "ui/services/theme.h"
@@ -190,7 +191,7 @@ TEST(Splash, CardTextsAndProgress)
     for (const QLabel *label : splash.findChildren<QLabel *>())
         texts << label->text();
     EXPECT_TRUE(texts.contains("VELMORAN"));
-    EXPECT_TRUE(texts.contains("v5.6.2"));
+    EXPECT_TRUE(texts.contains("v" VELMORAN_VERSION));
     EXPECT_TRUE(texts.contains("Giải pháp tự động hóa quy trình số hóa Hồ sơ Đảng viên theo Công văn 7402-CV/BTCTW"));
 
     splash.set_progress(45, "Đang nạp Danh mục 104 Quy tắc Hồ sơ Đảng viên...");

@@ -9,6 +9,7 @@
 //   context and is used and dropped there only (checked in debug builds).
 
 #include "base/engine_error.h"
+#include "mupdf/mupdf_owned.h"
 
 #include <cassert>
 #include <cstddef>
@@ -114,45 +115,33 @@ struct PdfWriteOptions {
 class Buffer {
 public:
     Buffer() = default;
-    Buffer(fz_context *ctx, void *buf) : ctx_(ctx), buf_(buf) {}
-    Buffer(Buffer &&other) noexcept;
-    Buffer &operator=(Buffer &&other) noexcept;
-    Buffer(const Buffer &) = delete;
-    Buffer &operator=(const Buffer &) = delete;
-    ~Buffer();
+    Buffer(fz_context *ctx, void *buf) : buf_(ctx, buf) {}
 
     const unsigned char *data() const;
     std::size_t size() const;
     std::string str() const;
-    void *handle() const { return buf_; }
+    void *handle() const { return buf_.get(); }
 
 private:
-    fz_context *ctx_ = nullptr;
-    void *buf_ = nullptr;
+    detail::Owned<void, detail::drop_buffer> buf_;
 };
 
 class Pixmap {
 public:
     Pixmap() = default;
-    Pixmap(fz_context *ctx, fz_pixmap *pix) : ctx_(ctx), pix_(pix) {}
-    Pixmap(Pixmap &&other) noexcept;
-    Pixmap &operator=(Pixmap &&other) noexcept;
-    Pixmap(const Pixmap &) = delete;
-    Pixmap &operator=(const Pixmap &) = delete;
-    ~Pixmap();
+    Pixmap(fz_context *ctx, fz_pixmap *pix) : pix_(ctx, pix) {}
 
     int width() const;
     int height() const;
     int components() const;   // colour components plus alpha
     std::ptrdiff_t stride() const;
     const unsigned char *samples() const;
-    fz_pixmap *raw() const { return pix_; }
-    bool empty() const { return pix_ == nullptr; }
+    fz_pixmap *raw() const { return pix_.get(); }
+    bool empty() const { return pix_.get() == nullptr; }
 
 private:
     fz_pixmap *checked() const;
-    fz_context *ctx_ = nullptr;
-    fz_pixmap *pix_ = nullptr;
+    detail::Owned<fz_pixmap, detail::drop_pixmap> pix_;
 };
 
 // Memory that the page pictures of one thread reuse: a picture drawn into it
@@ -213,15 +202,10 @@ public:
     static Document new_pdf();
 
     Document() = default;
-    Document(Document &&other) noexcept;
-    Document &operator=(Document &&other) noexcept;
-    Document(const Document &) = delete;
-    Document &operator=(const Document &) = delete;
-    ~Document();
 
-    bool is_open() const { return doc_ != nullptr; }
-    fz_context *ctx() const { return ctx_; }
-    fz_document *raw() const { return doc_; }
+    bool is_open() const { return doc_.get() != nullptr; }
+    fz_context *ctx() const { return doc_.ctx(); }
+    fz_document *raw() const { return doc_.get(); }
     // The PDF side of the document; throws MuError when it is no PDF.
     pdf_document *pdf() const;
     bool is_pdf() const;
@@ -255,11 +239,10 @@ public:
     void write_to_fd(int fd, const PdfWriteOptions &options) const;
 
 private:
-    Document(fz_context *ctx, fz_document *doc) : ctx_(ctx), doc_(doc) {}
+    Document(fz_context *ctx, fz_document *doc) : doc_(ctx, doc) {}
     fz_document *checked() const;
     Pixmap draw(int page, double dpi, bool gray, PictureMemory *memory) const;
-    fz_context *ctx_ = nullptr;
-    fz_document *doc_ = nullptr;
+    detail::Owned<fz_document, detail::drop_document> doc_;
 };
 
 }  // namespace mu

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,15 +15,11 @@
 
 namespace mu {
 
-namespace {
-
-void drop_document(fz_context *ctx, fz_document *doc)
+void detail::drop_document(fz_context *ctx, fz_document *doc)
 {
-    detail::assert_own_context(ctx);
+    assert_own_context(ctx);
     fz_drop_document(ctx, doc);
 }
-
-}  // namespace
 
 Document Document::open(const std::string &path)
 {
@@ -84,43 +79,21 @@ Document Document::new_pdf()
     return Document(ctx, reinterpret_cast<fz_document *>(doc));
 }
 
-Document::Document(Document &&other) noexcept
-    : ctx_(std::exchange(other.ctx_, nullptr)), doc_(std::exchange(other.doc_, nullptr))
-{
-}
-
-Document &Document::operator=(Document &&other) noexcept
-{
-    if (this != &other) {
-        if (doc_)
-            drop_document(ctx_, doc_);
-        ctx_ = std::exchange(other.ctx_, nullptr);
-        doc_ = std::exchange(other.doc_, nullptr);
-    }
-    return *this;
-}
-
-Document::~Document()
-{
-    if (doc_)
-        drop_document(ctx_, doc_);
-}
-
 fz_document *Document::checked() const
 {
-    if (doc_)
-        detail::assert_own_context(ctx_);
-    return doc_;
+    if (raw())
+        detail::assert_own_context(ctx());
+    return raw();
 }
 
 bool Document::is_pdf() const
 {
-    return checked() && pdf_specifics(ctx_, doc_) != nullptr;
+    return checked() && pdf_specifics(ctx(), raw()) != nullptr;
 }
 
 pdf_document *Document::pdf() const
 {
-    pdf_document *pdf = checked() ? pdf_specifics(ctx_, doc_) : nullptr;
+    pdf_document *pdf = checked() ? pdf_specifics(ctx(), raw()) : nullptr;
     if (!pdf)
         throw MuError(FZ_ERROR_GENERIC, "not a PDF document");
     return pdf;
@@ -129,7 +102,7 @@ pdf_document *Document::pdf() const
 bool Document::needs_password() const
 {
     int needs = 0;
-    guard(ctx_, [&](fz_context *c) { needs = fz_needs_password(c, doc_); });
+    guard(ctx(), [&](fz_context *c) { needs = fz_needs_password(c, raw()); });
     return needs != 0;
 }
 
@@ -137,9 +110,9 @@ int Document::page_count() const
 {
     int count = 0;
     int objects = -1;
-    guard(ctx_, [&](fz_context *c) {
-        count = fz_count_pages(c, doc_);
-        if (pdf_document *pdf = pdf_specifics(c, doc_))
+    guard(ctx(), [&](fz_context *c) {
+        count = fz_count_pages(c, raw());
+        if (pdf_document *pdf = pdf_specifics(c, raw()))
             objects = pdf_xref_len(c, pdf);
     });
     // Every page is an object of its own: /Count cannot pass the objects.

@@ -2,67 +2,39 @@
 
 #include "mupdf/mupdf_core.h"
 
-#include <utility>
-
 #include "mupdf/mupdf_internal.h"
 
 namespace mu {
 
-namespace {
-
-void drop_buffer(fz_context *ctx, void *buf)
+void detail::drop_buffer(fz_context *ctx, void *buf)
 {
-    detail::assert_own_context(ctx);
+    assert_own_context(ctx);
     fz_drop_buffer(ctx, static_cast<fz_buffer *>(buf));
 }
 
-void drop_pixmap(fz_context *ctx, fz_pixmap *pix)
+void detail::drop_pixmap(fz_context *ctx, fz_pixmap *pix)
 {
-    detail::assert_own_context(ctx);
+    assert_own_context(ctx);
     fz_drop_pixmap(ctx, pix);
-}
-
-}  // namespace
-
-Buffer::Buffer(Buffer &&other) noexcept
-    : ctx_(std::exchange(other.ctx_, nullptr)), buf_(std::exchange(other.buf_, nullptr))
-{
-}
-
-Buffer &Buffer::operator=(Buffer &&other) noexcept
-{
-    if (this != &other) {
-        if (buf_)
-            drop_buffer(ctx_, buf_);
-        ctx_ = std::exchange(other.ctx_, nullptr);
-        buf_ = std::exchange(other.buf_, nullptr);
-    }
-    return *this;
-}
-
-Buffer::~Buffer()
-{
-    if (buf_)
-        drop_buffer(ctx_, buf_);
 }
 
 const unsigned char *Buffer::data() const
 {
-    if (!buf_)
+    if (!buf_.get())
         return nullptr;
-    detail::assert_own_context(ctx_);
+    detail::assert_own_context(buf_.ctx());
     unsigned char *data = nullptr;
-    fz_buffer_storage(ctx_, static_cast<fz_buffer *>(buf_), &data);
+    fz_buffer_storage(buf_.ctx(), raw(*this), &data);
     return data;
 }
 
 std::size_t Buffer::size() const
 {
-    if (!buf_)
+    if (!buf_.get())
         return 0;
-    detail::assert_own_context(ctx_);
+    detail::assert_own_context(buf_.ctx());
     unsigned char *data = nullptr;
-    return fz_buffer_storage(ctx_, static_cast<fz_buffer *>(buf_), &data);
+    return fz_buffer_storage(buf_.ctx(), raw(*this), &data);
 }
 
 std::string Buffer::str() const
@@ -72,39 +44,17 @@ std::string Buffer::str() const
 
 // ---- Pixmap ----
 
-Pixmap::Pixmap(Pixmap &&other) noexcept
-    : ctx_(std::exchange(other.ctx_, nullptr)), pix_(std::exchange(other.pix_, nullptr))
-{
-}
-
-Pixmap &Pixmap::operator=(Pixmap &&other) noexcept
-{
-    if (this != &other) {
-        if (pix_)
-            drop_pixmap(ctx_, pix_);
-        ctx_ = std::exchange(other.ctx_, nullptr);
-        pix_ = std::exchange(other.pix_, nullptr);
-    }
-    return *this;
-}
-
-Pixmap::~Pixmap()
-{
-    if (pix_)
-        drop_pixmap(ctx_, pix_);
-}
-
 fz_pixmap *Pixmap::checked() const
 {
-    if (pix_)
-        detail::assert_own_context(ctx_);
-    return pix_;
+    if (pix_.get())
+        detail::assert_own_context(pix_.ctx());
+    return pix_.get();
 }
 
-int Pixmap::width() const { return checked() ? fz_pixmap_width(ctx_, pix_) : 0; }
-int Pixmap::height() const { return checked() ? fz_pixmap_height(ctx_, pix_) : 0; }
-int Pixmap::components() const { return checked() ? fz_pixmap_components(ctx_, pix_) : 0; }
-std::ptrdiff_t Pixmap::stride() const { return checked() ? fz_pixmap_stride(ctx_, pix_) : 0; }
-const unsigned char *Pixmap::samples() const { return checked() ? fz_pixmap_samples(ctx_, pix_) : nullptr; }
+int Pixmap::width() const { return checked() ? fz_pixmap_width(pix_.ctx(), raw()) : 0; }
+int Pixmap::height() const { return checked() ? fz_pixmap_height(pix_.ctx(), raw()) : 0; }
+int Pixmap::components() const { return checked() ? fz_pixmap_components(pix_.ctx(), raw()) : 0; }
+std::ptrdiff_t Pixmap::stride() const { return checked() ? fz_pixmap_stride(pix_.ctx(), raw()) : 0; }
+const unsigned char *Pixmap::samples() const { return checked() ? fz_pixmap_samples(pix_.ctx(), raw()) : nullptr; }
 
 }  // namespace mu

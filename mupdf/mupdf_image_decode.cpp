@@ -4,33 +4,12 @@
 
 #include "mupdf/mupdf_internal.h"
 
-#include <utility>
-
 namespace mu {
 
-Image::Image(Image &&other) noexcept
-    : ctx_(std::exchange(other.ctx_, nullptr)), image_(std::exchange(other.image_, nullptr))
+void detail::drop_image(fz_context *ctx, fz_image *image)
 {
-}
-
-Image &Image::operator=(Image &&other) noexcept
-{
-    if (this != &other) {
-        drop();
-        ctx_ = std::exchange(other.ctx_, nullptr);
-        image_ = std::exchange(other.image_, nullptr);
-    }
-    return *this;
-}
-
-Image::~Image() { drop(); }
-
-void Image::drop()
-{
-    if (!image_)
-        return;
-    detail::assert_own_context(ctx_);
-    fz_drop_image(ctx_, image_);
+    assert_own_context(ctx);
+    fz_drop_image(ctx, image);
 }
 
 Image load_image(const Document &doc, int num)

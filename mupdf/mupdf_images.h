@@ -68,21 +68,14 @@ std::optional<SoleJpeg> sole_page_jpeg(const Document &doc, int page, double dpi
 class Image {
 public:
     Image() = default;
-    Image(fz_context *ctx, fz_image *image) : ctx_(ctx), image_(image) {}
-    Image(Image &&other) noexcept;
-    Image &operator=(Image &&other) noexcept;
-    Image(const Image &) = delete;
-    Image &operator=(const Image &) = delete;
-    ~Image();
+    Image(fz_context *ctx, fz_image *image) : image_(ctx, image) {}
 
-    fz_context *ctx() const { return ctx_; }
-    fz_image *raw() const { return image_; }
-    bool empty() const { return image_ == nullptr; }
+    fz_context *ctx() const { return image_.ctx(); }
+    fz_image *raw() const { return image_.get(); }
+    bool empty() const { return image_.get() == nullptr; }
 
 private:
-    void drop();
-    fz_context *ctx_ = nullptr;
-    fz_image *image_ = nullptr;
+    detail::Owned<fz_image, detail::drop_image> image_;
 };
 
 Image load_image(const Document &doc, int num);

@@ -169,12 +169,12 @@ PageReading Document::read_page(int page) const
 {
     PageReading reading;
     try {
-        const LoadedPage loaded = load_page(ctx_, checked(), page);
-        WarningCapture warnings(ctx_);
+        const LoadedPage loaded = load_page(ctx(), checked(), page);
+        WarningCapture warnings(ctx());
         fz_cookie cookie{};
         fz_cookie *counted = &cookie;
         fz_page *p = loaded.get();
-        guard(ctx_, [&](fz_context *c) { run_on_nothing(c, p, counted); });
+        guard(ctx(), [&](fz_context *c) { run_on_nothing(c, p, counted); });
         reading.fault = warnings.first_damage();
         if (reading.fault.empty() && cookie.errors > 0)
             reading.fault = fault_text(warnings, cookie.errors);
@@ -192,10 +192,10 @@ std::string Document::page_fault(int page) const { return read_page(page).fault;
 
 PageBox Document::page_bounds(int page) const
 {
-    const LoadedPage loaded = load_page(ctx_, checked(), page);
+    const LoadedPage loaded = load_page(ctx(), checked(), page);
     fz_page *p = loaded.get();
     fz_rect r{};
-    guard(ctx_, [&](fz_context *c) { r = fz_bound_page(c, p); });
+    guard(ctx(), [&](fz_context *c) { r = fz_bound_page(c, p); });
     return PageBox{r.x0, r.y0, r.x1, r.y1};
 }
 
@@ -300,22 +300,22 @@ Pixmap Document::draw(int page, double dpi, bool gray, PictureMemory *memory) co
     const fz_matrix ctm = fz_scale(scale, scale);
     fz_irect box{};
     const int channels = gray ? 1 : 3;
-    const LoadedPage loaded = load_drawable_page(ctx_, checked(), page, ctm, channels, &box);
+    const LoadedPage loaded = load_drawable_page(ctx(), checked(), page, ctm, channels, &box);
     unsigned char *data = nullptr;
     if (memory)
         data = memory->reserve(static_cast<std::size_t>(std::max(0, box.x1 - box.x0)) *
                                static_cast<std::size_t>(std::max(0, box.y1 - box.y0)) * channels);
-    WarningCapture warnings(ctx_);
+    WarningCapture warnings(ctx());
     PictureWatch pictures(warnings);
     fz_cookie cookie{};
     fz_cookie *counted = &cookie;
     fz_pixmap *pix = nullptr;
     fz_page *p = loaded.get();
-    guard(ctx_, [&](fz_context *c) {
+    guard(ctx(), [&](fz_context *c) {
         draw_page_pixmap(c, p, ctm, gray ? fz_device_gray(c) : fz_device_rgb(c), box, data, counted, &pix);
     });
-    Pixmap drawn(ctx_, pix);
-    check_drawing(ctx_, doc_, warnings, pictures, cookie.errors);
+    Pixmap drawn(ctx(), pix);
+    check_drawing(ctx(), raw(), warnings, pictures, cookie.errors);
     return drawn;
 }
 
@@ -324,7 +324,7 @@ Bgrx Document::render_bgrx(int page, double dpi) const
     const float scale = static_cast<float>(dpi / 72.0);
     const fz_matrix ctm = fz_scale(scale, scale);
     fz_irect box{};
-    const LoadedPage hold = load_drawable_page(ctx_, checked(), page, ctm, 4, &box);
+    const LoadedPage hold = load_drawable_page(ctx(), checked(), page, ctm, 4, &box);
     fz_page *loaded = hold.get();
 
     Bgrx out;
@@ -335,12 +335,12 @@ Bgrx Document::render_bgrx(int page, double dpi) const
     out.bytes = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(out.stride()) *
                                                                 static_cast<std::size_t>(out.height));
     unsigned char *data = out.bytes.get();
-    WarningCapture warnings(ctx_);
+    WarningCapture warnings(ctx());
     PictureWatch pictures(warnings);
     fz_cookie cookie{};
     fz_cookie *counted = &cookie;
-    guard(ctx_, [&](fz_context *c) { draw_page_bgrx(c, loaded, ctm, box, data, counted); });
-    check_drawing(ctx_, doc_, warnings, pictures, cookie.errors);
+    guard(ctx(), [&](fz_context *c) { draw_page_bgrx(c, loaded, ctm, box, data, counted); });
+    check_drawing(ctx(), raw(), warnings, pictures, cookie.errors);
     return out;
 }
 

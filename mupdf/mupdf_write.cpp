@@ -100,7 +100,7 @@ Buffer Document::write(const PdfWriteOptions &options) const
     pdf_write_options opts = to_mupdf_options(options);
     keep_protection(*this, &opts);
     fz_buffer *buf = nullptr;
-    guard(ctx_, [&](fz_context *c) {
+    guard(ctx(), [&](fz_context *c) {
         buf = fz_new_buffer(c, 64 * 1024);
         fz_try(c) write_into(c, pdoc, fz_new_output_with_buffer(c, buf), &opts);
         fz_catch(c)
@@ -110,7 +110,7 @@ Buffer Document::write(const PdfWriteOptions &options) const
             fz_rethrow(c);
         }
     });
-    return Buffer(ctx_, buf);
+    return Buffer(ctx(), buf);
 }
 
 namespace {
@@ -187,7 +187,7 @@ void Document::write_to_fd(int fd, const PdfWriteOptions &options) const
     keep_protection(*this, &opts);
     FdOutput output{fd};
     FdOutput *state = &output;
-    guard(ctx_, [&](fz_context *c) {
+    guard(ctx(), [&](fz_context *c) {
         fz_output *out = fz_new_output(c, 64 * 1024, state, fd_write, nullptr, nullptr);
         out->seek = fd_seek;
         out->tell = fd_tell;

@@ -233,6 +233,37 @@ TEST(MupdfCoreDeathTest, AnObjectUsedOnAnotherThreadIsCaught)
 }
 #endif
 
+// A document, a picture or bytes moved take their object along; what they
+// were moved from holds none, and an object moved over is dropped.
+TEST(MupdfCore, HandlesMoveTheirObjectAndLeaveNothingBehind)
+{
+    mu::Document doc = mu::Document::open_bytes(two_page_pdf());
+    mu::Document moved = std::move(doc);
+    EXPECT_FALSE(doc.is_open());
+    EXPECT_EQ(doc.raw(), nullptr);
+    ASSERT_TRUE(moved.is_open());
+    EXPECT_EQ(moved.page_count(), 2);
+    mu::Document other = mu::Document::new_pdf();
+    other = std::move(moved);
+    EXPECT_EQ(other.page_count(), 2);
+    EXPECT_FALSE(moved.is_open());
+
+    mu::Pixmap pix = other.render(0, 72);
+    mu::Pixmap kept;
+    kept = std::move(pix);
+    EXPECT_TRUE(pix.empty());
+    EXPECT_EQ(pix.width(), 0);
+    EXPECT_EQ(kept.width(), 200);
+
+    mu::Buffer bytes = other.write({});
+    const std::size_t size = bytes.size();
+    mu::Buffer taken(std::move(bytes));
+    EXPECT_EQ(bytes.size(), 0u);
+    EXPECT_EQ(bytes.data(), nullptr);
+    EXPECT_EQ(taken.size(), size);
+    EXPECT_EQ(taken.str().substr(0, 5), "%PDF-");
+}
+
 TEST(MupdfCore, NewPdfStartsEmpty)
 {
     mu::Document doc = mu::Document::new_pdf();

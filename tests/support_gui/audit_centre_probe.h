@@ -28,17 +28,17 @@ public:
     QStringList excluded_codes() const { return d_.settings_->excluded_naming_codes(); }
     const RenamerEngine *engine() const { return &d_.engine; }
     RuleMapPtr rules() const { return d_.rules_dict; }
-    WorkerProgressDialog *audit_progress_dialog() const { return d_.run_->audit_progress_dialog; }
-    WorkerProgressDialog *fix_progress_dialog() const { return d_.fixes_->fix_progress_dialog; }
+    WorkerProgressDialog *audit_progress_dialog() const { return d_.run_->progress_dialog_; }
+    WorkerProgressDialog *fix_progress_dialog() const { return d_.fixes_->progress_dialog_; }
     // The audit run's controller, and a step of its worker as it reaches the window.
     AuditRunController *audit_run() const { return d_.run_; }
     void report_audit_step(int current, int total, const QString &message)
     {
-        d_.run_->on_audit_progress(current, total, message);
+        d_.run_->on_progress_step(current, total, message);
     }
     // As the progress dialogs' cancel buttons do.
-    void cancel_audit() { d_.run_->cancel_audit_worker(); }
-    void cancel_fix() { d_.fixes_->cancel_fix_worker(); }
+    void cancel_audit() { d_.run_->cancel_worker(); }
+    void cancel_fix() { d_.fixes_->cancel_worker(); }
     // The message of a finished fix of every folder.
     void show_fix_outcome(int fixed_count, const QStringList &lines, const QStringList &unfixed_lines = {})
     {

@@ -1,7 +1,5 @@
 #include "ui/main/audit_centre_parts.h"
 
-#include "ui/main/audit_workers.h"
-#include "ui/main/work_progress.h"
 #include "widgets/shared_size_button.h"
 
 #include <QCheckBox>
@@ -10,13 +8,6 @@
 #include <QPushButton>
 
 namespace auditcentre {
-
-namespace {
-
-// How long a cancel waits for the worker to reach the end of its folder.
-constexpr int kCancelWaitMs = 2000;
-
-}  // namespace
 
 QLabel *plain_label(const QString &text, const QString &name)
 {
@@ -39,13 +30,6 @@ QCheckBox *option_box(const QString &name, const QString &text, bool checked, co
     box->setChecked(checked);
     box->setToolTip(tool_tip);
     return box;
-}
-
-void cancel_and_wait(AuditCentreWorker *worker, QPointer<WorkerProgressDialog> &dialog)
-{
-    worker->request_cancel();
-    worker->wait(kCancelWaitMs);
-    dismiss_progress_dialog(dialog);
 }
 
 QPushButton *row_button(ButtonSizes *sizes, const QString &name, const QString &text, const QString &tool_tip)

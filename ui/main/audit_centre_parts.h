@@ -1,20 +1,16 @@
 #pragma once
-// Small pieces the audit centre's panes share: labels, buttons, option boxes,
-// and the cancel of a worker.
+// Small pieces the audit centre's panes share: labels, buttons and option boxes.
 
 #include "widgets/widget_style.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 
-class AuditCentreWorker;
 class ButtonSizes;
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class QWidget;
-class WorkerProgressDialog;
 
 namespace auditcentre {
 
@@ -39,9 +35,5 @@ QCheckBox *option_box(const QString &name, const QString &text, bool checked, co
 QPushButton *row_button(ButtonSizes *sizes, const QString &name, const QString &text, const QString &tool_tip = {});
 // The buttons of a table cell, side by side.
 QWidget *button_cell(const QList<QPushButton *> &buttons, QWidget *parent = nullptr);
-
-// Asks the worker to stop, waits a bounded time for the end of its folder and
-// closes its progress dialog.
-void cancel_and_wait(AuditCentreWorker *worker, QPointer<WorkerProgressDialog> &dialog);
 
 }  // namespace auditcentre

@@ -1,13 +1,11 @@
 #include "ui/main/audit_fix_controller.h"
 
-#include "ui/main/audit_centre_parts.h"
 #include "ui/main/audit_dialogs.h"
 #include "ui/main/audit_results_pane.h"
 #include "ui/main/audit_workers.h"
 #include "ui/main/work_progress.h"
 #include "ui/services/prompts.h"
 
-#include <QProgressDialog>
 #include <QTimer>
 
 #include <algorithm>
@@ -35,17 +33,13 @@ QStringList listed(const QStringList &lines, const QString &more_template)
 
 AuditFixController::AuditFixController(RenamerEngine &renamer, AuditResultsPane &results, std::function<bool()> busy,
                                        QWidget *window)
-    : QObject(window), engine(renamer), audit_engine_(renamer), results_(results), busy_(std::move(busy)),
-      window_(window)
+    : AuditWorkerController(window, QStringLiteral("⚠️ Đã hủy tiến trình xử lý 1-Click.")), engine(renamer),
+      audit_engine_(renamer), results_(results), busy_(std::move(busy))
 {
     fix_spinner_timer = new QTimer(this);
     fix_spinner_timer->setInterval(120);
     connect(fix_spinner_timer, &QTimer::timeout, this, &AuditFixController::update_fix_animation);
 }
-
-bool AuditFixController::has_worker() const { return !fix_worker_.isNull(); }
-
-bool AuditFixController::worker_running() const { return fix_worker_ && !fix_worker_->isFinished(); }
 
 // ---------------------------------------------------------------------------
 // One folder
@@ -111,70 +105,52 @@ void AuditFixController::start_fix_worker(const std::vector<FixableItem> &select
     const int k = static_cast<int>(selection.size());
     emit status(QStringLiteral("⚡ Đang tự động xử lý 1-Click cho %1 tệp tin đã chọn...").arg(k));
 
-    dismiss_progress_dialog(fix_progress_dialog);
     spinner_index_ = 0;
     last_fix_message_ = QStringLiteral("Đang tự động xử lý %1 tệp tin...").arg(k);
     // Folder names in the label show as written, cut in the middle when long.
-    fix_progress_dialog = new WorkerProgressDialog(window_, QStringLiteral("⚡ XỬ LÝ 1-CLICK ALL-IN-ONE CẢ ĐẢNG BỘ"),
-                                                   QStringLiteral("⚡ Đang tự động xử lý 1-Click cho %1 tệp tin...").arg(k),
-                                                   static_cast<int>(results_.results().size()), 0);
-    connect(fix_progress_dialog, &QProgressDialog::canceled, this, &AuditFixController::cancel_fix_worker);
-    fix_progress_dialog->show();
+    open_progress_dialog(new WorkerProgressDialog(window_, QStringLiteral("⚡ XỬ LÝ 1-CLICK ALL-IN-ONE CẢ ĐẢNG BỘ"),
+                                                  QStringLiteral("⚡ Đang tự động xử lý 1-Click cho %1 tệp tin...").arg(k),
+                                                  static_cast<int>(results_.results().size()), 0));
+    progress_dialog_->show();
     fix_spinner_timer->start();
 
     const std::vector<AuditResult> &audit_results = results_.results();
     auto *worker = new QuickFixWorker(engine, audit_results, options, selection, this);
-    fix_worker_ = worker;
-    fix_cancelled_ = false;
-    const QPointer<QuickFixWorker> guard(worker);
-    const auto current = [this, guard] { return guard && guard == fix_worker_; };
-    worker->on_progress(this, [this, current](int c, int t, const QString &m) {
-        if (current() && !fix_cancelled_)
-            on_fix_progress(c, t, m);
-    });
+    const QPointer<AuditCentreWorker> guard(worker);
     connect(worker, &QuickFixWorker::finished_signal, this,
-            [this, current](int fixed, const QStringList &lines, const QStringList &unfixed,
-                            const AuditResultsHandOver &results) {
-                if (!current())
+            [this, guard](int fixed, const QStringList &lines, const QStringList &unfixed,
+                          const AuditResultsHandOver &results) {
+                if (!is_current(guard))
                     return;
                 // The folders fixed before a cancel changed on disk: their records are kept.
                 results_.show_fixed(std::move(*results));
-                if (!fix_cancelled_)
+                if (!cancelled())
                     on_fix_finished(fixed, lines, unfixed);
             });
-    connect(worker, &QThread::finished, this, &AuditFixController::worker_ended);
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    emit worker_changed();
-    worker->start();
+    launch(worker);
 }
 
 void AuditFixController::update_fix_animation()
 {
-    if (!fix_progress_dialog || !fix_progress_dialog->isVisible())
+    if (!progress_dialog_ || !progress_dialog_->isVisible())
         return;
     const QString frame = kSpinnerFrames[spinner_index_ % kSpinnerFrames.size()];
     spinner_index_ = (spinner_index_ + 1) % kSpinnerFrames.size();
-    fix_progress_dialog->set_label(
+    progress_dialog_->set_label(
         QStringLiteral("%1 %2\n(Các file PDF dung lượng lớn đang được nén ngầm, hệ thống đang hoạt động tốt...)")
             .arg(frame, last_fix_message_));
 }
 
-void AuditFixController::on_fix_progress(int current, int total, const QString &message)
+void AuditFixController::on_progress_step(int current, int total, const QString &message)
 {
-    const int maximum = std::max(1, total);
-    emit progress(progress_percent(current, total));
-    emit status(message);
-    last_fix_message_ = QStringLiteral("⚡ [%1/%2] %3").arg(current).arg(maximum).arg(message);
-    if (fix_progress_dialog && fix_progress_dialog->isVisible()) {
-        fix_progress_dialog->setMaximum(maximum);
-        fix_progress_dialog->setValue(current);
-    }
+    last_fix_message_ = QStringLiteral("⚡ [%1/%2] %3").arg(current).arg(std::max(1, total)).arg(message);
+    show_step(current, total, message);
 }
 
 void AuditFixController::on_fix_finished(int fixed_count, const QStringList &lines, const QStringList &unfixed_lines)
 {
     fix_spinner_timer->stop();
-    dismiss_progress_dialog(fix_progress_dialog);
+    dismiss_progress_dialog(progress_dialog_);
     const QStringList details = QStringList{QStringLiteral("Chi tiết thao tác:")} +
                                 listed(lines, QStringLiteral("... và %1 nhật ký khác."));
     if (unfixed_lines.isEmpty()) {
@@ -195,33 +171,4 @@ void AuditFixController::on_fix_finished(int fixed_count, const QStringList &lin
     prompts::warning(window_, QStringLiteral("1-Click chưa sửa hết"), text.join(u'\n'));
 }
 
-// ---------------------------------------------------------------------------
-// Cancel and end
-
-void AuditFixController::cancel_fix_worker()
-{
-    fix_spinner_timer->stop();
-    if (!fix_worker_)
-        return;
-    fix_cancelled_ = true;
-    auditcentre::cancel_and_wait(fix_worker_, fix_progress_dialog);
-    emit status(QStringLiteral("⚠️ Đã hủy tiến trình xử lý 1-Click."));
-    emit worker_changed();
-}
-
-void AuditFixController::abandon()
-{
-    if (!fix_worker_)
-        return;
-    fix_cancelled_ = true;
-    fix_worker_->request_cancel();
-}
-
-void AuditFixController::forget_ended_worker()
-{
-    if (!fix_worker_ || !fix_worker_->isFinished())
-        return;
-    fix_worker_ = nullptr;
-    fix_spinner_timer->stop();
-    dismiss_progress_dialog(fix_progress_dialog);
-}
+void AuditFixController::on_stopped() { fix_spinner_timer->stop(); }

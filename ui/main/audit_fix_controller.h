@@ -3,9 +3,8 @@
 // worker, with their confirmation, progress, cancel and outcome messages.
 
 #include "audit/member_audit.h"
+#include "ui/main/audit_worker_controller.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -13,11 +12,8 @@
 
 class AuditResultsPane;
 class QTimer;
-class QuickFixWorker;
-class QWidget;
-class WorkerProgressDialog;
 
-class AuditFixController : public QObject {
+class AuditFixController : public AuditWorkerController {
     Q_OBJECT
 public:
     // busy: whether any worker of the audit centre runs (a fix then waits).
@@ -28,39 +24,21 @@ public:
     void fix_one(const QString &folder_path, const AuditOptions &options);
     // The confirmation, then the fix of the chosen items of every folder on a worker.
     void fix_all(const AuditOptions &options);
-    // True from the start of the worker until its thread ended and was forgotten.
-    bool has_worker() const;
-    bool worker_running() const;
-    // Nothing the worker still sends is shown; it is asked to stop after its folder.
-    void abandon();
-    // Forgets a worker whose thread has ended.
-    void forget_ended_worker();
-
-signals:
-    void status(const QString &text);
-    void progress(int percent);
-    // The worker started or was forgotten.
-    void worker_changed();
-    void worker_ended();
 
 private:
     void start_fix_worker(const std::vector<FixableItem> &selection, const AuditOptions &options);
     void show_single_outcome(const QString &folder_name, const QuickFixOutcome &outcome);
     void update_fix_animation();
-    void on_fix_progress(int current, int total, const QString &message);
+    void on_progress_step(int current, int total, const QString &message) override;
     // unfixed_lines: the selected items left as they were, one line each.
     void on_fix_finished(int fixed_count, const QStringList &lines, const QStringList &unfixed_lines);
-    void cancel_fix_worker();
+    void on_stopped() override;
 
     RenamerEngine &engine;
     MemberAuditEngine audit_engine_;
     AuditResultsPane &results_;
     const std::function<bool()> busy_;
-    QWidget *const window_;
-    QPointer<QuickFixWorker> fix_worker_;
-    QPointer<WorkerProgressDialog> fix_progress_dialog;
     QTimer *fix_spinner_timer = nullptr;
-    bool fix_cancelled_ = false;
     int spinner_index_ = 0;
     QString last_fix_message_;
 

@@ -1,7 +1,7 @@
 #include "ui/main/batch_rename.h"
 
 #include "services/user_prefs_activity.h"
-#include "ui/main/naming_exclusions.h"
+#include "ui/main/batch_rename_confirm_dialog.h"
 #include "ui/main/rename_worker.h"
 #include "ui/main/work_progress.h"
 #include "ui/services/prompts.h"

@@ -1,4 +1,4 @@
-// The confirmation before a batch rename: rename all, or keep the files of ticked codes.
+#include "ui/main/batch_rename_confirm_dialog.h"
 
 #include "engine/ruleset_manager.h"
 #include "ui/services/theme.h"

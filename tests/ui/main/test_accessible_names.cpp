@@ -5,6 +5,7 @@
 #include "ui/booklet/booklet_preview_dialog.h"
 #include "ui/booklet/page_selection_dialog.h"
 #include "ui/booklet/scanner_setup_guide_dialog.h"
+#include "ui/main/batch_rename_confirm_dialog.h"
 #include "ui/main/naming_exclusions.h"
 #include "ui/services/trash_dialogs.h"
 #include "widgets/accessible_names.h"

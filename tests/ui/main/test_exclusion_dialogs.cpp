@@ -2,6 +2,7 @@
 // what they return and what they store.
 
 #include "support_gui/gui_helpers.h"
+#include "ui/main/batch_rename_confirm_dialog.h"
 #include "ui/main/exclusion_code_list.h"
 #include "ui/main/naming_exclusions.h"
 

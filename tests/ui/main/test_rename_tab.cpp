@@ -1,10 +1,11 @@
 // The rename tab on a real folder: scan, preview, name edits, the batch through the
 // confirmation dialog and the worker, the result, the journal record, the rescan and undo.
 
+#include "services/naming_exclusion_store.h"
 #include "support_gui/text_clipping.h"
 #include "support_gui/window_fixture.h"
+#include "ui/main/batch_rename_confirm_dialog.h"
 #include "ui/main/file_table_actions.h"
-#include "ui/main/naming_exclusions.h"
 #include "ui/main/rename_worker.h"
 
 #include <QApplication>

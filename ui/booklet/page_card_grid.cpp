@@ -217,9 +217,9 @@ PageCardGrid::PageCard PageCardGrid::build_card(const mu::Document &document, in
     card.zoom->setCursor(Qt::PointingHandCursor);
     card.zoom->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
     card.zoom->setToolTip(QStringLiteral("Phóng to xem hình ảnh bản đẹp kích thước lớn (Click bất kỳ đâu để đóng)"));
-    connect_guarded(card.zoom, &QPushButton::clicked, this, "PageSelectionDialog::_zoom_page",
+    connect_guarded(card.zoom, &QPushButton::clicked, this, "PageCardGrid: zoom",
                     [this, i] { emit zoom_asked(i); });
-    connect_guarded(card.top_bar, &QPushButton::clicked, this, "PageSelectionDialog: numbering",
+    connect_guarded(card.top_bar, &QPushButton::clicked, this, "PageCardGrid: numbering",
                     [this, i] { on_top_bar_clicked(i); });
     return card;
 }

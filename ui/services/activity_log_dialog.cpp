@@ -2,6 +2,7 @@
 
 #include "ui/services/temp_recovery_tool.h"
 #include "services/user_prefs_activity.h"
+#include "widgets/mark_room.h"
 #include "widgets/screen_sizing.h"
 #include "widgets/table_setup.h"
 #include "widgets/widget_style.h"
@@ -21,6 +22,7 @@ namespace {
 
 enum Column { COL_NO, COL_TIME, COL_TYPE, COL_DESCRIPTION, COL_COUNT };
 
+constexpr double kStatsPointSize = 9.2;
 constexpr ButtonColours RECOVERY_RED{"#B91C1C", "#991B1B", "#991B1B"};
 constexpr ButtonColours CLOSE_GREY{"#94A3B8", "#64748B", "#64748B"};
 
@@ -153,11 +155,16 @@ QWidget *ActivityLogDialog::_build_stats_card()
     auto *card_layout = new QHBoxLayout(card);
     card_layout->setContentsMargins(4, 2, 4, 2);
 
-    auto *label = new QLabel(activity_stats_html(logger_.get_stats()));
+    auto *label = new QLabel;
     label->setObjectName(QStringLiteral("lbl_stats"));
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(false);
-    label->setStyleSheet(font_css(9.2, false) + QStringLiteral(" color: #1E3A8A; background: transparent;"));
+    QFont font = label->font();
+    font.setPointSizeF(kStatsPointSize);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: #1E3A8A; background: transparent;"));
+    // The capitals' stacked marks ("THỐNG KÊ TỔNG") rise above the line: room inside the text.
+    label->setText(with_mark_room(activity_stats_html(logger_.get_stats()), font));
     card_layout->addWidget(label);
     return card;
 }

@@ -4,6 +4,7 @@
 #include "ui/services/theme.h"
 #include "services/user_prefs_activity.h"
 #include "support_gui/gui_helpers.h"
+#include "support_gui/text_clipping.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,12 @@ ActivityRecord record(const QString &time, const QString &type, const QString &d
     return r;
 }
 
+// The text a rich text shows (the frame that gives a label's marks their room adds a line break).
 QString plain(const QString &html)
 {
     QTextDocument doc;
     doc.setHtml(html);
-    return doc.toPlainText();
+    return doc.toPlainText().trimmed();
 }
 
 class ActivityLogDialogTest : public ::testing::Test {
@@ -253,17 +255,24 @@ TEST_F(ActivityLogDialogTest, RecoveryButtonOpensTheToolWithoutFolderOverTheDial
     EXPECT_TRUE(dialog.findChildren<TempRenameRecoveryDialog *>().isEmpty());
 }
 
-TEST_F(ActivityLogDialogTest, CloseButtonClosesAndScreenshot)
+// Shown as the program shows it, under the main window's style: every text
+// whole, every control within the window; "Đóng" closes it.
+TEST_F(ActivityLogDialogTest, ShownWholeAndClosedByItsButton)
 {
     QWidget main_window;
     main_window.setStyleSheet(STYLE_SHEET());
     ActivityLogDialog dialog(logger, &main_window);
     dialog.show();
     guitest::pump(50);
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
-    dialog.grab().save(QStringLiteral("/tmp/shots/activity_log_dialog.png"));
+    EXPECT_EQ(clipped_text_after_layout(&dialog), QString());
+    EXPECT_EQ(squeezed_widgets(&dialog), QStringList());
+    for (const char *name : {"lbl_stats", "txt_search", "table_logs", "btn_recovery", "btn_close"}) {
+        auto *control = dialog.findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_TRUE(control->isVisible()) << name;
+        EXPECT_TRUE(dialog.rect().contains(QRect(control->mapTo(&dialog, QPoint(0, 0)), control->size()))) << name;
+    }
     auto *button = dialog.findChild<QPushButton *>(QStringLiteral("btn_close"));
-    ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("Đóng"));
     button->click();
     EXPECT_FALSE(dialog.isVisible());

@@ -9,9 +9,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextEdit>
+
+#include <algorithm>
 
 using namespace guitest;
 
@@ -164,22 +167,47 @@ TEST(ChangeLogParse, HeadingSplitsAtTheFirstDash)
     }
 }
 
-TEST(ChangeLogParse, ProgramChangeLogListsEveryVersionNewestFirst)
+// The program's own history as the parse reads it: every heading a version
+// label with a title, every entry with its changes, newest first, the first
+// the version running.
+TEST(ChangeLogParse, ProgramChangeLogEntriesAreWholeAndNewestFirst)
 {
     QTextDocument document;
     document.setHtml(change_log_html());
     const std::vector<VersionEntry> entries = parse_change_log(document.toPlainText());
-    const QStringList versions = {"v5.6.2", "v5.6.1", "v5.6",   "v5.5.2", "v5.5.1", "v5.5", "v5.4.2",
-                                  "v5.4",   "v5.3.2", "v5.3",   "v5.2",   "v5.1",   "v5.0", "v4.9",
-                                  "v4.8",   "v4.7",   "v4.6",   "v4.5",   "v4.4",   "v4.3", "v4.2.1",
-                                  "v4.1",   "v4.0.1", "v4.0",   "v3.9",   "v3.8",   "v3.7", "v3.6",
-                                  "v3.5",   "v2.2",   "v2.0",   "v1.5",   "v1.0"};
-    ASSERT_EQ(entries.size(), size_t(versions.size()));
-    for (size_t i = 0; i < entries.size(); ++i) {
-        EXPECT_EQ(entries[i].label(), QStringLiteral("Phiên bản ") + versions[int(i)]);
-        EXPECT_NE(entries[i].title(), entries[i].label());
-        EXPECT_FALSE(entries[i].changes.isEmpty());
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries.front().label(), QStringLiteral("Phiên bản v" VELMORAN_VERSION));
+
+    const QRegularExpression label_form(QStringLiteral("^Phiên bản v([0-9]+(?:\\.[0-9]+)*)$"));
+    std::vector<int> newer;
+    for (const VersionEntry &entry : entries) {
+        SCOPED_TRACE(entry.heading.toStdString());
+        const QRegularExpressionMatch match = label_form.match(entry.label());
+        ASSERT_TRUE(match.hasMatch());
+        EXPECT_NE(entry.title(), entry.label());
+        EXPECT_FALSE(entry.changes.isEmpty());
+        std::vector<int> version;
+        for (const QString &part : match.captured(1).split(u'.'))
+            version.push_back(part.toInt());
+        version.resize(3);
+        if (!newer.empty())
+            EXPECT_LT(version, newer);
+        newer = version;
     }
+
+    // A few entries as written.
+    const auto entry = [&](const QString &label) {
+        const auto it = std::find_if(entries.begin(), entries.end(),
+                                     [&](const VersionEntry &e) { return e.label() == label; });
+        return it == entries.end() ? VersionEntry{} : *it;
+    };
+    const VersionEntry v48 = entry(QStringLiteral("Phiên bản v4.8"));
+    EXPECT_EQ(v48.title(), QStringLiteral("Loại trừ mã khi đổi tên"));
+    EXPECT_EQ(v48.changes, (QStringList{"Loại trừ mã khi đổi tên hàng loạt.", "Ghi nhớ các cài đặt.",
+                                        "Thống nhất kiểu ô đánh dấu."}));
+    EXPECT_EQ(entries.back().heading, QStringLiteral("Phiên bản v1.0 — Phiên bản đầu tiên"));
+    EXPECT_EQ(entries.back().changes,
+              QStringList{QStringLiteral("Chương trình đổi tên đầu tiên, có xem trước và hoàn tác.")});
 }
 
 class InfoTabsTest : public ::testing::Test {

@@ -285,6 +285,14 @@ int AppTrashManager::find(const QString &record_id) const
     return -1;
 }
 
+std::optional<TrashRecord> AppTrashManager::record_of(const QString &record_id) const
+{
+    const int index = find(record_id);
+    if (index < 0)
+        return std::nullopt;
+    return manifest[static_cast<size_t>(index)];
+}
+
 // The clock may tick coarser than the id's microseconds: step on until both the
 // id and the trash name are free.
 storefile::LocalStamp AppTrashManager::unique_stamp(const QString &base_name) const
@@ -319,10 +327,8 @@ bool AppTrashManager::move_to_trash(const QString &file_path, const QString &rea
     const QFileInfo placed(target);
     const TrashRecord record{stamp.id, base, orig, target, stamp.display,
                              file_size_text(placed.exists() ? placed.size() : 0), reason};
-    manifest.insert(manifest.begin(), record);
-    if (_save_manifest())
+    if (add_record(record))
         return true;
-    manifest.erase(manifest.begin());
     if (Result back = move_file(target, orig); !back)
         print_diagnostic(QStringLiteral("Lỗi chuyển file vào thùng rác: %1").arg(back.error));
     return false;
@@ -330,17 +336,14 @@ bool AppTrashManager::move_to_trash(const QString &file_path, const QString &rea
 
 bool AppTrashManager::restore_file(const QString &record_id)
 {
-    const int index = find(record_id);
-    if (index < 0)
-        return false;
-    const TrashRecord record = manifest[static_cast<size_t>(index)];
-    const QString source = trash_file(record);
+    const std::optional<TrashRecord> record = record_of(record_id);
+    const QString source = record ? trash_file(*record) : QString();
     if (source.isEmpty() || !storefile::path_taken(source))
         return false;
 
-    const QFileInfo orig(record.orig_path);
+    const QFileInfo orig(record->orig_path);
     if (!orig.isAbsolute() || !plain_name(orig.fileName())) {
-        print_diagnostic(QStringLiteral("Trash restore failed: %1").arg(failure(EINVAL, record.orig_path).error));
+        print_diagnostic(QStringLiteral("Trash restore failed: %1").arg(failure(EINVAL, record->orig_path).error));
         return false;
     }
     errno = 0;
@@ -350,15 +353,13 @@ bool AppTrashManager::restore_file(const QString &record_id)
         return false;
     }
     QString placed;
-    if (Result moved = place_restored(source, record.orig_path, placed); !moved) {
+    if (Result moved = place_restored(source, record->orig_path, placed); !moved) {
         print_diagnostic(QStringLiteral("Trash restore failed: %1").arg(moved.error));
         return false;
     }
 
-    manifest.erase(manifest.begin() + index);
-    if (_save_manifest())
+    if (drop_record(record_id))
         return true;
-    manifest.insert(manifest.begin() + index, record);
     if (Result back = move_file(placed, source); !back)
         print_diagnostic(QStringLiteral("Trash restore rollback failed: %1").arg(back.error));
     return false;
@@ -366,21 +367,39 @@ bool AppTrashManager::restore_file(const QString &record_id)
 
 bool AppTrashManager::delete_permanently(const QString &record_id)
 {
-    const int index = find(record_id);
-    if (index < 0)
+    const std::optional<TrashRecord> record = record_of(record_id);
+    if (!record)
         return false;
-    const TrashRecord record = manifest[static_cast<size_t>(index)];
-    const QString path = trash_file(record);
+    const QString path = trash_file(*record);
     if (!path.isEmpty() && storefile::path_taken(path)) {
         if (Result removed = remove_file(path); !removed) {
             print_diagnostic(QStringLiteral("Trash delete failed: %1").arg(removed.error));
             return false;
         }
     }
-    manifest.erase(manifest.begin() + index);
+    return drop_record(record_id);
+}
+
+bool AppTrashManager::add_record(TrashRecord record)
+{
+    manifest.insert(manifest.begin(), std::move(record));
     if (_save_manifest())
         return true;
-    manifest.insert(manifest.begin() + index, record);
+    manifest.erase(manifest.begin());
+    return false;
+}
+
+bool AppTrashManager::drop_record(const QString &record_id)
+{
+    const int index = find(record_id);
+    if (index < 0)
+        return false;
+    const auto at = manifest.begin() + index;
+    TrashRecord record = std::move(*at);
+    manifest.erase(at);
+    if (_save_manifest())
+        return true;
+    manifest.insert(manifest.begin() + index, std::move(record));
     return false;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 struct TrashRecord {
@@ -49,8 +50,13 @@ public:
 
 private:
     void load_manifest();
+    // The manifest saved with record first, or without the record of id; a
+    // failed save leaves it as it was, as on disk.
+    bool add_record(TrashRecord record);
+    bool drop_record(const QString &record_id);
     fsafe::Result write_manifest();
     int find(const QString &record_id) const;
+    std::optional<TrashRecord> record_of(const QString &record_id) const;
     storefile::LocalStamp unique_stamp(const QString &base_name) const;
     // Id, "_" and the base name, its stem shortened (the extension kept) to fit the file system's longest name.
     QString trash_name(const QString &id, const QString &base_name) const;

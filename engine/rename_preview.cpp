@@ -423,9 +423,9 @@ private:
 };
 
 // One scan: its folders listed, then their items made a piece at a time.
-class PreviewScan {
+class PieceScan {
 public:
-    PreviewScan(const RenamerEngine &engine, const QString &root, const QStringList &extensions, bool always_suffix,
+    PieceScan(const RenamerEngine &engine, const QString &root, const QStringList &extensions, bool always_suffix,
                 bool recursive)
         : engine_(engine),
           root_(root),
@@ -619,7 +619,7 @@ std::vector<PreviewItem> RenamerEngine::scan_directory(const QString &folder_pat
     if (root.isEmpty())
         return {};
     rule_index();   // built before the threads read it
-    return PreviewScan(*this, root, extensions, always_suffix, recursive).all(run);
+    return PieceScan(*this, root, extensions, always_suffix, recursive).all(run);
 }
 
 void RenamerEngine::scan_directory_in_pieces(const QString &folder_path, const QStringList &extensions,
@@ -631,5 +631,5 @@ void RenamerEngine::scan_directory_in_pieces(const QString &folder_path, const Q
     if (root.isEmpty())
         return;
     rule_index();   // built before the threads read it
-    PreviewScan(*this, root, extensions, always_suffix, recursive).in_pieces(take, run);
+    PieceScan(*this, root, extensions, always_suffix, recursive).in_pieces(take, run);
 }

@@ -2,6 +2,7 @@
 
 #include "services/app_trash_manager.h"
 #include "support_gui/gui_helpers.h"
+#include "support_gui/text_clipping.h"
 
 #include <gtest/gtest.h>
 
@@ -66,12 +67,20 @@ void select_cells(QTableWidget *table, const std::vector<std::pair<int, int>> &c
         table->selectionModel()->select(table->model()->index(row, column), QItemSelectionModel::Select);
 }
 
-void save_shot(QWidget &widget, const QString &name)
+// The dialog shown: every text drawn whole, and each named control visible within the window.
+void expect_shown_whole(QDialog &dialog, const QStringList &controls)
 {
-    widget.show();
+    dialog.show();
     guitest::pump(50);
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
-    widget.grab().save(QStringLiteral("/tmp/shots/") + name);
+    EXPECT_EQ(clipped_text_after_layout(&dialog), QString());
+    EXPECT_EQ(squeezed_widgets(&dialog), QStringList());
+    for (const QString &name : controls) {
+        auto *control = dialog.findChild<QWidget *>(name);
+        ASSERT_NE(control, nullptr) << name.toStdString();
+        EXPECT_TRUE(control->isVisible()) << name.toStdString();
+        EXPECT_TRUE(dialog.rect().contains(QRect(control->mapTo(&dialog, QPoint(0, 0)), control->size())))
+            << name.toStdString();
+    }
 }
 
 class TrashDialogTest : public ::testing::Test {
@@ -298,12 +307,20 @@ TEST_F(InvalidNameDialogTest, EmptyListAndEmptyPathDoNotCrash)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
-TEST_F(InvalidNameDialogTest, Screenshot)
+TEST_F(InvalidNameDialogTest, ShownWholeWithARowUnticked)
 {
     items.push_back(item(make("c/hồ sơ không mã.pdf", QByteArray(2 * 1048576, 'y'))));
     InvalidSyntaxFilesDialog dialog(items, trash);
-    table_of(dialog, "table_invalid_files")->item(1, 1)->setCheckState(Qt::Unchecked);
-    save_shot(dialog, QStringLiteral("invalid_name_dialog.png"));
+    QTableWidget *table = table_of(dialog, "table_invalid_files");
+    table->item(1, 1)->setCheckState(Qt::Unchecked);
+    expect_shown_whole(dialog, {"table_invalid_files", "btn_select_all", "btn_deselect_all", "btn_open_file",
+                                "btn_move_to_trash", "btn_close"});
+    EXPECT_EQ(cell(table, 3, 2), "hồ sơ không mã.pdf");
+    EXPECT_EQ(cell(table, 3, 4), "2.00 MB");
+    // Every row in sight, the unticked one as it was left.
+    for (int row = 0; row < table->rowCount(); ++row)
+        EXPECT_TRUE(table->viewport()->rect().contains(table->visualItemRect(table->item(row, 2)))) << row;
+    EXPECT_EQ(table->item(1, 1)->checkState(), Qt::Unchecked);
 }
 
 // ---------------------------------------------------------------------------
@@ -485,14 +502,18 @@ TEST_F(TrashBinDialogTest, CloseButtonAcceptsWindowCloseRejects)
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
-TEST_F(TrashBinDialogTest, Screenshot)
+TEST_F(TrashBinDialogTest, ShownWholeWithALongPathSelected)
 {
     ASSERT_TRUE(trash.move_to_trash(make("Chi bo 1/012345678901_Nguyen Van A/hồ sơ rất dài cần xem.pdf",
                                          QByteArray(3 * 1048576, 'z')),
                                     QStringLiteral("Không có mã số")));
     TrashBinDialog dialog(trash);
-    select_cells(table(dialog), {{1, 0}});
-    save_shot(dialog, QStringLiteral("trash_dialog.png"));
+    QTableWidget *list = table(dialog);
+    select_cells(list, {{1, 0}});
+    expect_shown_whole(dialog, {"table_trash", "btn_open_trashed", "btn_restore", "btn_delete_permanently",
+                                "btn_clear_all", "btn_close"});
+    for (int row = 0; row < list->rowCount(); ++row)
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(row, 0)))) << row;
 }
 
 }  // namespace

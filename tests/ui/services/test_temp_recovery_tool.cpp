@@ -9,6 +9,7 @@
 #include "support/stdout_capture.h"
 #include "support_gui/gui_helpers.h"
 #include "support_gui/temp_recovery_probe.h"
+#include "support_gui/text_clipping.h"
 #include "ui/services/stranded_backups_panel.h"
 
 #include <gtest/gtest.h>
@@ -123,9 +124,17 @@ TEST_F(RecoveryDialogTest, ScansAtOnceDetectsAndPreviewsTheFirstRow)
     EXPECT_TRUE(preview_img->text().startsWith("Không thể xem trước: ")) << preview_img->text().toStdString();
     EXPECT_TRUE(prompts.messages.isEmpty());
 
-    QDir().mkpath("/tmp/shots");
+    // The page without text shows its own picture, inside the window, its line whole.
     table(dlg)->selectRow(1);
-    dlg.grab().save("/tmp/shots/recovery_dialog.png");
+    EXPECT_FALSE(preview_img->pixmap().isNull());
+    EXPECT_EQ(preview_info->text(), "📄 Tệp: __temp_rename_2_4242.pdf (306x459 px)");
+    for (const QLabel *shown : {preview_img, preview_info}) {
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_TRUE(dlg.rect().contains(QRect(shown->mapTo(&dlg, QPoint(0, 0)), shown->size())));
+    }
+    guitest::pump(50);
+    for (const ClippedText &cut : find_clipped_text(&dlg))
+        EXPECT_FALSE(cut.widget.contains("lbl_preview")) << describe({cut}).toStdString();
 }
 
 TEST_F(RecoveryDialogTest, FillKeepsNamedRowsAndCountsEveryRowOfItsFolder)

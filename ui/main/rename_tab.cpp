@@ -13,6 +13,7 @@
 #include "widgets/scaled_image_label.h"
 #include "widgets/width_fit_image_label.h"
 #include "widgets/widget_style.h"
+#include "widgets/wrapping_label.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -246,10 +247,10 @@ QWidget *RenameTab::build_pdf_preview_group()
                                                   "#CBD5E1; border-radius: 4px; color: #64748B; font-size: 9pt; }"));
     column->addWidget(WidthFitImageLabel::in_scroll_area(lbl_pdf_preview), 1);
 
-    lbl_pdf_info = new QLabel(kNoFileChosen);
+    // A long file name wraps inside the pane instead of widening it.
+    lbl_pdf_info = new WrappingLabel(kNoFileChosen);
     lbl_pdf_info->setObjectName(QStringLiteral("lbl_pdf_info"));
     lbl_pdf_info->setAlignment(Qt::AlignCenter);
-    lbl_pdf_info->setWordWrap(true);
     lbl_pdf_info->setStyleSheet(QStringLiteral("color: #334155; font-size: 8.5pt; font-weight: 600;"));
     column->addWidget(lbl_pdf_info);
 

@@ -6,6 +6,8 @@
 #include "mupdf/mupdf_pages.h"
 #include "services/app_trash_manager.h"
 #include "support/pdf_builder.h"
+#include "support_gui/layout_checks.h"
+#include "support_gui/text_clipping.h"
 #include "support_gui/window_fixture.h"
 #include "ui/main/file_table_actions.h"
 #include "ui/main/tool_launchers.h"
@@ -556,4 +558,41 @@ TEST_F(FileTableActionsTest, ThePictureFillsThePaneWidthAtLaptopSize)
     const double aspect = double(shown.height()) / shown.width();
     const QSize page = picture()->orig_pixmap.size();
     EXPECT_NEAR(aspect, double(page.height()) / page.width(), 0.02);
+}
+
+// A PDF named by the catalogue's long standard name, or by 245 characters
+// without a blank: selected on a 1366 x 768 screen, its caption wraps inside
+// the picture pane, which keeps its width; the window stays on the screen with
+// its buttons in view and the table's columns keep their labels.
+TEST_F(FileTableActionsTest, ALongFileNameWrapsInsideThePicturePane)
+{
+    const QString standard = QStringLiteral("61.Ban_tu_kiem_diem_hang_nam_3_nam_gan_nhat_va_khi_chuyen_sinh_hoat_dang.pdf");
+    const QString unbroken = QStringLiteral("02.") + QString(238, u'A') + QStringLiteral(".pdf");
+    ASSERT_EQ(unbroken.size(), 245);
+    w->showNormal();
+    w->resize(1366, 740);
+    const QString folder = make_folder({});
+    for (const QString &name : {standard, unbroken, QStringLiteral("03 a.pdf")})
+        testutil::write_file(path_of(folder, name), portrait_pdf());
+    scan(folder);
+    select({"03 a.pdf"});
+    pump();
+    const QWidget *pane = find<QLabel>("lbl_pdf_info")->parentWidget();
+    const int pane_width = pane->width();
+    for (const QString &name : {standard, unbroken}) {
+        SCOPED_TRACE(name.left(20).toStdString());
+        select({name});
+        pump();
+        EXPECT_EQ(caption(), QStringLiteral("📄 ") + name);
+        EXPECT_LE(w->width(), 1366);
+        EXPECT_LE(w->minimumSizeHint().width(), 1366);
+        EXPECT_EQ(pane->width(), pane_width);
+        for (const char *button : {"btn_browse", "btn_clear_folder", "btn_refresh", "btn_rotate_left", "btn_rotate_180",
+                                   "btn_rotate_right", "btn_open_pdf", "btn_auto_delete_invalid"}) {
+            const auto *b = find<QPushButton>(QLatin1String(button));
+            EXPECT_TRUE(b->isVisible() && b->visibleRegion() == QRegion(b->rect())) << button;
+        }
+        EXPECT_EQ(elided_cells(table(), COL_NEW).filter(QStringLiteral("header")), QStringList());
+        EXPECT_EQ(clipped_text_after_layout(w.get()), QString());
+    }
 }

@@ -172,7 +172,14 @@ TEST_P(WindowTextClipping, NoGlyphIsCut)
     w->showNormal();
     w->resize(GetParam());
     pump();
-    scan(make_folder({"01 Ly lich nguoi xin vao Dang.pdf", "37 Don xin vao Dang.pdf", "anh the.pdf"}));
+    // The caption under the picture wraps the catalogue's long standard name.
+    const QString standard = QStringLiteral("61.Ban_tu_kiem_diem_hang_nam_3_nam_gan_nhat_va_khi_chuyen_sinh_hoat_dang.pdf");
+    scan(make_folder({"01 Ly lich nguoi xin vao Dang.pdf", "37 Don xin vao Dang.pdf", "anh the.pdf", standard}));
+    auto *table = find<QTableWidget>("table_preview");
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (items()[static_cast<size_t>(row)].original_name == standard)
+            table->selectRow(row);
+    ASSERT_EQ(find<QLabel>("lbl_pdf_info")->text(), standard);
     EXPECT_EQ(clipped_on_every_page(*w), QString());
 }
 

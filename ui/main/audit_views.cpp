@@ -22,13 +22,17 @@ bool status_passes(const AuditResult &r, AuditStatusFilter status)
     return true;
 }
 
+// Names and queries compared in one form: composed (a name copied from a Mac
+// comes decomposed) and in lower case.
+QString searchable(const QString &text) { return text.normalized(QString::NormalizationForm_C).toLower(); }
+
 bool search_passes(const AuditResult &r, const QString &typed)
 {
-    const QString needle = typed.trimmed().toLower();
+    const QString needle = searchable(typed.trimmed());
     if (needle.isEmpty())
         return true;
-    return r.folder_name.toLower().contains(needle) || audit_cell_name(r).toLower().contains(needle) ||
-           r.missing_details.join(u' ').toLower().contains(needle);
+    return searchable(r.folder_name).contains(needle) || searchable(audit_cell_name(r)).contains(needle) ||
+           searchable(r.missing_details.join(u' ')).contains(needle);
 }
 
 int missing_documents(const AuditResult &r)

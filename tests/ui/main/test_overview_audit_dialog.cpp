@@ -476,6 +476,45 @@ TEST_F(AuditDialogTest, CodeGridButtonsFilterAndExclusions)
     EXPECT_EQ(ui.lbl_status->text(), "⚙️ Không có mã nào bị loại trừ khỏi chuẩn tên 7402.");
 }
 
+// Member folders copied from a Mac carry their names decomposed (NFD): the
+// search finds them by the name as typed, whichever form either side is in.
+TEST_F(AuditDialogTest, TheSearchFindsNamesWrittenInEitherNormalForm)
+{
+    const auto nfd = [](const QString &text) { return text.normalized(QString::NormalizationForm_D); };
+    const QString decomposed = nfd(QStringLiteral("079080012345_Lý Văn Phúc"));
+    const QString composed = QStringLiteral("079080012346_Trần Thị Phúc");
+    const QString other = QStringLiteral("079080012347_Lê Văn An");
+    ASSERT_NE(decomposed, decomposed.normalized(QString::NormalizationForm_C));
+    const std::string small = pdf_with_pages({20000});
+    testutil::write_file(root + "/Chi bộ 1/" + decomposed + "/01 scan.pdf", small);
+    testutil::write_file(root + "/" + nfd(QStringLiteral("Chi bộ Phú Hòa")) + "/" + composed + "/01 scan.pdf", small);
+    testutil::write_file(root + "/Chi bộ 1/" + other + "/01 scan.pdf", small);
+    open(root);
+    tick_only({"01"});
+    run_audit();
+    ASSERT_EQ(ui.table_results->rowCount(), 3);
+    const struct {
+        QString typed;
+        QStringList found;
+    } cases[] = {
+        {QStringLiteral("phúc"), {decomposed, composed}},
+        {nfd(QStringLiteral("phúc")), {decomposed, composed}},
+        {QStringLiteral("PHÚC"), {decomposed, composed}},
+        {QStringLiteral("lý văn"), {decomposed}},
+        {nfd(QStringLiteral("Trần")), {composed}},
+        {QStringLiteral("phú hòa"), {composed}},
+        {QStringLiteral("văn"), {decomposed, other}},
+    };
+    for (const auto &c : cases) {
+        ui.txt_search->setText(c.typed);
+        QStringList found = column(ui.table_results, M_FOLDER);
+        found.sort();
+        QStringList expected = c.found;
+        expected.sort();
+        EXPECT_EQ(found, expected) << c.typed.toStdString();
+    }
+}
+
 TEST_F(AuditDialogTest, AuditFixAllAndReport)
 {
     write_unit(root);

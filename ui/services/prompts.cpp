@@ -4,43 +4,106 @@
 #include "base/native_names.h"
 
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTextDocument>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace prompts {
 namespace {
 
 const Handler *g_handler = nullptr;
 
+// Which of a message's buttons a button of its box is.
+constexpr const char *kButtonIndex = "prompt_button";
+
+// Room the window manager takes around a box: its title bar and borders.
+constexpr int kWindowFrame = 48;
+// What a title bar shows beside its title: the window's icon and buttons.
+constexpr int kTitleBarRoom = 150;
+// Around a box's text: its buttons, margins and spacing.
+constexpr int kBoxChrome = 110;
+// A list line: a file name and what came of it.
+constexpr int kListWidth = 620;
+constexpr int kListLinesAtLeast = 4;
+
+int text_height(const QFontMetrics &metrics, int width, const QString &text)
+{
+    return metrics.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap, text).height();
+}
+
+// The title bar cuts a title wider than the box: the buttons' row keeps the box as wide as the title.
+void keep_room_for_title(QMessageBox &box, const QRect &area)
+{
+    QFont title_font = box.font();
+    title_font.setBold(true);
+    const int wanted = QFontMetrics(title_font).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+    if (auto *buttons = box.findChild<QDialogButtonBox *>())
+        buttons->setMinimumWidth(std::min(wanted, area.width() / 2));
+}
+
+// A text taller than area keeps its first line in the box; the rest goes into a
+// scrolling list under it, as tall as area leaves room for.
+void list_long_text(QMessageBox &box, const Message &m, const QRect &area)
+{
+    auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (m.text_format != Qt::PlainText || !label || !grid)
+        return;
+    const int list_width = std::min(kListWidth, area.width() - kWindowFrame - kTitleBarRoom);
+    const QFontMetrics metrics(label->font());
+    if (text_height(metrics, list_width, m.text) <= area.height() - kWindowFrame - kBoxChrome)
+        return;
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+    if (grid->itemAtPosition(row + 1, column))
+        return;   // an informative text is there
+    const qsizetype line_end = m.text.indexOf(u'\n');
+    const QString head = line_end < 0 ? QString() : m.text.left(line_end);
+    QString rest = line_end < 0 ? m.text : m.text.mid(line_end + 1);
+    while (rest.startsWith(u'\n'))
+        rest.remove(0, 1);
+
+    auto *list = new QPlainTextEdit(&box);
+    list->setObjectName(QStringLiteral("msgbox_list"));
+    list->setAccessibleName(head.isEmpty() ? box.windowTitle() : head);
+    list->setReadOnly(true);
+    list->setPlainText(rest);
+    list->setMinimumWidth(list_width);
+    const QFontMetrics list_metrics(list->font());
+    const int frame = 2 * (list->frameWidth() + static_cast<int>(list->document()->documentMargin()));
+    const int wrap_width = list_width - frame - list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int needed = text_height(list_metrics, wrap_width, rest) + frame;
+    const int room = area.height() - kWindowFrame - kBoxChrome - text_height(metrics, list_width, head);
+    list->setFixedHeight(std::max(std::min(needed, room), kListLinesAtLeast * list_metrics.lineSpacing() + frame));
+    box.setText(head);
+    grid->addWidget(list, row + 1, column);
+}
+
 Answer run_box(QWidget *parent, const Message &m)
 {
-    QMessageBox box(m.icon, m.title, m.text, QMessageBox::NoButton, parent);
-    box.setTextFormat(m.text_format);
-    if (!m.informative_text.isEmpty())
-        box.setInformativeText(m.informative_text);
-    if (!m.detailed_text.isEmpty())
-        box.setDetailedText(m.detailed_text);
-    QList<QAbstractButton *> made;
-    if (m.buttons.isEmpty()) {
-        box.setStandardButtons(m.standard_buttons);
-        if (m.default_standard != QMessageBox::NoButton)
-            box.setDefaultButton(m.default_standard);
-    } else {
-        for (const Button &b : m.buttons)
-            made << box.addButton(b.text, b.role);
-        if (m.default_button >= 0 && m.default_button < made.size())
-            box.setDefaultButton(qobject_cast<QPushButton *>(made[m.default_button]));
-    }
-    box.exec();
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const std::unique_ptr<QMessageBox> box =
+        make_box(parent, m, screen ? screen->availableGeometry() : QRect(0, 0, 1366, 768));
+    box->exec();
     Answer answer;
-    QAbstractButton *clicked = box.clickedButton();
+    QAbstractButton *clicked = box->clickedButton();
     if (m.buttons.isEmpty())
-        answer.standard = clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
-    else
-        answer.button = made.indexOf(clicked);
+        answer.standard = clicked ? box->standardButton(clicked) : QMessageBox::NoButton;
+    else if (clicked)
+        answer.button = clicked->property(kButtonIndex).toInt();
     return answer;
 }
 
@@ -81,6 +144,32 @@ QString first(const QStringList &list) { return list.isEmpty() ? QString() : lis
 }  // namespace
 
 void set_handler(const Handler *handler) { g_handler = handler; }
+
+std::unique_ptr<QMessageBox> make_box(QWidget *parent, const Message &m, const QRect &area)
+{
+    auto box = std::make_unique<QMessageBox>(m.icon, m.title, m.text, QMessageBox::NoButton, parent);
+    box->setTextFormat(m.text_format);
+    if (!m.informative_text.isEmpty())
+        box->setInformativeText(m.informative_text);
+    if (!m.detailed_text.isEmpty())
+        box->setDetailedText(m.detailed_text);
+    if (m.buttons.isEmpty()) {
+        box->setStandardButtons(m.standard_buttons);
+        if (m.default_standard != QMessageBox::NoButton)
+            box->setDefaultButton(m.default_standard);
+    } else {
+        for (int i = 0; i < m.buttons.size(); ++i) {
+            QPushButton *button = box->addButton(m.buttons[i].text, m.buttons[i].role);
+            button->setProperty(kButtonIndex, i);
+            if (i == m.default_button)
+                box->setDefaultButton(button);
+        }
+    }
+    box->ensurePolished();
+    keep_room_for_title(*box, area);
+    list_long_text(*box, m, area);
+    return box;
+}
 
 Answer show(QWidget *parent, const Message &message)
 {

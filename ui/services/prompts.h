@@ -8,7 +8,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
+class QRect;
 class QWidget;
 
 namespace prompts {
@@ -53,6 +55,12 @@ struct FileRequest {
 
 // Shows the box (or asks the installed handler).
 Answer show(QWidget *parent, const Message &message);
+
+// The box show() runs for message, made to fit area (a screen's available
+// area, the window manager's frame included): a text too tall for it keeps its
+// first line, the rest scrolls in a list under it; the box is wide enough for
+// the title bar to show its title.
+std::unique_ptr<QMessageBox> make_box(QWidget *parent, const Message &message, const QRect &area);
 
 // Short forms for the usual boxes.
 void information(QWidget *parent, const QString &title, const QString &text);

@@ -664,6 +664,54 @@ TEST_F(AuditDialogTest, FixLogBoxListsFifteenLinesAndCountsTheRest)
     EXPECT_EQ(text.mid(17), QStringList({"", "Chi tiết thao tác:", "• dòng 1"}));
 }
 
+// The boxes that list what the fixes did fit a 1366 x 768 screen with their
+// button in view, however many files and however long their lines: the one
+// folder's fix of forty scans, and every folder's fix with fifteen long lines
+// left and fifteen done.
+TEST_F(AuditDialogTest, TheFixOutcomeBoxesFitALaptopScreen)
+{
+    const QString member = root + "/" + CELL_1 + "/079080012345_Nguyễn Thị Thanh Hương";
+    const std::string small = pdf_with_pages({20000});
+    for (int code = 1; code <= 40; ++code)
+        testutil::write_file(member + QStringLiteral("/%1 ban scan cua ho so dang vien.pdf").arg(code, 2, 10, QChar(u'0')),
+                             small);
+    open(root);
+    ui.chk_max_size->setChecked(false);
+    tick_only({"01"});
+    run_audit();
+    ASSERT_EQ(ui.table_results->rowCount(), 1);
+    QPushButton *fix = ui.table_results->cellWidget(0, M_ACTIONS)->findChild<QPushButton *>("btn_quick_fix");
+    ASSERT_NE(fix, nullptr);
+    on_modal<QuickFixConfirmDialog>([](QuickFixConfirmDialog &d) { d.confirm_button()->click(); });
+    fix->click();
+
+    const QString reason = QStringLiteral(": không nén được vì tệp đang được mở bởi một chương trình khác trên máy "
+                                          "(Chi bộ 3 - Trường THCS Nguyễn Du / 079080012345_Lý Văn Phúc)");
+    QStringList done, left;
+    for (int i = 1; i <= 40; ++i) {
+        done << QStringLiteral("🏷️ Đã đổi tên '%1 scan.pdf' ➔ '%1.Ban_tu_kiem_diem_hang_nam_3_nam_gan_nhat.pdf'").arg(i);
+        left << QStringLiteral("[Chi bộ 3] %1.Ban_tu_kiem_diem_hang_nam.pdf").arg(i) + reason;
+    }
+    probe().show_fix_outcome(40, done, left);
+    probe().show_fix_outcome(40, done);
+
+    const QRect laptop(0, 0, 1366, 768);
+    for (const char *title : {"Sửa Nhanh Thành Công", "1-Click chưa sửa hết", "Thành công 1-Click"}) {
+        SCOPED_TRACE(title);
+        const prompts::Message *shown = box(QString::fromUtf8(title));
+        ASSERT_NE(shown, nullptr);
+        const std::unique_ptr<QMessageBox> made = prompts::make_box(dialog.get(), *shown, laptop);
+        made->show();
+        pump();
+        EXPECT_LE(made->height() + 40, laptop.height()) << made->height();
+        EXPECT_LE(made->width(), laptop.width());
+        QAbstractButton *ok = made->buttons().value(0);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(made->rect().contains(QRect(ok->mapTo(made.get(), QPoint()), ok->size())));
+    }
+    EXPECT_GE(box("Sửa Nhanh Thành Công")->text.count(u'\n'), 30) << "a line for each name (the excluded codes keep theirs)";
+}
+
 TEST_F(AuditDialogTest, CancelledAuditKeepsTheEarlierResults)
 {
     write_unit(root);

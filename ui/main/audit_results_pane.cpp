@@ -42,19 +42,16 @@ constexpr qint64 kSliceMs = 8;
 constexpr qint64 kSpareSliceMs = 4;
 // A unit's worth of rows is always fitted in one pass, whatever the machine's load.
 constexpr int kRowsPerSliceAtLeast = 30;
-// A row is two lines, or as many as its name, cell or badges take: the findings
-// shown whole in those, the others counted.
+// A row is two lines: ten members show at the window's opening size on a
+// laptop screen. The findings that fit whole in them show, the others counted.
 constexpr int kRowLines = 2;
-// What the columns beside the findings would like, and what the findings keep beyond a third.
-constexpr int kCellWidth = 70;
-constexpr int kFolderWidth = 200;
-constexpr int kStatusWidth = 110;
+constexpr int kRowPadding = 4;
+// The widths the cell, name and badge columns keep while the findings keep
+// kDetailsLeast; below that the badges give way first, then the cell and name.
+constexpr int kCellWidth = 130;
+constexpr int kFolderWidth = 190;
 constexpr int kBadgesWidth = 200;
-constexpr int kDetailsBeyondAThird = 6;
-// Below this the findings column is too narrow for whole names: rows keep two
-// lines so they still show, the rest in the tool tips.
-constexpr int kWideDetails = 250;
-constexpr int kRowPadding = 8;
+constexpr int kDetailsLeast = 220;
 
 enum MemberColumn { M_STT, M_CELL, M_FOLDER, M_STATUS, M_BADGES, M_DETAILS, M_FILES, M_ACTIONS };
 
@@ -81,7 +78,10 @@ QString fitting_details(const AuditResult &result, int lines, const LinesOf &lin
     const int total = static_cast<int>(result.missing_details.size());
     if (lines_of(all) <= lines)
         return all;
-    int fits = 1;   // the first always shows, wrapped over as many lines as it needs
+    // The first always shows; when it leaves no room for the count, alone (the status counts them all).
+    if (lines_of(audit_details_shown(result, 1)) > lines)
+        return audit_first_detail(result);
+    int fits = 1;
     for (int low = 2, high = total - 1; low <= high;) {
         const int mid = (low + high) / 2;
         if (lines_of(audit_details_shown(result, mid)) <= lines) {
@@ -136,6 +136,7 @@ QWidget *AuditResultsPane::build_member_tab()
     cmb_chibo_ = new QComboBox;
     name_widget(cmb_chibo_, QStringLiteral("cmb_chibo"));
     cmb_chibo_->addItem(ALL_CELLS_ENTRY);
+    cmb_chibo_->setSizeAdjustPolicy(QComboBox::AdjustToContents);   // the longest cell name shows whole
     filters->addWidget(cmb_chibo_);
     filters->addWidget(new QLabel(QStringLiteral("Trạng thái:")));
     cmb_status_ = new QComboBox;
@@ -157,7 +158,7 @@ QWidget *AuditResultsPane::build_member_tab()
                                 {{ColumnWidth::Fit},
                                  {ColumnWidth::Pixels, kCellWidth},
                                  {ColumnWidth::Pixels, kFolderWidth},
-                                 {ColumnWidth::Pixels, kStatusWidth},
+                                 {ColumnWidth::Fit},
                                  {ColumnWidth::Pixels, kBadgesWidth},
                                  {ColumnWidth::Stretch},
                                  {ColumnWidth::Fit},
@@ -218,14 +219,18 @@ void AuditResultsPane::balance_columns()
     int fixed = 0;
     for (int c = 0; c < header->count(); ++c)
         fixed += fixed_column(c) ? header->sectionSize(c) : 0;
-    const int room = total - fixed - (total / 3 + kDetailsBeyondAThird);
-    const std::pair<int, int> wanted[] = {{M_CELL, kCellWidth}, {M_FOLDER, kFolderWidth}, {M_BADGES, kBadgesWidth}};
-    const int all_wanted = kCellWidth + kFolderWidth + kBadgesWidth;
+    int short_by = kCellWidth + kFolderWidth + kBadgesWidth - (total - fixed - kDetailsLeast);
+    const auto give_way = [&](int column, int wanted, int share) {
+        const int given = std::max(header->sectionSizeHint(column), wanted - std::max(0, share));
+        header->resizeSection(column, given);
+        short_by -= wanted - given;
+    };
     balancing_ = true;
-    for (const auto &[column, width] : wanted) {
-        const int given = room >= all_wanted ? width : width * std::max(0, room) / all_wanted;
-        header->resizeSection(column, std::max(given, header->sectionSizeHint(column)));
-    }
+    give_way(M_BADGES, kBadgesWidth, short_by);
+    const int names = kCellWidth + kFolderWidth;
+    const int short_of_names = short_by;
+    give_way(M_CELL, kCellWidth, short_of_names * kCellWidth / names);
+    give_way(M_FOLDER, kFolderWidth, short_of_names * kFolderWidth / names);
     balancing_ = false;
 }
 
@@ -353,10 +358,8 @@ QList<int> AuditResultsPane::column_widths() const
 AuditResultsPane::RowFit AuditResultsPane::row_fit() const
 {
     const QTableWidget *t = table_results_;
-    QFont bold_font = t->font();
-    bold_font.setBold(true);
     const int margins = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1) + 3;
-    return {QFontMetrics(t->font()), QFontMetrics(bold_font), margins, t->columnWidth(M_DETAILS) < kWideDetails, {}};
+    return {QFontMetrics(t->font()), margins, {}};
 }
 
 int AuditResultsPane::RowFit::repeated_lines(int column, int width, const QString &text) const
@@ -369,27 +372,22 @@ int AuditResultsPane::RowFit::repeated_lines(int column, int width, const QStrin
 
 void AuditResultsPane::fit_member_row(int row, const RowFit &fit)
 {
-    // Each row shows the findings that fit, whole, in the lines its other cells
-    // take (two at least); all of them are in the cell's tool tip.
+    // Each row shows the findings that fit, whole, in its lines; all of them
+    // are in the cell's tool tip.
     QTableWidget *t = table_results_;
     QTableWidgetItem *details = t->item(row, M_DETAILS);
-    const QTableWidgetItem *badges = t->item(row, M_BADGES);
-    if (!details || !badges || row >= static_cast<int>(shown_rows_.size()))
+    if (!details || row >= static_cast<int>(shown_rows_.size()))
         return;
-    const auto room = [&](int column) { return t->columnWidth(column) - fit.margins; };
+    const int room = t->columnWidth(M_DETAILS) - fit.margins;
     const AuditResult &r = *shown_rows_[static_cast<std::size_t>(row)];
-    const int lines = fit.narrow ? kRowLines
-                                 : std::max({kRowLines, fit.repeated_lines(M_CELL, room(M_CELL), r.chibo_name),
-                                             lines_at(fit.bold, room(M_FOLDER), r.folder_name),
-                                             fit.repeated_lines(M_BADGES, room(M_BADGES), badges->text())});
     // Members short of the same documents try the same findings lines: each is measured once.
     const QString shown = fitting_details(
-        r, lines, [&](const QString &text) { return fit.repeated_lines(M_DETAILS, room(M_DETAILS), text); });
+        r, kRowLines, [&](const QString &text) { return fit.repeated_lines(M_DETAILS, room, text); });
     if (details->text() != shown)
         details->setText(shown);
     t->resizeRowToContents(row);
     const int most = kRowLines * fit.plain.lineSpacing() + kRowPadding;
-    if (fit.narrow && t->rowHeight(row) > most)
+    if (t->rowHeight(row) > most)
         t->setRowHeight(row, most);
 }
 

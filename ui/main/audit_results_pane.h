@@ -69,8 +69,8 @@ protected:
 
 private:
     QWidget *build_member_tab();
-    // The columns beside the findings give up width, down to their labels in two
-    // lines, so the findings keep at least a third of the table.
+    // The cell, name and badge columns keep their widths while the findings
+    // keep theirs; short of room the badges give way first, each down to its label.
     void balance_columns();
     // The column widths balanced where the table's width or a fitted column changed, then the rows fitted.
     void relayout();
@@ -79,11 +79,8 @@ private:
     // What fitting a row needs, measured once for all rows.
     struct RowFit {
         QFontMetrics plain;
-        QFontMetrics bold;
         int margins;
-        bool narrow;   // findings too narrow for whole names: rows keep two lines
-        // The lines of the plain texts that repeat from row to row (a cell's name,
-        // the badges, the findings lines tried), by column.
+        // The lines of the findings texts tried, which repeat from row to row.
         mutable QHash<std::pair<int, QString>, int> lines;
         int repeated_lines(int column, int width, const QString &text) const;
     };

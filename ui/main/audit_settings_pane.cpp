@@ -4,6 +4,7 @@
 #include "ui/main/exclusion_code_list.h"
 #include "ui/main/naming_exclusions.h"
 #include "ui/services/theme.h"
+#include "widgets/wrapping_check_box.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -22,8 +22,6 @@ using namespace auditcentre;
 namespace {
 
 constexpr int kListedExclusions = 5;
-// About six rows of the code grid.
-constexpr int kGridHeight = 150;
 
 QString code_label(const RuleMap &rules, const QString &code, bool is_default)
 {
@@ -95,27 +93,26 @@ AuditSettingsPane::AuditSettingsPane(RuleMapPtr rules, QWidget *parent)
 
 QWidget *AuditSettingsPane::build_code_grid()
 {
-    scroll_codes_ = new QScrollArea;
-    scroll_codes_->setObjectName(QStringLiteral("scroll_codes"));
-    scroll_codes_->setWidgetResizable(true);
-    scroll_codes_->setMaximumHeight(kGridHeight);
-    auto *grid_host = new QWidget;
-    auto *grid = new QGridLayout(grid_host);
+    // Laid out whole, its labels too: the settings pane around it is the one that scrolls.
+    grid_codes_ = new QWidget;
+    grid_codes_->setObjectName(QStringLiteral("grid_codes"));
+    auto *grid = new QGridLayout(grid_codes_);
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setVerticalSpacing(2);
     const QStringList &codes = exclusion_list_codes();
     for (int k = 0; k < codes.size(); ++k) {
         const QString &code = codes[k];
         const bool is_default = DEFAULT_AUDIT_CODES.contains(code);
-        auto *box = new QCheckBox(literal_label(code_label(*rules_, code, is_default)));
+        auto *box = new WrappingCheckBox(literal_label(code_label(*rules_, code, is_default)));
         name_widget(box, QStringLiteral("chk_code_") + code);
         box->setProperty("code", code);
         box->setProperty("default_code", is_default);
         grid->addWidget(box, k / 2, k % 2);
         code_boxes_ << box;
     }
-    scroll_codes_->setWidget(grid_host);
-    return scroll_codes_;
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    return grid_codes_;
 }
 
 // In the window's sheet, the boxes are styled with the window: a sheet of their
@@ -145,7 +142,7 @@ void AuditSettingsPane::set_default_codes()
 {
     for (QCheckBox *box : code_boxes_)
         box->setChecked(DEFAULT_AUDIT_CODES.contains(box->property("code").toString()));
-    if (scroll_codes_->isHidden())
+    if (grid_codes_->isHidden())
         toggle_code_grid();
 }
 
@@ -153,14 +150,14 @@ void AuditSettingsPane::set_all_codes(bool checked)
 {
     for (QCheckBox *box : code_boxes_)
         box->setChecked(checked);
-    if (scroll_codes_->isHidden())
+    if (grid_codes_->isHidden())
         toggle_code_grid();
 }
 
 void AuditSettingsPane::toggle_code_grid()
 {
-    const bool show = scroll_codes_->isHidden();
-    scroll_codes_->setVisible(show);
+    const bool show = grid_codes_->isHidden();
+    grid_codes_->setVisible(show);
     btn_toggle_grid_->setText(show ? QStringLiteral("▲ Ẩn Cấu Hình") : QStringLiteral("▼ Hiện Cấu Hình (104 mã)"));
 }
 

@@ -10,7 +10,6 @@
 
 class QCheckBox;
 class QPushButton;
-class QScrollArea;
 
 class AuditSettingsPane : public QGroupBox {
     Q_OBJECT
@@ -43,5 +42,5 @@ private:
     QCheckBox *chk_naming_ = nullptr;
     QCheckBox *chk_max_size_ = nullptr;
     QPushButton *btn_toggle_grid_ = nullptr;
-    QScrollArea *scroll_codes_ = nullptr;
+    QWidget *grid_codes_ = nullptr;
 };

@@ -118,6 +118,13 @@ QString audit_details_shown(const AuditResult &result, int shown)
            QStringLiteral("  |  … +%1 mục khác").arg(total - std::max(1, shown));
 }
 
+QString audit_first_detail(const AuditResult &result)
+{
+    if (result.is_compliant || result.missing_details.size() <= 1)
+        return audit_details_text(result);
+    return QStringLiteral(" • ") + result.missing_details.front();
+}
+
 QString audit_details_tool_tip(const AuditResult &result)
 {
     if (result.is_compliant)

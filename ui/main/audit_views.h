@@ -38,6 +38,8 @@ QString audit_details_tool_tip(const AuditResult &result);
 // The same line with only the first `shown` messages, whole, and a count of the
 // others (all of them are in the tool tip); every message when shown covers them.
 QString audit_details_shown(const AuditResult &result, int shown);
+// The first message alone, in the same form.
+QString audit_first_detail(const AuditResult &result);
 
 // Header counters over all results: n, compliant, n - compliant, fixable items.
 struct AuditTotals {

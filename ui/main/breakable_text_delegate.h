@@ -3,12 +3,11 @@
 // blanks ("19.QD_phat_the_dang_vien_…") break after each '_' and '.', so they
 // wrap instead of ending in "…".
 
+#include "widgets/breakable_text.h"
+
 #include <QHash>
 #include <QSize>
 #include <QStyledItemDelegate>
-
-// The text with a break allowed after each '_' and '.' that a letter follows.
-QString breakable(const QString &text);
 
 class BreakableTextDelegate : public QStyledItemDelegate {
 public:

@@ -35,6 +35,10 @@ using namespace auditcentre;
 
 namespace {
 
+// The member rows the results keep in view after a run, whatever the settings above would take.
+constexpr int kResultRowsShown = 10;
+constexpr int kStagePaneLeast = 30;
+
 RuleMapPtr chosen_rules(const RuleMapPtr &given, const RenamerEngine &engine)
 {
     if (given && !given->empty())
@@ -102,8 +106,8 @@ void OverviewAuditDialog::build_layout()
     stage_pane->setWidgetResizable(true);
     stage_pane->setFrameShape(QFrame::NoFrame);
     stage_pane->setWidget(stages);
-    // Narrower than its rows, the pane scrolls sideways instead of squeezing them.
-    stages->setMinimumWidth(stages->sizeHint().width());
+    // After a run the results take the room of their first rows; the settings keep a strip and scroll.
+    stage_pane->setMinimumHeight(kStagePaneLeast);
 
     splitter_stages = new QSplitter(Qt::Vertical);
     splitter_stages->setObjectName(QStringLiteral("splitter_stages"));
@@ -199,15 +203,18 @@ void OverviewAuditDialog::connect_parts()
 void OverviewAuditDialog::size_stage_panes_for(bool with_results)
 {
     const int total = splitter_stages->height() - splitter_stages->handleWidth();
-    const int wanted = stage_pane->widget()->sizeHint().height();
+    const QWidget *stages = stage_pane->widget();
+    const int wanted = stages->hasHeightForWidth() ? stages->heightForWidth(stage_pane->viewport()->width())
+                                                   : stages->sizeHint().height();
     int top = 0;
     if (!with_results) {
         // Before a run the settings come first: the results keep their filter row, the table's header and a row.
         constexpr int kResultsRoom = 230;
         top = std::clamp(std::min(wanted, total - kResultsRoom), std::min(120, wanted), std::max(0, total));
     } else {
-        // With results the table keeps its header and three rows; the settings take what is left.
-        top = std::clamp(std::min(wanted, total - results_room(3)), 0, std::max(0, total));
+        // With results the table keeps its header and ten rows; the settings take what is left and scroll.
+        const int rows = std::min(kResultRowsShown, static_cast<int>(results().size()));
+        top = std::clamp(std::min(wanted, total - results_room(rows)), 0, std::max(0, total));
     }
     splitter_stages->setSizes({top, std::max(0, total - top)});
 }

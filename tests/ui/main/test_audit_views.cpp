@@ -74,6 +74,7 @@ TEST(AuditViews, RowTexts)
     EXPECT_EQ(audit_details_text(bad), " • Thiếu [02] X  |  • ⚡ Nặng");
     EXPECT_EQ(audit_details_shown(bad, 1), " • Thiếu [02] X  |  … +1 mục khác");
     EXPECT_EQ(audit_details_shown(bad, 2), audit_details_text(bad));
+    EXPECT_EQ(audit_first_detail(bad), " • Thiếu [02] X");
     EXPECT_EQ(audit_details_tool_tip(bad), " • Thiếu [02] X\n • ⚡ Nặng");
     const AuditResult good = make("Chi bộ 1", "A", {.compliant = true});
     EXPECT_EQ(audit_details_text(good),

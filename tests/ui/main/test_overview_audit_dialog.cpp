@@ -37,6 +37,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMessageBox>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -133,7 +134,7 @@ struct AuditWidgets {
     QCheckBox *chk_max_size = nullptr;
     QLineEdit *txt_code_filter = nullptr;
     QPushButton *btn_toggle_grid = nullptr;
-    QScrollArea *scroll_codes = nullptr;
+    QWidget *grid_codes = nullptr;
     QScrollArea *stage_pane = nullptr;
     QPushButton *btn_start_audit = nullptr;
     QPushButton *btn_fix_all = nullptr;
@@ -187,7 +188,7 @@ protected:
         ui.chk_max_size = widget<QCheckBox>("chk_max_size");
         ui.txt_code_filter = widget<QLineEdit>("txt_code_filter");
         ui.btn_toggle_grid = widget<QPushButton>("btn_toggle_grid");
-        ui.scroll_codes = widget<QScrollArea>("scroll_codes");
+        ui.grid_codes = widget<QWidget>("grid_codes");
         ui.stage_pane = widget<QScrollArea>("stage_pane");
         ui.btn_start_audit = widget<QPushButton>("btn_start_audit");
         ui.btn_fix_all = widget<QPushButton>("btn_fix_all");
@@ -311,7 +312,7 @@ TEST_F(AuditDialogTest, OpensWithDefaultsAndWithoutAFolder)
     EXPECT_EQ(code_box("04")->text(), "⭐ " + rules->value("04") + " (Cần ≥ 1 bản)");
     EXPECT_EQ(code_box("61")->text(), "⭐ 61. Bản tự kiểm điểm (2023, 2024, 2025)");
     EXPECT_EQ(code_box("06")->text(), rules->contains("06") ? rules->value("06") : "Hạng mục mã 06");
-    EXPECT_FALSE(ui.scroll_codes->isHidden());
+    EXPECT_FALSE(ui.grid_codes->isHidden());
     EXPECT_EQ(ui.btn_toggle_grid->text(), "▲ Ẩn Cấu Hình");
 
     const AuditOptions o = probe().options();
@@ -434,10 +435,10 @@ TEST_F(AuditDialogTest, CodeGridButtonsFilterAndExclusions)
 {
     open({});
     ui.btn_toggle_grid->click();
-    EXPECT_TRUE(ui.scroll_codes->isHidden());
+    EXPECT_TRUE(ui.grid_codes->isHidden());
     EXPECT_EQ(ui.btn_toggle_grid->text(), "▼ Hiện Cấu Hình (104 mã)");
     ui.btn_select_all_codes->click();
-    EXPECT_FALSE(ui.scroll_codes->isHidden());
+    EXPECT_FALSE(ui.grid_codes->isHidden());
     EXPECT_EQ(probe().checked_codes().size(), 104);
     ui.btn_clear_codes->click();
     EXPECT_TRUE(probe().checked_codes().isEmpty());
@@ -1303,11 +1304,10 @@ void write_unit_of_25(const QString &root)
 
 // After a run of 25 members with heavy findings (the 18 default codes: a dozen
 // missing documents each), at its opening size on a 1366 x 768 screen and
-// expanded there: the findings column is the widest, at least a third of the
-// table, and shows its findings whole (wrapped; more than fit are counted and
-// whole in the tool tip), no name or button is cut, no text is cut at its
-// widget's edges, the table needs no sideways scroll bar and, expanded, shows
-// ten members.
+// expanded there: the findings column is the widest and shows its findings
+// whole (wrapped in the row's two lines; more than fit are counted and whole
+// in the tool tip), no name or button is cut, no text is cut at its widget's
+// edges, the table needs no sideways scroll bar and shows ten members.
 class AuditDialogOnALaptop : public AuditDialogTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(AuditDialogOnALaptop, TheFindingsShowWholeAfterARunOf25Members)
@@ -1348,13 +1348,13 @@ TEST_P(AuditDialogOnALaptop, TheFindingsShowWholeAfterARunOf25Members)
     EXPECT_TRUE(cut.isEmpty()) << cut.mid(0, 5).join(u'\n').toStdString();
     EXPECT_FALSE(horizontal_scroll_bar_shown(table));
     EXPECT_EQ(elided_labels(dialog.get()), QStringList());
-    EXPECT_GE(3 * table->columnWidth(M_DETAILS), table->viewport()->width());
-    EXPECT_GE(rows_shown_whole(table), GetParam() ? 10 : 3);
+    EXPECT_GE(rows_shown_whole(table), 10);
     for (int r = 0; r < table->rowCount(); ++r) {
         const AuditResult &result = dialog->results()[static_cast<std::size_t>(r)];
-        // The first findings whole, the others counted.
+        // The first findings whole, the others counted; the first alone where
+        // it leaves no room for the count (the status counts them).
         const QString shown = table->item(r, M_DETAILS)->text();
-        int whole = 0;
+        int whole = shown == audit_first_detail(result) ? 1 : 0;
         for (int k = 1; k <= result.missing_details.size() && whole == 0; ++k)
             whole = shown == audit_details_shown(result, k) ? k : 0;
         EXPECT_GE(whole, 1) << "row " << r << ": " << shown.toStdString();
@@ -1365,6 +1365,68 @@ TEST_P(AuditDialogOnALaptop, TheFindingsShowWholeAfterARunOf25Members)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AuditDialogOnALaptop, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Maximised" : "OpeningSize"; });
+
+namespace {
+
+// A unit of 30 members in three cells named as units name them, each member a
+// few scans short of the default documents.
+void write_unit_of_30(const QString &root)
+{
+    const QString cells[] = {QStringLiteral("Chi bộ 1 - Văn phòng Đảng ủy"),
+                             QStringLiteral("Chi bộ 2 - Trường Tiểu học Kim Đồng"),
+                             QStringLiteral("Chi bộ 3 - Trường THCS Nguyễn Du")};
+    const std::string small = pdf_with_pages({20000});
+    for (int m = 0; m < 30; ++m) {
+        const QString member = QStringLiteral("%1/%2/0790800123%3_Nguyễn Thị Thanh Hương")
+                                   .arg(root, cells[m / 10])
+                                   .arg(m, 2, 10, QChar(u'0'));
+        for (int f = 0; f < 1 + m % 3; ++f)
+            testutil::write_file(member + QStringLiteral("/%1 scan.pdf").arg(f + 1, 2, 10, QChar(u'0')), small);
+    }
+}
+
+}  // namespace
+
+// After a run of 30 members at its opening size on a 1366 x 768 screen: the
+// member table shows ten rows at least, the settings scroll in one area (the
+// code grid has no scroll bar of its own and its labels show whole), the cell
+// and name columns keep their widths, the cell names and member names show
+// whole, and the cell list shows the longest cell name whole.
+TEST_F(AuditDialogTest, ALaptopShowsTenMembersAfterARunOf30)
+{
+    write_unit_of_30(root);
+    open(root);
+    dialog->show();
+    dialog->resize(1229, 691);
+    ui.btn_default_codes->click();
+    // Before the run the code grid shows its labels whole, wrapped in their columns where long.
+    EXPECT_EQ(clipped_text_after_layout(dialog.get()), QString());
+    for (const QCheckBox *box : ui.grid_codes->findChildren<QCheckBox *>()) {
+        const int needed = box->hasHeightForWidth() ? box->heightForWidth(box->width()) : box->sizeHint().height();
+        EXPECT_TRUE(box->width() >= box->minimumSizeHint().width() && box->height() >= needed)
+            << box->text().toStdString() << ": " << box->width() << " x " << box->height();
+    }
+    run_audit();
+    QTableWidget *table = ui.table_results;
+    ASSERT_EQ(table->rowCount(), 30);
+    pump();
+    ASSERT_TRUE(wait_until([&] { return rows_shown_whole(table) >= 10; }, 2000))
+        << rows_shown_whole(table) << " rows of " << table->rowHeight(0) << " px in " << table->viewport()->height();
+    EXPECT_GE(table->columnWidth(M_CELL), 130);
+    EXPECT_GE(table->columnWidth(M_FOLDER), 190);
+    EXPECT_EQ(elided_cells(table, M_CELL), QStringList());
+    EXPECT_EQ(elided_cells(table, M_FOLDER), QStringList());
+    EXPECT_EQ(clipped_text_after_layout(dialog.get()), QString());
+
+    QStringList inner_scrolls;
+    for (const QAbstractScrollArea *area : ui.stage_pane->widget()->findChildren<QAbstractScrollArea *>())
+        inner_scrolls << area->objectName();
+    EXPECT_EQ(inner_scrolls, QStringList()) << "the settings scroll once";
+
+    const QFontMetrics list(ui.cmb_chibo->font());
+    const int longest = list.horizontalAdvance(QStringLiteral("Chi bộ 2 - Trường Tiểu học Kim Đồng"));
+    EXPECT_GE(ui.cmb_chibo->width(), longest + 30) << "the cell list shows its longest entry whole";
+}
 
 namespace {
 

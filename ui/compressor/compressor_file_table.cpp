@@ -3,6 +3,7 @@
 #include "pdf/sizing/size_engine.h"
 #include "ui/compressor/compressor_parts.h"
 #include "ui/compressor/page_size_chart.h"
+#include "widgets/name_elide_delegate.h"
 #include "widgets/table_setup.h"
 #include "widgets/widget_style.h"
 
@@ -49,6 +50,8 @@ CompressorFileTable::CompressorFileTable(QWidget *parent) : QFrame(parent)
     table->horizontalHeaderItem(COL_RULE_FILE)->setToolTip(QStringLiteral("Tổng dung lượng file, giới hạn %1").arg(FILE_LIMIT_TEXT));
     table->horizontalHeaderItem(COL_RULE_PAGE)->setToolTip(QStringLiteral("File có trang nào lớn hơn %1 không").arg(PAGE_LIMIT_TEXT));
     table->setTextElideMode(Qt::ElideMiddle);
+    // A path of branch mode keeps its file name and the member folder's end (the member's name).
+    table->setItemDelegateForColumn(COL_NAME, new NameElideDelegate(table));
     table->setWordWrap(false);
     table->setMinimumHeight(118);
     table->verticalHeader()->setDefaultSectionSize(26);

@@ -4,6 +4,7 @@
 #include "ui/services/prompts.h"
 #include "ui/services/theme.h"
 #include "widgets/heading_label.h"
+#include "widgets/name_elide_delegate.h"
 #include "widgets/screen_sizing.h"
 #include "widgets/table_setup.h"
 #include "widgets/widget_style.h"
@@ -100,8 +101,10 @@ QuickFixConfirmDialog::QuickFixConfirmDialog(const std::vector<AuditResult> &aud
                          {ColumnWidth::Pixels, 220},
                          {ColumnWidth::Pixels, 200},
                          {ColumnWidth::Stretch}});
-    // One line a row, so a long folder name is cut at its end, not after its first word.
+    // One line a row; a name too long is cut before its end: the member's name and the file name stay.
     table_->setWordWrap(false);
+    table_->setItemDelegateForColumn(COL_FOLDER, new NameElideDelegate(table_, QStringLiteral("] "), Qt::ElideLeft));
+    table_->setItemDelegateForColumn(COL_FILE, new NameElideDelegate(table_));
     fill_table();
     connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (item->column() == COL_TICK)

@@ -2,6 +2,7 @@
 
 #include "engine/preview_edit.h"
 #include "widgets/elided_header_view.h"
+#include "widgets/name_elide_delegate.h"
 #include "widgets/table_setup.h"
 #include "widgets/widget_style.h"
 
@@ -90,10 +91,13 @@ void setup_preview_table(QTableWidget *table)
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->verticalScrollBar()->setSingleStep(25);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
-    // A long name keeps both ends in view: its folder and its file.
+    // A long name keeps both ends in view; a path of a recursive scan keeps its
+    // file name whole, beside the end of its folder.
     // Rows are one line: a wrapped name would be cut after its first line instead.
     table->setTextElideMode(Qt::ElideMiddle);
     table->setWordWrap(false);
+    for (const int column : {COL_ORIGINAL, COL_NEW})
+        table->setItemDelegateForColumn(column, new NameElideDelegate(table));
     // The window's field padding would leave the cell editor too little height for
     // its glyphs (underscores read as blanks).
     table->setStyleSheet(QStringLiteral("QLineEdit { padding: 0px 4px; border: 1px solid #2563EB; border-radius: 0px; }"));

@@ -749,6 +749,38 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CompressorDialogAtSize,
                                     std::to_string(info.param.size.height());
                          });
 
+// In branch mode a file's path is cut at its front, so the member folder's
+// end (the member's name) and the file name stay in view.
+TEST_F(CompressorDialogTest, BranchPathsKeepTheMembersNameAndTheFileName)
+{
+    QWidget window;
+    window.setStyleSheet(STYLE_SHEET());
+    dlg = std::make_unique<PdfCompressorDialog>(logger_.get(), &window);
+    const auto release = qScopeGuard([&] { dlg.reset(); });
+    dlg->show();
+    dlg->resize(1180, 728);
+
+    const QString branch = root.filePath("Chi bo 1");
+    const QString member = QStringLiteral("079080012345_Nguyễn Thị Thanh Hương");
+    compressor_fixture::write(branch + u'/' + member + "/03.pdf", Kind::Compliant);
+    compressor_fixture::write(branch + u'/' + member + "/Ho so/" + member + "_Ban tu kiem diem.pdf",
+                              Kind::PageOver);
+    probe().btn_mode_branch()->setChecked(true);
+    probe().txt_branch_folder()->setText(branch);
+    dlg->scan_branch_folder();
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(probe().table()->rowCount(), 2);
+    guitest::pump();
+
+    const QStringList drawn = drawn_texts(dlg.get());
+    for (const QString &end : {QStringLiteral("Thanh Hương/03.pdf"), QStringLiteral("_Ban tu kiem diem.pdf")}) {
+        const QStringList shown = drawn.filter(end);
+        EXPECT_EQ(shown.size(), 1) << end.toStdString() << " in " << drawn.join(" | ").toStdString();
+        for (const QString &text : shown)
+            EXPECT_TRUE(text.endsWith(end)) << text.toStdString();
+    }
+}
+
 // The tool stays open after its runs: what they tell is shown on it, not on
 // the main window beneath it.
 TEST_F(CompressorDialogTest, RunToastsAreShownOnTheDialogNotBeneathIt)

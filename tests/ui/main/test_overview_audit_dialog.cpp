@@ -1428,6 +1428,33 @@ TEST_F(AuditDialogTest, ALaptopShowsTenMembersAfterARunOf30)
     EXPECT_GE(ui.cmb_chibo->width(), longest + 30) << "the cell list shows its longest entry whole";
 }
 
+// The confirmation of a fix of every folder, at its size on a 1366 x 768
+// screen: each row shows its member's name (after the cell and citizen
+// number, which give way first) and its file's name.
+TEST_F(AuditDialogTest, TheFixConfirmationShowsEachMembersNameAndFile)
+{
+    write_unit_of_30(root);
+    open(root);
+    dialog->show();
+    tick_only({"01", "02"});
+    run_audit();
+    QStringList drawn;
+    int rows = 0;
+    on_modal<QuickFixConfirmDialog>([&](QuickFixConfirmDialog &d) {
+        d.resize(1050, 576);   // its size on the laptop screen
+        pump();
+        drawn = drawn_texts(&d);
+        rows = d.findChild<QTableWidget *>(QStringLiteral("table_fix_items"))->rowCount();
+    });
+    ui.btn_fix_all->click();
+    ASSERT_GT(rows, 10);
+    const QStringList names = drawn.filter(QStringLiteral("Nguyễn Thị Thanh Hương"));
+    EXPECT_GE(names.size(), 10) << drawn.join(" | ").toStdString();
+    for (const QString &name : names)
+        EXPECT_TRUE(name.endsWith(QStringLiteral("_Nguyễn Thị Thanh Hương"))) << name.toStdString();
+    EXPECT_GE(drawn.filter(QRegularExpression(QStringLiteral("^0[12] scan\\.pdf$"))).size(), 10);
+}
+
 namespace {
 
 // The heights of the member rows each time the table is painted with all of them.

@@ -376,17 +376,21 @@ TEST_F(RenameTabTest, RecursiveScanShowsRelativePathsAndAnEditKeepsTheLastPart)
     const QString member = QStringLiteral("Chi bo 1/100000000001_Nguyen Van Long Dai/");
     EXPECT_EQ(table()->item(0, COL_ORIGINAL)->text(), member + "01 scan.pdf");
     EXPECT_TRUE(table()->item(0, COL_NEW)->text().startsWith(member + "01."));
-    // Cut short in the middle, a name keeps its folder and its file in view, and shows whole as a tip.
+    // Cut short before its end, a path keeps its file name whole beside the end
+    // of its member folder (the member's name), in both name columns, and shows
+    // whole as a tip.
     w->showNormal();
     w->resize(1366, 705);
     table()->setColumnWidth(COL_ORIGINAL, 170);
     pump();
+    const QString proposed = table()->item(0, COL_NEW)->text().section(u'/', -1);
     QStringList shown;
     for (const QString &text : drawn_texts(w.get()))
-        if (text.startsWith("Chi bo 1/1"))
+        if (text.endsWith("/01 scan.pdf") || text.endsWith(u'/' + proposed))
             shown << text;
-    ASSERT_FALSE(shown.isEmpty());
-    EXPECT_TRUE(shown[0].contains(u'…') && shown[0].endsWith(" scan.pdf")) << shown.join(" | ").toStdString();
+    ASSERT_EQ(shown.size(), 2) << drawn_texts(w.get()).join(" | ").toStdString();
+    for (const QString &text : shown)
+        EXPECT_TRUE(text.startsWith(u'…') && text.contains("Long Dai/")) << text.toStdString();
     for (const int col : {COL_ORIGINAL, COL_RULE, COL_NEW})
         EXPECT_EQ(table()->item(0, col)->toolTip(), table()->item(0, col)->text());
     edit_new_name("01 scan.pdf", member + "01.Rieng.pdf");

@@ -1,6 +1,7 @@
 #include "ui/main/exclusion_code_list.h"
 
 #include "widgets/widget_style.h"
+#include "widgets/wrapping_check_box.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -74,6 +75,8 @@ ExclusionCodeList::ExclusionCodeList(const RuleMap &rules, const Texts &texts, Q
     scroll_codes_ = new QScrollArea;
     name_input(scroll_codes_, QStringLiteral("scroll_codes"));
     scroll_codes_->setWidgetResizable(true);
+    // A long label wraps in the list's width rather than scrolling it sideways.
+    scroll_codes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_codes_->setStyleSheet(QStringLiteral(
         "QScrollArea#scroll_codes { border: 1px solid #CBD5E1; border-radius: 6px; background: #F8FAFC; }"
         "QWidget#codes_container { background: #F8FAFC; }"));
@@ -81,7 +84,7 @@ ExclusionCodeList::ExclusionCodeList(const RuleMap &rules, const Texts &texts, Q
     codes_container_->setObjectName(QStringLiteral("codes_container"));
     auto *column = new QVBoxLayout(codes_container_);
     for (const QString &code : exclusion_list_codes()) {
-        auto *box = new QCheckBox(literal_label(exclusion_code_label(rules, code)));
+        auto *box = new WrappingCheckBox(literal_label(exclusion_code_label(rules, code)));
         name_input(box, QStringLiteral("chk_code_") + code);
         box->setProperty("code", code);
         connect(box, &QCheckBox::toggled, this, &ExclusionCodeList::ticks_changed);

@@ -1,6 +1,7 @@
 #pragma once
 // The list of document codes both exclusion dialogs show: one check box per code
-// in a scroll area, select-all / clear-all buttons and a filter field.
+// (its label wrapping in the list's width) in a scroll area, select-all /
+// clear-all buttons and a filter field.
 
 #include "engine/rule_map.h"
 

@@ -2,6 +2,7 @@
 
 #include "ui/main/exclusion_code_list.h"
 #include "ui/main/naming_exclusions.h"
+#include "widgets/mark_room.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -35,14 +36,19 @@ QStringList sorted_as_text(const QSet<QString> &codes)
 
 QLabel *title_label()
 {
-    auto *label = new QLabel(QStringLiteral(
-        "<b>CÀI ĐẶT CÁC MÃ TÀI LIỆU LOẠI TRỪ (KHÔNG ÉP ĐỔI TÊN CHUẨN 7402)</b><br>"
-        "<span style='font-size:8.5pt; color:#475569;'>Tick chọn vào các mã bạn KHÔNG muốn hệ thống cảnh báo "
-        "hoặc tự động đổi tên chuẩn 7402 (Hiển thị 1 cột).</span>"));
+    auto *label = new QLabel;
     label->setObjectName(QStringLiteral("lbl_title"));
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("font-size: 10pt; color: #1E3A8A;"));
+    QFont font = label->font();
+    font.setPointSizeF(10);
+    // The marks over its capitals ("Ặ") need room above the first line.
+    label->setText(with_mark_room(
+        QStringLiteral("<b>CÀI ĐẶT CÁC MÃ TÀI LIỆU LOẠI TRỪ (KHÔNG ÉP ĐỔI TÊN CHUẨN 7402)</b><br>"
+                       "<span style='font-size:8.5pt; color:#475569;'>Tick chọn vào các mã bạn KHÔNG muốn hệ thống "
+                       "cảnh báo hoặc tự động đổi tên chuẩn 7402 (Hiển thị 1 cột).</span>"),
+        font));
     return label;
 }
 

@@ -1,7 +1,10 @@
 // The batch-rename confirmation and the naming-exclusion dialog: what they show,
 // what they return and what they store.
 
+#include "engine/ruleset_manager.h"
 #include "support_gui/gui_helpers.h"
+#include "support_gui/layout_checks.h"
+#include "support_gui/text_clipping.h"
 #include "ui/main/batch_rename_confirm_dialog.h"
 #include "ui/main/exclusion_code_list.h"
 #include "ui/main/naming_exclusions.h"
@@ -14,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTextDocument>
 
@@ -458,6 +462,36 @@ TEST(NamingExclusionDialog, LookFollowsTheOpeningTicksOnly)
     child<QPushButton>(d, "btn_save")->click();
     EXPECT_EQ(stored("excluded_codes"), QString(""));
     EXPECT_TRUE(d.get_excluded_codes().isEmpty());
+}
+
+// ---------------------------------------------------------------- both dialogs at their size
+
+// At the size each opens with, every code's label shows whole in the list's
+// width (a long one over two lines), without a sideways scroll.
+TEST(ExclusionCodeLists, ShowEveryLabelWholeWithoutASidewaysScroll)
+{
+    TempHome home;
+    BatchRenameConfirmDialog confirm(sample_items());
+    confirm.resize(confirm.minimumSize());
+    NamingExclusionDialog naming(RulesetManager::get_builtin_rules());
+    for (QDialog *d : {static_cast<QDialog *>(&confirm), static_cast<QDialog *>(&naming)}) {
+        SCOPED_TRACE(d->windowTitle().toStdString());
+        d->show();
+        pump();
+        auto *list = child<ExclusionCodeList>(*d, "exclusion_code_list");
+        const auto *area = child<QScrollArea>(*list, "scroll_codes");
+        EXPECT_FALSE(horizontal_scroll_bar_shown(area));
+        QStringList too_wide;
+        int wrapped = 0;
+        for (const QCheckBox *box : list->boxes()) {
+            if (box->geometry().right() >= area->viewport()->width())
+                too_wide << box->text();
+            wrapped += box->height() > list->boxes().front()->height() ? 1 : 0;
+        }
+        EXPECT_EQ(too_wide, QStringList());
+        EXPECT_GT(wrapped, 0) << "the longest labels take two lines";
+        EXPECT_EQ(clipped_text_after_layout(d), QString());
+    }
 }
 
 // ---------------------------------------------------------------- both dialogs on one store

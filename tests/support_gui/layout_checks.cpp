@@ -38,7 +38,9 @@ bool cell_cut(const QTableView *table, const QModelIndex &index)
         return false;
     const QStyleOptionViewItem option = cell_option(table, index);
     const QSize needed = table->itemDelegateForIndex(index)->sizeHint(option, index);
-    return table->wordWrap() ? needed.height() > option.rect.height() : needed.width() > option.rect.width();
+    // A wrapped text is cut when its lines need more height, or when a word
+    // too long for a line is elided.
+    return needed.width() > option.rect.width() || (table->wordWrap() && needed.height() > option.rect.height());
 }
 
 }  // namespace

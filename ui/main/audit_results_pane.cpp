@@ -3,7 +3,7 @@
 #include "base/native_names.h"
 #include "ui/main/audit_cell_table.h"
 #include "ui/main/audit_centre_parts.h"
-#include "ui/main/breakable_text_delegate.h"
+#include "widgets/breakable_text_delegate.h"
 #include "ui/services/prompts.h"
 #include "ui/services/theme.h"
 #include "widgets/accessible_table.h"

@@ -4,6 +4,8 @@
 #include "ui/services/prompts.h"
 #include "ui/services/stranded_backups_panel.h"
 #include "ui/services/temp_recovery_preview.h"
+#include "widgets/breakable_text_delegate.h"
+#include "widgets/table_setup.h"
 #include "widgets/widget_style.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -47,6 +50,35 @@ QFont cell_font(double point_size)
     font.setPointSizeF(point_size);
     font.setBold(true);
     return font;
+}
+
+// A proposed name wraps after its '_' rather than ending in "…"; its row
+// grows to hold it, with room for the ink of its last line.
+class ProposalDelegate : public BreakableTextDelegate {
+public:
+    using BreakableTextDelegate::BreakableTextDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return BreakableTextDelegate::sizeHint(option, index) + QSize(0, 4);
+    }
+};
+
+// Each column at least as wide as its header, the fixed one too.
+void widen_columns_to_headers(QTableWidget *table)
+{
+    widen_to_headers(table);
+    const int header_width = table->horizontalHeader()->sectionSizeHint(COL_SIZE);
+    table->setColumnWidth(COL_SIZE, std::max(table->columnWidth(COL_SIZE), header_width));
+}
+
+// The table side's least width: every column at its width but the proposals',
+// whose header shows whole, with the frame and a vertical scroll bar.
+int table_side_least(const QTableWidget *table)
+{
+    int width = 2 * table->frameWidth() + table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    for (int c = 0; c < COLUMN_COUNT; ++c)
+        width += c == COL_NAME ? table->horizontalHeader()->sectionSizeHint(c) : table->columnWidth(c);
+    return width;
 }
 
 QString label_css(double point_size, bool bold, const QString &color)
@@ -241,6 +273,8 @@ QWidget *TempRenameRecoveryDialog::_build_table_side()
         if (columns[c].second > 0)
             table->setColumnWidth(c, columns[c].second);
     }
+    table->setItemDelegateForColumn(COL_NAME, new ProposalDelegate(table));
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     box->addWidget(table, 1);
 
     connect(table, &QTableWidget::itemSelectionChanged, this, &TempRenameRecoveryDialog::_on_selection_changed);
@@ -251,7 +285,13 @@ QWidget *TempRenameRecoveryDialog::_build_table_side()
 void TempRenameRecoveryDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    splitter->setSizes({800, 320});
+    widen_columns_to_headers(table);
+    // 800 : 320, unless the table needs more and the preview can spare it.
+    const int total = splitter->width() - splitter->handleWidth();
+    const int usual = total * 800 / 1120;
+    const int spare = std::max(usual, total - preview_->minimumSizeHint().width());
+    const int table_width = std::clamp(table_side_least(table), usual, spare);
+    splitter->setSizes({table_width, total - table_width});
 }
 
 void TempRenameRecoveryDialog::_set_info(const QString &text, const QString &color)

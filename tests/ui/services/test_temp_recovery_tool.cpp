@@ -8,13 +8,17 @@
 #include "support/pdf_builder.h"
 #include "support/stdout_capture.h"
 #include "support_gui/gui_helpers.h"
+#include "support_gui/layout_checks.h"
 #include "support_gui/temp_recovery_probe.h"
 #include "support_gui/text_clipping.h"
 #include "ui/services/stranded_backups_panel.h"
+#include "ui/services/theme.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSplitter>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -442,4 +446,36 @@ TEST_F(RecoveryDialogTest, StrandedBackupsAreOfferedBackOrDeleted)
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(read_file(running), QByteArray("%PDF-1.7 compressed"));
     EXPECT_EQ(list_dir(member), (QStringList{"02.Ly_lich_dang_vien.pdf", "03.Phieu_dang_vien.pdf", "05.QD.pdf"}));
+}
+
+// At the size it opens with, under the program's style sheet: every header is
+// whole, and so are the proposed names, the standard's longest included (over
+// more lines when the table is made narrower).
+TEST_F(RecoveryDialogTest, HeadersAndProposedNamesShowWholeAtTheOpeningSize)
+{
+    const QString long_member = root + QStringLiteral("/079080012345_Nguyễn Thị Thanh Hương");
+    stuck(long_member, 1, "ĐƠN XIN VÀO ĐẢNG của đồng chí");
+    stuck(long_member, 2);
+    stuck(member, 3, "PHIẾU ĐẢNG VIÊN của đồng chí");
+    QWidget window;
+    window.setStyleSheet(STYLE_SHEET());
+    TempRenameRecoveryDialog dlg(root, nullptr, &window);
+    dlg.show();
+    ASSERT_EQ(table(dlg)->rowCount(), 3);
+    type_name(dlg, 1, "61.Ban_tu_kiem_diem_hang_nam_3_nam_gan_nhat_va_khi_chuyen_sinh_hoat_dang.pdf");
+    guitest::pump();
+    EXPECT_EQ(dlg.size(), QSize(1120, 640));
+    EXPECT_EQ(elided_cells(table(dlg)), QStringList());
+    EXPECT_EQ(clipped_text_after_layout(&dlg), QString());
+
+    // With the preview made wider, the names take more lines.
+    const int rows_before = table(dlg)->rowHeight(1);
+    auto *splitter = child<QSplitter>(dlg, "splitter");
+    const QList<int> sizes = splitter->sizes();
+    splitter->setSizes({sizes[0] - 40, sizes[1] + 40});
+    guitest::pump();
+    EXPECT_GT(table(dlg)->rowHeight(1), rows_before);
+    const QStringList cells = drawn_texts(table(dlg)->viewport());
+    EXPECT_EQ(cells.filter(QStringLiteral("…")), QStringList());
+    EXPECT_EQ(cells.filter(QStringLiteral("sinh_")).size(), 1) << cells.join(" | ").toStdString();
 }

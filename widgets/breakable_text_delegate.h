@@ -1,7 +1,7 @@
 #pragma once
-// The member table's cells: names and findings that hold long runs without
-// blanks ("19.QD_phat_the_dang_vien_…") break after each '_' and '.', so they
-// wrap instead of ending in "…".
+// Cells of a wrapping table whose names and findings hold long runs without
+// blanks ("19.QD_phat_the_dang_vien_…"): they break after each '_' and '.', so
+// they wrap instead of ending in "…".
 
 #include "widgets/breakable_text.h"
 

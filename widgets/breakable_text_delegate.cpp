@@ -1,4 +1,4 @@
-#include "ui/main/breakable_text_delegate.h"
+#include "widgets/breakable_text_delegate.h"
 
 #include <QApplication>
 #include <QStyle>

@@ -1,7 +1,7 @@
-// The member table's cells: sizes kept while a pass fits the rows are those the
+// Breakable cells: sizes kept while a pass fits the rows are those the
 // cells have outside a pass, for the same text at another width or in bold too.
 #include "support_gui/gui_helpers.h"
-#include "ui/main/breakable_text_delegate.h"
+#include "widgets/breakable_text_delegate.h"
 
 #include <gtest/gtest.h>
 

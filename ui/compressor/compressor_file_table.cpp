@@ -50,8 +50,9 @@ CompressorFileTable::CompressorFileTable(QWidget *parent) : QFrame(parent)
     table->horizontalHeaderItem(COL_RULE_FILE)->setToolTip(QStringLiteral("Tổng dung lượng file, giới hạn %1").arg(FILE_LIMIT_TEXT));
     table->horizontalHeaderItem(COL_RULE_PAGE)->setToolTip(QStringLiteral("File có trang nào lớn hơn %1 không").arg(PAGE_LIMIT_TEXT));
     table->setTextElideMode(Qt::ElideMiddle);
-    // A path of branch mode keeps its file name and the member folder's end (the member's name).
-    table->setItemDelegateForColumn(COL_NAME, new NameElideDelegate(table));
+    // A path of branch mode keeps the member's name and its file name (cut in its middle when long).
+    table->setItemDelegateForColumn(COL_NAME,
+                                    new NameElideDelegate(table, QStringLiteral("/"), Qt::ElideMiddle, true));
     table->setWordWrap(false);
     table->setMinimumHeight(118);
     table->verticalHeader()->setDefaultSectionSize(26);

@@ -749,8 +749,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CompressorDialogAtSize,
                                     std::to_string(info.param.size.height());
                          });
 
-// In branch mode a file's path is cut at its front, so the member folder's
-// end (the member's name) and the file name stay in view.
+// In branch mode a file's path keeps the member's name (the member folder's
+// end) and its file name: whole beside it, or cut in its middle when long.
 TEST_F(CompressorDialogTest, BranchPathsKeepTheMembersNameAndTheFileName)
 {
     QWidget window;
@@ -762,9 +762,9 @@ TEST_F(CompressorDialogTest, BranchPathsKeepTheMembersNameAndTheFileName)
 
     const QString branch = root.filePath("Chi bo 1");
     const QString member = QStringLiteral("079080012345_Nguyễn Thị Thanh Hương");
+    const QString standard = QStringLiteral("61.Ban_tu_kiem_diem_hang_nam_3_nam_gan_nhat_va_khi_chuyen_sinh_hoat_dang.pdf");
     compressor_fixture::write(branch + u'/' + member + "/03.pdf", Kind::Compliant);
-    compressor_fixture::write(branch + u'/' + member + "/Ho so/" + member + "_Ban tu kiem diem.pdf",
-                              Kind::PageOver);
+    compressor_fixture::write(branch + u'/' + member + u'/' + standard, Kind::PageOver);
     probe().btn_mode_branch()->setChecked(true);
     probe().txt_branch_folder()->setText(branch);
     dlg->scan_branch_folder();
@@ -772,12 +772,18 @@ TEST_F(CompressorDialogTest, BranchPathsKeepTheMembersNameAndTheFileName)
     ASSERT_EQ(probe().table()->rowCount(), 2);
     guitest::pump();
 
-    const QStringList drawn = drawn_texts(dlg.get());
-    for (const QString &end : {QStringLiteral("Thanh Hương/03.pdf"), QStringLiteral("_Ban tu kiem diem.pdf")}) {
-        const QStringList shown = drawn.filter(end);
-        EXPECT_EQ(shown.size(), 1) << end.toStdString() << " in " << drawn.join(" | ").toStdString();
-        for (const QString &text : shown)
-            EXPECT_TRUE(text.endsWith(end)) << text.toStdString();
+    QStringList paths;
+    for (const QString &text : drawn_texts(probe().table()->viewport()))
+        if (text.endsWith(QStringLiteral(".pdf")))
+            paths << text;
+    ASSERT_EQ(paths.size(), 2) << drawn_texts(dlg.get()).join(" | ").toStdString();
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const QString file = path.section(u'/', -1);
+        EXPECT_TRUE(path.section(u'/', 0, -2).endsWith(QStringLiteral("Nguyễn Thị Thanh Hương")));
+        // A long one keeps its code and its extension.
+        EXPECT_TRUE(file == QStringLiteral("03.pdf") || (file.startsWith(QStringLiteral("61.")) &&
+                                                          file.endsWith(QStringLiteral(".pdf"))));
     }
 }
 

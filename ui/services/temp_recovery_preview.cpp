@@ -37,6 +37,7 @@ RecoveryPreviewPanel::RecoveryPreviewPanel(QWidget *parent) : QFrame(parent)
     image_->setObjectName("lbl_preview_img");
     image_->setAlignment(Qt::AlignCenter);
     image_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    image_->setWordWrap(true);   // the hint and a reason, in a pane narrower than they are
     image_->setStyleSheet(label_css(8.5, false, "#64748B") + " border: 1px dashed #CBD5E1; border-radius: 4px;");
     info_ = new QLabel();
     info_->setObjectName("lbl_preview_info");

@@ -450,7 +450,7 @@ TEST_F(RecoveryDialogTest, StrandedBackupsAreOfferedBackOrDeleted)
 
 // At the size it opens with, under the program's style sheet: every header is
 // whole, and so are the proposed names, the standard's longest included (over
-// more lines when the table is made narrower).
+// more lines when the table is made narrower), and the preview's hint.
 TEST_F(RecoveryDialogTest, HeadersAndProposedNamesShowWholeAtTheOpeningSize)
 {
     const QString long_member = root + QStringLiteral("/079080012345_Nguyễn Thị Thanh Hương");
@@ -467,6 +467,10 @@ TEST_F(RecoveryDialogTest, HeadersAndProposedNamesShowWholeAtTheOpeningSize)
     EXPECT_EQ(dlg.size(), QSize(1120, 640));
     EXPECT_EQ(elided_cells(table(dlg)), QStringList());
     EXPECT_EQ(clipped_text_after_layout(&dlg), QString());
+    // Before a scan the preview's narrower pane shows its hint whole.
+    TempRenameRecoveryDialog before_scan({}, nullptr, &window);
+    before_scan.show();
+    EXPECT_EQ(clipped_text_after_layout(&before_scan), QString());
 
     // With the preview made wider, the names take more lines.
     const int rows_before = table(dlg)->rowHeight(1);

@@ -4,5 +4,6 @@
 
 #include <QString>
 
-// The text with a break allowed after each '_' and '.' that a letter follows.
+// The text with a break allowed after each '_' and '.' that a letter follows,
+// but for the '.' of a file name's extension.
 QString breakable(const QString &text);

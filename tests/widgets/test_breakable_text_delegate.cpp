@@ -48,8 +48,9 @@ TEST(BreakableTextDelegate, SizesKeptInAPassAreTheCellsOwn)
     delegate->end_pass();
 }
 
-TEST(BreakableTextDelegate, BreaksAfterUnderscoresAndDotsBeforeALetter)
+TEST(BreakableTextDelegate, BreaksAfterUnderscoresAndDotsBeforeALetterButNotBeforeAnExtension)
 {
     EXPECT_EQ(breakable(QStringLiteral("19.QD_x")), QStringLiteral("19.\u200BQD_\u200Bx"));
     EXPECT_EQ(breakable(QStringLiteral("a_ b. c_")), QStringLiteral("a_ b. c_"));
+    EXPECT_EQ(breakable(QStringLiteral("37.Don_xin.pdf")), QStringLiteral("37.\u200BDon_\u200Bxin.pdf"));
 }

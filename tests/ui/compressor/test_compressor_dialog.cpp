@@ -96,6 +96,14 @@ protected:
             30000);
     }
 
+    // The dialog made again in window under the main window's sheet, as the program opens it, and shown.
+    void open_under_main_sheet(QWidget &window)
+    {
+        window.setStyleSheet(STYLE_SHEET());
+        dlg = std::make_unique<PdfCompressorDialog>(logger_.get(), &window);
+        dlg->show();
+    }
+
     void scan_folder(const QString &folder)
     {
         probe().btn_mode_batch()->setChecked(true);
@@ -754,10 +762,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CompressorDialogAtSize,
 TEST_F(CompressorDialogTest, BranchPathsKeepTheMembersNameAndTheFileName)
 {
     QWidget window;
-    window.setStyleSheet(STYLE_SHEET());
-    dlg = std::make_unique<PdfCompressorDialog>(logger_.get(), &window);
+    open_under_main_sheet(window);
     const auto release = qScopeGuard([&] { dlg.reset(); });
-    dlg->show();
     dlg->resize(1180, 728);
 
     const QString branch = root.filePath("Chi bo 1");
@@ -822,12 +828,9 @@ TEST_F(CompressorDialogTest, RunToastsAreShownOnTheDialogNotBeneathIt)
 // keeps to two lines in every mode, and nothing is squeezed out of sight.
 TEST_F(CompressorDialogTest, ALaptopScreenShowsTenRowsAndATwoLineSaveHint)
 {
-    // Made under the main window's sheet, as the program opens it.
     QWidget window;
-    window.setStyleSheet(STYLE_SHEET());
-    dlg = std::make_unique<PdfCompressorDialog>(logger_.get(), &window);
+    open_under_main_sheet(window);
     const auto release = qScopeGuard([&] { dlg.reset(); });
-    dlg->show();
 
     const QString folder = root.filePath("Chi bo 3/DV 1");
     const Kind kinds[] = {Kind::Compliant, Kind::PageOver, Kind::Signed, Kind::Damaged, Kind::Large};

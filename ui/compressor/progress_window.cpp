@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,6 +87,67 @@ QPushButton *window_button(const QString &text, const char *normal, const char *
 
 QString base_name(const QString &path) { return QFileInfo(path).fileName(); }
 
+// The gradient band with the run's title and its target under it.
+QFrame *header_band(const QString &title, const QString &sub)
+{
+    auto *header = new QFrame;
+    header->setObjectName(QStringLiteral("ProgressHeader"));
+    header->setStyleSheet(QStringLiteral(
+        "QFrame#ProgressHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #0F172A, stop:0.5 #1E3A8A,"
+        " stop:1 #D97706); border-top-left-radius: 9px; border-top-right-radius: 9px; padding: 10px 16px; }"));
+    auto *header_layout = new QVBoxLayout(header);
+    header_layout->setContentsMargins(14, 10, 14, 10);
+    header_layout->setSpacing(3);
+    header_layout->addWidget(styled_label(title, QStringLiteral("color: #FFFFFF; font-size: 11pt; font-weight: bold; background: transparent;")));
+    header_layout->addWidget(styled_label(sub, QStringLiteral("color: #F8FAFC; font-size: 8.5pt; background: transparent;")));
+    return header;
+}
+
+// The large percentage beside the wheel.
+QLabel *percent_label()
+{
+    auto *label = new QLabel(QStringLiteral("0.0%"));
+    QFont percent_font = label->font();
+    percent_font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+    percent_font.setStyleHint(QFont::SansSerif);
+    label->setFont(percent_font);
+    label->setStyleSheet(percent_css(30, "#1E3A8A"));
+    return label;
+}
+
+// The bar in tenths of a percent, its text the percentage.
+QProgressBar *percent_bar()
+{
+    auto *bar = new QProgressBar;
+    bar->setFixedHeight(20);
+    bar->setRange(0, 1000);
+    bar->setValue(0);
+    bar->setTextVisible(true);
+    bar->setFormat(QStringLiteral("0.0%"));
+    bar->setAlignment(Qt::AlignCenter);
+    bar->setStyleSheet(QStringLiteral(
+        "QProgressBar { background: #E2E8F0; border: 1px solid #CBD5E1; border-radius: 10px; text-align: center;"
+        " font-size: 9pt; font-weight: bold; color: #1E293B; }"
+        " QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #2563EB, stop:0.6 #D97706,"
+        " stop:1 #059669); border-radius: 6px; margin: 1px; }"));
+    return bar;
+}
+
+// The file in hand, in a monospaced box, as plain text.
+QLabel *file_label(const QString &text)
+{
+    auto *label = new QLabel(text);
+    QFont mono;
+    mono.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono")});
+    mono.setStyleHint(QFont::Monospace);
+    label->setFont(mono);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("QLabel { font-size: 8.5pt; color: #334155; background: #F8FAFC;"
+                                        " border: 1px solid #E2E8F0; border-radius: 5px; padding: 4px 8px; }"));
+    return label;
+}
+
 }  // namespace
 
 BranchProgressLoadingDialog::BranchProgressLoadingDialog(CompressWorker *worker, const QString &target_root,
@@ -124,69 +186,53 @@ void BranchProgressLoadingDialog::_build(const QString &header_title, const QStr
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 16);
     main->setSpacing(10);
-
-    auto *header = new QFrame;
-    header->setObjectName(QStringLiteral("ProgressHeader"));
-    header->setStyleSheet(QStringLiteral(
-        "QFrame#ProgressHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #0F172A, stop:0.5 #1E3A8A,"
-        " stop:1 #D97706); border-top-left-radius: 9px; border-top-right-radius: 9px; padding: 10px 16px; }"));
-    auto *header_layout = new QVBoxLayout(header);
-    header_layout->setContentsMargins(14, 10, 14, 10);
-    header_layout->setSpacing(3);
-    header_layout->addWidget(styled_label(header_title, QStringLiteral("color: #FFFFFF; font-size: 11pt; font-weight: bold; background: transparent;")));
-    header_layout->addWidget(styled_label(header_sub, QStringLiteral("color: #F8FAFC; font-size: 8.5pt; background: transparent;")));
-    main->addWidget(header);
+    main->addWidget(header_band(header_title, header_sub));
 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(20, 2, 20, 0);
     body->setSpacing(8);
+    body->addLayout(_build_top_row());
+    progress_bar = percent_bar();
+    body->addWidget(progress_bar);
+    _build_texts(body);
+    body->addLayout(_build_counters());
+    lbl_countdown = styled_label(QString(), QStringLiteral("QLabel { color: #64748B; font-size: 8.5pt; font-style: italic; }"));
+    lbl_countdown->setAlignment(Qt::AlignCenter);
+    body->addWidget(lbl_countdown);
+    main->addLayout(body);
 
+    main->addLayout(_build_buttons(finish_btn_text));
+    _name_controls();
+
+    connect(btn_stop, &QPushButton::clicked, this, &BranchProgressLoadingDialog::_on_cancel_clicked);
+    connect(btn_finish, &QPushButton::clicked, this, &BranchProgressLoadingDialog::_on_open_folder_clicked);
+    connect(btn_close, &QPushButton::clicked, this, &BranchProgressLoadingDialog::_close_when_ended);
+}
+
+QHBoxLayout *BranchProgressLoadingDialog::_build_top_row()
+{
     auto *top = new QHBoxLayout;
     top->setSpacing(14);
     spinner = new ModernSpinnerWidget(nullptr, 44, QStringLiteral("#D97706"));
     top->addWidget(spinner);
-    lbl_percent = new QLabel(QStringLiteral("0.0%"));
-    QFont percent_font = lbl_percent->font();
-    percent_font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
-    percent_font.setStyleHint(QFont::SansSerif);
-    lbl_percent->setFont(percent_font);
-    lbl_percent->setStyleSheet(percent_css(30, "#1E3A8A"));
+    lbl_percent = percent_label();
     top->addWidget(lbl_percent);
     top->addStretch();
     lbl_clock = styled_label(clock_text(0), QStringLiteral("QLabel { font-size: 10.5pt; font-weight: bold; color: #B45309;"
                                                            " background: #FEF3C7; border: 1px solid #FCD34D;"
                                                            " border-radius: 6px; padding: 5px 12px; }"));
     top->addWidget(lbl_clock);
-    body->addLayout(top);
+    return top;
+}
 
-    progress_bar = new QProgressBar;
-    progress_bar->setFixedHeight(20);
-    progress_bar->setRange(0, 1000);
-    progress_bar->setValue(0);
-    progress_bar->setTextVisible(true);
-    progress_bar->setFormat(QStringLiteral("0.0%"));
-    progress_bar->setAlignment(Qt::AlignCenter);
-    progress_bar->setStyleSheet(QStringLiteral(
-        "QProgressBar { background: #E2E8F0; border: 1px solid #CBD5E1; border-radius: 10px; text-align: center;"
-        " font-size: 9pt; font-weight: bold; color: #1E293B; }"
-        " QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #2563EB, stop:0.6 #D97706,"
-        " stop:1 #059669); border-radius: 6px; margin: 1px; }"));
-    body->addWidget(progress_bar);
-
+void BranchProgressLoadingDialog::_build_texts(QVBoxLayout *body)
+{
     lbl_status = styled_label(QStringLiteral("Khởi tạo tiến trình nén..."),
                               QStringLiteral("QLabel { font-size: 10pt; font-weight: bold; color: #0F172A; }"));
     lbl_status->setWordWrap(true);
     body->addWidget(lbl_status);
 
-    lbl_file = new QLabel(QStringLiteral("Thư mục đích: ") + base_name(target_root_));
-    QFont mono;
-    mono.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono")});
-    mono.setStyleHint(QFont::Monospace);
-    lbl_file->setFont(mono);
-    lbl_file->setTextFormat(Qt::PlainText);
-    lbl_file->setWordWrap(true);
-    lbl_file->setStyleSheet(QStringLiteral("QLabel { font-size: 8.5pt; color: #334155; background: #F8FAFC;"
-                                           " border: 1px solid #E2E8F0; border-radius: 5px; padding: 4px 8px; }"));
+    lbl_file = file_label(QStringLiteral("Thư mục đích: ") + base_name(target_root_));
     body->addWidget(lbl_file);
 
     lbl_detail = styled_label(QStringLiteral("Hệ thống đang tích cực xử lý ngầm..."),
@@ -194,7 +240,10 @@ void BranchProgressLoadingDialog::_build(const QString &header_title, const QStr
     body->addWidget(lbl_detail);
     for (QLabel *plain : {lbl_status, lbl_detail})
         plain->setTextFormat(Qt::PlainText);
+}
 
+QHBoxLayout *BranchProgressLoadingDialog::_build_counters()
+{
     auto *counters = new QHBoxLayout;
     counters->setContentsMargins(0, 2, 0, 2);
     counters->setSpacing(10);
@@ -207,13 +256,11 @@ void BranchProgressLoadingDialog::_build(const QString &header_title, const QStr
     counters->addWidget(lbl_other_count);
     counters->addWidget(lbl_saved);
     counters->addStretch();
-    body->addLayout(counters);
+    return counters;
+}
 
-    lbl_countdown = styled_label(QString(), QStringLiteral("QLabel { color: #64748B; font-size: 8.5pt; font-style: italic; }"));
-    lbl_countdown->setAlignment(Qt::AlignCenter);
-    body->addWidget(lbl_countdown);
-    main->addLayout(body);
-
+QHBoxLayout *BranchProgressLoadingDialog::_build_buttons(const QString &finish_btn_text)
+{
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(20, 6, 20, 0);
     buttons->setSpacing(10);
@@ -226,8 +273,11 @@ void BranchProgressLoadingDialog::_build(const QString &header_title, const QStr
     buttons->addStretch();
     buttons->addWidget(btn_finish);
     buttons->addWidget(btn_close);
-    main->addLayout(buttons);
+    return buttons;
+}
 
+void BranchProgressLoadingDialog::_name_controls()
+{
     // Named for the tests, which find them as a user does.
     const std::pair<QWidget *, const char *> named[] = {
         {spinner, "spinner"},           {lbl_percent, "lbl_percent"},       {lbl_clock, "lbl_clock"},
@@ -237,10 +287,6 @@ void BranchProgressLoadingDialog::_build(const QString &header_title, const QStr
         {btn_finish, "btn_finish"},     {btn_close, "btn_close"}};
     for (const auto &[widget, name] : named)
         widget->setObjectName(QLatin1String(name));
-
-    connect(btn_stop, &QPushButton::clicked, this, &BranchProgressLoadingDialog::_on_cancel_clicked);
-    connect(btn_finish, &QPushButton::clicked, this, &BranchProgressLoadingDialog::_on_open_folder_clicked);
-    connect(btn_close, &QPushButton::clicked, this, &BranchProgressLoadingDialog::_close_when_ended);
 }
 
 void BranchProgressLoadingDialog::_place()

@@ -13,10 +13,12 @@
 #include <QWidget>
 
 class CompressWorker;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class QVBoxLayout;
 
 // In the global namespace: style sheets select it by class name.
 class ModernSpinnerWidget : public QWidget {
@@ -70,6 +72,15 @@ private:
     void _tick_clock();
     void _connect_signals();
     void _build(const QString &header_title, const QString &header_sub, const QString &finish_btn_text);
+    // The wheel, the percentage and the clock.
+    QHBoxLayout *_build_top_row();
+    // Status, file and detail lines, added to body.
+    void _build_texts(QVBoxLayout *body);
+    // The PDF, other-file and saving counters.
+    QHBoxLayout *_build_counters();
+    // Stop shown; open-folder and close hidden until the end.
+    QHBoxLayout *_build_buttons(const QString &finish_btn_text);
+    void _name_controls();
     void _place();
     void _stop_motion();
     void _on_open_folder_clicked();

@@ -47,6 +47,63 @@ QPushButton *tool_button(const QString &name, const QString &text, const QString
     return make_named_button(name, text, palette::SLATE, 9, TOOL_BUTTON, tip);
 }
 
+// A caption with what it names under it.
+void add_captioned(QVBoxLayout *box, const QString &text, QWidget *control)
+{
+    box->addWidget(caption(text));
+    box->addWidget(control);
+}
+
+void add_captioned(QVBoxLayout *box, const QString &text, QLayout *controls)
+{
+    box->addWidget(caption(text));
+    box->addLayout(controls);
+}
+
+// The 3x4 photo's rules: ratio, face height, top margin, file format.
+QFrame *size_rules_box()
+{
+    auto *rules = new QFrame;
+    rules->setObjectName(QStringLiteral("rules_box"));
+    rules->setStyleSheet(QStringLiteral(
+        "QFrame#rules_box { background-color: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 6px; }"));
+    auto *rules_box = new QVBoxLayout(rules);
+    rules_box->setContentsMargins(10, 6, 10, 6);
+    rules_box->setSpacing(3);
+    rules_box->addWidget(caption(QStringLiteral("📌 Quy Định Kích Thước Ảnh Thẻ 3x4:")));
+    auto *rules_text = styled_label(
+        QStringLiteral("• Tỷ lệ khung hình: <b>3 : 4</b> (3cm x 4cm)<br/>• Chiều cao khuôn mặt: <b>60% – 80%</b> khung "
+                       "hình<br/>• Khoảng cách mép trên: <b>2 – 3 mm</b> (tới đỉnh đầu)<br/>• Định dạng file: <b>JPG "
+                       "24-bit True Color</b>"),
+        QStringLiteral("QLabel { color: #334155; %1 }").arg(font_css(8.5, false)));
+    rules_text->setTextFormat(Qt::RichText);
+    rules_text->setWordWrap(true);
+    rules_box->addWidget(rules_text);
+    return rules;
+}
+
+// The framings, each with the share of the box the face takes.
+QComboBox *framing_list()
+{
+    auto *combo = new QComboBox;
+    name_widget(combo, QStringLiteral("combo_framing"));
+    combo->addItem(QStringLiteral("⭐ Chuẩn Ảnh Thẻ 3x4 (Khuyên Dùng: Lề Đỉnh 2-3mm, Vừa Áo Vai)"), 0.65);
+    combo->addItem(QStringLiteral("👔 Rộng Hơn (Lấy Nhiều Vai & Cổ Áo)"), 0.54);
+    combo->addItem(QStringLiteral("👤 Gọn Hơn (Chỉ Lấy Cổ & Chớm Vai)"), 0.72);
+    widen_to_items(combo);
+    return combo;
+}
+
+QComboBox *output_size_list()
+{
+    auto *combo = new QComboBox;
+    name_widget(combo, QStringLiteral("combo_output"));
+    portrait_ui::fill_output_sizes(combo,
+                                   QStringLiteral("⭐ Chuẩn 300 DPI - Độ phân giải gốc (Nét nhất theo tỷ lệ 3:4)"));
+    widen_to_items(combo);
+    return combo;
+}
+
 }  // namespace
 
 PassportPhotoDialog::PassportPhotoDialog(UserActivityLogger *journal, QWidget *parent)
@@ -111,26 +168,34 @@ QWidget *PassportPhotoDialog::build_options_group()
     lbl_status->setObjectName(QStringLiteral("lbl_status"));
     lbl_status->setWordWrap(true);
     box->addWidget(lbl_status);
+    box->addWidget(size_rules_box());
 
-    auto *rules = new QFrame;
-    rules->setObjectName(QStringLiteral("rules_box"));
-    rules->setStyleSheet(QStringLiteral(
-        "QFrame#rules_box { background-color: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 6px; }"));
-    auto *rules_box = new QVBoxLayout(rules);
-    rules_box->setContentsMargins(10, 6, 10, 6);
-    rules_box->setSpacing(3);
-    rules_box->addWidget(caption(QStringLiteral("📌 Quy Định Kích Thước Ảnh Thẻ 3x4:")));
-    auto *rules_text = styled_label(
-        QStringLiteral("• Tỷ lệ khung hình: <b>3 : 4</b> (3cm x 4cm)<br/>• Chiều cao khuôn mặt: <b>60% – 80%</b> khung "
-                       "hình<br/>• Khoảng cách mép trên: <b>2 – 3 mm</b> (tới đỉnh đầu)<br/>• Định dạng file: <b>JPG "
-                       "24-bit True Color</b>"),
-        QStringLiteral("QLabel { color: #334155; %1 }").arg(font_css(8.5, false)));
-    rules_text->setTextFormat(Qt::RichText);
-    rules_text->setWordWrap(true);
-    rules_box->addWidget(rules_text);
-    box->addWidget(rules);
+    add_captioned(box, QStringLiteral("🔧 Xoay hướng ảnh:"), build_turn_row());
+    combo_framing = framing_list();
+    add_captioned(box, QStringLiteral("📐 Kích thước & Tỷ lệ Căn Đỉnh Đầu/Áo Vai:"), combo_framing);
+    box->addLayout(build_adjust_grid());
+    combo_output = output_size_list();
+    add_captioned(box, QStringLiteral("Độ phân giải file xuất (Mặc định 300 DPI):"), combo_output);
 
-    box->addWidget(caption(QStringLiteral("🔧 Xoay hướng ảnh:")));
+    chk_auto_open = new QCheckBox(QStringLiteral("📂 Tự động mở file sau khi xuất"));
+    name_widget(chk_auto_open, QStringLiteral("chk_auto_open"));
+    box->addWidget(chk_auto_open);
+
+    lbl_crop_info = styled_label(QStringLiteral("Kích thước cắt dự kiến: -"),
+                                 QStringLiteral("QLabel { color: #6366F1; %1 }").arg(font_css(8.5, true)));
+    lbl_crop_info->setObjectName(QStringLiteral("lbl_crop_info"));
+    lbl_crop_info->setWordWrap(true);
+    box->addWidget(lbl_crop_info);
+
+    box->addStretch();
+    btn_export = make_named_button(QStringLiteral("btn_export"), QStringLiteral("🔥 XUẤT ÁNH THẺ 3x4 THÀNH PHẨM..."),
+                                   palette::GREEN, 11, {10, 14, 6});
+    box->addWidget(btn_export);
+    return group;
+}
+
+QHBoxLayout *PassportPhotoDialog::build_turn_row()
+{
     auto *turns = new QHBoxLayout;
     turns->setSpacing(6);
     const struct {
@@ -145,17 +210,11 @@ QWidget *PassportPhotoDialog::build_options_group()
         connect(button, &QPushButton::clicked, this, [this, angle = t.angle] { rotate_image(angle); });
         turns->addWidget(button);
     }
-    box->addLayout(turns);
+    return turns;
+}
 
-    box->addWidget(caption(QStringLiteral("📐 Kích thước & Tỷ lệ Căn Đỉnh Đầu/Áo Vai:")));
-    combo_framing = new QComboBox;
-    name_widget(combo_framing, QStringLiteral("combo_framing"));
-    combo_framing->addItem(QStringLiteral("⭐ Chuẩn Ảnh Thẻ 3x4 (Khuyên Dùng: Lề Đỉnh 2-3mm, Vừa Áo Vai)"), 0.65);
-    combo_framing->addItem(QStringLiteral("👔 Rộng Hơn (Lấy Nhiều Vai & Cổ Áo)"), 0.54);
-    combo_framing->addItem(QStringLiteral("👤 Gọn Hơn (Chỉ Lấy Cổ & Chớm Vai)"), 0.72);
-    widen_to_items(combo_framing);
-    box->addWidget(combo_framing);
-
+QGridLayout *PassportPhotoDialog::build_adjust_grid()
+{
     auto *adjust = new QGridLayout;
     adjust->setSpacing(6);
     const struct {
@@ -176,31 +235,7 @@ QWidget *PassportPhotoDialog::build_options_group()
         adjust->addWidget(button, cell / 2, cell % 2);
         ++cell;
     }
-    box->addLayout(adjust);
-
-    box->addWidget(caption(QStringLiteral("Độ phân giải file xuất (Mặc định 300 DPI):")));
-    combo_output = new QComboBox;
-    name_widget(combo_output, QStringLiteral("combo_output"));
-    portrait_ui::fill_output_sizes(combo_output,
-                                   QStringLiteral("⭐ Chuẩn 300 DPI - Độ phân giải gốc (Nét nhất theo tỷ lệ 3:4)"));
-    widen_to_items(combo_output);
-    box->addWidget(combo_output);
-
-    chk_auto_open = new QCheckBox(QStringLiteral("📂 Tự động mở file sau khi xuất"));
-    name_widget(chk_auto_open, QStringLiteral("chk_auto_open"));
-    box->addWidget(chk_auto_open);
-
-    lbl_crop_info = styled_label(QStringLiteral("Kích thước cắt dự kiến: -"),
-                                 QStringLiteral("QLabel { color: #6366F1; %1 }").arg(font_css(8.5, true)));
-    lbl_crop_info->setObjectName(QStringLiteral("lbl_crop_info"));
-    lbl_crop_info->setWordWrap(true);
-    box->addWidget(lbl_crop_info);
-
-    box->addStretch();
-    btn_export = make_named_button(QStringLiteral("btn_export"), QStringLiteral("🔥 XUẤT ÁNH THẺ 3x4 THÀNH PHẨM..."),
-                                   palette::GREEN, 11, {10, 14, 6});
-    box->addWidget(btn_export);
-    return group;
+    return adjust;
 }
 
 double PassportPhotoDialog::face_ratio() const

@@ -13,6 +13,8 @@
 class InteractiveCropCanvas;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class UserActivityLogger;
@@ -61,6 +63,10 @@ private:
 
     QWidget *build_canvas_group();
     QWidget *build_options_group();
+    // The three turn buttons.
+    QHBoxLayout *build_turn_row();
+    // Raise, lower, widen and narrow the box, two by two.
+    QGridLayout *build_adjust_grid();
     double face_ratio() const;
     // Writes the portrait of region at output size over path and journals it;
     // false when it cannot be encoded. Throws EngineError.

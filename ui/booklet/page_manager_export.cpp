@@ -20,6 +20,9 @@
 #include <QSet>
 
 #include <deque>
+#include <exception>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -84,6 +87,44 @@ void after_overwrite(PageListEditor &editor, const QList<QListWidgetItem *> &wri
         store_page_record(written[i], *r);
     }
     editor.forget_undo_paths([&target](const QString &path) { return same_file(path, target); });
+}
+
+// The items to write, in order; an item without its record writes nothing.
+std::vector<pages::AssemblyItem> assembly_items(const QList<QListWidgetItem *> &items, PictureStore &pictures)
+{
+    std::vector<pages::AssemblyItem> parts;
+    for (QListWidgetItem *item : items) {
+        const std::optional<PageItemData> r = page_record(item);
+        parts.push_back(r ? assembly_item(*r, pictures) : pages::AssemblyItem{});
+        if (!r)
+            parts.back().kind = pages::AssemblyItem::Kind::Picture;   // writes nothing
+    }
+    return parts;
+}
+
+QString failure_text(PageExports::Kind kind, const std::exception &e)
+{
+    const auto *engine = dynamic_cast<const EngineError *>(&e);
+    if (engine && engine->code() == ErrorCode::ReplaceFailed)
+        return QStringLiteral("❌ Lỗi lưu đè file gốc: %1").arg(engine->message());
+    const QString failure = kind == PageExports::Kind::Selected ? QStringLiteral("❌ Lỗi lưu file PDF: %1")
+                                                                : QStringLiteral("❌ Lỗi xuất file PDF: %1");
+    return failure.arg(QString::fromUtf8(e.what()));
+}
+
+// The toast of a finished export, its page count still to fill in.
+QString done_text(PageExports::Kind kind, bool overwrite)
+{
+    switch (kind) {
+    case PageExports::Kind::All:
+        return overwrite ? QStringLiteral("🎉 Đã lưu đè file gốc với %1 trang thành công!")
+                         : QStringLiteral("🎉 Đã xuất file PDF với %1 trang (toàn bộ) thành công!");
+    case PageExports::Kind::Selected:
+        return QStringLiteral("🎉 Đã lưu %1 trang đã chọn thành công!");
+    case PageExports::Kind::SelectedThenDelete:
+        return QStringLiteral("🎉 Đã xuất %1 trang đã chọn và tự động xóa khỏi danh sách thành công!");
+    }
+    return {};
 }
 
 }  // namespace
@@ -168,67 +209,48 @@ QString PageExports::ask_save_path(const QString &title, const QString &fallback
     return ensure_unique_output_path(chosen);
 }
 
-void PageExports::export_pages(Kind kind)
+QList<QListWidgetItem *> PageExports::pages_to_export(Kind kind) const
 {
     QList<QListWidgetItem *> items;
     if (kind == Kind::All) {
         for (int i = 0; i < pages_.list()->count(); ++i)
             items << pages_.list()->item(i);
-        if (items.isEmpty()) {
+        if (items.isEmpty())
             prompts::warning(window_, QStringLiteral("Thông báo"),
                              QStringLiteral("Danh sách đang trống, chưa có trang nào để xuất."));
-            return;
-        }
-    } else {
-        items = pages_.selected_in_row_order();
-        if (items.isEmpty()) {
-            prompts::warning(window_, QStringLiteral("Thông báo"),
-                             kind == Kind::Selected
-                                 ? QStringLiteral("Vui lòng chọn ít nhất 1 trang để lưu.")
-                                 : QStringLiteral("Vui lòng chọn ít nhất 1 trang để xuất và xóa."));
-            return;
-        }
+        return items;
     }
-    const int n = static_cast<int>(items.size());
+    items = pages_.selected_in_row_order();
+    if (items.isEmpty())
+        prompts::warning(window_, QStringLiteral("Thông báo"),
+                         kind == Kind::Selected ? QStringLiteral("Vui lòng chọn ít nhất 1 trang để lưu.")
+                                                : QStringLiteral("Vui lòng chọn ít nhất 1 trang để xuất và xóa."));
+    return items;
+}
 
-    const QString target = kind == Kind::All && overwrite_->isChecked() ? overwrite_target() : QString();
-    const bool overwrite = !target.isEmpty();
-    QString out_path = target;
-    if (!overwrite) {
-        out_path = kind == Kind::All
-                       ? ask_save_path(QStringLiteral("Lưu File PDF Thành Phẩm"), QStringLiteral("File_Da_Chinh_Sua.pdf"))
-                       : ask_save_path(QStringLiteral("Lưu File PDF Trang Đã Chọn"),
-                                        QStringLiteral("File_Trang_Da_Chon.pdf"));
-        if (out_path.isEmpty())
-            return;
-    }
+QString PageExports::ask_output_path(Kind kind)
+{
+    return kind == Kind::All
+               ? ask_save_path(QStringLiteral("Lưu File PDF Thành Phẩm"), QStringLiteral("File_Da_Chinh_Sua.pdf"))
+               : ask_save_path(QStringLiteral("Lưu File PDF Trang Đã Chọn"), QStringLiteral("File_Trang_Da_Chon.pdf"));
+}
 
-    const QString failure = kind == Kind::Selected ? QStringLiteral("❌ Lỗi lưu file PDF: %1")
-                                                         : QStringLiteral("❌ Lỗi xuất file PDF: %1");
-    pages::AssemblyLayout layout;
+bool PageExports::write_pdf(Kind kind, const QList<QListWidgetItem *> &items, const QString &out_path, bool overwrite,
+                            pages::AssemblyLayout &layout)
+{
     try {
         PictureStore pictures;
-        std::vector<pages::AssemblyItem> parts;
-        for (QListWidgetItem *item : items) {
-            const std::optional<PageItemData> r = page_record(item);
-            parts.push_back(r ? assembly_item(*r, pictures) : pages::AssemblyItem{});
-            if (!r)
-                parts.back().kind = pages::AssemblyItem::Kind::Picture;   // writes nothing
-        }
-        layout = pages::write_pages_pdf(parts, out_path,
+        layout = pages::write_pages_pdf(assembly_items(items, pictures), out_path,
                                         overwrite ? pages::SaveMode::ReplaceFile : pages::SaveMode::NewFile);
+        return true;
     } catch (const std::exception &e) {
-        const auto *engine = dynamic_cast<const EngineError *>(&e);
-        show_toast(window_,
-                   engine && engine->code() == ErrorCode::ReplaceFailed
-                       ? QStringLiteral("❌ Lỗi lưu đè file gốc: %1").arg(engine->message())
-                       : failure.arg(QString::fromUtf8(e.what())),
-                   {}, 3000);
-        return;
+        show_toast(window_, failure_text(kind, e), {}, 3000);
+        return false;
     }
+}
 
-    if (overwrite)
-        after_overwrite(pages_, items, target, layout);
+void PageExports::record_export(Kind kind, const QList<QListWidgetItem *> &items, const QString &out_path)
+{
     if (kind != Kind::SelectedThenDelete) {
         for (QListWidgetItem *item : items)
             if (std::optional<PageItemData> r = page_record(item)) {
@@ -245,20 +267,23 @@ void PageExports::export_pages(Kind kind)
         pages_.list()->clearSelection();
     if (auto_open_->isChecked() && QFileInfo::exists(out_path))
         prompts::open_path(out_path);
-
-    QString done;
-    switch (kind) {
-    case Kind::All:
-        done = overwrite ? QStringLiteral("🎉 Đã lưu đè file gốc với %1 trang thành công!")
-                         : QStringLiteral("🎉 Đã xuất file PDF với %1 trang (toàn bộ) thành công!");
-        break;
-    case Kind::Selected:
-        done = QStringLiteral("🎉 Đã lưu %1 trang đã chọn thành công!");
-        break;
-    case Kind::SelectedThenDelete:
-        done = QStringLiteral("🎉 Đã xuất %1 trang đã chọn và tự động xóa khỏi danh sách thành công!");
-        break;
-    }
-    show_toast(window_, done.arg(n), out_path, 2500);
 }
 
+void PageExports::export_pages(Kind kind)
+{
+    const QList<QListWidgetItem *> items = pages_to_export(kind);
+    if (items.isEmpty())
+        return;
+    const QString target = kind == Kind::All && overwrite_->isChecked() ? overwrite_target() : QString();
+    const bool overwrite = !target.isEmpty();
+    const QString out_path = overwrite ? target : ask_output_path(kind);
+    if (out_path.isEmpty())
+        return;
+    pages::AssemblyLayout layout;
+    if (!write_pdf(kind, items, out_path, overwrite, layout))
+        return;
+    if (overwrite)
+        after_overwrite(pages_, items, target, layout);
+    record_export(kind, items, out_path);
+    show_toast(window_, done_text(kind, overwrite).arg(static_cast<int>(items.size())), out_path, 2500);
+}

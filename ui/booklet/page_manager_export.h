@@ -2,12 +2,18 @@
 // The page manager's three exports: save all (as a new file or over the first
 // source), save selected, save and delete.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 class PageListEditor;
 class QCheckBox;
+class QListWidgetItem;
 class QWidget;
+
+namespace pages {
+struct AssemblyLayout;
+}
 
 class PageExports {
 public:
@@ -31,6 +37,16 @@ private:
     // The first PDF given at opening, while the list still holds a page of it.
     QString overwrite_target() const;
     QString ask_save_path(const QString &title, const QString &fallback_name);
+
+    // The steps of an export. The pages it takes; none, after a warning, when there are none.
+    QList<QListWidgetItem *> pages_to_export(Kind kind) const;
+    // The new file's path, chosen in the save dialog; "" when cancelled.
+    QString ask_output_path(Kind kind);
+    // Writes items into out_path and tells where each went; false, after the failure's toast, when it fails.
+    bool write_pdf(Kind kind, const QList<QListWidgetItem *> &items, const QString &out_path, bool overwrite,
+                   pages::AssemblyLayout &layout);
+    // After a written export: counts, marks, the save folder, the selection or its deletion, the file opened.
+    void record_export(Kind kind, const QList<QListWidgetItem *> &items, const QString &out_path);
 
     PageListEditor &pages_;
     QWidget *window_;

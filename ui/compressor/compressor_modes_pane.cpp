@@ -25,7 +25,22 @@ constexpr int kBoxPadding = 28;
 CompressorModesPane::CompressorModesPane(QWidget *parent) : QFrame(parent)
 {
     QVBoxLayout *layout = card_layout(this);
+    QWidget *modes = build_mode_buttons();
+    QWidget *paths = build_path_rows();
+    // The step's title, the modes and the chosen mode's path share one line
+    // where it is wide enough, leaving the height to the table; the path goes
+    // to a line of its own where it is not.
+    auto *line = new FlowLayout(nullptr, 14);
+    line->addWidget(step_header(QStringLiteral("1"), QStringLiteral("Chọn hồ sơ cần kiểm tra")));
+    line->addWidget(modes);
+    line->addWidget(paths);
+    line->set_filler(paths);
+    layout->addLayout(line);
+    connect_controls();
+}
 
+QWidget *CompressorModesPane::build_mode_buttons()
+{
     btn_mode_single = named_button(QStringLiteral("📄  Một file"), QStringLiteral("SegFirst"));
     btn_mode_batch = named_button(QStringLiteral("📁  Một thư mục"), QStringLiteral("Seg"));
     btn_mode_branch = named_button(QStringLiteral("🗂  Cả Chi bộ"), QStringLiteral("SegLast"));
@@ -42,8 +57,11 @@ CompressorModesPane::CompressorModesPane(QWidget *parent) : QFrame(parent)
         mode_group_->addButton(b);
     }
     btn_mode_single->setChecked(true);
-    auto *modes = plain_row({btn_mode_single, btn_mode_batch, btn_mode_branch}, 0);
+    return plain_row({btn_mode_single, btn_mode_batch, btn_mode_branch}, 0);
+}
 
+QWidget *CompressorModesPane::build_path_rows()
+{
     txt_single_path = path_box(QStringLiteral("Chọn hoặc kéo thả một file PDF vào cửa sổ này"), QStringLiteral("txt_single_path"));
     btn_browse_single = named_button(QStringLiteral("Chọn file…"), QStringLiteral("Secondary"));
     row_single = plain_row({txt_single_path, btn_browse_single});
@@ -67,16 +85,11 @@ CompressorModesPane::CompressorModesPane(QWidget *parent) : QFrame(parent)
     paths_layout->setContentsMargins(0, 0, 0, 0);
     for (QWidget *row : {row_single, row_batch, row_branch})
         paths_layout->addWidget(row, 1);
-    // The step's title, the modes and the chosen mode's path share one line
-    // where it is wide enough, leaving the height to the table; the path goes
-    // to a line of its own where it is not.
-    auto *line = new FlowLayout(nullptr, 14);
-    line->addWidget(step_header(QStringLiteral("1"), QStringLiteral("Chọn hồ sơ cần kiểm tra")));
-    line->addWidget(modes);
-    line->addWidget(paths);
-    line->set_filler(paths);
-    layout->addLayout(line);
+    return paths;
+}
 
+void CompressorModesPane::connect_controls()
+{
     for (QPushButton *b : {btn_mode_single, btn_mode_batch, btn_mode_branch})
         connect(b, &QPushButton::toggled, this, [this](bool checked) {
             if (checked)

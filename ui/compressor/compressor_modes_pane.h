@@ -47,6 +47,12 @@ signals:
 private:
     friend class CompressorDialogProbe;   // tests
 
+    // The three mode buttons, one exclusive group, "Một file" chosen.
+    QWidget *build_mode_buttons();
+    // Each mode's path line, side by side (show_mode_row shows the chosen one's).
+    QWidget *build_path_rows();
+    void connect_controls();
+
     void browse_single_pdf();
     void browse_batch_folder();
     void browse_branch_folder();

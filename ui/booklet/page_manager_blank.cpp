@@ -18,6 +18,8 @@
 #include <QProgressDialog>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -34,24 +36,11 @@ bool judge_blank(pages::BlankPageFinder &finder, const PageItemData &record)
     }
 }
 
-}  // namespace
-
-bool BlankPageSweep::is_page_blank(const PageItemData &record)
+// The scan's window: a step a page, closed only by the scan.
+QProgressDialog *scan_progress(int pages, QWidget *window)
 {
-    pages::BlankPageFinder finder;
-    return judge_blank(finder, record);
-}
-
-void BlankPageSweep::delete_blank_pages()
-{
-    const int n = pages_.list()->count();
-    if (n == 0) {
-        prompts::information(window_, QStringLiteral("Thông báo"),
-                             QStringLiteral("Danh sách đang trống, chưa có trang nào để kiểm tra."));
-        return;
-    }
     auto *progress = new QProgressDialog(QStringLiteral("Đang quét kiểm tra trang trắng..."), QStringLiteral("Hủy"),
-                                         0, n, window_);
+                                         0, pages, window);
     progress->setWindowTitle(QStringLiteral("🔍 Đang phát hiện trang trắng"));
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(0);
@@ -60,7 +49,15 @@ void BlankPageSweep::delete_blank_pages()
     progress->setAutoReset(false);
     progress->setValue(0);
     progress->show();
-    const QPointer<QProgressDialog> guard(progress);
+    return progress;
+}
+
+// Every page of list judged under a progress window: the blank ones, or
+// nothing when the scan is cancelled.
+std::optional<std::vector<BlankPageInfo>> find_blank_pages(SmoothDragListWidget *list, QWidget *window)
+{
+    const int n = list->count();
+    const QPointer<QProgressDialog> guard(scan_progress(n, window));
     // Hidden and deleted, not closed: closing would count as a cancel.
     const auto dismiss = [&guard] {
         if (guard) {
@@ -74,12 +71,12 @@ void BlankPageSweep::delete_blank_pages()
     for (int r = 0; r < n; ++r) {
         if (!guard || guard->wasCanceled()) {
             dismiss();
-            return;
+            return std::nullopt;
         }
         guard->setValue(r);
         guard->setLabelText(QStringLiteral("Đang kiểm tra trang %1 / %2...").arg(r + 1).arg(n));
         QCoreApplication::processEvents();
-        QListWidgetItem *item = pages_.list()->item(r);
+        QListWidgetItem *item = list->item(r);
         if (!item)
             continue;
         const std::optional<PageItemData> record = page_record(item);
@@ -89,23 +86,50 @@ void BlankPageSweep::delete_blank_pages()
     if (guard)
         guard->setValue(n);
     dismiss();
+    return found;
+}
 
-    if (found.empty()) {
-        show_toast(window_, QStringLiteral("🎉 Không tìm thấy trang trắng nào trong tài liệu!"), {}, 2500);
-        return;
-    }
-    BlankPagesPreviewDialog review(found, window_);
-    if (review.exec() != QDialog::Accepted || review.confirmed_items().empty())
-        return;
-
+// The rows of the confirmed pages still in list, in order, each once.
+std::vector<int> rows_of(SmoothDragListWidget *list, const std::vector<BlankPageInfo> &confirmed)
+{
     std::vector<int> rows;
-    for (const BlankPageInfo &info : review.confirmed_items()) {
-        const int row = pages_.list()->row(info.item);
+    for (const BlankPageInfo &info : confirmed) {
+        const int row = list->row(info.item);
         if (row >= 0)
             rows.push_back(row);
     }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+}  // namespace
+
+bool BlankPageSweep::is_page_blank(const PageItemData &record)
+{
+    pages::BlankPageFinder finder;
+    return judge_blank(finder, record);
+}
+
+void BlankPageSweep::delete_blank_pages()
+{
+    if (pages_.list()->count() == 0) {
+        prompts::information(window_, QStringLiteral("Thông báo"),
+                             QStringLiteral("Danh sách đang trống, chưa có trang nào để kiểm tra."));
+        return;
+    }
+    const std::optional<std::vector<BlankPageInfo>> found = find_blank_pages(pages_.list(), window_);
+    if (!found)
+        return;
+    if (found->empty()) {
+        show_toast(window_, QStringLiteral("🎉 Không tìm thấy trang trắng nào trong tài liệu!"), {}, 2500);
+        return;
+    }
+    BlankPagesPreviewDialog review(*found, window_);
+    if (review.exec() != QDialog::Accepted || review.confirmed_items().empty())
+        return;
+
+    const std::vector<int> rows = rows_of(pages_.list(), review.confirmed_items());
     pages_.delete_rows(rows);
     show_toast(window_,
                QStringLiteral("🗑️ Đã xóa %1 trang trắng thành công! (Nhấn Ctrl+Z để hoàn tác nếu cần)").arg(rows.size()),

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -378,14 +379,11 @@ QString recovery_target(const QString &parent_dir, const QString &name)
 RecoverResult recover_temp_file(const QString &source, const QString &parent_dir, const QString &name)
 {
     if (!is_safe_file_name(name))
-        return {RecoverOutcome::Failed, QStringLiteral("tên file không hợp lệ")};
+        return RecoverResult::failure(ErrorCode::BadInput, QStringLiteral("tên file không hợp lệ"));
     const QString target = recovery_target(parent_dir, name);
     if (QFileInfo::exists(target) && !same_identity(target, source))
-        return {RecoverOutcome::Refused, {}};
+        return RecoverResult::failure(ErrorCode::NameTaken, fsafe::error_text(EEXIST));
     if (target == source)
         return {};
-    const fsafe::Result moved = fsafe::move_no_replace(source, target);
-    if (!moved)
-        return {RecoverOutcome::Failed, moved.error};
-    return {};
+    return fsafe::move_no_replace(source, target);
 }

@@ -6,6 +6,7 @@
 // Temporaries of the writers (base/temp_names.h) are found too, to be shown,
 // never renamed.
 
+#include "base/outcome.h"
 #include "engine/rule_map.h"
 
 #include <QString>
@@ -83,14 +84,11 @@ const RecoveryKeywordRule *match_recovery_rule(const QString &normalized_text);
 // The proposed name of one record; rules_dict may be null. Never throws.
 TempDetection analyze_and_detect_temp_file(const TempRenameRecord &item, const RuleMap *rules_dict = nullptr);
 
-// Renames one stuck file to name inside parent_dir. A target that names another
-// existing file is refused and both stay as they are; a name that would leave
-// the folder fails.
-enum class RecoverOutcome { Renamed, Refused, Failed };
-struct RecoverResult {
-    RecoverOutcome outcome = RecoverOutcome::Renamed;
-    QString error;   // when Failed
-};
+// Renames one stuck file to name inside parent_dir: ok once it bears the name.
+// A target that names another existing file is refused (ErrorCode::NameTaken)
+// and both stay as they are; a name that would leave the folder fails
+// (ErrorCode::BadInput), as does a move the platform refuses.
+using RecoverResult = Outcome;
 RecoverResult recover_temp_file(const QString &source, const QString &parent_dir, const QString &name);
 // parent_dir joined with name.
 QString recovery_target(const QString &parent_dir, const QString &name);

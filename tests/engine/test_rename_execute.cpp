@@ -352,7 +352,7 @@ TEST_F(RenameTest, SwapNamesLeftByAKilledBatchAreRecordedAndRecovered)
         const TempDetection found = analyze_and_detect_temp_file(r);
         EXPECT_EQ(found.method_type, METHOD_JOURNAL_MATCH);
         EXPECT_EQ(s(found.detection_method), "📒 Theo nhật ký đổi tên");
-        EXPECT_EQ(recover_temp_file(r.file_path, r.parent_dir, found.suggested_name).outcome, RecoverOutcome::Renamed);
+        EXPECT_TRUE(recover_temp_file(r.file_path, r.parent_dir, found.suggested_name).ok);
     }
     for (const QString &name : names)
         expect_content(d, name, name);
@@ -400,8 +400,7 @@ TEST_F(RenameTest, KillInTheSecondPassIsRecoveredWithoutAFileLeftParked)
             EXPECT_EQ(found.method_type, METHOD_JOURNAL_MATCH);
             if (c.method)
                 EXPECT_EQ(s(found.detection_method), c.method);
-            EXPECT_EQ(recover_temp_file(r.file_path, r.parent_dir, found.suggested_name).outcome,
-                      RecoverOutcome::Renamed)
+            EXPECT_TRUE(recover_temp_file(r.file_path, r.parent_dir, found.suggested_name).ok)
                 << s(r.filename) << " -> " << s(found.suggested_name);
         }
         QStringList expected;

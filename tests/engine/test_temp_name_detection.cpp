@@ -255,3 +255,31 @@ TEST_F(Detection, RuleMapTemplateWinsWithPdfAdded)
     EXPECT_EQ(detect({{"GIẤY KHEN cho đồng chí"}}, &rules).suggested_name, "86.Khen_thuong.PDF");
     EXPECT_EQ(detect({{"PHIẾU ĐẢNG VIÊN của tôi"}}, &rules).suggested_name, "03.Phieu_dang_vien.pdf");
 }
+
+// Each way a recovery ends carries its kind: renamed, a taken name (both files
+// kept), a name that would leave the folder.
+TEST(TempRenameRecover, EachEndCarriesItsKind)
+{
+    QTemporaryDir dir;
+    const QString stuck = dir.filePath("__temp_rename_1_2.pdf"), other = dir.filePath("__temp_rename_2_2.pdf");
+    write_file(stuck, QByteArray("stuck"));
+    write_file(other, QByteArray("other"));
+    write_file(dir.filePath("37.Don.pdf"), QByteArray("standard"));
+    const struct {
+        QString source, name;
+        bool ok;
+        ErrorCode code;
+    } cases[] = {{stuck, "37.Don.pdf", false, ErrorCode::NameTaken},
+                 {stuck, "../out.pdf", false, ErrorCode::BadInput},
+                 {stuck, "38.Don.pdf", true, ErrorCode::None},
+                 {other, "38.Don.pdf", false, ErrorCode::NameTaken}};
+    for (const auto &c : cases) {
+        const RecoverResult result = recover_temp_file(c.source, dir.path(), c.name);
+        EXPECT_EQ(result.ok, c.ok) << c.name.toStdString();
+        EXPECT_EQ(result.code, c.code) << c.name.toStdString();
+        EXPECT_EQ(result.error.isEmpty(), c.ok) << c.name.toStdString();
+    }
+    EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"37.Don.pdf", "38.Don.pdf", "__temp_rename_2_2.pdf"}));
+    EXPECT_EQ(testutil::read_file(dir.filePath("38.Don.pdf")), QByteArray("stuck"));
+    EXPECT_EQ(testutil::read_file(dir.filePath("37.Don.pdf")), QByteArray("standard"));
+}

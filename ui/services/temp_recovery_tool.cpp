@@ -508,12 +508,12 @@ void TempRenameRecoveryDialog::_start_recovery()
         QApplication::processEvents();
         const Pair &p = pairs[static_cast<size_t>(k)];
         const RecoverResult result = recover_temp_file(p.source, p.parent_dir, p.name);
-        if (result.outcome == RecoverOutcome::Renamed) {
+        if (result) {
             ++succeeded;
             continue;
         }
         ++failed;
-        if (result.outcome == RecoverOutcome::Failed)
+        if (result.code != ErrorCode::NameTaken)   // a taken name is skipped without a line
             print_diagnostic(QStringLiteral("Lỗi khôi phục %1 -> %2: %3")
                                  .arg(p.source, recovery_target(p.parent_dir, p.name), result.error));
     }

@@ -16,7 +16,15 @@ struct [[nodiscard]] Outcome {
     QString error;   // the message when !ok
     explicit operator bool() const { return ok; }
 
-    static Outcome failure(ErrorCode code, QString error) { return Outcome{false, code, std::move(error)}; }
+    // A failed outcome, or a failed record that derives from Outcome (its own
+    // fields at their defaults): Outcome::failure<ImportResult>(code, error).
+    template <class Record = Outcome>
+    static Record failure(ErrorCode code, QString error)
+    {
+        Record record{};
+        static_cast<Outcome &>(record) = Outcome{false, code, std::move(error)};
+        return record;
+    }
     // An EngineError as an outcome: its code and its whole message.
     static Outcome of(const EngineError &e);
 };

@@ -16,30 +16,26 @@
 
 namespace {
 
-struct ReadResult {
-    bool ok = false;
+struct ReadResult : Outcome {
     QByteArray data;
-    QString error;
 };
 
 // Regular files only: a device or FIFO is refused, never read or waited on.
 ReadResult read_bytes(const QString &path)
 {
     fsafe::FileBytes read = fsafe::read_regular_file(path);
-    if (!read)
-        return {false, {}, read.error};
-    return {true, QByteArray::fromStdString(read.data), {}};
+    return {read, QByteArray::fromStdString(read.data)};
 }
 
 // Members whose code and template are texts; other values are skipped.
 RuleMapPtr read_rules_file(const QString &path)
 {
     const ReadResult read = read_bytes(path);
-    if (!read.ok)
-        throw EngineError({}, {}, read.error);
+    if (!read)
+        throw EngineError(read.code, {}, {}, read.error);
     const std::optional<jsonio::Members> members = jsonio::parse_members(read.data);
     if (!members)
-        throw EngineError({}, {}, QStringLiteral("rules file is not a JSON object"));
+        throw EngineError(ErrorCode::Damaged, {}, {}, QStringLiteral("rules file is not a JSON object"));
     auto rules = std::make_shared<RuleMap>();
     rules->reserve(static_cast<qsizetype>(members->size()));
     for (const auto &[code, templ] : *members)
@@ -294,10 +290,10 @@ bool RulesetManager::save_to_json(const QString &file_path) const
 ImportResult RulesetManager::import_rules_file(const QString &file_path)
 {
     if (!QFileInfo::exists(file_path))
-        return {false, 0, QStringLiteral("Tệp không tồn tại.")};
+        return Outcome::failure<ImportResult>(ErrorCode::FileSystem, QStringLiteral("Tệp không tồn tại."));
     const ReadResult read = read_bytes(file_path);
-    if (!read.ok)
-        return {false, 0, QStringLiteral("Lỗi nạp tệp quy tắc: %1").arg(read.error)};
+    if (!read)
+        return Outcome::failure<ImportResult>(read.code, QStringLiteral("Lỗi nạp tệp quy tắc: %1").arg(read.error));
 
     std::vector<std::pair<QString, QString>> accepted;
     if (ends_with_ci(file_path, ".json")) {
@@ -306,15 +302,16 @@ ImportResult RulesetManager::import_rules_file(const QString &file_path)
             members = jsonio::parse_members(read.data);
         } catch (const jsonio::Json::parse_error &e) {
             const auto pos = jsonio::describe(e);
-            return {false, 0,
-                    QStringLiteral("Lỗi cú pháp file JSON tại dòng %1, cột %2: %3")
-                        .arg(pos.line)
-                        .arg(pos.column)
-                        .arg(pos.description)};
+            return Outcome::failure<ImportResult>(ErrorCode::Damaged,
+                                                  QStringLiteral("Lỗi cú pháp file JSON tại dòng %1, cột %2: %3")
+                                                      .arg(pos.line)
+                                                      .arg(pos.column)
+                                                      .arg(pos.description));
         }
         if (!members)
-            return {false, 0,
-                    QStringLiteral("Định dạng file JSON không hợp lệ (cần là danh sách key-value dạng dictionary).")};
+            return Outcome::failure<ImportResult>(
+                ErrorCode::BadInput,
+                QStringLiteral("Định dạng file JSON không hợp lệ (cần là danh sách key-value dạng dictionary)."));
         for (const auto &[key, value] : *members)
             accepted.emplace_back(QString::fromStdString(key).trimmed(), jsonio::scalar_text(value).trimmed());
     } else {
@@ -339,9 +336,10 @@ ImportResult RulesetManager::import_rules_file(const QString &file_path)
         ++count;
     }
     if (count == 0)
-        return {false, 0, QStringLiteral("Không tìm thấy quy tắc hợp lệ nào trong tệp để nạp.")};
+        return Outcome::failure<ImportResult>(ErrorCode::BadInput,
+                                              QStringLiteral("Không tìm thấy quy tắc hợp lệ nào trong tệp để nạp."));
     save();
-    return {true, count, QStringLiteral("Đã nạp thành công %1 quy tắc.").arg(count)};
+    return {{}, count, QStringLiteral("Đã nạp thành công %1 quy tắc.").arg(count)};
 }
 
 ExportResult RulesetManager::export_rules_file(const QString &file_path) const
@@ -355,6 +353,7 @@ ExportResult RulesetManager::export_rules_file(const QString &file_path) const
     }
     const fsafe::Result written = fsafe::write_file_atomic(file_path, data);
     if (!written)
-        return {false, QStringLiteral("Lỗi xuất tệp quy tắc: %1").arg(written.error)};
-    return {true, QStringLiteral("Đã xuất thành công %1 quy tắc ra tệp.").arg(rules->size())};
+        return Outcome::failure<ExportResult>(written.code,
+                                              QStringLiteral("Lỗi xuất tệp quy tắc: %1").arg(written.error));
+    return {{}, QStringLiteral("Đã xuất thành công %1 quy tắc ra tệp.").arg(rules->size())};
 }

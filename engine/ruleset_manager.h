@@ -7,15 +7,14 @@
 
 #include <QString>
 
-struct ImportResult {
-    bool ok = false;
+// An import or export: ok with its done line, or the failure's kind and message.
+struct [[nodiscard]] ImportResult : Outcome {
     int count = 0;
-    QString message;
+    QString message;   // the done line, when ok
 };
 
-struct ExportResult {
-    bool ok = false;
-    QString message;
+struct [[nodiscard]] ExportResult : Outcome {
+    QString message;   // the done line, when ok
 };
 
 class RulesetManager {

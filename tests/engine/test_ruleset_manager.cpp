@@ -265,36 +265,43 @@ TEST_F(CatalogueTest, JsonImportResults)
         const char *content;
         bool ok;
         int count;
-        const char *message;
+        const char *message;   // the done line, or the failure's
+        ErrorCode code;
     };
     const std::vector<Row> rows = {
         {"{\"105\": \"Giay khen\", \"106\": 7, \"\": \"x\", \"107\": null, \"108\": [1]}", true, 2,
-         "Đã nạp thành công 2 quy tắc."},
-        {"[1, 2]", false, 0, "Định dạng file JSON không hợp lệ (cần là danh sách key-value dạng dictionary)."},
-        {"{}", false, 0, "Không tìm thấy quy tắc hợp lệ nào trong tệp để nạp."},
+         "Đã nạp thành công 2 quy tắc.", ErrorCode::None},
+        {"[1, 2]", false, 0, "Định dạng file JSON không hợp lệ (cần là danh sách key-value dạng dictionary).",
+         ErrorCode::BadInput},
+        {"{}", false, 0, "Không tìm thấy quy tắc hợp lệ nào trong tệp để nạp.", ErrorCode::BadInput},
     };
     for (const Row &row : rows) {
         write_file(file("r.JSON"), QByteArray(row.content));
         const ImportResult r = mgr.import_rules_file(file("r.JSON"));
         EXPECT_EQ(r.ok, row.ok) << row.content;
         EXPECT_EQ(r.count, row.count) << row.content;
-        EXPECT_EQ(s(r.message), row.message) << row.content;
+        EXPECT_EQ(s(r.ok ? r.message : r.error), row.message) << row.content;
+        EXPECT_EQ(r.code, row.code) << row.content;
     }
     EXPECT_EQ(s(mgr.get_rules()->value("106")), "106.7");
 
     write_file(file("bad.json"), QByteArray("{\n  \"105\": oops\n}"));
     const ImportResult bad = mgr.import_rules_file(file("bad.json"));
     EXPECT_FALSE(bad.ok);
-    EXPECT_TRUE(bad.message.startsWith("Lỗi cú pháp file JSON tại dòng 2, cột ")) << s(bad.message);
+    EXPECT_EQ(bad.code, ErrorCode::Damaged);
+    EXPECT_TRUE(bad.error.startsWith("Lỗi cú pháp file JSON tại dòng 2, cột ")) << s(bad.error);
 
-    EXPECT_EQ(s(mgr.import_rules_file(file("none.json")).message), "Tệp không tồn tại.");
+    const ImportResult none = mgr.import_rules_file(file("none.json"));
+    EXPECT_EQ(s(none.error), "Tệp không tồn tại.");
+    EXPECT_EQ(none.code, ErrorCode::FileSystem);
 
     // A FIFO or a device is refused at once, never waited on or read without end.
     ASSERT_EQ(::mkfifo(QFile::encodeName(file("fifo.txt")).constData(), 0600), 0);
     for (const QString &special : {file("fifo.txt"), QStringLiteral("/dev/zero")}) {
         const ImportResult r = mgr.import_rules_file(special);
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(s(r.message), "Lỗi nạp tệp quy tắc: không phải tệp thông thường") << s(special);
+        EXPECT_EQ(s(r.error), "Lỗi nạp tệp quy tắc: không phải tệp thông thường") << s(special);
+        EXPECT_EQ(r.code, ErrorCode::NotAFile) << s(special);
     }
     EXPECT_EQ(s(mgr.get_rules()->value("106")), "106.7");
 }
@@ -306,7 +313,7 @@ TEST_F(CatalogueTest, EmptyImportLeavesTheFileUntouched)
     write_file(file("empty.txt"), QByteArray());
     const ImportResult r = mgr.import_rules_file(file("empty.txt"));
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(s(r.message), "Không tìm thấy quy tắc hợp lệ nào trong tệp để nạp.");
+    EXPECT_EQ(s(r.error), "Không tìm thấy quy tắc hợp lệ nào trong tệp để nạp.");
     EXPECT_EQ(read_file(rules_path()), before);
 }
 
@@ -330,8 +337,10 @@ TEST_F(CatalogueTest, ExportThenImportRoundTrips)
         EXPECT_EQ(s(other.get_rules()->value("86dh")), "86.Bang_dai_hoc") << name;
         EXPECT_EQ(s(other.get_rules()->value("abc")), "abc.abc.Title") << name;
     }
-    EXPECT_FALSE(mgr.export_rules_file(file("missing/out.json")).ok);
-    EXPECT_TRUE(mgr.export_rules_file(file("missing/out.json")).message.startsWith("Lỗi xuất tệp quy tắc: "));
+    const ExportResult failed = mgr.export_rules_file(file("missing/out.json"));
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.code, ErrorCode::FileSystem);
+    EXPECT_TRUE(failed.error.startsWith("Lỗi xuất tệp quy tắc: ")) << s(failed.error);
 }
 
 }  // namespace

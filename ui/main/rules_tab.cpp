@@ -185,7 +185,7 @@ void RulesTab::import_rules_file_click()
     const ImportResult result = stores_.rules_manager.import_rules_file(path);
     if (!result.ok) {
         prompts::warning(this, QStringLiteral("Lỗi Nhập Quy Tắc"),
-                         QStringLiteral("✖ Không thể nạp tệp quy tắc:\n") + result.message);
+                         QStringLiteral("✖ Không thể nạp tệp quy tắc:\n") + result.error);
         return;
     }
     after_rules_changed();
@@ -203,7 +203,7 @@ void RulesTab::export_rules_file_click()
     const ExportResult result = stores_.rules_manager.export_rules_file(path);
     if (!result.ok) {
         prompts::warning(this, QStringLiteral("Lỗi Xuất Quy Tắc"),
-                         QStringLiteral("✖ Không thể xuất tệp quy tắc:\n") + result.message);
+                         QStringLiteral("✖ Không thể xuất tệp quy tắc:\n") + result.error);
         return;
     }
     prompts::information(this, QStringLiteral("Xuất Quy Tắc Thành Công"),

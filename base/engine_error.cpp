@@ -46,3 +46,14 @@ QString EngineError::text_of(const std::exception &e)
         return QStringLiteral("dữ liệu quá lớn để xử lý (chi tiết: %1)").arg(text);
     return text;
 }
+
+ErrorCode EngineError::code_of(const std::exception &e)
+{
+    if (const auto *engine = dynamic_cast<const EngineError *>(&e))
+        return engine->code();
+    if (dynamic_cast<const std::bad_alloc *>(&e))
+        return ErrorCode::OutOfMemory;
+    if (dynamic_cast<const std::length_error *>(&e))
+        return ErrorCode::TooLarge;
+    return ErrorCode::Failed;
+}

@@ -33,6 +33,9 @@ public:
     // The whole text of any failure; the library's text of a failed allocation
     // (std::bad_alloc, std::length_error) told in the program's words.
     static QString text_of(const std::exception &e);
+    // The kind of any failure: an EngineError's own, OutOfMemory for
+    // std::bad_alloc, TooLarge for std::length_error, else Failed.
+    static ErrorCode code_of(const std::exception &e);
 
 private:
     ErrorCode code_;

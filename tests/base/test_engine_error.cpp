@@ -67,6 +67,11 @@ TEST(EngineError, CarriesItsKind)
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.code, ErrorCode::Damaged);
     EXPECT_EQ(o.error, "Không đọc được '/tmp/a.pdf': dữ liệu hỏng");
+
+    EXPECT_EQ(EngineError::code_of(e), ErrorCode::Damaged);
+    EXPECT_EQ(EngineError::code_of(std::bad_alloc()), ErrorCode::OutOfMemory);
+    EXPECT_EQ(EngineError::code_of(std::length_error("vector")), ErrorCode::TooLarge);
+    EXPECT_EQ(EngineError::code_of(std::runtime_error("plain")), ErrorCode::Failed);
 }
 
 // One word per kind, read back to the same kind; nothing for other words.

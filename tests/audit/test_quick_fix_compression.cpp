@@ -167,7 +167,9 @@ TEST_F(QuickFixTest, PagesAlikeStayPagesOfTheirOwn)
     expect_compliant_pdf(fixed);
     EXPECT_NO_THROW(mu::verify_pdf_file(fixed, 2));
     EXPECT_EQ(mu::repeated_page(mu::Document::open(s(fixed))), std::nullopt);
-    EXPECT_EQ(rotate_pdf_upright(fixed, 90), (RotationResult{true, 90}));
+    const RotationResult turn = rotate_pdf_upright(fixed, 90);
+    EXPECT_TRUE(turn.ok) << s(turn.error);
+    EXPECT_EQ(turn.angle, 90);
     const mu::Document turned = mu::Document::open(s(fixed));
     EXPECT_EQ(mu::page_rotation(turned, 0), 90);
     EXPECT_EQ(mu::page_rotation(turned, 1), 90);

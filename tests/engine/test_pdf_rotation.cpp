@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,11 +35,15 @@ std::vector<int> rotations(const QString &path)
     return out;
 }
 
+// What a turn gave back, but its reason's text.
+std::tuple<bool, int, ErrorCode> shape(const RotationResult &r) { return {r.ok, r.angle, r.code}; }
+
 struct RotationCase {
     int angle;
     bool ok;
     int returned;
     std::vector<int> after;
+    ErrorCode code = ErrorCode::None;
 };
 
 class Rotation : public ::testing::TestWithParam<RotationCase> {};
@@ -52,17 +57,17 @@ TEST_P(Rotation, TurnsEveryPage)
     const RotationCase &c = GetParam();
 
     StdoutCapture capture;
-    const auto [ok, returned] = rotate_pdf_upright(path, c.angle);
+    const RotationResult turned = rotate_pdf_upright(path, c.angle);
     const std::string printed = capture.finish();
 
-    EXPECT_EQ(ok, c.ok);
-    EXPECT_EQ(returned, c.returned);
+    EXPECT_EQ(shape(turned), std::tuple(c.ok, c.returned, c.code));
     EXPECT_EQ(rotations(path), c.after);
     if (c.after == std::vector<int>{0, 90, 180}) {
         EXPECT_EQ(testutil::read_file(path), before);
     }
     if (!c.ok) {
-        EXPECT_NE(printed.find("Lỗi xoay tệp PDF '" + path.toStdString() + "': "), std::string::npos) << printed;
+        EXPECT_EQ(printed, "Lỗi xoay tệp PDF '" + path.toStdString() + "': " + turned.error.toStdString() + "\n");
+        EXPECT_FALSE(turned.error.isEmpty());
     } else {
         EXPECT_TRUE(printed.empty()) << printed;
     }
@@ -77,23 +82,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, Rotation,
                                            RotationCase{0, true, 0, {0, 90, 180}},
                                            RotationCase{360, true, 0, {0, 90, 180}},
                                            RotationCase{-720, true, 0, {0, 90, 180}},
-                                           RotationCase{45, false, 0, {0, 90, 180}}));
+                                           RotationCase{45, false, 0, {0, 90, 180}, ErrorCode::BadInput}));
 
 TEST(RotationFailures, MissingWrongNameAndUnreadable)
 {
     QTemporaryDir dir;
     StdoutCapture capture;
-    EXPECT_EQ(rotate_pdf_upright(dir.filePath("missing.pdf"), 90), (RotationResult{false, 0}));
+    EXPECT_EQ(shape(rotate_pdf_upright(dir.filePath("missing.pdf"), 90)), std::tuple(false, 0, ErrorCode::FileSystem));
     const QString text = dir.filePath("notes.txt");
     testutil::write_file(text, std::string("%PDF-1.4 not really"));
-    EXPECT_EQ(rotate_pdf_upright(text, 90), (RotationResult{false, 0}));
+    EXPECT_EQ(shape(rotate_pdf_upright(text, 90)), std::tuple(false, 0, ErrorCode::BadInput));
     EXPECT_TRUE(capture.finish().empty());
 
     const QString junk = dir.filePath("junk.pdf");
     testutil::write_file(junk, std::string("no pdf here at all"));
     StdoutCapture again;
-    EXPECT_EQ(rotate_pdf_upright(junk, 90), (RotationResult{false, 0}));
-    EXPECT_NE(again.finish().find("Lỗi xoay tệp PDF"), std::string::npos);
+    const RotationResult damaged = rotate_pdf_upright(junk, 90);
+    EXPECT_EQ(shape(damaged), std::tuple(false, 0, ErrorCode::Damaged));
+    EXPECT_EQ(again.finish(), "Lỗi xoay tệp PDF '" + junk.toStdString() + "': " + damaged.error.toStdString() + "\n");
     EXPECT_EQ(testutil::read_file(junk), QByteArray("no pdf here at all"));
     EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"junk.pdf", "notes.txt"}));
 }
@@ -106,7 +112,7 @@ TEST(Rotation, OwnerPasswordFileKeepsItsProtection)
     testutil::write_file(path, testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}));
     const std::string protection = testutil::protection_of(path);
     ASSERT_NE(protection, "");
-    EXPECT_EQ(rotate_pdf_upright(path, 90), (RotationResult{true, 90}));
+    EXPECT_EQ(shape(rotate_pdf_upright(path, 90)), std::tuple(true, 90, ErrorCode::None));
     EXPECT_EQ(rotations(path), (std::vector<int>{90, 90}));
     EXPECT_EQ(testutil::protection_of(path), protection);
     EXPECT_EQ(testutil::page_labels(mu::page_text(mu::Document::open(path.toStdString()), 1)), std::vector<int>{2});
@@ -131,7 +137,9 @@ TEST(RotationFailures, LinksAndSpecialFilesAreRefused)
     for (const auto &c : cases) {
         const QString path = dir.filePath(c.name);
         StdoutCapture capture;
-        EXPECT_EQ(rotate_pdf_upright(path, 90), (RotationResult{false, 0})) << c.name;
+        const RotationResult refused = rotate_pdf_upright(path, 90);
+        EXPECT_EQ(shape(refused), std::tuple(false, 0, ErrorCode::NotAFile)) << c.name;
+        EXPECT_EQ(refused.error, QString::fromUtf8(c.reason)) << c.name;
         EXPECT_EQ(capture.finish(), "Lỗi xoay tệp PDF '" + path.toStdString() + "': " + c.reason + "\n");
     }
     EXPECT_TRUE(QFileInfo(dir.filePath("link.pdf")).isSymLink());
@@ -147,7 +155,7 @@ TEST(RotationFailures, TakenTemporaryNameIsLeftAlone)
     testutil::write_file(path, three_pages(0, 0, 0));
     const QString blocker = path + QStringLiteral(".rot_%1.tmp").arg(::getpid());
     testutil::write_file(blocker, std::string("someone else's"));
-    EXPECT_EQ(rotate_pdf_upright(path, 90), (RotationResult{true, 90}));
+    EXPECT_EQ(shape(rotate_pdf_upright(path, 90)), std::tuple(true, 90, ErrorCode::None));
     EXPECT_EQ(rotations(path), (std::vector<int>{90, 90, 90}));
     EXPECT_EQ(testutil::read_file(blocker), "someone else's");
     EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"a.pdf", QFileInfo(blocker).fileName()}));

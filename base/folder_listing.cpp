@@ -1,8 +1,10 @@
 #include "base/folder_listing.h"
 
+#include "base/file_safety.h"
 #include "base/native_names.h"
 #include "base/temp_names.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <iterator>
 #include <vector>
@@ -36,12 +38,14 @@ Kind kind_of(const QByteArray &folder, const struct dirent *entry)
 
 FolderListing list_folder(const QString &path, OurTemporaries temporaries)
 {
-    FolderListing listing;
     const QByteArray folder = native::encode(path);
     DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return listing;
-    listing.ok = true;
+    if (!dir) {
+        const int err = errno;
+        return Outcome::failure<FolderListing>(err == ENOTDIR ? ErrorCode::NotAFile : ErrorCode::FileSystem,
+                                               fsafe::error_text(err));
+    }
+    FolderListing listing;
     // Names gather in lists kept by the thread, then go out at their exact size.
     thread_local std::vector<QString> files, folders;
     files.clear();

@@ -4,11 +4,13 @@
 // (base/native_names.h). Temporaries of this program (base/temp_names.h) are
 // left out unless asked for.
 
+#include "base/outcome.h"
+
 #include <QString>
 #include <QStringList>
 
-struct FolderListing {
-    bool ok = false;
+// The names, or why the folder cannot be listed (the platform's reason).
+struct [[nodiscard]] FolderListing : Outcome {
     QStringList files;     // names
     QStringList folders;   // names
 };

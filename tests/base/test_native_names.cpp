@@ -64,4 +64,26 @@ TEST(NativeNames, ListedNamesLeadBackToTheirFiles)
                                                           "/12345678901\xff_B/03 caf\xe9.pdf"));
 }
 
+// A folder that cannot be listed says why: a missing one, a file.
+TEST(NativeNames, AFolderThatCannotBeListedGivesItsReason)
+{
+    QTemporaryDir dir;
+    testutil::write_file(dir.filePath("a.pdf"), QByteArray("x"));
+    const struct {
+        QString path;
+        ErrorCode code;
+    } cases[] = {{dir.filePath("gone"), ErrorCode::FileSystem}, {dir.filePath("a.pdf"), ErrorCode::NotAFile}};
+    for (const auto &c : cases) {
+        const FolderListing listing = list_folder(c.path);
+        EXPECT_FALSE(listing.ok) << c.path.toStdString();
+        EXPECT_EQ(listing.code, c.code) << c.path.toStdString();
+        EXPECT_FALSE(listing.error.isEmpty()) << c.path.toStdString();
+        EXPECT_TRUE(listing.files.isEmpty() && listing.folders.isEmpty());
+    }
+    const FolderListing listed = list_folder(dir.path());
+    EXPECT_TRUE(listed.ok);
+    EXPECT_EQ(listed.code, ErrorCode::None);
+    EXPECT_EQ(listed.files, QStringList{"a.pdf"});
+}
+
 }  // namespace

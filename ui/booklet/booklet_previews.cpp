@@ -220,7 +220,7 @@ mu::Document BookletPreviews::run_result_engine()
     if (!working_file_) {
         WorkingFileMade made = WorkingFile::in_folder(working_folder());
         if (!made)
-            throw EngineError(made.error);
+            throw EngineError(made.code, made.error);
         working_file_ = std::move(made.file);
     }
     booklet::process_pdf(input_path_, working_file_->path(), source_.options(), true);

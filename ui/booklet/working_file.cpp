@@ -5,13 +5,19 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+namespace {
+
+WorkingFileMade failed(const EngineError &e) { return Outcome::failure<WorkingFileMade>(e.code(), e.message()); }
+
+}  // namespace
+
 WorkingFileMade WorkingFile::made(fsafe::TempFile temp)
 {
     if (::fchmod(temp.fd(), 0600) != 0)
-        return {nullptr, EngineError(QStringLiteral("Không tạo được tệp tạm"), temp.path(), fsafe::error_text(errno))
-                             .message()};
+        return failed(EngineError(ErrorCode::FileSystem, QStringLiteral("Không tạo được tệp tạm"), temp.path(),
+                                  fsafe::error_text(errno)));
     temp.close();
-    return {std::unique_ptr<WorkingFile>(new WorkingFile(std::move(temp))), {}};
+    return {{}, std::unique_ptr<WorkingFile>(new WorkingFile(std::move(temp)))};
 }
 
 WorkingFileMade WorkingFile::in_folder(const QString &folder)
@@ -19,7 +25,7 @@ WorkingFileMade WorkingFile::in_folder(const QString &folder)
     try {
         return made(fsafe::TempFile::fresh(folder, QStringLiteral(".pdf")));
     } catch (const EngineError &e) {
-        return {nullptr, e.message()};
+        return failed(e);
     }
 }
 
@@ -28,7 +34,7 @@ WorkingFileMade WorkingFile::beside(const QString &target)
     try {
         return made(fsafe::TempFile::beside(target));
     } catch (const EngineError &e) {
-        return {nullptr, e.message()};
+        return failed(e);
     }
 }
 

@@ -10,11 +10,9 @@
 
 class WorkingFile;
 
-// A working file made, or why not.
-struct [[nodiscard]] WorkingFileMade {
-    std::unique_ptr<WorkingFile> file;
-    QString error;   // what failed, when no file was made
-    explicit operator bool() const { return file != nullptr; }
+// A working file made, or why not (its kind and what failed).
+struct [[nodiscard]] WorkingFileMade : Outcome {
+    std::unique_ptr<WorkingFile> file;   // set when ok
 };
 
 class WorkingFile {

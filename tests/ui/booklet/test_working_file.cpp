@@ -51,11 +51,14 @@ TEST(WorkingFile, AFolderThatCannotTakeItGivesTheReasonNoFile)
     const QString missing = dir.filePath("gone");
     const WorkingFileMade in_missing = WorkingFile::in_folder(missing);
     EXPECT_FALSE(in_missing);
+    EXPECT_FALSE(in_missing.file);
+    EXPECT_EQ(in_missing.code, ErrorCode::FileSystem);
     EXPECT_TRUE(in_missing.error.startsWith("Không tạo được tệp tạm")) << in_missing.error.toStdString();
     EXPECT_TRUE(in_missing.error.contains("gone")) << in_missing.error.toStdString();
 
     const WorkingFileMade beside_missing = WorkingFile::beside(missing + "/a.pdf");
     EXPECT_FALSE(beside_missing);
+    EXPECT_EQ(beside_missing.code, ErrorCode::FileSystem);
     EXPECT_FALSE(beside_missing.error.isEmpty());
     EXPECT_TRUE(testutil::list_dir(dir.path()) == QStringList{});
 }

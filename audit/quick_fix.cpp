@@ -67,7 +67,8 @@ void write_jpeg_copy(const cv::Mat &picture, const QString &source, const QStrin
     try {
         jpeg = image_codec::encode_jpeg(picture, 95);
     } catch (const EngineError &e) {
-        throw EngineError(QStringLiteral("Không mã hóa được ảnh sang JPEG"), QFileInfo(source).fileName(), e.why());
+        throw EngineError(e.code(), QStringLiteral("Không mã hóa được ảnh sang JPEG"), QFileInfo(source).fileName(),
+                          e.why());
     }
 
     // Created afresh beside the target (never through a file or link already
@@ -77,7 +78,8 @@ void write_jpeg_copy(const cv::Mat &picture, const QString &source, const QStrin
         temp.write(QByteArray::fromStdString(jpeg));
         temp.commit(target, false);
     } catch (const EngineError &e) {
-        throw EngineError(QStringLiteral("Không ghi được tệp"), QFileInfo(target).fileName(), EngineError::reason_of(e));
+        throw EngineError(e.code(), QStringLiteral("Không ghi được tệp"), QFileInfo(target).fileName(),
+                          EngineError::reason_of(e));
     }
 }
 

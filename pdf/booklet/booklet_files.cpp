@@ -131,7 +131,7 @@ void _commit_output(const QString &temp, const QString &destination, bool overwr
     if (!moved) {
         if (!overwrite && exists(destination))
             fail("Output was created by another process.", ErrorCode::NameTaken);
-        throw EngineError(QStringLiteral("cannot move the finished file into place"), {}, moved.error);
+        throw EngineError(moved.code, QStringLiteral("cannot move the finished file into place"), {}, moved.error);
     }
 }
 

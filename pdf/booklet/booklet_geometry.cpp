@@ -90,16 +90,19 @@ ScanPage _normalize_page(const mu::Document &source, int page_index)
     const double r = rotation_mod_360(g.rotation);
     if (r != 0 && r != 90 && r != 180 && r != 270)
         throw PdfEngineError(
-            QStringLiteral("Unsupported rotation metadata on source page %1: %2.").arg(number).arg(number_text(r)));
+            QStringLiteral("Unsupported rotation metadata on source page %1: %2.").arg(number).arg(number_text(r)),
+            ErrorCode::BadInput);
     const int turn = static_cast<int>(r);
     // MuPDF scales such a page, or shows a box under a point as a unit square.
     if (g.user_unit != 1)
         throw PdfEngineError(
-            QStringLiteral("Unsupported /UserUnit on source page %1: %2.").arg(number).arg(number_text(g.user_unit)));
+            QStringLiteral("Unsupported /UserUnit on source page %1: %2.").arg(number).arg(number_text(g.user_unit)),
+            ErrorCode::BadInput);
     if (g.media_box.width() < 1 || g.media_box.height() < 1)
         throw PdfEngineError(QStringLiteral("Media box of source page %1 is too small: %2 x %3 points.")
                                  .arg(number)
-                                 .arg(number_text(g.media_box.width()), number_text(g.media_box.height())));
+                                 .arg(number_text(g.media_box.width()), number_text(g.media_box.height())),
+                             ErrorCode::BadInput);
 
     // The crop box in top-left coordinates of the media box, then turned with the page.
     const mu::PageBox &m = g.media_box, &c = g.crop_box;

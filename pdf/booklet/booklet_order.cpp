@@ -136,7 +136,7 @@ void keep_page_range(std::vector<int> &order, const ProcessingOptions &o)
     const std::int64_t start = o.content_page_start.value_or(1);
     const std::int64_t end = o.content_page_end.value_or(count);
     if (start > count || end > count)
-        throw PdfEngineError(QStringLiteral("Content page range must be within 1..%1.").arg(count));
+        throw PdfEngineError(QStringLiteral("Content page range must be within 1..%1.").arg(count), ErrorCode::BadInput);
     order = std::vector<int>(order.begin() + (start - 1), order.begin() + end);
 }
 

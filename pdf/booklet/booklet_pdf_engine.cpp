@@ -69,9 +69,8 @@ auto engine_call(Fn &&fn) -> decltype(fn())
     } catch (const RunCancelled &) {
         throw;
     } catch (const std::exception &e) {
-        const auto *engine = dynamic_cast<const EngineError *>(&e);
         throw PdfEngineError(QStringLiteral("PDF processing failed: ") + QString::fromUtf8(e.what()),
-                             engine ? engine->code() : ErrorCode::Failed);
+                             EngineError::code_of(e));
     } catch (...) {
         throw PdfEngineError(QStringLiteral("PDF processing failed: unknown error"), ErrorCode::Failed);
     }

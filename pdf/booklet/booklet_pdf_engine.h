@@ -23,7 +23,7 @@ namespace booklet {
 // told as "PDF processing failed: ..." under the kind it had.
 class PdfEngineError : public EngineError {
 public:
-    explicit PdfEngineError(const QString &message, ErrorCode code = ErrorCode::BadInput)
+    PdfEngineError(const QString &message, ErrorCode code)
         : EngineError(code, message)
     {
     }

@@ -108,7 +108,7 @@ void write_images_pdf(const std::vector<ImageEntry> &entries, PageLayout layout,
                       const RunControl &control)
 {
     if (entries.empty())
-        pages::fail(QStringLiteral("Không có ảnh nào để ghi"), path);
+        pages::fail(ErrorCode::BadInput, QStringLiteral("Không có ảnh nào để ghi"), path);
     mu::Document doc = mu::Document::new_pdf();
     in_list_order<image_codec::EncodedJpeg>(
         entries.size(), control,
@@ -127,7 +127,7 @@ void write_images_pdf(const std::vector<ImageEntry> &entries, PageLayout layout,
                 mu::append_jpeg_page_at(doc, e.bytes, e.width, e.height, e.components, p.page_width, p.page_height,
                                         p.picture);
             } catch (const mu::MuError &err) {
-                pages::fail(QStringLiteral("Không thêm được trang ảnh"), entries[i].path, err.message());
+                pages::fail(err.code(), QStringLiteral("Không thêm được trang ảnh"), entries[i].path, err.message());
             }
         });
     const pages::SaveMode mode = native::kind_of(path, false) != native::Kind::Missing ? pages::SaveMode::ReplaceFile
@@ -169,7 +169,7 @@ std::vector<mu::PageBox> pdf_page_bounds(const QString &pdf_path)
         try {
             bounds.push_back(doc.page_bounds(i));
         } catch (const mu::MuError &e) {
-            pages::fail(QStringLiteral("Không đọc được trang %1 của tệp").arg(i + 1), pdf_path, e.message());
+            pages::fail(e.code(), QStringLiteral("Không đọc được trang %1 của tệp").arg(i + 1), pdf_path, e.message());
         }
     }
     return bounds;
@@ -191,7 +191,7 @@ auto with_page_rgb(const mu::Document &doc, const QString &pdf_path, int page, d
             throw mu::MuError(0, "page " + std::to_string(page + 1) + " is missing");
         pix = doc.render(page, dpi);
     } catch (const mu::MuError &e) {
-        pages::fail(QStringLiteral("Không vẽ được trang %1").arg(page + 1), pdf_path, e.message());
+        pages::fail(e.code(), QStringLiteral("Không vẽ được trang %1").arg(page + 1), pdf_path, e.message());
     }
     cv::Mat view(pix.height(), pix.width(), CV_8UC3, const_cast<unsigned char *>(pix.samples()),
                  static_cast<std::size_t>(pix.stride()));
@@ -267,7 +267,7 @@ std::string webp_with_resolution(const std::string &webp, int dpi, const QString
     WebPDataClear(&out);
     WebPMuxDelete(mux);
     if (!ok)
-        pages::fail(what, {}, QStringLiteral("không ghi được độ phân giải vào WEBP"));
+        pages::fail(ErrorCode::Encode, what, {}, QStringLiteral("không ghi được độ phân giải vào WEBP"));
     return bytes;
 }
 
@@ -277,7 +277,7 @@ std::string encode_picture(const cv::Mat &rgb, ImageFormat format, int dpi)
 {
     const QString what = QStringLiteral("Không mã hóa được ảnh sang %1").arg(format_extension(format).toUpper());
     if (rgb.empty() || rgb.type() != CV_8UC3)
-        pages::fail(what, {}, QStringLiteral("ảnh không phải 8 bit màu"));
+        pages::fail(ErrorCode::Encode, what, {}, QStringLiteral("ảnh không phải 8 bit màu"));
     const auto stride = static_cast<std::ptrdiff_t>(rgb.step);
     try {
         switch (format) {
@@ -292,18 +292,19 @@ std::string encode_picture(const cv::Mat &rgb, ImageFormat format, int dpi)
             std::string bytes(reinterpret_cast<const char *>(out), size);
             WebPFree(out);
             if (size == 0)
-                pages::fail(what, {}, QStringLiteral("ảnh quá lớn cho WEBP (tối đa 16383 điểm ảnh mỗi chiều)"));
+                pages::fail(ErrorCode::TooLarge, what, {},
+                            QStringLiteral("ảnh quá lớn cho WEBP (tối đa 16383 điểm ảnh mỗi chiều)"));
             return webp_with_resolution(bytes, dpi, what);
         }
         }
     } catch (const mu::MuError &e) {
-        pages::fail(what, {}, e.message());
+        pages::fail(ErrorCode::Encode, what, {}, e.message());
     } catch (const EngineError &e) {
         if (e.code() != ErrorCode::Encode)
             throw;
-        pages::fail(what, {}, e.why());
+        pages::fail(ErrorCode::Encode, what, {}, e.why());
     }
-    pages::fail(what);
+    pages::fail(ErrorCode::Encode, what);
 }
 
 QString page_image_name(const QString &pdf_name, int position, ImageFormat format)
@@ -346,7 +347,7 @@ std::vector<QString> write_pages_as_images(const std::vector<PageEntry> &entries
                                            const QString &folder, const RunControl &control)
 {
     if (native::kind_of(folder) != native::Kind::Folder)
-        pages::fail(QStringLiteral("Thư mục xuất không tồn tại"), folder);
+        pages::fail(ErrorCode::FileSystem, QStringLiteral("Thư mục xuất không tồn tại"), folder);
     std::vector<QString> written;
     written.reserve(entries.size());
     // Each thread opens a PDF once and keeps it, with its pages found by number,

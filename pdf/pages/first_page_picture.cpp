@@ -42,7 +42,7 @@ mu::Bgrx render_first_page(const QString &path, double dpi, int max_side)
     try {
         const mu::Document doc = mu::Document::open(native::path(path));
         if (doc.needs_password())
-            throw EngineError(kCannotShow, path, QStringLiteral("tệp PDF được bảo vệ bằng mật khẩu"));
+            throw EngineError(ErrorCode::BadInput, kCannotShow, path, QStringLiteral("tệp PDF được bảo vệ bằng mật khẩu"));
         if (doc.page_count() == 0)
             return {};
         const double page_dpi = bounded_dpi(doc.page_bounds(0), dpi, max_side);
@@ -50,7 +50,7 @@ mu::Bgrx render_first_page(const QString &path, double dpi, int max_side)
             return to_bgrx(*scan);
         return doc.render_bgrx(0, page_dpi);
     } catch (const mu::MuError &e) {
-        throw EngineError(kCannotShow, path, e.why());
+        throw EngineError(e.code(), kCannotShow, path, e.why());
     }
 }
 

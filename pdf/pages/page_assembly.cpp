@@ -69,7 +69,7 @@ mu::Document open_pdf_source(const QString &path)
 
 [[noreturn]] void fail_missing_page(const QString &path, int page)
 {
-    fail(QStringLiteral("Tệp không còn trang %1").arg(page + 1), path);
+    fail(ErrorCode::BadInput, QStringLiteral("Tệp không còn trang %1").arg(page + 1), path);
 }
 
 class Assembler {
@@ -172,8 +172,8 @@ private:
     {
         mu::PageReading reading = doc.read_page(item.page_index);
         if (!reading.fault.empty())
-            fail(QStringLiteral("Trang %1 bị hỏng, không lưu được").arg(item.page_index + 1), item.path,
-                 QString::fromStdString(reading.fault));
+            fail(ErrorCode::Damaged, QStringLiteral("Trang %1 bị hỏng, không lưu được").arg(item.page_index + 1),
+                 item.path, QString::fromStdString(reading.fault));
         return reading;
     }
 
@@ -290,7 +290,7 @@ mu::Document assemble_pages(const std::vector<AssemblyItem> &items, AssemblyLayo
     } catch (const EngineError &) {
         throw;
     } catch (const std::exception &e) {
-        fail(QStringLiteral("Không dựng được tệp PDF"), {}, QString::fromUtf8(e.what()));
+        fail(EngineError::code_of(e), QStringLiteral("Không dựng được tệp PDF"), {}, QString::fromUtf8(e.what()));
     }
 }
 
@@ -299,7 +299,7 @@ AssemblyLayout write_pages_pdf(const std::vector<AssemblyItem> &items, const QSt
     AssemblyLayout layout;
     const mu::Document doc = assemble_pages(items, &layout);
     if (layout.page_count == 0)
-        fail(QStringLiteral("Không có trang nào để ghi"), path);
+        fail(ErrorCode::BadInput, QStringLiteral("Không có trang nào để ghi"), path);
     try {
         save_checked(doc, path, mode, {output_options(), layout.page_count, layout.source_warnings});
     } catch (const mu::CheckFailure &e) {

@@ -8,9 +8,10 @@ namespace pages {
 
 namespace {
 
-EngineError page_failure(const QString &path, int page, const QString &why)
+EngineError page_failure(const QString &path, int page, const std::exception &e)
 {
-    return EngineError(QStringLiteral("Không vẽ được trang %1").arg(page + 1), path, why);
+    return EngineError(EngineError::code_of(e), QStringLiteral("Không vẽ được trang %1").arg(page + 1), path,
+                       EngineError::reason_of(e));
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ int render_document_pages(const QString &path, double dpi, const PageSink &sink)
                         doc = open_source(path);
                     return doc->render_bgrx(page, dpi);
                 } catch (const std::exception &e) {
-                    throw page_failure(path, page, EngineError::reason_of(e));
+                    throw page_failure(path, page, e);
                 }
             };
         },

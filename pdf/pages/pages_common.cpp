@@ -6,8 +6,6 @@
 
 namespace pages {
 
-void fail(const QString &what, const QString &path, const QString &why) { throw EngineError(what, path, why); }
-
 void fail(ErrorCode code, const QString &what, const QString &path, const QString &why)
 {
     throw EngineError(code, what, path, why);

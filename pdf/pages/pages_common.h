@@ -11,8 +11,7 @@
 
 namespace pages {
 
-// Throws EngineError(what, path, why), of ErrorCode::Failed or of code.
-[[noreturn]] void fail(const QString &what, const QString &path = {}, const QString &why = {});
+// Throws EngineError(code, what, path, why).
 [[noreturn]] void fail(ErrorCode code, const QString &what, const QString &path = {}, const QString &why = {});
 
 // The path as the file system spells it.

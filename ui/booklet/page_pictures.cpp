@@ -38,7 +38,7 @@ QImage render_page_picture(const QString &path, int page_index, double dpi)
     try {
         return image_from_bgrx(doc.render_bgrx(page_index, dpi));
     } catch (const mu::MuError &e) {
-        pages::fail(QStringLiteral("Không vẽ được trang %1").arg(page_index + 1), path, e.message());
+        pages::fail(e.code(), QStringLiteral("Không vẽ được trang %1").arg(page_index + 1), path, e.message());
     }
 }
 

@@ -206,8 +206,13 @@ TEST_P(DamagedPages, PageManagerSaveRefusesThePage)
     std::vector<pages::AssemblyItem> items(2);
     items[0].path = items[1].path = path;
     items[1].page_index = 1;
-    EXPECT_EQ(failure_of([&] { pages::write_pages_pdf(items, out, pages::SaveMode::NewFile); }),
-              "Trang 2 bị hỏng, không lưu được '" + s(path) + "': " + GetParam().fault);
+    try {
+        pages::write_pages_pdf(items, out, pages::SaveMode::NewFile);
+        ADD_FAILURE() << "no error";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.message().toStdString(), "Trang 2 bị hỏng, không lưu được '" + s(path) + "': " + GetParam().fault);
+        EXPECT_EQ(e.code(), ErrorCode::Damaged);
+    }
     EXPECT_FALSE(QFileInfo::exists(out));
 }
 

@@ -283,6 +283,33 @@ TEST_F(PageAssembly, SavesNeverLoseTheFileTheyWouldReplace)
     EXPECT_EQ(testutil::list_dir(dir.path()), QStringList({"link.pdf", "src.pdf"}));
 }
 
+// A save that cannot be made says of what kind its refusal is.
+TEST_F(PageAssembly, RefusalsCarryTheirKind)
+{
+    const QString src = write("src.pdf", make_text_pdf({"one", "two"}));
+    AssemblyItem nothing;
+    nothing.kind = AssemblyItem::Kind::Picture;   // writes no page
+    const struct {
+        const char *name;
+        std::vector<AssemblyItem> items;
+        QString target;
+        ErrorCode code;
+    } cases[] = {
+        {"a page the file no longer has", {pdf_item(src, 7)}, out(), ErrorCode::BadInput},
+        {"no page to write", {nothing}, out(), ErrorCode::BadInput},
+        {"no folder to save in", {pdf_item(src, 0)}, dir.filePath("gone/out.pdf"), ErrorCode::FileSystem},
+    };
+    for (const auto &c : cases) {
+        try {
+            pages::write_pages_pdf(c.items, c.target, SaveMode::NewFile);
+            ADD_FAILURE() << "no error for " << c.name;
+        } catch (const EngineError &e) {
+            EXPECT_EQ(e.code(), c.code) << c.name << ": " << e.what();
+        }
+    }
+    EXPECT_EQ(testutil::list_dir(dir.path()), QStringList{"src.pdf"});
+}
+
 TEST_F(PageAssembly, BrokenSourcesFailWithTheirName)
 {
     const QString broken = write("broken.pdf", std::string("%PDF-1.7 not really"));

@@ -3,6 +3,8 @@
 // the per-file page report and the compression that brings a PDF under the
 // limits (lossless rewrite, image recompression, per-page rebuild, raster).
 
+#include "base/outcome.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -32,10 +34,11 @@ struct PageDetails {
     bool has_over_page = false;
     bool valid = false;
     QString summary_str;                  // why the pages could not be measured; empty when valid
+    ErrorCode code = ErrorCode::None;     // the kind of that failure
 };
 
 // Measures every page of a PDF. Never throws: failures come back as valid
-// false with the reason in summary_str.
+// false with the reason in summary_str and its kind in code.
 PageDetails get_pdf_page_details(const QString &pdf_path, std::int64_t max_page_size_bytes = MAX_PAGE_SIZE_BYTES);
 
 // Called with (current page, page count), both counted from 1.

@@ -53,8 +53,12 @@ mu::Document open_pdf(const QString &path);
 
 // The page report of an open document (throws on a document without pages).
 PageDetails page_details_of(const mu::Document &doc, const QString &pdf_path, std::int64_t max_page_size_bytes);
-// The not-valid report with this summary.
-PageDetails unreadable_details(const QString &summary);
+// The one line of a file whose pages cannot be read: "Lỗi đọc trang: {reason}".
+QString unreadable_pages_text(const QString &reason);
+// The not-valid report of a file whose pages cannot be read, with that line
+// and the failure's kind.
+PageDetails unreadable_details(ErrorCode code, const QString &reason);
+PageDetails unreadable_details(const std::exception &e);
 // The not-valid report of a path that names no regular file ("Tệp không tồn
 // tại" when nothing is there, the kind of entry otherwise); absent for a file.
 std::optional<PageDetails> details_of_no_file(const QString &pdf_path);

@@ -20,9 +20,9 @@ mu::Document compliance::open_pdf(const QString &path)
 {
     mu::Document doc = mu::Document::open(native::path(path));
     if (!doc.is_pdf())
-        throw EngineError(QString(), path, QStringLiteral("không phải tệp PDF"));
+        throw EngineError(ErrorCode::BadInput, QString(), path, QStringLiteral("không phải tệp PDF"));
     if (doc.needs_password())
-        throw EngineError(QString(), path, QStringLiteral("PDF được bảo vệ bằng mật khẩu"));
+        throw EngineError(ErrorCode::BadInput, QString(), path, QStringLiteral("PDF được bảo vệ bằng mật khẩu"));
     return doc;
 }
 
@@ -46,14 +46,15 @@ PageDetails compliance::page_details_of(const mu::Document &doc, const QString &
                                         std::int64_t max_page_size_bytes)
 {
     if (doc.page_count() == 0)
-        throw EngineError(QString(), pdf_path, QStringLiteral("PDF không có trang"));
+        throw EngineError(ErrorCode::Damaged, QString(), pdf_path, QStringLiteral("PDF không có trang"));
     const auto table = std::make_shared<const mu::PageTable>(doc);
     std::vector<std::size_t> sizes;
     for (int page = 0; page < table->count(); ++page) {
         try {
             sizes.push_back(mu::measure_page(doc, page, table));
         } catch (const std::exception &e) {   // which page could not be read
-            throw EngineError(QStringLiteral("trang %1").arg(page + 1), QString(), EngineError::reason_of(e));
+            throw EngineError(EngineError::code_of(e), QStringLiteral("trang %1").arg(page + 1), QString(),
+                              EngineError::reason_of(e));
         }
     }
     PageDetails details;
@@ -70,11 +71,28 @@ PageDetails compliance::page_details_of(const mu::Document &doc, const QString &
     return details;
 }
 
-PageDetails compliance::unreadable_details(const QString &summary)
+QString compliance::unreadable_pages_text(const QString &reason) { return QStringLiteral("Lỗi đọc trang: ") + reason; }
+
+namespace {
+
+PageDetails not_valid(ErrorCode code, const QString &summary)
 {
     PageDetails details;
     details.summary_str = summary;
+    details.code = code;
     return details;
+}
+
+}  // namespace
+
+PageDetails compliance::unreadable_details(ErrorCode code, const QString &reason)
+{
+    return not_valid(code, unreadable_pages_text(reason));
+}
+
+PageDetails compliance::unreadable_details(const std::exception &e)
+{
+    return unreadable_details(EngineError::code_of(e), EngineError::reason_of(e));
 }
 
 std::optional<PageDetails> compliance::details_of_no_file(const QString &pdf_path)
@@ -83,8 +101,8 @@ std::optional<PageDetails> compliance::details_of_no_file(const QString &pdf_pat
     if (kind == native::Kind::File)
         return std::nullopt;
     if (kind == native::Kind::Missing)
-        return unreadable_details(QStringLiteral("Tệp không tồn tại"));
-    return unreadable_details(QStringLiteral("Lỗi đọc trang: ") + native::not_a_file(kind));
+        return not_valid(ErrorCode::FileSystem, QStringLiteral("Tệp không tồn tại"));
+    return unreadable_details(ErrorCode::NotAFile, native::not_a_file(kind));
 }
 
 PageDetails get_pdf_page_details(const QString &pdf_path, std::int64_t max_page_size_bytes)
@@ -94,7 +112,7 @@ PageDetails get_pdf_page_details(const QString &pdf_path, std::int64_t max_page_
     try {
         return page_details_of(open_pdf(pdf_path), pdf_path, max_page_size_bytes);
     } catch (const std::exception &e) {
-        return unreadable_details(QStringLiteral("Lỗi đọc trang: ") + EngineError::reason_of(e));
+        return unreadable_details(e);
     }
 }
 

@@ -176,8 +176,7 @@ PdfScanReport scan_pdf_file(const QString &path)
             report.is_signed = false;
         }
     } catch (const std::exception &e) {
-        report.page_details = compliance::unreadable_details(QStringLiteral("Lỗi đọc trang: ") +
-                                                             EngineError::reason_of(e));
+        report.page_details = compliance::unreadable_details(e);
         report.is_signed = false;
     }
     return report;

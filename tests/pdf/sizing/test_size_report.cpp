@@ -171,21 +171,24 @@ TEST(PageDetailsReport, BadInputGivesItsSummaryNeverACrash)
     struct Case {
         QString path;
         const char *summary_start;
+        ErrorCode code;
     };
     const std::vector<Case> cases = {
-        {QString(), "Tệp không tồn tại"},
-        {dir.filePath("missing.pdf"), "Tệp không tồn tại"},
+        {QString(), "Tệp không tồn tại", ErrorCode::FileSystem},
+        {dir.filePath("missing.pdf"), "Tệp không tồn tại", ErrorCode::FileSystem},
         // Something that is there but no file says what it is.
-        {dir.path(), "Lỗi đọc trang: là một thư mục, không phải tệp thường"},
-        {fifo, "Lỗi đọc trang: là một FIFO, không phải tệp thường"},
-        {"/dev/null", "Lỗi đọc trang: là một thiết bị, không phải tệp thường"},
+        {dir.path(), "Lỗi đọc trang: là một thư mục, không phải tệp thường", ErrorCode::NotAFile},
+        {fifo, "Lỗi đọc trang: là một FIFO, không phải tệp thường", ErrorCode::NotAFile},
+        {"/dev/null", "Lỗi đọc trang: là một thiết bị, không phải tệp thường", ErrorCode::NotAFile},
         // MuPDF's own text is the detail of what is wrong, and the page is named.
-        {write("garbage.pdf", "%PDF-1.7\nnot a pdf\n"), "Lỗi đọc trang: dữ liệu hỏng hoặc không đọc được (chi tiết: "},
-        {write("null_kid.pdf", null_kid_pdf()), "Lỗi đọc trang: trang 2: dữ liệu hỏng hoặc không đọc được (chi tiết: "},
-        {write("zero.pdf", zero_page_pdf()), "Lỗi đọc trang: PDF không có trang"},
-        {write("junk.pdf", "GIF89a not a pdf at all"), "Lỗi đọc trang: "},
-        {write("empty.pdf", ""), "Lỗi đọc trang: "},
-        {write("locked.pdf", encrypted_pdf()), "Lỗi đọc trang: PDF được bảo vệ bằng mật khẩu"},
+        {write("garbage.pdf", "%PDF-1.7\nnot a pdf\n"), "Lỗi đọc trang: dữ liệu hỏng hoặc không đọc được (chi tiết: ",
+         ErrorCode::Damaged},
+        {write("null_kid.pdf", null_kid_pdf()), "Lỗi đọc trang: trang 2: dữ liệu hỏng hoặc không đọc được (chi tiết: ",
+         ErrorCode::Damaged},
+        {write("zero.pdf", zero_page_pdf()), "Lỗi đọc trang: PDF không có trang", ErrorCode::Damaged},
+        {write("junk.pdf", "GIF89a not a pdf at all"), "Lỗi đọc trang: ", ErrorCode::Damaged},
+        {write("empty.pdf", ""), "Lỗi đọc trang: ", ErrorCode::Damaged},
+        {write("locked.pdf", encrypted_pdf()), "Lỗi đọc trang: PDF được bảo vệ bằng mật khẩu", ErrorCode::BadInput},
     };
     for (const Case &c : cases) {
         const PageDetails d = get_pdf_page_details(c.path);
@@ -197,6 +200,7 @@ TEST(PageDetailsReport, BadInputGivesItsSummaryNeverACrash)
         EXPECT_FALSE(d.has_over_page);
         EXPECT_TRUE(d.summary_str.startsWith(QString::fromUtf8(c.summary_start)))
             << c.path.toStdString() << ": " << d.summary_str.toStdString();
+        EXPECT_EQ(d.code, c.code) << c.path.toStdString() << ": " << d.summary_str.toStdString();
     }
 
     // A truncated file is either repaired or refused, never a crash.

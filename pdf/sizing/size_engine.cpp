@@ -101,7 +101,7 @@ QString place_result(fsafe::TempFile &finished, const Request &req)
             return target;
         }
         if (!fresh || !fsafe::entry_exists(finished.path()) || attempt >= 20 || !fsafe::entry_exists(target))
-            throw EngineError(QStringLiteral("Không ghi được tệp"), target, moved.error);
+            throw EngineError(moved.code, QStringLiteral("Không ghi được tệp"), target, moved.error);
         target = ensure_unique_output_path(req.output);
     }
 }
@@ -113,18 +113,19 @@ QString copy_input(const Request &req)
     const int fd = ::open(native::encode(req.input).constData(), O_RDONLY | O_CLOEXEC);
     QFile in;
     if (fd < 0 || !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        throw EngineError(QStringLiteral("Không đọc được tệp"), req.input, fsafe::error_text(errno));
+        throw EngineError(ErrorCode::FileSystem, QStringLiteral("Không đọc được tệp"), req.input, fsafe::error_text(errno));
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            throw EngineError(QStringLiteral("Không đọc được tệp"), req.input, in.errorString());
+            throw EngineError(ErrorCode::FileSystem, QStringLiteral("Không đọc được tệp"), req.input, in.errorString());
         temp.write(chunk);
     }
     struct stat st;
     if (::fstat(in.handle(), &st) == 0) {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::futimens(temp.fd(), times) != 0 || ::fchmod(temp.fd(), st.st_mode & 07777) != 0)
-            throw EngineError(QStringLiteral("Không ghi được tệp"), temp.path(), fsafe::error_text(errno));
+            throw EngineError(ErrorCode::FileSystem, QStringLiteral("Không ghi được tệp"), temp.path(),
+                              fsafe::error_text(errno));
     }
     return place_result(temp, req);
 }
@@ -132,8 +133,8 @@ QString copy_input(const Request &req)
 CompressResult unchanged_result(const Request &req, std::int64_t input_size)
 {
     if (native::same_file(req.input, req.output))
-        return {true, input_size, input_size, req.input, {}};
-    return {true, input_size, input_size, copy_input(req), {}};
+        return {{}, input_size, input_size, req.input};
+    return {{}, input_size, input_size, copy_input(req)};
 }
 
 // Why a file does not meet the rules asked for (valid, within the file limit,
@@ -218,9 +219,9 @@ CompressResult compress_once(const Request &req);
 CompressResult compress_signed(const Request &req, std::int64_t input_size)
 {
     if (!req.strip_signatures || native::same_file(req.input, req.output))
-        return {false, input_size, input_size, req.output,
-                QStringLiteral("Tệp có chữ ký số: chỉ được nén thành bản cần ký lại khi cho phép gỡ chữ ký"),
-                CompressFailure::signed_input};
+        return {Outcome::failure(ErrorCode::BadInput,
+                                 QStringLiteral("Tệp có chữ ký số: chỉ được nén thành bản cần ký lại khi cho phép gỡ chữ ký")),
+                input_size, input_size, req.output, CompressFailure::signed_input};
     fsafe::TempFile unsigned_copy = fsafe::TempFile::beside(req.output);
     try {
         mu::Document doc = open_pdf(req.input);
@@ -229,7 +230,7 @@ CompressResult compress_signed(const Request &req, std::int64_t input_size)
     } catch (const std::exception &e) {
         const QString error = QStringLiteral("Lỗi tạo bản PDF cần ký lại: ") + EngineError::text_of(e);
         print_diagnostic(error);
-        return {false, input_size, 0, req.output, error, CompressFailure::failed};
+        return {Outcome::failure(EngineError::code_of(e), error), input_size, 0, req.output, CompressFailure::failed};
     }
     const std::int64_t limit = req.max_page_size_bytes;
     const std::int64_t strict =
@@ -244,7 +245,8 @@ CompressResult compress_signed(const Request &req, std::int64_t input_size)
         inner.max_page_size_bytes = limit;
         result = compress_once(inner);
     }
-    return {result.ok, input_size, result.new_size, result.actual_output_path, result.error, result.failure};
+    result.orig_size = input_size;
+    return result;
 }
 
 // Runs one image tier on the input into its temporary; true when the result meets the rules.
@@ -271,15 +273,15 @@ bool try_image_tier(const Request &req, const ImageTier &tier, const std::option
     return compliant;
 }
 
-// Why the written result may not stand for the input (empty when it may); also printed.
-QString verify_failure(const QString &path, int pages)
+// Whether the written result may stand for the input; why not is also printed.
+Outcome verify_result(const QString &path, int pages)
 {
     try {
         mu::verify_pdf_file(path, pages);
         return {};
     } catch (const EngineError &e) {
         print_diagnostic(QStringLiteral("Lỗi kiểm tra PDF đã nén: ") + e.message());
-        return e.message();
+        return Outcome::of(e);
     }
 }
 
@@ -457,9 +459,10 @@ CompressResult compress_once(const Request &req)
     // Refuse what cannot be read.
     const PageDetails &details = facts.details;
     if (!details.valid)
-        return {false, input_size, 0, req.output, details.summary_str, CompressFailure::unreadable_input};
+        return {Outcome::failure(details.code, details.summary_str), input_size, 0, req.output,
+                CompressFailure::unreadable_input};
     if (!facts.damaged.isEmpty())
-        return {false, input_size, 0, req.output, QStringLiteral("Lỗi đọc trang: ") + facts.damaged,
+        return {Outcome::failure(ErrorCode::Damaged, unreadable_pages_text(facts.damaged)), input_size, 0, req.output,
                 CompressFailure::unreadable_input};
     const bool input_over = details.has_over_page;
     const bool file_over = req.enforce_20mb && input_size > MAX_20MB_BYTES;
@@ -472,9 +475,9 @@ CompressResult compress_once(const Request &req)
         return unchanged_result(req, input_size);
     // Never written in the clear nor damaged in its place.
     if (!facts.unkept_protection.isEmpty())
-        return {false, input_size, 0, req.output,
-                QStringLiteral("Không giữ được mã hoá của tệp khi ghi lại: ") + facts.unkept_protection,
-                CompressFailure::protection_not_kept};
+        return {Outcome::failure(ErrorCode::BadInput,
+                                 QStringLiteral("Không giữ được mã hoá của tệp khi ghi lại: ") + facts.unkept_protection),
+                input_size, 0, req.output, CompressFailure::protection_not_kept};
 
     // Candidates: temporaries beside the output.
     Best best(input_size);
@@ -523,17 +526,17 @@ CompressResult compress_once(const Request &req)
     const QString unmet = unmet_rules(best_details(best, req, details), final_size, req);
     if (!unmet.isEmpty()) {
         best.drop();
-        return {false, input_size, final_size, req.output,
-                QStringLiteral("Không nén đạt chuẩn ở mức %1: bản tốt nhất %2").arg(req.level).arg(unmet),
-                CompressFailure::not_compliant};
+        return {Outcome::failure(ErrorCode::TooLarge,
+                                 QStringLiteral("Không nén đạt chuẩn ở mức %1: bản tốt nhất %2").arg(req.level).arg(unmet)),
+                input_size, final_size, req.output, CompressFailure::not_compliant};
     }
     if (best.has() && (best.size() < input_size || input_over || file_over)) {
         // The result stands for the input: it must read back whole first.
-        if (const QString failed = verify_failure(best.path(), details.total_pages); !failed.isEmpty()) {
+        if (Outcome verified = verify_result(best.path(), details.total_pages); !verified) {
             best.drop();
-            return {false, input_size, final_size, req.output, failed, CompressFailure::failed};
+            return {std::move(verified), input_size, final_size, req.output, CompressFailure::failed};
         }
-        return {true, input_size, final_size, place_result(best.file(), req), {}};
+        return {{}, input_size, final_size, place_result(best.file(), req)};
     }
     best.drop();
     return unchanged_result(req, input_size);
@@ -545,12 +548,12 @@ CompressResult compress_pdf_file(const QString &input_path, const QString &outpu
 {
     if (const native::Kind in = input_path.isEmpty() ? native::Kind::Missing : native::kind_of(input_path);
         in != native::Kind::File)
-        return {false, 0, 0, output_path,
-                in == native::Kind::Missing
-                    ? QStringLiteral("Không tìm thấy tệp '%1'").arg(native::shown(input_path))
-                    : QStringLiteral("Không đọc được tệp '%1': %2")
-                          .arg(native::shown(input_path), native::not_a_file(in)),
-                CompressFailure::unreadable_input};
+        return {in == native::Kind::Missing
+                    ? Outcome::failure(ErrorCode::FileSystem,
+                                       QStringLiteral("Không tìm thấy tệp '%1'").arg(native::shown(input_path)))
+                    : Outcome::failure(ErrorCode::NotAFile, QStringLiteral("Không đọc được tệp '%1': %2")
+                                                                .arg(native::shown(input_path), native::not_a_file(in))),
+                0, 0, output_path, CompressFailure::unreadable_input};
     Request req;
     static_cast<CompressOptions &>(req) = options;
     req.input = input_path;

@@ -76,12 +76,12 @@ int _parse_compression_level(const CompressionLevel &level);
 // failed its read-back or could not be made.
 enum class CompressFailure { none, unreadable_input, signed_input, protection_not_kept, not_compliant, failed };
 
-struct [[nodiscard]] CompressResult {
-    bool ok = false;
+// ok with the sizes and the path written, or the failure's kind, message and
+// the compression's own reason (failure).
+struct [[nodiscard]] CompressResult : Outcome {
     std::int64_t orig_size = 0;
     std::int64_t new_size = 0;
     QString actual_output_path;
-    QString error;   // why ok is false, when known
     CompressFailure failure = CompressFailure::none;
 };
 

@@ -190,6 +190,7 @@ TEST_P(DamagedPages, CompressionRefusesTheFile)
     const QString out = dir.filePath("out.pdf");
     const CompressResult r = compress_pdf_file(path, out, {.compress_under_20mb = true, .ensure_unique = false});
     EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.code, ErrorCode::Damaged);
     EXPECT_EQ(s(r.error), std::string("Lỗi đọc trang: ") +
                               (std::string(GetParam().name) == "deep.pdf"
                                    ? std::string("trang 2: dữ liệu hỏng hoặc không đọc được (chi tiết: ") + GetParam().fault +

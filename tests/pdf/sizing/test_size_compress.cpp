@@ -178,6 +178,8 @@ TEST(CompressPdf, SignedFileRefusedUnlessStrippingIsAllowed)
     const CompressResult refused =
         compress_pdf_file(f.in, f.out, {.compression_level = "auto", .ensure_unique = false});
     EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.code, ErrorCode::BadInput);
+    EXPECT_EQ(refused.failure, CompressFailure::signed_input);
     EXPECT_EQ(refused.orig_size, size);
     EXPECT_EQ(refused.new_size, size);
     EXPECT_EQ(refused.actual_output_path, f.out);
@@ -207,12 +209,13 @@ TEST(CompressPdf, BadInputWritesNothing)
     struct Case {
         const char *name;
         std::string bytes;
+        ErrorCode code;   // when it fails
     };
-    const std::vector<Case> cases = {{"junk", "PK\x03\x04 a zip, not a pdf"},
-                                     {"empty", ""},
-                                     {"zero_pages", zero_page_pdf()},
-                                     {"encrypted", encrypted_pdf()},
-                                     {"truncated", good.substr(0, good.size() / 3)}};
+    const std::vector<Case> cases = {{"junk", "PK\x03\x04 a zip, not a pdf", ErrorCode::Damaged},
+                                     {"empty", "", ErrorCode::Damaged},
+                                     {"zero_pages", zero_page_pdf(), ErrorCode::Damaged},
+                                     {"encrypted", encrypted_pdf(), ErrorCode::BadInput},
+                                     {"truncated", good.substr(0, good.size() / 3), ErrorCode::Damaged}};
     for (const Case &c : cases) {
         Folder f(c.bytes);
         const CompressResult r = compress_pdf_file(f.in, f.out, {.compression_level = "auto", .ensure_unique = false});
@@ -223,6 +226,8 @@ TEST(CompressPdf, BadInputWritesNothing)
             EXPECT_EQ(f.files(), (QStringList{"in.pdf", "out.pdf"})) << c.name;
             continue;
         }
+        EXPECT_EQ(r.code, c.code) << c.name << ": " << r.error.toStdString();
+        EXPECT_EQ(r.failure, CompressFailure::unreadable_input) << c.name;
         EXPECT_EQ(r.orig_size, static_cast<std::int64_t>(c.bytes.size())) << c.name;
         EXPECT_EQ(r.new_size, 0) << c.name;
         EXPECT_EQ(r.actual_output_path, f.out);
@@ -236,6 +241,7 @@ TEST(CompressPdf, BadInputWritesNothing)
     EXPECT_EQ(missing.new_size, 0);
     EXPECT_EQ(missing.actual_output_path, dir.filePath("out.pdf"));
     EXPECT_EQ(missing.error, "Không tìm thấy tệp '" + dir.filePath("nope.pdf") + "'");
+    EXPECT_EQ(missing.code, ErrorCode::FileSystem);
     EXPECT_TRUE(testutil::list_dir(dir.path()).isEmpty());
 
     // A folder or a FIFO under a PDF's name is there, but is no file to read (a FIFO is never opened).
@@ -247,6 +253,7 @@ TEST(CompressPdf, BadInputWritesNothing)
         const CompressResult r = compress_pdf_file(special, dir.filePath("out.pdf"));
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error, "Không đọc được tệp '" + special + "': là " + kind + ", không phải tệp thường");
+        EXPECT_EQ(r.code, ErrorCode::NotAFile);
     }
     EXPECT_EQ(testutil::list_dir(dir.path()), (QStringList{"folder.pdf", "pipe.pdf"}));
 }
@@ -298,6 +305,8 @@ TEST(CompressPdf, NoCandidateMeetingTheRulesIsNotWritten)
         compress_pdf_file(f.in, f.out, {.compression_level = 3, .max_page_size_bytes = 3000, .ensure_unique = false});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "Không nén đạt chuẩn ở mức 3: bản tốt nhất có 1 trang trên giới hạn 2.9 KB của trang");
+    EXPECT_EQ(r.code, ErrorCode::TooLarge);
+    EXPECT_EQ(r.failure, CompressFailure::not_compliant);
     EXPECT_EQ(r.orig_size, f.original.size());
     EXPECT_GT(r.new_size, 3000);
     EXPECT_EQ(testutil::read_file(f.in), f.original);

@@ -89,9 +89,10 @@ Result check_private_folder(const QString &folder, struct stat &st)
     if (::lstat(enc(folder).constData(), &st) != 0)
         return failure(errno);
     if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode))
-        return failure(QStringLiteral("'%1' không phải là thư mục riêng (là liên kết hoặc tệp)").arg(folder));
+        return failure(ErrorCode::NotAFile,
+                       QStringLiteral("'%1' không phải là thư mục riêng (là liên kết hoặc tệp)").arg(folder));
     if (st.st_uid != ::geteuid())
-        return failure(QStringLiteral("thư mục '%1' thuộc về người dùng khác").arg(folder));
+        return failure(ErrorCode::BadInput, QStringLiteral("thư mục '%1' thuộc về người dùng khác").arg(folder));
     return {};
 }
 
@@ -174,7 +175,7 @@ Result restore_backup(const UndoBackupItem &item)
         if (::fstat(temp.fd(), &made) != 0)
             return failure(errno);
         if (made.st_size != size_of(item.backup))
-            return failure(QStringLiteral("bản sao của bản lưu không đủ dữ liệu"));
+            return failure(ErrorCode::FileSystem, QStringLiteral("bản sao của bản lưu không đủ dữ liệu"));
         if (Result placed = commit(temp, item.original, true); !placed)
             return placed;
     } catch (const EngineError &e) {
@@ -222,6 +223,6 @@ std::vector<StrandedBackup> find_stranded_backups(const QString &folder)
 Result restore_stranded_backup(const StrandedBackup &backup)
 {
     if (backup.original.isEmpty())
-        return failure(QStringLiteral("không đọc được bản ghi cho biết file gốc của bản lưu này"));
+        return failure(ErrorCode::Damaged, QStringLiteral("không đọc được bản ghi cho biết file gốc của bản lưu này"));
     return restore_backup({backup.original, backup.backup, -1, backup.size_bytes});
 }

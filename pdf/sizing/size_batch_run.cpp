@@ -123,7 +123,7 @@ CompressionRowResult SizeBatchRun::compress_one(int i, const CompressionFileInfo
         if (Result made = make_folders_inside(job_.out_folder, folder_of(rel)); !made) {
             print_diagnostic(QStringLiteral("Lỗi tạo thư mục cho %1: %2").arg(wanted, made.error));
             ++summary_.failed_count;
-            return failed_result(known.report, input_size, made.error, CompressionStatus::not_saved);
+            return failed_result(known.report, input_size, made, CompressionStatus::not_saved);
         }
         target_name = wanted;
     }
@@ -150,11 +150,11 @@ CompressionRowResult SizeBatchRun::compress_one(int i, const CompressionFileInfo
         else
             write_new_file(temp, target_name, out, written);
     } else {
-        out.error = r.error;
+        static_cast<Outcome &>(out) = r;
     }
     if (written.isEmpty()) {
         ++summary_.failed_count;
-        return failed_result(known.report, input_size, out.error,
+        return failed_result(known.report, input_size, out,
                              out.status == CompressionStatus::none ? CompressionStatus::failed : out.status);
     }
 
@@ -166,7 +166,6 @@ CompressionRowResult SizeBatchRun::compress_one(int i, const CompressionFileInfo
     totals_.now += final_size;
     const PageDetails after = get_pdf_page_details(written);
     out.outcome = CompressionOutcome::compressed;
-    out.ok = true;
     out.summary_str = after.summary_str;
     out.has_over_page = after.has_over_page;
     out.valid = after.valid;
@@ -192,13 +191,13 @@ void SizeBatchRun::write_in_place(int i, const QString &source, fsafe::TempFile 
     const BackupResult backup = make_undo_backup(source, backups_);
     if (!backup.result) {
         print_diagnostic(QStringLiteral("Lỗi tạo backup hoàn tác: ") + backup.result.error);
-        out = failed_result({}, input_size, backup.result.error, CompressionStatus::no_backup);
+        out = failed_result({}, input_size, backup.result, CompressionStatus::no_backup);
         return;
     }
     if (Result placed = commit(temp, source, true); !placed) {
         print_diagnostic(QStringLiteral("Lỗi lưu đè: ") + placed.error);
         remove_backup(backup.path);
-        out = failed_result({}, input_size, placed.error, CompressionStatus::not_saved);
+        out = failed_result({}, input_size, placed, CompressionStatus::not_saved);
         return;
     }
     out.final_sz = size_of(source);
@@ -223,7 +222,7 @@ void SizeBatchRun::write_new_file(fsafe::TempFile &temp, const QString &target_n
             break;
     }
     print_diagnostic(QStringLiteral("Lỗi ghi file nén %1: %2").arg(target_name, placed.error));
-    out = failed_result({}, 0, placed.error, CompressionStatus::not_saved);
+    out = failed_result({}, 0, placed, CompressionStatus::not_saved);
 }
 
 }  // namespace

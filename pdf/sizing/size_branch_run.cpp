@@ -45,13 +45,13 @@ BranchRunOutcome BranchRun::run()
     total_weight_ = std::max(1, m_ + 10 * n_);
     emit_progress(events_, 0.1, QStringLiteral("Khởi tạo thư mục đích _1MB..."), QString(),
                   QStringLiteral("Chuẩn bị tiến trình nén sao chép"));
-    QString error = copy_target_error(job_.branch_folder, job_.target_root);
-    if (error.isEmpty() && !QDir().mkpath(job_.target_root))
-        error = QStringLiteral("không tạo được '%1'").arg(job_.target_root);
-    if (error.isEmpty())
-        error = copy_target_error(job_.branch_folder, job_.target_root);
-    if (!error.isEmpty())
-        return {std::nullopt, QStringLiteral("Không thể tạo thư mục đích: ") + error};
+    Outcome target = check_copy_target(job_.branch_folder, job_.target_root);
+    if (target && !QDir().mkpath(job_.target_root))
+        target = Outcome::failure(ErrorCode::FileSystem, QStringLiteral("không tạo được '%1'").arg(job_.target_root));
+    if (target)
+        target = check_copy_target(job_.branch_folder, job_.target_root);
+    if (!target)
+        return Outcome::failure<BranchRunOutcome>(target.code, QStringLiteral("Không thể tạo thư mục đích: ") + target.error);
 
     summary_.kind = CompressionRunKind::branch;
     summary_.target_root = job_.target_root;
@@ -82,7 +82,7 @@ BranchRunOutcome BranchRun::run()
     summary_.total_orig_success = totals_.orig;
     summary_.total_new_all = totals_.now;
     summary_.overall_ratio_str = size_change_text(totals_.orig, totals_.now);
-    return {summary_, {}};
+    return {{}, summary_};
 }
 
 void BranchRun::copy_others()
@@ -142,7 +142,7 @@ CompressionRowResult BranchRun::handle_pdf(int i, const CompressionFileInfo &inf
     if (known.is_signed && !job_.allow_signature_removal) {
         const Result copied = copy_unchanged("Lỗi sao chép file ký số %1: %2");
         if (!copied)
-            return failed_result(known.report, input_size, copied.error, CompressionStatus::not_copied);
+            return failed_result(known.report, input_size, copied, CompressionStatus::not_copied);
         ++summary_.skipped_signed_count;
         emit_progress(events_, pct(b + 10), QStringLiteral("Đã giữ nguyên file ký số ") + counter(i), info.rel_path,
                       QStringLiteral("Không thay đổi con dấu điện tử"));
@@ -154,7 +154,7 @@ CompressionRowResult BranchRun::handle_pdf(int i, const CompressionFileInfo &inf
     if (nothing_to_do && known.report.valid) {
         const Result copied = copy_unchanged("Lỗi sao chép file đạt chuẩn %1: %2");
         if (!copied)
-            return failed_result(known.report, input_size, copied.error, CompressionStatus::not_copied);
+            return failed_result(known.report, input_size, copied, CompressionStatus::not_copied);
         ++summary_.success_count;
         totals_.orig += input_size;
         totals_.now += input_size;
@@ -164,7 +164,7 @@ CompressionRowResult BranchRun::handle_pdf(int i, const CompressionFileInfo &inf
     }
     if (!folders) {
         print_diagnostic(QStringLiteral("Lỗi sao chép gốc %1: %2").arg(info.file_path, folders.error));
-        return failed_result(known.report, input_size, folders.error, CompressionStatus::not_copied);
+        return failed_result(known.report, input_size, folders, CompressionStatus::not_copied);
     }
     return compress_pdf(i, info, known, copy_path);
 }
@@ -212,12 +212,12 @@ CompressionRowResult BranchRun::compress_pdf(int i, const CompressionFileInfo &i
     const bool strip = known.is_signed && job_.allow_signature_removal;
     const CompressResult r = compress_pdf_file(info.file_path, temp.path(), engine_options(job_, on_page, strip));
     if (!r.ok) {
-        QString error = r.error;
+        Outcome why = r;
         if (Result copied = copy_replacing(info.file_path, copy_path); !copied) {
             print_diagnostic(QStringLiteral("Lỗi sao chép gốc %1: %2").arg(info.file_path, copied.error));
-            error = copied.error;
+            why = copied;
         }
-        return failed_result(known.report, input_size, error);
+        return failed_result(known.report, input_size, why);
     }
 
     QString target = copy_path;
@@ -226,14 +226,14 @@ CompressionRowResult BranchRun::compress_pdf(int i, const CompressionFileInfo &i
         const Result placed = known.is_signed ? place_resigned(temp, copy_path, target) : commit(temp, copy_path, true);
         if (!placed) {
             print_diagnostic(QStringLiteral("Lỗi ghi file nén %1: %2").arg(target, placed.error));
-            return failed_result(known.report, input_size, placed.error, CompressionStatus::not_saved);
+            return failed_result(known.report, input_size, placed, CompressionStatus::not_saved);
         }
         final_size = size_of(target);
     } else {
         temp.remove();
         if (Result copied = copy_replacing(info.file_path, copy_path); !copied) {
             print_diagnostic(QStringLiteral("Lỗi sao chép gốc %1: %2").arg(info.file_path, copied.error));
-            return failed_result(known.report, input_size, copied.error, CompressionStatus::not_copied);
+            return failed_result(known.report, input_size, copied, CompressionStatus::not_copied);
         }
     }
 

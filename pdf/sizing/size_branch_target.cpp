@@ -12,22 +12,24 @@
 
 using namespace size_run_detail;
 
-QString copy_target_error(const QString &branch_path, const QString &target)
+Outcome check_copy_target(const QString &branch_path, const QString &target)
 {
+    const auto refused = [](ErrorCode code, QString why) { return Outcome::failure(code, std::move(why)); };
     const QString source = QFileInfo(branch_path.trimmed()).canonicalFilePath();
     if (source.isEmpty() || !QFileInfo(source).isDir())
-        return QStringLiteral("Vui lòng chọn thư mục Chi bộ hợp lệ.");
+        return refused(ErrorCode::BadInput, QStringLiteral("Vui lòng chọn thư mục Chi bộ hợp lệ."));
     if (source == QLatin1String("/"))
-        return QStringLiteral("Không thể dùng thư mục gốc của hệ thống làm thư mục Chi bộ.");
+        return refused(ErrorCode::BadInput, QStringLiteral("Không thể dùng thư mục gốc của hệ thống làm thư mục Chi bộ."));
     // The target's existing part, resolved; the rest is appended as written.
     QString resolved = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
     struct stat st;
     if (::lstat(enc(resolved).constData(), &st) == 0) {
         if (S_ISLNK(st.st_mode))
-            return QStringLiteral("Thư mục đích '%1' là một liên kết (link); hãy đổi tên hoặc xoá nó trước.")
-                .arg(resolved);
+            return refused(ErrorCode::NotAFile,
+                           QStringLiteral("Thư mục đích '%1' là một liên kết (link); hãy đổi tên hoặc xoá nó trước.")
+                               .arg(resolved));
         if (!S_ISDIR(st.st_mode))
-            return QStringLiteral("'%1' đã có và không phải là thư mục.").arg(resolved);
+            return refused(ErrorCode::NotAFile, QStringLiteral("'%1' đã có và không phải là thư mục.").arg(resolved));
         resolved = QFileInfo(resolved).canonicalFilePath();
     } else {
         const QString parent = QFileInfo(folder_of(resolved)).canonicalFilePath();
@@ -35,9 +37,9 @@ QString copy_target_error(const QString &branch_path, const QString &target)
             resolved = (parent == QLatin1String("/") ? QString() : parent) + QLatin1Char('/') + name_of(resolved);
     }
     if (resolved == QLatin1String("/"))
-        return QStringLiteral("Không thể dùng thư mục gốc của hệ thống làm thư mục đích.");
+        return refused(ErrorCode::BadInput, QStringLiteral("Không thể dùng thư mục gốc của hệ thống làm thư mục đích."));
     if (resolved == source || resolved.startsWith(source + QLatin1Char('/')))
-        return QStringLiteral("Thư mục đích '%1' nằm trong thư mục Chi bộ.").arg(resolved);
+        return refused(ErrorCode::BadInput, QStringLiteral("Thư mục đích '%1' nằm trong thư mục Chi bộ.").arg(resolved));
     return {};
 }
 
@@ -45,15 +47,15 @@ BranchTarget derive_branch_target(const QString &branch_path)
 {
     const QString source = QFileInfo(branch_path.trimmed()).canonicalFilePath();
     const QString target = source + QStringLiteral("_1MB");
-    if (QString error = copy_target_error(branch_path, target); !error.isEmpty())
-        return {{}, error};
-    return {target, {}};
+    if (Outcome checked = check_copy_target(branch_path, target); !checked)
+        return {std::move(checked), {}};
+    return {{}, target};
 }
 
 QString shown_branch_target(const QString &branch_path)
 {
     const BranchTarget derived = derive_branch_target(branch_path);
-    if (!derived.ok())
+    if (!derived)
         return {};
     const QString typed = QDir::cleanPath(QFileInfo(branch_path.trimmed()).absoluteFilePath());
     const QString typed_parent = QFileInfo(folder_of(typed)).canonicalFilePath();

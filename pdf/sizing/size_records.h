@@ -49,10 +49,10 @@ struct UndoBackupItem {
 };
 
 // One PDF's result in a run. The batch and branch runs fill the same record;
-// row is the branch run's, backup_item and output_path the batch run's.
-struct CompressionRowResult {
+// row is the branch run's, backup_item and output_path the batch run's. Not ok
+// only for a failed file, with why it failed (its kind and message).
+struct CompressionRowResult : Outcome {
     CompressionOutcome outcome = CompressionOutcome::failed;
-    bool ok = false;                        // compressed
     bool is_signed_skipped = false;
     int row = -1;
     QString summary_str;
@@ -62,7 +62,6 @@ struct CompressionRowResult {
     std::int64_t final_sz = 0;
     QString ratio_str;
     CompressionStatus status = CompressionStatus::none;
-    QString error;                          // why a failed file failed, when known
     std::optional<UndoBackupItem> backup_item;
     QString output_path;
 };

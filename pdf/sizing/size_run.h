@@ -57,9 +57,9 @@ struct BranchCompressJob {
     bool enforce_20mb = true;
 };
 
-struct BranchRunOutcome {
+// The run's summary, or why the target folder could not be made (no summary).
+struct [[nodiscard]] BranchRunOutcome : Outcome {
     std::optional<CompressionRunSummary> summary;
-    QString error;                  // when the target folder could not be made
 };
 
 // Copies the tree into target_root, every other file first, then every PDF,
@@ -70,16 +70,15 @@ BranchRunOutcome run_branch_copy_compression(const BranchCompressJob &job, const
 // The "_1MB" sibling of a branch folder, from its canonical path; a target
 // that is the branch itself, lies inside it, is the file system root or a
 // link is refused with a message.
-struct BranchTarget {
-    QString target;
-    QString error;
-    bool ok() const { return error.isEmpty(); }
+struct [[nodiscard]] BranchTarget : Outcome {
+    QString target;   // set when ok
 };
 BranchTarget derive_branch_target(const QString &branch_path);
 // The copy folder as the save hint names it: the name of derive_branch_target's
 // folder, or its whole path where that does not stand beside the typed folder
 // (the path went through a link); empty where the branch is refused.
 QString shown_branch_target(const QString &branch_path);
-// Why target cannot take the copy of the branch (empty when it can): the
-// branch itself, inside it, the root, a link or not a folder.
-QString copy_target_error(const QString &branch_path, const QString &target);
+// Whether target can take the copy of the branch; refused (with why) when it
+// is the branch itself, inside it, the root (ErrorCode::BadInput), a link or
+// not a folder (ErrorCode::NotAFile).
+Outcome check_copy_target(const QString &branch_path, const QString &target);

@@ -21,8 +21,8 @@ using fsafe::Result;
 // ---- files ----
 
 Result failure(int err);
-Result failure(const QString &text);
-// A temporary's failure as a result: the platform's text.
+Result failure(ErrorCode code, const QString &text);
+// A temporary's failure as a result: its kind and the platform's text.
 Result failure(const EngineError &e);
 QByteArray enc(const QString &path);
 QString pid_text();
@@ -51,8 +51,8 @@ fsafe::TempFile result_temp(const QString &target);
 
 // ---- results and events ----
 
-// The result of a failed PDF: the input's summary, its size, no change.
-CompressionRowResult failed_result(const PageDetails &report, std::int64_t input_size, const QString &error,
+// The result of a failed PDF: the input's summary, its size, no change, and why.
+CompressionRowResult failed_result(const PageDetails &report, std::int64_t input_size, const Outcome &why,
                                    CompressionStatus status = CompressionStatus::failed);
 // A file whose handling threw: logged, and failed with the error's text.
 CompressionRowResult thrown_result(const CompressionFileInfo &info, const std::exception &e);

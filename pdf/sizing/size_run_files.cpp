@@ -17,7 +17,7 @@
 namespace size_run_detail {
 
 Result failure(int err) { return Result::failure(ErrorCode::FileSystem, fsafe::error_text(err)); }
-Result failure(const QString &text) { return Result::failure(ErrorCode::Failed, text); }
+Result failure(ErrorCode code, const QString &text) { return Result::failure(code, text); }
 
 QByteArray enc(const QString &path) { return native::encode(path); }
 
@@ -75,8 +75,8 @@ Result copy_into(const QString &src, const fsafe::TempFile &out, mode_t mode)
     return finish(0);
 }
 
-// A temporary's failure as a result: the platform's text.
-Result failure(const EngineError &e) { return failure(e.why()); }
+// A temporary's failure as a result: its kind and the platform's text.
+Result failure(const EngineError &e) { return failure(e.code(), e.why()); }
 
 // Moves a finished temporary onto target (fsafe::commit_file); it stays for
 // its owner to remove when that fails.
@@ -156,7 +156,7 @@ Result make_folders_inside(const QString &root, const QString &rel_dir)
         struct stat st;
         if (::lstat(enc(path).constData(), &st) == 0) {
             if (!S_ISDIR(st.st_mode))
-                return failure(QStringLiteral("'%1' không phải là thư mục").arg(path));
+                return failure(ErrorCode::NotAFile, QStringLiteral("'%1' không phải là thư mục").arg(path));
             continue;
         }
         if (::mkdir(enc(path).constData(), 0777) != 0 && errno != EEXIST)

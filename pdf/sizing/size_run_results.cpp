@@ -9,10 +9,10 @@
 namespace size_run_detail {
 
 // The result of a failed PDF: the input's summary, its size, no change.
-CompressionRowResult failed_result(const PageDetails &report, std::int64_t input_size, const QString &error,
+CompressionRowResult failed_result(const PageDetails &report, std::int64_t input_size, const Outcome &why,
                                    CompressionStatus status)
 {
-    CompressionRowResult r;
+    CompressionRowResult r = Outcome::failure<CompressionRowResult>(why.code, why.error);
     r.outcome = CompressionOutcome::failed;
     r.summary_str = report.summary_str;
     r.has_over_page = report.has_over_page;
@@ -20,16 +20,15 @@ CompressionRowResult failed_result(const PageDetails &report, std::int64_t input
     r.final_sz = input_size;
     r.ratio_str = QStringLiteral("-");
     r.status = status;
-    r.error = error;
     return r;
 }
 
 // A file whose handling threw: logged, and failed with the error's text.
 CompressionRowResult thrown_result(const CompressionFileInfo &info, const std::exception &e)
 {
-    const QString error = EngineError::text_of(e);
-    print_diagnostic(QStringLiteral("Lỗi nén %1: %2").arg(info.file_path, error));
-    return failed_result(info.page_details.value_or(PageDetails{}), info.orig_size, error, CompressionStatus::file_error);
+    const Outcome why = Outcome::failure(EngineError::code_of(e), EngineError::text_of(e));
+    print_diagnostic(QStringLiteral("Lỗi nén %1: %2").arg(info.file_path, why.error));
+    return failed_result(info.page_details.value_or(PageDetails{}), info.orig_size, why, CompressionStatus::file_error);
 }
 
 bool cancelled(const CompressionEvents &events) { return events.control && events.control->cancelled(); }

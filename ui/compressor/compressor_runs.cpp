@@ -118,7 +118,7 @@ void CompressorRuns::run_branch(const RunTarget &target, int auto_close_delay_ms
         return;
     }
     const BranchTarget derived = derive_branch_target(branch);
-    if (!derived.ok()) {
+    if (!derived) {
         prompts::warning(&window_, QStringLiteral("Thông báo"), derived.error);
         return;
     }

@@ -137,6 +137,7 @@ TEST(BatchCompression, InPlaceWithUndoBackups)
         EXPECT_EQ(mode_of(r.backup_item->backup), 0600);
     }
     EXPECT_EQ(rec.results[2].outcome, CompressionOutcome::kept_ok);
+    EXPECT_TRUE(rec.results[2].ok);   // kept, not failed
     EXPECT_EQ(rec.results[2].status, CompressionStatus::kept);
     EXPECT_FALSE(rec.results[2].backup_item);
     EXPECT_EQ(mode_of(job.backup_folder), 0700);
@@ -258,6 +259,8 @@ TEST(BatchCompression, NoSourceIsReplacedWithoutItsBackup)
     CompressionRunSummary s = run_batch_compression(job, rec.events());
     EXPECT_EQ(rec.results[0].outcome, CompressionOutcome::failed);
     EXPECT_EQ(rec.results[0].status, CompressionStatus::no_backup);
+    EXPECT_FALSE(rec.results[0].ok);
+    EXPECT_EQ(rec.results[0].code, ErrorCode::NotAFile);
     EXPECT_FALSE(rec.results[0].error.isEmpty());
     EXPECT_EQ(s.failed_count, 1);
     EXPECT_EQ(s.success_count, 0);
@@ -300,7 +303,10 @@ TEST(BatchCompression, AFailingFileDoesNotEndTheRunAndCancelEndsItBetweenFiles)
     CompressionRunSummary s = run_batch_compression(job, rec.events());
     EXPECT_EQ(rec.results[0].outcome, CompressionOutcome::failed);
     EXPECT_EQ(rec.results[0].status, CompressionStatus::file_error);
+    EXPECT_EQ(rec.results[0].code, ErrorCode::Failed);
+    EXPECT_EQ(rec.results[0].error, "disk gone");
     EXPECT_EQ(rec.results[1].outcome, CompressionOutcome::compressed);
+    EXPECT_TRUE(rec.results[1].ok);
     EXPECT_EQ(s.failed_count, 1);
     EXPECT_EQ(s.success_count, 1);
     EXPECT_EQ(testutil::list_dir(folder), (QStringList{"a.pdf", "b.pdf", "b_DaNen_001.pdf"}));
@@ -453,6 +459,8 @@ TEST(BranchCompression, CopyFailuresAreFailures)
     for (const char *rel : {"B/02.pdf", "B/ky.pdf"}) {
         EXPECT_EQ(b.result_of(rec, rel).outcome, CompressionOutcome::failed) << rel;
         EXPECT_EQ(b.result_of(rec, rel).status, CompressionStatus::not_copied) << rel;
+        EXPECT_FALSE(b.result_of(rec, rel).ok) << rel;
+        EXPECT_EQ(b.result_of(rec, rel).code, ErrorCode::NotAFile) << rel;
     }
     EXPECT_EQ(out.summary->success_count, 1);
     EXPECT_EQ(out.summary->skipped_signed_count, 0);
@@ -464,6 +472,8 @@ TEST(BranchCompression, CopyFailuresAreFailures)
     b.job.target_root = b.job.target_root + "/B/deeper";
     const BranchRunOutcome refused = run_branch_copy_compression(b.job, Recorder().events());
     EXPECT_FALSE(refused.summary);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.code, ErrorCode::FileSystem);   // no folder is made under the file "B"
     EXPECT_TRUE(refused.error.startsWith("Không thể tạo thư mục đích: ")) << refused.error.toStdString();
 }
 
@@ -567,17 +577,25 @@ TEST(BranchCompression, TargetsThatCannotTakeTheCopy)
         {src, src + "/new", "Thư mục đích"},
         {dir.filePath("missing"), dir.filePath("missing_1MB"), "Vui lòng chọn thư mục Chi bộ hợp lệ."},
     };
-    for (const auto &r : refused)
-        EXPECT_TRUE(copy_target_error(r.branch, r.target).startsWith(QString::fromUtf8(r.starts)))
-            << r.target.toStdString() << ": " << copy_target_error(r.branch, r.target).toStdString();
-    EXPECT_FALSE(derive_branch_target("/").ok());
+    for (const auto &r : refused) {
+        const Outcome checked = check_copy_target(r.branch, r.target);
+        EXPECT_FALSE(checked.ok) << r.target.toStdString();
+        EXPECT_EQ(checked.code, ErrorCode::BadInput) << r.target.toStdString();
+        EXPECT_TRUE(checked.error.startsWith(QString::fromUtf8(r.starts)))
+            << r.target.toStdString() << ": " << checked.error.toStdString();
+    }
+    EXPECT_FALSE(derive_branch_target("/").ok);
+    EXPECT_TRUE(check_copy_target(src, real + "_1MB").ok);
 
     // A "_1MB" that is a link (here back into the branch) is refused.
     ASSERT_TRUE(QFile::link(src, real + "_1MB"));
-    EXPECT_TRUE(derive_branch_target(src).error.contains("liên kết"));
+    const BranchTarget link = derive_branch_target(src);
+    EXPECT_TRUE(link.error.contains("liên kết"));
+    EXPECT_EQ(link.code, ErrorCode::NotAFile);
+    EXPECT_TRUE(link.target.isEmpty());
     QFile::remove(real + "_1MB");
     testutil::write_file(real + "_1MB", std::string("a file"));
-    EXPECT_FALSE(derive_branch_target(src).ok());
+    EXPECT_EQ(derive_branch_target(src).code, ErrorCode::NotAFile);
 }
 
 // The size changes a run prints.

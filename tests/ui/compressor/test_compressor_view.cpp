@@ -481,7 +481,7 @@ TEST(CompressionView, SaveHintNamesTheFolderTheCopyGoesTo)
         EXPECT_TRUE(save_hint(CompressorMode::branch, false, c.typed).contains("<b>" + c.shown.toHtmlEscaped() + "</b>"))
             << save_hint(CompressorMode::branch, false, c.typed).toStdString();
         const BranchTarget target = derive_branch_target(c.typed);
-        if (target.ok()) {
+        if (target) {
             EXPECT_EQ(target.target, real + "_1MB");
         }
     }

@@ -38,7 +38,8 @@ std::string new_warning(const std::vector<std::string> &warnings, const SourceWa
 }  // namespace
 
 CheckFailure::CheckFailure(const QString &path, int page, const QString &fault)
-    : EngineError(kFailedCheck, path, page < 0 ? fault : QStringLiteral("trang %1: %2").arg(page + 1).arg(fault)),
+    : EngineError(ErrorCode::Damaged, kFailedCheck, path,
+                  page < 0 ? fault : QStringLiteral("trang %1: %2").arg(page + 1).arg(fault)),
       page_(page), fault_(fault)
 {
 }
@@ -82,7 +83,7 @@ void write_into(const Document &doc, fsafe::TempFile &temp, const PdfWriteOption
     try {
         doc.write_to_fd(temp.fd(), options);
     } catch (const MuError &e) {
-        throw EngineError(kNotWritten, named, e.why());
+        throw EngineError(e.code(), kNotWritten, named, e.why());
     }
 }
 

@@ -265,6 +265,7 @@ TEST(VerifyPdfFile, HoldsAPageToTheWarningsOfItsSource)
     } catch (const mu::CheckFailure &e) {
         EXPECT_EQ(e.page(), -1);   // the file as a whole
         EXPECT_EQ(e.fault(), "có 1 trang thay vì 2");
+        EXPECT_EQ(e.code(), ErrorCode::Damaged);
     }
 }
 

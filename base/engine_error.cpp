@@ -23,11 +23,6 @@ EngineError::EngineError(ErrorCode code, const QString &what, const QString &pat
 {
 }
 
-EngineError::EngineError(const QString &what, const QString &path, const QString &why)
-    : EngineError(ErrorCode::Failed, what, path, why)
-{
-}
-
 Outcome Outcome::of(const EngineError &e) { return failure(e.code(), e.message()); }
 
 QString EngineError::reason_of(const std::exception &e)

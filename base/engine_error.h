@@ -16,8 +16,6 @@ public:
     // what() reads "{what} '{path}': {why}"; an empty part is left out. The
     // path is shown as it can be read (base/native_names.h); path() keeps it.
     EngineError(ErrorCode code, const QString &what, const QString &path = {}, const QString &why = {});
-    // A failure of no particular kind (ErrorCode::Failed).
-    explicit EngineError(const QString &what, const QString &path = {}, const QString &why = {});
 
     ErrorCode code() const noexcept { return code_; }
 

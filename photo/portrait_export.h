@@ -43,7 +43,7 @@ struct PortraitWritten {
 
 // Cuts region out of photo (resized to output when that is valid), encodes it
 // as the portrait JPEG and writes it to target. Nothing is written when the
-// cut-out cannot be encoded. Throws EngineError("Không ghi được ảnh", path,
+// cut-out cannot be encoded. Throws EngineError(code, "Không ghi được ảnh", path,
 // why) when the file cannot be written; a failed write leaves no partial file
 // and the file it was to replace untouched.
 PortraitWritten export_portrait(const cv::Mat &photo, const cv::Rect &region, const QSize &output,

@@ -33,7 +33,7 @@ TEST(EngineError, TextsFromItsParts)
         {"Không tạo được tệp tạm", "/x", "", "Không tạo được tệp tạm '/x'", "Không tạo được tệp tạm"},
     };
     for (const Case &c : cases) {
-        const EngineError e(c.what, c.path, c.why);
+        const EngineError e(ErrorCode::Failed, c.what, c.path, c.why);
         EXPECT_STREQ(e.what(), c.text);
         EXPECT_EQ(e.message(), QString::fromUtf8(c.text));
         EXPECT_EQ(e.what_failed(), c.what);
@@ -52,14 +52,13 @@ TEST(EngineError, TextsFromItsParts)
     EXPECT_EQ(EngineError::text_of(size), "dữ liệu quá lớn để xử lý (chi tiết: vector::_M_default_append)");
     // A path whose name is not UTF-8 is shown with U+FFFD; path() keeps its bytes.
     const QString raw = native::decode(QByteArray("/a/caf\xe9.pdf"));
-    const EngineError named(QStringLiteral("Không đọc được tệp"), raw, QStringLiteral("hỏng"));
+    const EngineError named(ErrorCode::Damaged, QStringLiteral("Không đọc được tệp"), raw, QStringLiteral("hỏng"));
     EXPECT_EQ(named.message(), QStringLiteral("Không đọc được tệp '/a/caf\uFFFD.pdf': hỏng"));
     EXPECT_EQ(named.path(), raw);
 }
 
 TEST(EngineError, CarriesItsKind)
 {
-    EXPECT_EQ(EngineError("Không đọc được").code(), ErrorCode::Failed);
     const EngineError e(ErrorCode::Damaged, "Không đọc được", "/tmp/a.pdf", "dữ liệu hỏng");
     EXPECT_EQ(e.code(), ErrorCode::Damaged);
     EXPECT_EQ(e.message(), "Không đọc được '/tmp/a.pdf': dữ liệu hỏng");

@@ -68,7 +68,7 @@ QString _validate_input_path(const QString &path)
     if (!is_pdf_name(expanded))
         fail("Input must have a .pdf extension.");
     if (const native::Kind kind = native::kind_of(expanded); kind != native::Kind::File)
-        fail(input_kind(kind));
+        fail(input_kind(kind), kind == native::Kind::Missing ? ErrorCode::FileSystem : ErrorCode::NotAFile);
     return native::canonical_path(expanded);
 }
 

@@ -94,7 +94,7 @@ int run_booklet(const QStringList &args)
                 if (!it->second(options, value))
                     return bench_fail("bad value in --set " + args[i]);
             } catch (const booklet::PdfEngineError &e) {
-                return bench_fail(e.message());
+                return bench_fail(Outcome::of(e));
             }
         } else {
             paths << args[i];
@@ -114,7 +114,7 @@ int run_booklet(const QStringList &args)
                      {"seconds", clock.seconds()}});
         return 0;
     } catch (const booklet::PdfEngineError &e) {
-        return bench_fail(e.message());
+        return bench_fail(Outcome::of(e));
     }
 }
 

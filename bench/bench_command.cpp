@@ -61,7 +61,7 @@ int bench_run(int argc, char **argv)
     try {
         return entry.fn(args);
     } catch (const std::exception &e) {
-        return bench_fail(QString::fromUtf8(e.what()));
+        return bench_fail(Outcome::failure(EngineError::code_of(e), QString::fromUtf8(e.what())));
     }
 }
 
@@ -74,6 +74,12 @@ void bench_print(const nlohmann::ordered_json &value)
 int bench_fail(const QString &message)
 {
     bench_print({{"error", message.toStdString()}});
+    return 1;
+}
+
+int bench_fail(const Outcome &failed)
+{
+    bench_print({{"error", failed.error.toStdString()}, {"code", error_code_word(failed.code).toString().toStdString()}});
     return 1;
 }
 

@@ -28,6 +28,8 @@ int bench_run(int argc, char **argv);
 void bench_print(const nlohmann::ordered_json &value);
 // Prints {"error": message} and returns 1.
 int bench_fail(const QString &message);
+// Prints {"error": its message, "code": its kind's word} and returns 1.
+int bench_fail(const Outcome &failed);
 // Writes a generated file as the program writes its outputs: through a
 // temporary beside path, replacing only a regular file (never a link, a
 // folder or a FIFO).

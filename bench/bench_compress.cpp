@@ -30,8 +30,10 @@ int pagesizes(const QStringList &args)
     out["over_pages"] = over;
     out["max_page_size"] = details.max_page_size;
     out["valid"] = details.valid;
-    if (!details.valid)
+    if (!details.valid) {
         out["summary"] = details.summary_str.toStdString();
+        out["code"] = error_code_word(details.code).toString().toStdString();
+    }
     out["seconds"] = clock.seconds();
     bench_print(out);
     return details.valid ? 0 : 1;
@@ -62,7 +64,7 @@ int compress(const QStringList &args)
         result = compress_pdf_file(paths[0], paths[1],
                                    {.compression_level = chosen, .ensure_unique = false, .strip_signatures = strip});
     } catch (const std::exception &e) {
-        return bench_fail(QString::fromUtf8(e.what()));
+        return bench_fail(Outcome::failure(EngineError::code_of(e), QString::fromUtf8(e.what())));
     }
     nlohmann::ordered_json out;
     out["ok"] = result.ok;
@@ -71,6 +73,8 @@ int compress(const QStringList &args)
     out["output"] = result.actual_output_path.toStdString();
     if (!result.error.isEmpty())
         out["error"] = result.error.toStdString();
+    if (!result)
+        out["code"] = error_code_word(result.code).toString().toStdString();
     out["seconds"] = clock.seconds();
     bench_print(out);
     return result.ok ? 0 : 1;

@@ -15,7 +15,7 @@ int run_firstpage(const QStringList &args)
     try {
         picture = pages::render_first_page(args[0]);
     } catch (const EngineError &e) {
-        return bench_fail(e.message());
+        return bench_fail(Outcome::of(e));
     }
     nlohmann::ordered_json result;
     result["width"] = picture.width;

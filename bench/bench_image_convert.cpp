@@ -52,7 +52,7 @@ int run_img2pdf(const QStringList &given)
     try {
         imgconv::write_images_pdf(entries, layout, quality, args[0]);
     } catch (const EngineError &e) {
-        return bench_fail(e.message());
+        return bench_fail(Outcome::of(e));
     }
     bench_print({{"pages", entries.size()},
                  {"bytes", native::file_size(args[0]).value_or(0)},
@@ -88,7 +88,7 @@ int run_pdf2img(const QStringList &given)
             bytes += native::file_size(path).value_or(0);
         bench_print({{"images", written.size()}, {"bytes", bytes}, {"seconds", clock.seconds()}});
     } catch (const EngineError &e) {
-        return bench_fail(e.message());
+        return bench_fail(Outcome::of(e));
     }
     return 0;
 }

@@ -58,7 +58,7 @@ int run_pages(const QStringList &args)
                 return true;
             });
     } catch (const EngineError &e) {
-        return bench_fail(e.message());
+        return bench_fail(Outcome::of(e));
     }
     const double thumbnail_seconds = clock.seconds();
     nlohmann::ordered_json result;
@@ -81,7 +81,7 @@ int run_pages(const QStringList &args)
     try {
         layout = pages::write_pages_pdf(items, target, pages::SaveMode::NewFile);
     } catch (const EngineError &e) {
-        return bench_fail(e.message());
+        return bench_fail(Outcome::of(e));
     }
 
     result["turned"] = std::min<std::size_t>(static_cast<std::size_t>(std::max(turns, 0)), items.size());
@@ -121,7 +121,7 @@ int run_blank(const QStringList &args)
             return true;
         });
     } catch (const EngineError &e) {
-        return bench_fail(e.message());
+        return bench_fail(Outcome::of(e));
     }
     nlohmann::ordered_json result;
     result["pages"] = list;

@@ -33,14 +33,14 @@ int run_portrait(const QStringList &args)
     const BenchClock clock;
     const DecodedPhoto decoded = decode_photo_bgr(paths[0]);
     if (!decoded)
-        return bench_fail(decoded.error);
+        return bench_fail(decoded);
     const cv::Mat &photo = decoded.image;
     const FaceCropResult crop = detect_face_crop_box(photo, ratio);
     PortraitWritten written;
     try {
         written = export_portrait(photo, crop.box, output, PortraitTarget::chosen_file(paths[1]));
     } catch (const EngineError &e) {
-        return bench_fail(EngineError::text_of(e));
+        return bench_fail(Outcome::of(e));
     }
     if (written.path.isEmpty())
         return bench_fail(QStringLiteral("cannot encode the cut-out"));

@@ -207,26 +207,32 @@ TEST(BenchOutputs, SpecialAndDamagedInputsAreNamedForWhatTheyAre)
         QStringList args;
         const char *key;
         QString text;
+        const char *code;   // the failure's kind, beside its text
     } cases[] = {
-        {{"pagesizes", folder}, "summary", "Lỗi đọc trang: là một thư mục, không phải tệp thường"},
-        {{"pagesizes", fifo}, "summary", "Lỗi đọc trang: là một FIFO, không phải tệp thường"},
-        {{"pagesizes", device}, "summary", "Lỗi đọc trang: là một thiết bị, không phải tệp thường"},
-        {{"booklet", folder, out + ".pdf"}, "error", "Input PDF is a folder, not a file."},
-        {{"booklet", fifo, out + ".pdf"}, "error", "Input PDF is a FIFO, not a regular file."},
-        {{"blank", fifo}, "error", "Không mở được tệp '" + fifo + "': là một FIFO, không phải tệp thường"},
-        {{"pagesizes", garbage}, "summary", "Lỗi đọc trang: " + damaged},
-        {{"blank", garbage}, "error", "Không mở được tệp '" + garbage + "': " + damaged},
-        {{"pdf2img", garbage, dir.path()}, "error", "Không mở được tệp '" + garbage + "': " + damaged},
-        {{"compress", garbage, out + ".pdf"}, "error", "Lỗi đọc trang: " + damaged},
+        {{"pagesizes", folder}, "summary", "Lỗi đọc trang: là một thư mục, không phải tệp thường", "not_a_file"},
+        {{"pagesizes", fifo}, "summary", "Lỗi đọc trang: là một FIFO, không phải tệp thường", "not_a_file"},
+        {{"pagesizes", device}, "summary", "Lỗi đọc trang: là một thiết bị, không phải tệp thường", "not_a_file"},
+        {{"booklet", folder, out + ".pdf"}, "error", "Input PDF is a folder, not a file.", "not_a_file"},
+        {{"booklet", fifo, out + ".pdf"}, "error", "Input PDF is a FIFO, not a regular file.", "not_a_file"},
+        {{"blank", fifo}, "error", "Không mở được tệp '" + fifo + "': là một FIFO, không phải tệp thường", "not_a_file"},
+        {{"pagesizes", garbage}, "summary", "Lỗi đọc trang: " + damaged, "damaged"},
+        {{"blank", garbage}, "error", "Không mở được tệp '" + garbage + "': " + damaged, "damaged"},
+        {{"pdf2img", garbage, dir.path()}, "error", "Không mở được tệp '" + garbage + "': " + damaged, "damaged"},
+        {{"compress", garbage, out + ".pdf"}, "error", "Lỗi đọc trang: " + damaged, "damaged"},
         {{"pagesizes", null_kid}, "summary",
-         "Lỗi đọc trang: trang 2: dữ liệu hỏng hoặc không đọc được (chi tiết: page object missing)"},
-        {{"pages", picture, "--out", out + ".pdf"}, "error", "Không mở được tệp '" + picture + "': không phải tệp PDF"},
-        {{"pdf2img", picture, dir.path()}, "error", "Không mở được tệp '" + picture + "': không phải tệp PDF"},
+         "Lỗi đọc trang: trang 2: dữ liệu hỏng hoặc không đọc được (chi tiết: page object missing)", "damaged"},
+        {{"pages", picture, "--out", out + ".pdf"}, "error", "Không mở được tệp '" + picture + "': không phải tệp PDF",
+         "bad_input"},
+        {{"pdf2img", picture, dir.path()}, "error", "Không mở được tệp '" + picture + "': không phải tệp PDF",
+         "bad_input"},
+        {{"compress", dir.filePath("nope.pdf"), out + ".pdf"}, "error",
+         "Không tìm thấy tệp '" + dir.filePath("nope.pdf") + "'", "file_system"},
     };
     for (const auto &c : cases) {
         const testutil::RunResult r = testutil::run(testutil::bench_bin(), c.args, dir.path());
         const nlohmann::json j = nlohmann::json::parse(r.out.toStdString(), nullptr, false);
         EXPECT_EQ(QString::fromStdString(j.value(c.key, std::string())), c.text) << c.args.join(' ').toStdString();
+        EXPECT_EQ(j.value("code", std::string()), c.code) << c.args.join(' ').toStdString();
     }
     EXPECT_EQ(testutil::list_dir(dir.path()),
               (QStringList{"anh.jpg", "device.pdf", "folder.pdf", "garbage.pdf", "null_kid.pdf", "pipe.pdf"}));

@@ -1,6 +1,7 @@
 #pragma once
 // Records of the rename preview and of a rename batch.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -31,4 +32,7 @@ struct RenameOutcome {
     int success = 0;
     int errors = 0;
     QStringList log;
+    // Each file of the batch left under its old name (by its original path):
+    // the log line that says why, its own or the batch's (never begun, stopped).
+    QHash<QString, QString> not_renamed;
 };

@@ -76,8 +76,8 @@ public:
             report(batch, r);
             const PreviewItem &it = *r.item;
             if (!fsafe::entry_exists(it.original_path)) {
-                error(QStringLiteral("LỖI: Không tìm thấy file gốc '%1' tại %2")
-                          .arg(it.original_name, folder_name(batch)));
+                error(it, QStringLiteral("LỖI: Không tìm thấy file gốc '%1' tại %2")
+                              .arg(it.original_name, folder_name(batch)));
                 continue;
             }
             if (refuse_bad_name(r) || it.original_path == r.target)
@@ -98,7 +98,7 @@ public:
             const Record &r = batch.records[i];
             const PreviewItem &it = *r.item;
             if (!fsafe::entry_exists(it.original_path)) {
-                error(QStringLiteral("LỖI: Không tìm thấy file gốc '%1'").arg(it.original_name));
+                error(it, QStringLiteral("LỖI: Không tìm thấy file gốc '%1'").arg(it.original_name));
                 continue;
             }
             if (refuse_bad_name(r))
@@ -128,7 +128,8 @@ private:
         void moved(size_t i) override { run_.success(batch_, *records_[i]); }
         void not_moved(size_t i, const QString &reason) override
         {
-            run_.error(QStringLiteral("LỖI đổi tên chính thức '%1': %2").arg(records_[i]->item->new_name, reason));
+            const PreviewItem &it = *records_[i]->item;
+            run_.error(it, QStringLiteral("LỖI đổi tên chính thức '%1': %2").arg(it.new_name, reason));
         }
 
     private:
@@ -166,16 +167,17 @@ private:
     }
     void rename_error(const Record &r, const QString &reason)
     {
-        error(QStringLiteral("LỖI: Không thể đổi tên '%1' -> '%2': %3")
-                  .arg(r.item->original_name, r.item->new_name, reason));
+        error(*r.item, QStringLiteral("LỖI: Không thể đổi tên '%1' -> '%2': %3")
+                           .arg(r.item->original_name, r.item->new_name, reason));
     }
     void swap_error(const PreviewItem &it, const QString &reason)
     {
-        error(QStringLiteral("LỖI tên tạm nội bộ '%1': %2").arg(it.original_name, reason));
+        error(it, QStringLiteral("LỖI tên tạm nội bộ '%1': %2").arg(it.original_name, reason));
     }
-    void error(const QString &line)
+    void error(const PreviewItem &it, const QString &line)
     {
         outcome_.log << line;
+        outcome_.not_renamed.insert(it.original_path, line);
         ++outcome_.errors;
     }
 
@@ -197,7 +199,7 @@ RenameOutcome RenamerEngine::execute_rename(const std::vector<PreviewItem> &prev
         if (item.status == PreviewStatus::READY)
             ready.push_back(&item);
     if (ready.empty())
-        return RenameOutcome{0, 0, {QStringLiteral("Không có file nào cần đổi tên.")}};
+        return RenameOutcome{0, 0, {QStringLiteral("Không có file nào cần đổi tên.")}, {}};
 
     const std::vector<FolderBatch> batches = group_by_folder(ready);
     QStringList folders;
@@ -205,10 +207,14 @@ RenameOutcome RenamerEngine::execute_rename(const std::vector<PreviewItem> &prev
         folders << b.folder;
     const int total = static_cast<int>(ready.size());
     RenameJournal journal(total, folders);
-    if (const fsafe::Result written = journal.start(); !written)
-        return RenameOutcome{0, total,
-                             {QStringLiteral("LỖI: Không thể ghi nhật ký đổi tên '%1': %2. Chưa đổi tên file nào.")
-                                  .arg(RenameJournal::path(), written.error)}};
+    if (const fsafe::Result written = journal.start(); !written) {
+        const QString line = QStringLiteral("LỖI: Không thể ghi nhật ký đổi tên '%1': %2. Chưa đổi tên file nào.")
+                                 .arg(RenameJournal::path(), written.error);
+        RenameOutcome none{0, total, {line}, {}};
+        for (const PreviewItem *item : ready)
+            none.not_renamed.insert(item->original_path, line);
+        return none;
+    }
 
     BatchRun run(total, journal, run_control);
     bool stopped = false;
@@ -224,10 +230,19 @@ RenameOutcome RenamerEngine::execute_rename(const std::vector<PreviewItem> &prev
         if (stopped)
             break;
     }
-    if (stopped)
-        run.outcome().log << QStringLiteral("⚠️ Tiến trình đổi tên đã được yêu cầu dừng lại an toàn.");
+    RenameOutcome &outcome = run.outcome();
+    if (stopped) {
+        const QString line = QStringLiteral("⚠️ Tiến trình đổi tên đã được yêu cầu dừng lại an toàn.");
+        outcome.log << line;
+        QSet<QString> moved;
+        for (const auto &[from, to] : run.history())
+            moved.insert(from);
+        for (const PreviewItem *item : ready)
+            if (!moved.contains(item->original_path) && !outcome.not_renamed.contains(item->original_path))
+                outcome.not_renamed.insert(item->original_path, line);
+    }
 
     journal.finish();
     last_history_ = std::move(run.history());
-    return run.outcome();
+    return outcome;
 }

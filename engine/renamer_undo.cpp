@@ -195,7 +195,7 @@ private:
 RenameOutcome RenamerEngine::undo_last_rename()
 {
     if (last_history_.empty())
-        return RenameOutcome{0, 0, {QStringLiteral("Không có lịch sử để hoàn tác.")}};
+        return RenameOutcome{0, 0, {QStringLiteral("Không có lịch sử để hoàn tác.")}, {}};
     const std::vector<UndoFolder> folders = group_last_first(last_history_);
     QStringList paths;
     for (const UndoFolder &f : folders)

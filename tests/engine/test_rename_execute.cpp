@@ -76,6 +76,8 @@ TEST_F(RenameTest, TakenNameFailsThatFileAndKeepsBoth)
     EXPECT_EQ(s(out.log[0]), "THÀNH CÔNG: [d] '07.pdf' -> '07.QD_cong_nhan_dang_vien_chinh_thuc.pdf'");
     EXPECT_EQ(s(out.log[1]), "LỖI: Không thể đổi tên '07a.pdf' -> '07.QD_cong_nhan_dang_vien_chinh_thuc.pdf': " +
                                  s(fsafe_exists_text()));
+    // The file left under its old name is told by its own line.
+    EXPECT_EQ(out.not_renamed, (QHash<QString, QString>{{QDir(d).filePath("07a.pdf"), out.log[1]}}));
     expect_content(d, "07.QD_cong_nhan_dang_vien_chinh_thuc.pdf", "07.pdf");
     expect_content(d, "07a.pdf", "07a.pdf");
 }
@@ -317,6 +319,8 @@ TEST_F(RenameTest, BatchWhoseJournalCannotBeWrittenRenamesNothing)
         EXPECT_TRUE(out.log[0].startsWith("LỖI: Không thể ghi nhật ký đổi tên '" + journal() + "': " + reason))
             << s(out.log[0]);
         EXPECT_TRUE(out.log[0].endsWith(". Chưa đổi tên file nào.")) << s(out.log[0]);
+        EXPECT_EQ(out.not_renamed, (QHash<QString, QString>{{QDir(d).filePath("01 a.pdf"), out.log[0]},
+                                                            {QDir(d).filePath("05 b.pdf"), out.log[0]}}));
         EXPECT_EQ(list_dir(d), (QStringList{"01 a.pdf", "05 b.pdf"}));
     }
     ::chmod(home.constData(), 0700);
@@ -522,6 +526,8 @@ TEST_F(RenameTest, StopBeforeSecondFolderFinishesTheFirst)
     const RenameOutcome out = engine_.execute_rename(items, RunControl({}, [&] { return ++asked > 2; }));
     EXPECT_EQ(out.success, 1);
     EXPECT_EQ(s(out.log.back()), "⚠️ Tiến trình đổi tên đã được yêu cầu dừng lại an toàn.");
+    // The file the stop left is told by the stop's line.
+    EXPECT_EQ(out.not_renamed, (QHash<QString, QString>{{root_.filePath("r/b/01 b.pdf"), out.log.back()}}));
     EXPECT_EQ(list_dir(root_.filePath("r/b")), QStringList{"01 b.pdf"});
     EXPECT_FALSE(QFile::exists(journal()));
     EXPECT_EQ(engine_.undo_last_rename().success, 1);

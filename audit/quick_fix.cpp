@@ -132,23 +132,6 @@ void convert_images(const std::vector<const FixableItem *> &items, QuickFixOutco
 
 // ---- renames
 
-// The line of the rename log about a file it did not rename (such a line names
-// the file in quotes); else the first line that is no success, else empty.
-QString rename_failure(const QStringList &log, const PreviewItem &item)
-{
-    const QString success = QStringLiteral("THÀNH CÔNG");
-    QString first;
-    for (const QString &line : log) {
-        if (line.startsWith(success))
-            continue;
-        if (line.contains(u'\'' + item.original_name + u'\'') || line.contains(u'\'' + item.new_name + u'\''))
-            return line;
-        if (first.isEmpty())
-            first = line;
-    }
-    return first;
-}
-
 void not_renamed(const PreviewItem &item, const QString &reason, QuickFixOutcome &out)
 {
     QString line = QStringLiteral("🏷️ Chưa đổi tên '%1' ➔ '%2'").arg(item.original_name, item.new_name);
@@ -177,7 +160,7 @@ QHash<QString, QString> rename_pdfs(RenamerEngine &engine, const std::vector<con
             renamed.insert(from, to);
         for (const PreviewItem &item : renames)
             if (!renamed.contains(item.original_path))
-                not_renamed(item, rename_failure(r.log, item), out);
+                not_renamed(item, r.not_renamed.value(item.original_path), out);
     } catch (const std::exception &e) {
         const QString line = QStringLiteral("❌ Lỗi đổi tên file PDF: ") + QString::fromUtf8(e.what());
         out.log_lines << line;

@@ -139,11 +139,9 @@ StrandedNotice stranded_backups_notice(const std::vector<StrandedBackup> &backup
     return {text, lines.join(QLatin1Char('\n'))};
 }
 
-QString scan_progress_text(int current, int total, const QString &message)
+QString scan_progress_text(int current, int total, const QString &rel_path)
 {
-    const qsizetype colon = message.indexOf(QStringLiteral(": "));
-    const QString rel = colon < 0 ? QString() : message.mid(colon + 2);
-    return QStringLiteral("⏳ Đang kiểm tra %1/%2: %3").arg(current).arg(total).arg(esc(base_name(rel)));
+    return QStringLiteral("⏳ Đang kiểm tra %1/%2: %3").arg(current).arg(total).arg(esc(base_name(rel_path)));
 }
 
 QString compress_progress_text(const QString &status, const QString &file)

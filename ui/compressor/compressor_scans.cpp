@@ -1,5 +1,6 @@
 #include "ui/compressor/compressor_scans.h"
 
+#include "base/native_names.h"
 #include "ui/compressor/compressor_file_table.h"
 #include "ui/compressor/compressor_run_bar.h"
 #include "ui/compressor/compressor_workers.h"
@@ -58,9 +59,9 @@ void CompressorScans::start(CompressorScanWorker *worker, bool select_first)
         batch_scan_worker = batch;
     }
     connect(worker, &CompressorScanWorker::progress_signal, this,
-            [this, worker](int current, int total, const QString &message) {
+            [this, worker](int current, int total, const QString &) {
                 if (!is_stale(worker))
-                    on_progress(current, total, message);
+                    on_progress(current, total);
             });
     connect(worker, &CompressorScanWorker::page_detail_signal, this,
             [this, worker](int index, const PdfScanReport &report) {
@@ -112,11 +113,16 @@ void CompressorScans::on_page_detail(int index, const PdfScanReport &report)
         emit view_changed_soon();
 }
 
-void CompressorScans::on_progress(int current, int total, const QString &message)
+// The file being measured: the current one of the list the scan found.
+void CompressorScans::on_progress(int current, int total)
 {
     if (total > 0)
         bar_.set_progress(static_cast<int>(static_cast<double>(current) / total * 1000));
-    bar_.set_status(BannerKind::busy, scan_progress_text(current, total, message));
+    const CompressionFileList &files = table_.files();
+    const QString rel = current >= 1 && current <= static_cast<int>(files.size())
+                            ? native::shown(files[static_cast<std::size_t>(current - 1)].rel_path)
+                            : QString();
+    bar_.set_status(BannerKind::busy, scan_progress_text(current, total, rel));
 }
 
 void CompressorScans::on_finished()

@@ -42,7 +42,7 @@ private:
     bool is_stale(const QObject *sender) const;
     void on_files_discovered(const CompressionFileList &pdfs, const CompressionFileList &others);
     void on_page_detail(int index, const PdfScanReport &report);
-    void on_progress(int current, int total, const QString &message);
+    void on_progress(int current, int total);
     void on_finished();
 
     CompressorFileTable &table_;

@@ -121,6 +121,6 @@ struct StrandedNotice {
     QString detail;
 };
 StrandedNotice stranded_backups_notice(const std::vector<StrandedBackup> &backups);
-// Busy banner texts during a scan and a run.
-QString scan_progress_text(int current, int total, const QString &message);
+// Busy banner texts during a scan (of the file at rel_path) and a run.
+QString scan_progress_text(int current, int total, const QString &rel_path);
 QString compress_progress_text(const QString &status, const QString &file);

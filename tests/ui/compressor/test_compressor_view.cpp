@@ -452,7 +452,7 @@ TEST(CompressionView, TextsAroundARun)
     branch.failed_non_pdf_count = 2;
     EXPECT_TRUE(branch_finish_banner(branch, 0).text.endsWith(" 2 tệp khác không sao chép được."));
 
-    EXPECT_EQ(scan_progress_text(2, 5, "Đang phân tích trang (2/5): sub/<b>.pdf"), "⏳ Đang kiểm tra 2/5: &lt;b&gt;.pdf");
+    EXPECT_EQ(scan_progress_text(2, 5, "sub/<b>.pdf"), "⏳ Đang kiểm tra 2/5: &lt;b&gt;.pdf");
     EXPECT_EQ(compress_progress_text("Đang nén tệp (1/2)", "a&b.pdf"), "⏳ Đang nén tệp (1/2) — a&amp;b.pdf");
     EXPECT_EQ(compress_progress_text("Bắt đầu nén...", ""), "⏳ Bắt đầu nén...");
 }

@@ -149,8 +149,8 @@ Result place_restored(const QString &source, const QString &orig_path, QString &
             placed = target;
             return {};
         }
-        // Taken meanwhile: try the next name (failure texts begin with the platform's text).
-        if (!moved.error.startsWith(fsafe::error_text(EEXIST)))
+        // Taken meanwhile: try the next name.
+        if (moved.code != ErrorCode::NameTaken)
             return moved;
     }
 }

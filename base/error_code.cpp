@@ -18,6 +18,7 @@ constexpr std::pair<ErrorCode, const char16_t *> kWords[] = {
     {ErrorCode::Encode, u"encode"},
     {ErrorCode::ReplaceFailed, u"replace_failed"},
     {ErrorCode::BadInput, u"bad_input"},
+    {ErrorCode::CrossDevice, u"cross_device"},
 };
 
 }  // namespace

@@ -20,6 +20,7 @@ enum class ErrorCode {
     Encode,          // a picture that cannot be encoded
     ReplaceFailed,   // the last move over an existing file failed; that file is as it was
     BadInput,        // an input or option the operation does not take
+    CrossDevice,     // a move the platform refuses between two file systems
 };
 
 // "none", "failed", "file_system", ... one word per code.

@@ -46,7 +46,10 @@ namespace {
 
 Result failure(int err)
 {
-    return Result::failure(err == EEXIST ? ErrorCode::NameTaken : ErrorCode::FileSystem, error_text(err));
+    const ErrorCode code = err == EEXIST  ? ErrorCode::NameTaken
+                           : err == EXDEV ? ErrorCode::CrossDevice
+                                          : ErrorCode::FileSystem;
+    return Result::failure(code, error_text(err));
 }
 
 // Both names lead to one file; a link is compared as itself.

@@ -79,7 +79,8 @@ TEST(ErrorCodeWords, EachKindHasItsOwnWord)
     const ErrorCode all[] = {ErrorCode::None,       ErrorCode::Failed,      ErrorCode::FileSystem,
                              ErrorCode::NameTaken,  ErrorCode::NotAFile,    ErrorCode::TooLarge,
                              ErrorCode::Damaged,    ErrorCode::OutOfMemory, ErrorCode::Decode,
-                             ErrorCode::Encode,     ErrorCode::ReplaceFailed, ErrorCode::BadInput};
+                             ErrorCode::Encode,     ErrorCode::ReplaceFailed, ErrorCode::BadInput,
+                             ErrorCode::CrossDevice};
     QStringList words;
     for (ErrorCode code : all) {
         const QString word = error_code_word(code).toString();

@@ -274,4 +274,15 @@ TEST(FileSafetyCodes, EachFailureCarriesItsKind)
         EXPECT_EQ(e.code(), ErrorCode::NameTaken);
         EXPECT_EQ(e.why(), fsafe::error_text(EEXIST));
     }
+
+    // A move to another file system is told by its kind, so the trash can copy instead.
+    QTemporaryDir other("/dev/shm/velmoran_move_test_XXXXXX");
+    struct stat here {}, there {};
+    if (!other.isValid() || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 ||
+        ::stat(QFile::encodeName(dir.path()).constData(), &here) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second volume";
+    const fsafe::Result across = fsafe::move_no_replace(dir.filePath("a"), other.filePath("a"));
+    EXPECT_EQ(across.code, ErrorCode::CrossDevice);
+    EXPECT_TRUE(QFile::exists(dir.filePath("a")));
+    EXPECT_FALSE(QFile::exists(other.filePath("a")));
 }

@@ -39,8 +39,6 @@ Result io_failure(const QFileDevice &file, const QString &path)
     return Result::failure(ErrorCode::FileSystem, QStringLiteral("%1: '%2'").arg(file.errorString(), path));
 }
 
-bool failed_with(const Result &r, int err) { return !r && r.error == fsafe::error_text(err); }
-
 // A name that stays inside its folder (any other character is fine on this platform;
 // a path handed to the system ends at NUL).
 bool plain_name(const QString &name)
@@ -112,7 +110,7 @@ Result copy_then_remove(const QString &from, const QString &to)
 Result move_file(const QString &from, const QString &to)
 {
     const Result moved = fsafe::move_no_replace(from, to);
-    if (failed_with(moved, EXDEV))
+    if (moved.code == ErrorCode::CrossDevice)
         return copy_then_remove(from, to);
     if (!moved)
         return Result::failure(moved.code, storefile::describe(moved, from));

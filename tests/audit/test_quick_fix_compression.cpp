@@ -2,7 +2,7 @@
 // source, owner-password originals, links to PDFs, and pages alike that stay
 // pages of their own.
 
-#include "engine/pdf_ocr_engine.h"
+#include "engine/page_rotation.h"
 #include "mupdf/mupdf_page_index.h"
 #include "mupdf/mupdf_pages.h"
 #include "mupdf/mupdf_save.h"

@@ -2,7 +2,7 @@
 
 #include "base/diagnostics.h"
 #include "base/file_safety.h"
-#include "engine/pdf_ocr_engine.h"
+#include "engine/page_rotation.h"
 #include "pdf/pages/first_page_picture.h"
 #include "services/app_trash_manager.h"
 #include "ui/services/prompts.h"

@@ -1,4 +1,4 @@
-#include "engine/pdf_ocr_engine.h"
+#include "engine/page_rotation.h"
 
 #include "base/diagnostics.h"
 #include "base/file_safety.h"

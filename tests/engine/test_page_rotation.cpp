@@ -1,4 +1,4 @@
-#include "engine/pdf_ocr_engine.h"
+#include "engine/page_rotation.h"
 #include "mupdf/mupdf_pages.h"
 #include "mupdf/mupdf_text.h"
 #include "support/booklet_fixtures.h"

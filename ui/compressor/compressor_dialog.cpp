@@ -55,7 +55,7 @@ PdfCompressorDialog::PdfCompressorDialog(UserActivityLogger *activity_logger, QW
     setMinimumSize(960, 600);
     size_to_screen();
     setAcceptDrops(true);
-    setStyleSheet(_DIALOG_QSS());
+    setStyleSheet(compressor::_DIALOG_QSS());
     refresh_timer_ = new QTimer(this);
     refresh_timer_->setSingleShot(true);
     refresh_timer_->setInterval(40);

@@ -18,7 +18,7 @@ QString base_name(const QString &path) { return QFileInfo(path).fileName(); }
 
 }  // namespace
 
-QString _target_text(const CompressionRules &rules)
+QString compressor::_target_text(const CompressionRules &rules)
 {
     QStringList parts;
     if (rules.file_rule)

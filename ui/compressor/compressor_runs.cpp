@@ -98,7 +98,7 @@ void CompressorRuns::run_folder(const RunTarget &target)
 
     BranchProgressLoadingDialog window(worker, folder, static_cast<int>(jobs.size()), 0, 1500, &window_,
                                        QStringLiteral("Đang nén PDF — chuẩn CSDL 4.0"),
-                                       QStringLiteral("⚡ ĐANG NÉN %1 FILE PDF").arg(jobs.size()), _target_text(rules),
+                                       QStringLiteral("⚡ ĐANG NÉN %1 FILE PDF").arg(jobs.size()), compressor::_target_text(rules),
                                        QStringLiteral("📂 Mở thư mục"));
     run_in_window(worker, window);
     // The end of the run told its outcome in the banner; a run without a summary still frees the buttons.
@@ -154,7 +154,7 @@ void CompressorRuns::run_branch(const RunTarget &target, int auto_close_delay_ms
     BranchProgressLoadingDialog window(worker, copy, pdf_count, static_cast<int>(table_.other_files().size()),
                                        auto_close_delay_ms, &window_,
                                        QStringLiteral("Đang sao chép & nén Chi bộ — chuẩn CSDL 4.0"),
-                                       QStringLiteral("⚡ ĐANG SAO CHÉP & NÉN SANG THƯ MỤC _1MB"), _target_text(rules),
+                                       QStringLiteral("⚡ ĐANG SAO CHÉP & NÉN SANG THƯ MỤC _1MB"), compressor::_target_text(rules),
                                        QStringLiteral("📂 Mở thư mục _1MB"));
     run_in_window(worker, window);
     emit controls_changed();

@@ -1,6 +1,6 @@
 #include "ui/compressor/compressor_style.h"
 
-const std::map<BannerKind, BannerColours> &_BANNER_STYLES()
+const std::map<BannerKind, BannerColours> &compressor::_BANNER_STYLES()
 {
     static const std::map<BannerKind, BannerColours> styles = {
         {BannerKind::info, {"#EFF6FF", "#1D4ED8", "#BFDBFE"}},
@@ -12,7 +12,7 @@ const std::map<BannerKind, BannerColours> &_BANNER_STYLES()
     return styles;
 }
 
-const QString &_DIALOG_QSS()
+const QString &compressor::_DIALOG_QSS()
 {
     static const QString qss = QStringLiteral(R"(
 QDialog#PdfCompressorDialog { background: #F8FAFC; color: #0F172A; }
@@ -68,7 +68,7 @@ QProgressBar::chunk { background: #D97706; border-radius: 4px; }
 
 QString banner_css(BannerKind kind)
 {
-    const auto &styles = _BANNER_STYLES();
+    const auto &styles = compressor::_BANNER_STYLES();
     const auto it = styles.find(kind);
     const BannerColours &c = it == styles.end() ? styles.at(BannerKind::info) : it->second;
     return QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; border-radius: 7px;"

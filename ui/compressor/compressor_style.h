@@ -16,10 +16,12 @@ struct BannerColours {
 };
 
 // Banner kind to its colours.
+namespace compressor {
 const std::map<BannerKind, BannerColours> &_BANNER_STYLES();
 
 // The dialog's style sheet.
 const QString &_DIALOG_QSS();
+}  // namespace compressor
 
 // The banner's sheet for a kind.
 QString banner_css(BannerKind kind);

@@ -74,7 +74,7 @@ QString need_text(const Violations &v)
 
 CellSpec status_cell(const CompressionFileInfo &info, const CompressionRules &rules, CompressorMode mode)
 {
-    const FileState state = _file_state(info, rules);
+    const FileState state = compressor::_file_state(info, rules);
     CellSpec cell;
     cell.bold = state == FileState::Need || state == FileState::Signed;
     if (info.result && info.result->status != CompressionStatus::none) {
@@ -103,7 +103,7 @@ CellSpec status_cell(const CompressionFileInfo &info, const CompressionRules &ru
         cell.color = palette::_C_WARN;
         break;
     default:
-        cell.text = need_text(_violations(info, rules));
+        cell.text = need_text(compressor::_violations(info, rules));
         cell.color = palette::_C_PRIMARY;
         break;
     }
@@ -141,7 +141,7 @@ Counts count_files(const CompressionFileList &files, const CompressionRules &rul
     Counts c;
     c.total = static_cast<int>(files.size());
     for (const CompressionFileInfo &info : files) {
-        const FileState state = _file_state(info, rules);
+        const FileState state = compressor::_file_state(info, rules);
         switch (state) {
         case FileState::Pending: ++c.pending; break;
         case FileState::Invalid: ++c.invalid; break;
@@ -261,13 +261,13 @@ void set_buttons(CompressorView &view, const Counts &c, int other_files, const C
 
 // ---- states ----
 
-Violations _violations(const CompressionFileInfo &info, const CompressionRules &rules)
+Violations compressor::_violations(const CompressionFileInfo &info, const CompressionRules &rules)
 {
     return {rules.file_rule && info.orig_size > MAX_20MB_BYTES,
             rules.page_rule && info.page_details && info.page_details->has_over_page};
 }
 
-FileState _file_state(const CompressionFileInfo &info, const CompressionRules &rules)
+FileState compressor::_file_state(const CompressionFileInfo &info, const CompressionRules &rules)
 {
     if (!info.page_details)
         return FileState::Pending;
@@ -277,7 +277,7 @@ FileState _file_state(const CompressionFileInfo &info, const CompressionRules &r
         info.result ? std::optional(info.result->outcome) : std::nullopt;
     if (outcome == CompressionOutcome::compressed || outcome == CompressionOutcome::kept_ok)
         return FileState::Done;
-    if (!_violations(info, rules).any())
+    if (!compressor::_violations(info, rules).any())
         return FileState::Ok;
     if (outcome == CompressionOutcome::failed)
         return FileState::Failed;
@@ -288,7 +288,7 @@ FileState _file_state(const CompressionFileInfo &info, const CompressionRules &r
 
 // ---- cells ----
 
-RuleCell _page_rule_cell(const PageDetails *details)
+RuleCell compressor::_page_rule_cell(const PageDetails *details)
 {
     if (!details)
         return {QStringLiteral("⏳ Đang kiểm tra"), std::nullopt};
@@ -299,7 +299,7 @@ RuleCell _page_rule_cell(const PageDetails *details)
     return {QStringLiteral("✅ Không có (lớn nhất %1)").arg(format_bytes(details->max_page_size)), true};
 }
 
-RuleCell _file_rule_cell(std::int64_t size)
+RuleCell compressor::_file_rule_cell(std::int64_t size)
 {
     if (size <= MAX_20MB_BYTES)
         return {QStringLiteral("✅ ") + format_bytes(size), true};
@@ -323,7 +323,7 @@ RowCells row_cells(const CompressionFileInfo &info, const CompressionRules &rule
         file.text = QStringLiteral("-");
         file.color = palette::_C_MUTED;
     } else {
-        const RuleCell rule = _file_rule_cell(current_size(info));
+        const RuleCell rule = compressor::_file_rule_cell(current_size(info));
         file.text = rule.text;
         file.color = rules.file_rule ? verdict_color(rule.verdict) : palette::_C_MUTED;
     }
@@ -333,7 +333,7 @@ RowCells row_cells(const CompressionFileInfo &info, const CompressionRules &rule
     CellSpec &page = cells[COL_RULE_PAGE];
     page.align = CellAlign::Center;
     const PageDetails *report = current_report(info);
-    const RuleCell rule = _page_rule_cell(report);
+    const RuleCell rule = compressor::_page_rule_cell(report);
     page.text = rule.text;
     page.color = !rules.page_rule && rule.verdict ? palette::_C_MUTED : verdict_color(rule.verdict);
     if (report && !report->over_pages.empty()) {
@@ -384,7 +384,7 @@ std::vector<int> rows_to_compress(const CompressionFileList &files, const Compre
 {
     std::vector<int> rows;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const FileState state = _file_state(files[i], rules);
+        const FileState state = compressor::_file_state(files[i], rules);
         if (state == FileState::Need || state == FileState::Failed ||
             (allow_signature_removal && state == FileState::Signed))
             rows.push_back(static_cast<int>(i));
@@ -395,7 +395,7 @@ std::vector<int> rows_to_compress(const CompressionFileList &files, const Compre
 int count_state(const CompressionFileList &files, const CompressionRules &rules, FileState state)
 {
     return static_cast<int>(std::count_if(files.begin(), files.end(), [&](const CompressionFileInfo &info) {
-        return _file_state(info, rules) == state;
+        return compressor::_file_state(info, rules) == state;
     }));
 }
 
@@ -404,7 +404,7 @@ int first_row_to_select(const CompressionFileList &files, const CompressionRules
     if (files.empty())
         return -1;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const FileState state = _file_state(files[i], rules);
+        const FileState state = compressor::_file_state(files[i], rules);
         if (state == FileState::Need || state == FileState::Signed)
             return static_cast<int>(i);
     }

@@ -28,18 +28,24 @@ struct Violations {
     bool page = false;
     bool any() const { return file || page; }
 };
+namespace compressor {
 Violations _violations(const CompressionFileInfo &info, const CompressionRules &rules);
+}
 
 enum class FileState { Pending, Invalid, Done, Ok, Failed, Signed, Need };
+namespace compressor {
 FileState _file_state(const CompressionFileInfo &info, const CompressionRules &rules);
+}
 
 // A rule column's text and verdict (true met, false broken, absent unknown).
 struct RuleCell {
     QString text;
     std::optional<bool> verdict;
 };
+namespace compressor {
 RuleCell _page_rule_cell(const PageDetails *details);
 RuleCell _file_rule_cell(std::int64_t size);
+}
 
 enum class CellAlign { Left, Center, Right };
 struct CellSpec {
@@ -104,7 +110,9 @@ struct InspectorView {
 InspectorView inspector_view(const CompressionFileInfo *info);
 
 // Texts around the runs.
+namespace compressor {
 QString _target_text(const CompressionRules &rules);
+}
 QString save_hint(CompressorMode mode, bool overwrite, const QString &branch_path);
 // The branch path without trailing slashes and backslashes, + "_1MB".
 QString branch_target_text(const QString &branch_path);

@@ -238,7 +238,7 @@ QScrollArea *make_scroll_column(const QString &background, QVBoxLayout *&column)
     return scroll;
 }
 
-QWidget *_build_styled_guide_panel(const QTextEdit *source_edit, const QString &title, const QString &subtitle)
+QWidget *info_cards::_build_styled_guide_panel(const QTextEdit *source_edit, const QString &title, const QString &subtitle)
 {
     auto *panel = new QWidget;
     auto *layout = new QVBoxLayout(panel);

@@ -52,7 +52,9 @@ QFrame *make_banner(const QString &title, const QString &subtitle, double title_
 QScrollArea *make_scroll_column(const QString &background, QVBoxLayout *&column);
 
 // The guide's header and one guide_section_card per section of source_edit's document.
+namespace info_cards {
 QWidget *_build_styled_guide_panel(const QTextEdit *source_edit, const QString &title, const QString &subtitle);
+}  // namespace info_cards
 
 // A history_version_card; the newest is expanded and tagged, the others collapse behind a button.
 QFrame *build_version_card(const VersionEntry &entry, bool newest);

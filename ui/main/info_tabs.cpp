@@ -29,7 +29,7 @@ QWidget *guide_panel(const QString &html, const QString &title, const QString &s
     QTextEdit source;
     source.setReadOnly(true);
     source.setHtml(html);
-    return _build_styled_guide_panel(&source, title, subtitle);
+    return info_cards::_build_styled_guide_panel(&source, title, subtitle);
 }
 
 QWidget *build_scanner_picture_box()

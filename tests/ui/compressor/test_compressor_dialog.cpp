@@ -206,7 +206,7 @@ TEST_F(CompressorDialogTest, FolderScanJudgesEveryFileAndTheRules)
     // The first file that needs work is selected; the inspector shows its pages.
     const int current = probe().table()->currentRow();
     ASSERT_GE(current, 0);
-    const FileState state = _file_state(probe().files()[static_cast<std::size_t>(current)], probe().rules());
+    const FileState state = compressor::_file_state(probe().files()[static_cast<std::size_t>(current)], probe().rules());
     EXPECT_TRUE(state == FileState::Need || state == FileState::Signed);
     probe().table()->selectRow(row_of("<b>hong&amp.pdf"));
     EXPECT_TRUE(probe().lbl_inspector()->text().startsWith("<b>&lt;b&gt;hong&amp;amp.pdf</b><br>Không đọc được file: "));

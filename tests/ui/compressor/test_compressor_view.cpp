@@ -178,24 +178,24 @@ TEST(CompressionTexts, FinishTitleOfEachRun)
 
 TEST(CompressionView, RuleCells)
 {
-    EXPECT_EQ(_file_rule_cell(MAX_20MB_BYTES).text, "✅ 20.00 MB");
-    EXPECT_EQ(_file_rule_cell(MAX_20MB_BYTES).verdict, true);
-    EXPECT_EQ(_file_rule_cell(MAX_20MB_BYTES + 1).verdict, false);
-    EXPECT_TRUE(_file_rule_cell(MAX_20MB_BYTES + 1).text.startsWith("❌ "));
+    EXPECT_EQ(compressor::_file_rule_cell(MAX_20MB_BYTES).text, "✅ 20.00 MB");
+    EXPECT_EQ(compressor::_file_rule_cell(MAX_20MB_BYTES).verdict, true);
+    EXPECT_EQ(compressor::_file_rule_cell(MAX_20MB_BYTES + 1).verdict, false);
+    EXPECT_TRUE(compressor::_file_rule_cell(MAX_20MB_BYTES + 1).text.startsWith("❌ "));
 
-    EXPECT_EQ(_page_rule_cell(nullptr).text, "⏳ Đang kiểm tra");
-    EXPECT_FALSE(_page_rule_cell(nullptr).verdict.has_value());
+    EXPECT_EQ(compressor::_page_rule_cell(nullptr).text, "⏳ Đang kiểm tra");
+    EXPECT_FALSE(compressor::_page_rule_cell(nullptr).verdict.has_value());
     const PageDetails bad = invalid_report();
-    EXPECT_EQ(_page_rule_cell(&bad).text, "Không đọc được");
-    EXPECT_EQ(_page_rule_cell(&bad).verdict, false);
+    EXPECT_EQ(compressor::_page_rule_cell(&bad).text, "Không đọc được");
+    EXPECT_EQ(compressor::_page_rule_cell(&bad).verdict, false);
     std::vector<std::int64_t> sizes(12, 1000);
     sizes[1] = sizes[4] = MiB + 1;
     const PageDetails over = report(sizes);
-    EXPECT_EQ(_page_rule_cell(&over).text, "❌ Có 2/12 trang");
-    EXPECT_EQ(_page_rule_cell(&over).verdict, false);
+    EXPECT_EQ(compressor::_page_rule_cell(&over).text, "❌ Có 2/12 trang");
+    EXPECT_EQ(compressor::_page_rule_cell(&over).verdict, false);
     const PageDetails fine = report({1000, MiB});
-    EXPECT_EQ(_page_rule_cell(&fine).text, "✅ Không có (lớn nhất 1.00 MB)");
-    EXPECT_EQ(_page_rule_cell(&fine).verdict, true);
+    EXPECT_EQ(compressor::_page_rule_cell(&fine).text, "✅ Không có (lớn nhất 1.00 MB)");
+    EXPECT_EQ(compressor::_page_rule_cell(&fine).verdict, true);
 }
 
 TEST(CompressionView, FileStates)
@@ -225,7 +225,7 @@ TEST(CompressionView, FileStates)
         {"large", info(25 * MiB, small), BOTH, FileState::Need},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(_file_state(c.file, c.rules), c.state) << c.name;
+        EXPECT_EQ(compressor::_file_state(c.file, c.rules), c.state) << c.name;
 }
 
 TEST(CompressionView, RowCells)
@@ -298,7 +298,7 @@ TEST(CompressionView, RowCells)
     cells = row_cells(back, BOTH, CompressorMode::batch);
     EXPECT_EQ(cells[COL_STATUS].text, "↩ Đã khôi phục file gốc");
     EXPECT_EQ(cells[COL_STATUS].color, palette::_C_INFO);
-    EXPECT_EQ(_file_state(back, BOTH), FileState::Need);
+    EXPECT_EQ(compressor::_file_state(back, BOTH), FileState::Need);
 }
 
 TEST(CompressionView, BadgesButtonsAndBanner)
@@ -405,8 +405,8 @@ TEST(CompressionView, Inspector)
 
 TEST(CompressionView, TextsAroundARun)
 {
-    EXPECT_EQ(_target_text(BOTH), "Mục tiêu: file ≤ 20 MB • mỗi trang ≤ 1 MB");
-    EXPECT_EQ(_target_text(PAGE_ONLY), "Mục tiêu: mỗi trang ≤ 1 MB");
+    EXPECT_EQ(compressor::_target_text(BOTH), "Mục tiêu: file ≤ 20 MB • mỗi trang ≤ 1 MB");
+    EXPECT_EQ(compressor::_target_text(PAGE_ONLY), "Mục tiêu: mỗi trang ≤ 1 MB");
     EXPECT_EQ(branch_target_text(" /a/Chi bo 1/\\ "), "/a/Chi bo 1_1MB");
     EXPECT_EQ(save_hint(CompressorMode::branch, false, ""),
               "Sao chép toàn bộ hồ sơ sang thư mục mới <b>&lt;tên Chi bộ&gt;_1MB</b> rồi nén trong bản sao; thư mục "

@@ -72,7 +72,8 @@ QString unkept_protection(const Document &doc);
 // without repair, holds expected_pages pages, each an object of its own, and
 // the content and annotations of every page are interpreted without an error,
 // and without a MuPDF warning that its source page does not give as well
-// (images are not decoded). Throws CheckFailure naming the first fault.
+// (given again counts as the same; images are not decoded). Throws
+// CheckFailure naming the first fault, on the lowest page at fault.
 void verify_pdf_file(const QString &path, int expected_pages, const SourceWarnings &source_warnings = {});
 
 }  // namespace mu

@@ -259,6 +259,10 @@ TEST(VerifyPdfFile, HoldsAPageToTheWarningsOfItsSource)
     }
     testutil::write_file(path, page_with("BT (x) Tj ET"));
     EXPECT_NO_THROW(mu::verify_pdf_file(path, 1, {{no_font}}));
+    // A page that draws its source twice repeats its warnings (MuPDF counts the repeat in a line of its own).
+    testutil::write_file(path, page_with("BT (x) Tj ET BT (y) Tj ET"));
+    EXPECT_NO_THROW(mu::verify_pdf_file(path, 1, {{no_font}}));
+    testutil::write_file(path, page_with("BT (x) Tj ET"));
     try {
         mu::verify_pdf_file(path, 2, {{no_font}});
         ADD_FAILURE() << "passed";
@@ -266,6 +270,51 @@ TEST(VerifyPdfFile, HoldsAPageToTheWarningsOfItsSource)
         EXPECT_EQ(e.page(), -1);   // the file as a whole
         EXPECT_EQ(e.fault(), "có 1 trang thay vì 2");
         EXPECT_EQ(e.code(), ErrorCode::Damaged);
+    }
+}
+
+// The pages are read in an order of the check's own (pages that draw the
+// same form one after another, and a file of scans on two threads), yet the
+// first page at fault is the one told. Pages 1 and 7 draw one form; page 3
+// warns where its source does not, page 7 cannot find its picture.
+TEST(VerifyPdfFile, TellsTheFirstPageAtFaultInWhateverOrderItReads)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const QString &name, std::size_t picture_bytes) {
+        PdfBuilder pdf;
+        const int form = pdf.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "0 0 50 50 re f");
+        for (int page = 0; page < 8; ++page) {
+            const int picture = pdf.add_stream("/Type /XObject /Subtype /Image /Width " +
+                                                   std::to_string(picture_bytes / 100) +
+                                                   " /Height 100 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                                               std::string(picture_bytes, static_cast<char>(page * 31)));
+            std::string content = "q 200 0 0 200 0 0 cm /Im0 Do Q";
+            if (page == 0 || page == 6)
+                content += " /Fm0 Do";
+            if (page == 2)
+                content += " BT (x) Tj ET";
+            if (page == 6)
+                content += " /Im9 Do";
+            pdf.add_page(200, 200, content,
+                         "<< /XObject << /Im0 " + std::to_string(picture) + " 0 R /Fm0 " + std::to_string(form) +
+                             " 0 R >> >>");
+        }
+        const QString path = dir.filePath(name);
+        testutil::write_file(path, pdf.build());
+        return path;
+    };
+    for (const std::size_t bytes : {std::size_t{1000}, std::size_t{300 * 1000}}) {
+        SCOPED_TRACE(bytes);
+        const QString path = write(QStringLiteral("pages of %1 bytes.pdf").arg(bytes), bytes);
+        for (const auto &[source, page] : std::vector<std::pair<mu::SourceWarnings, int>>{
+                 {{}, 2}, {{{}, {}, {"cannot draw text since font and size not set"}}, 6}}) {
+            try {
+                mu::verify_pdf_file(path, 8, source);
+                ADD_FAILURE() << "passed";
+            } catch (const mu::CheckFailure &e) {
+                EXPECT_EQ(e.page(), page);
+            }
+        }
     }
 }
 

@@ -48,6 +48,24 @@ QString resolved(const QString &path)
 
 bool same_file(const QString &a, const QString &b) { return a == b || native::same_file(a, b); }
 
+// The output written beside destination and read back; a file that fails its
+// check is refused in the engine's words, naming the file and written page.
+fsafe::TempFile written_and_checked(const mu::Document &document, const QString &destination, const mu::AtomicSave &how)
+{
+    try {
+        return mu::save_beside(document, destination, how);
+    } catch (const mu::CheckFailure &e) {
+        const QString file = native::shown(e.path());
+        if (e.page() < 0)
+            throw PdfEngineError(QStringLiteral("The written PDF '%1' failed its check: %2").arg(file, e.fault()),
+                                 e.code());
+        throw PdfEngineError(QStringLiteral("Page %1 of the written PDF '%2' failed its check: %3")
+                                 .arg(e.page() + 1)
+                                 .arg(file, e.fault()),
+                             e.code());
+    }
+}
+
 // What the input is when it is no regular file, in the engine's words.
 const char *input_kind(native::Kind kind)
 {
@@ -135,7 +153,8 @@ void _commit_output(const QString &temp, const QString &destination, bool overwr
     }
 }
 
-std::int64_t _write_atomic(mu::Document &document, const QString &destination, const QString &source, bool overwrite)
+std::int64_t _write_atomic(mu::Document &document, const QString &destination, const QString &source, bool overwrite,
+                           const mu::SourceWarnings &pages)
 {
     if (same_file(destination, source))
         fail("The source PDF cannot be overwritten.");
@@ -154,7 +173,9 @@ std::int64_t _write_atomic(mu::Document &document, const QString &destination, c
     // (MuPDF loads each image its filter meets inside the forms).
     mu::AtomicSave how;
     how.write = {.garbage = 4, .compress = true, .compress_images = true, .compress_fonts = true};
-    fsafe::TempFile temp = mu::save_beside(document, destination, how);
+    how.expected_pages = static_cast<int>(pages.size());
+    how.source_warnings = pages;
+    fsafe::TempFile temp = written_and_checked(document, destination, how);
     _commit_output(temp.path(), destination, overwrite);
     temp.release();
     return native::file_size(destination).value_or(0);

@@ -5,6 +5,7 @@
 #include "base/native_names.h"
 #include "pdf/booklet/booklet_pdf_engine_detail.h"
 #include "mupdf/mupdf_compose.h"
+#include "mupdf/mupdf_forget.h"
 #include "mupdf/mupdf_pages.h"
 
 #include <QFileInfo>
@@ -138,12 +139,19 @@ PreparedContent _prepare_content(const mu::Document &source, const QString &inpu
     std::vector<int> damaged;
     std::string first_fault;
     for (int i = 0; i < scans; ++i) {
-        if (const std::string fault = source.page_fault(i); !fault.empty()) {
+        mu::PageReading reading = source.read_page(i);
+        // A picture or font that warns as it loads warns for the first scan
+        // that loads it only: let go of what is stored, so that every scan
+        // drawing it is known to warn of it, as the output's page may be the first.
+        if (!reading.warnings.empty())
+            mu::forget_stored(source);
+        if (!reading.fault.empty()) {
             damaged.push_back(i);
             if (first_fault.empty())
-                first_fault = fault;
+                first_fault = reading.fault;
         } else {
             c.scans.push_back(detail::_normalize_page(source, i));
+            c.scan_warnings.push_back(std::move(reading.warnings));
         }
         _notify(control, QStringLiteral("Normalizing source page %1/%2").arg(i + 1).arg(scans),
                 0.08 + 0.2 * (i + 1) / scans);
@@ -196,10 +204,25 @@ void _append_pair(mu::PageComposer &out, const mu::Document &source, const Conte
                   placement(source, right, Rect{left.width, yr, w, yr + right.height})});
 }
 
-void _build_output(mu::PageComposer &out, const mu::Document &source, const PreparedContent &c,
-                   const ProcessingOptions &o, const RunControl &control)
+// What reading the scans of pieces warned of, each warning once.
+std::vector<std::string> warnings_of(const PreparedContent &c, const std::vector<int> &pieces)
+{
+    std::vector<std::string> warnings;
+    for (const int index : pieces) {
+        const int scan = c.pieces[static_cast<size_t>(index)].source_scan_index;
+        for (const std::string &warning : c.scan_warnings[static_cast<size_t>(scan)])
+            if (std::find(warnings.begin(), warnings.end(), warning) == warnings.end())
+                warnings.push_back(warning);
+    }
+    return warnings;
+}
+
+// Composes the output pages; returns, by page, the warnings of the scans it draws.
+mu::SourceWarnings _build_output(mu::PageComposer &out, const mu::Document &source, const PreparedContent &c,
+                                 const ProcessingOptions &o, const RunControl &control)
 {
     const auto piece = [&](int index) -> const ContentPage & { return c.pieces[static_cast<size_t>(index)]; };
+    mu::SourceWarnings pages;
     if (o.paired_output()) {
         const auto units = _output_units(c);
         const int total = static_cast<int>(units.size());
@@ -209,6 +232,7 @@ void _build_output(mu::PageComposer &out, const mu::Document &source, const Prep
                 _append_pair(out, source, piece(unit[0]), piece(unit[1]));
             else
                 _append_single(out, source, piece(unit[0]));
+            pages.push_back(warnings_of(c, unit));
             _notify(control, QStringLiteral("Merging output page %1/%2").arg(j + 1).arg(total),
                     0.55 + 0.3 * (j + 1) / total);
         }
@@ -216,10 +240,12 @@ void _build_output(mu::PageComposer &out, const mu::Document &source, const Prep
         const int total = static_cast<int>(c.order.size());
         for (int j = 0; j < total; ++j) {
             _append_single(out, source, piece(c.order[static_cast<size_t>(j)]));
+            pages.push_back(warnings_of(c, {c.order[static_cast<size_t>(j)]}));
             _notify(control, QStringLiteral("Creating output page %1/%2").arg(j + 1).arg(total),
                     0.55 + 0.3 * (j + 1) / total);
         }
     }
+    return pages;
 }
 
 ProcessingResult run(const QString &input_path, const QString &output_path, const ProcessingOptions &o,
@@ -238,10 +264,11 @@ ProcessingResult run(const QString &input_path, const QString &output_path, cons
 
     // The output is the source document rebuilt: its pages give way to the
     // composed ones, which draw the scans without copying their pictures.
+    mu::SourceWarnings composed;
     {
         mu::PageComposer composer(source);
         try {
-            _build_output(composer, source, content, o, control);
+            composed = _build_output(composer, source, content, o, control);
         } catch (const mu::PlacementError &e) {
             fail_on_scan(input, e.source_page(), e);
         }
@@ -256,7 +283,7 @@ ProcessingResult run(const QString &input_path, const QString &output_path, cons
     control.enter(RunPhase::Committing);   // from here on the result is written whatever is asked
     _notify(control, QStringLiteral("Writing output PDF"), 0.92);
     ProcessingResult result;
-    result.size_bytes = _write_atomic(output, destination, input, overwrite);
+    result.size_bytes = _write_atomic(output, destination, input, overwrite, composed);
     result.output_path = destination;
     result.output_pages = output.page_count();
     result.logical_pages = static_cast<int>(content.order.size());

@@ -5,6 +5,7 @@
 
 #include "pdf/booklet/booklet_pdf_engine.h"
 #include "mupdf/mupdf_core.h"
+#include "mupdf/mupdf_save.h"
 
 #include <string>
 #include <utility>
@@ -59,7 +60,11 @@ QString _normalize_output_path(const QString &path);
 // Moves the finished, flushed temporary file onto destination (replacing it only with overwrite).
 void _commit_output(const QString &temp, const QString &destination, bool overwrite);
 // Saves document to destination through a temporary file in its folder; returns the written size.
-std::int64_t _write_atomic(mu::Document &document, const QString &destination, const QString &source, bool overwrite);
+// pages holds, by composed page, the warnings its scans gave when read: the
+// written file is put in place only when it shows that many pages, each read
+// without a fault or a warning its scans did not give (mu::verify_pdf_file).
+std::int64_t _write_atomic(mu::Document &document, const QString &destination, const QString &source, bool overwrite,
+                           const mu::SourceWarnings &pages);
 
 // ---- geometry ----
 
@@ -71,6 +76,7 @@ double rotation_mod_360(double rotation);
 // The scans, every piece cut from them, and the reading order of the pieces.
 struct PreparedContent {
     std::vector<ScanPage> scans;
+    std::vector<std::vector<std::string>> scan_warnings;   // by scan: what reading it warned of
     std::vector<ContentPage> pieces;   // every piece made; order points into it
     std::vector<int> order;            // reading order
 };

@@ -7,12 +7,14 @@
 #include "mupdf/mupdf_text.h"
 #include "support/booklet_fixtures.h"
 #include "support/helpers.h"
+#include "support/odd_fixtures.h"
 #include "support/pdf_builder.h"
 #include "support/protection_fixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -188,6 +190,90 @@ TEST_F(BookletOutput, OwnerProtectedInputKeepsItsProtection)
     EXPECT_NE(error.find("không giữ được mã hoá của tệp: luồng và chuỗi được mã hoá khác nhau"), std::string::npos)
         << error;
     EXPECT_FALSE(QFileInfo::exists(path("clear-out.pdf")));
+}
+
+// A written booklet that does not read back as its scans read is refused
+// before it takes the destination's place: an existing output keeps its
+// bytes, a new one is not made, nothing is left beside them, and the error
+// names the file and the written page. Here the scans draw a form whose
+// stray predictor the save makes its own: the copy reads as garbage.
+TEST_F(BookletOutput, AWrittenOutputThatFailsItsCheckReplacesNothing)
+{
+    const QString source = path("stray.pdf");
+    testutil::write_file(source, odd::stray_predictor_pdf({"PAGE 1", "PAGE 2"}));
+    const QByteArray source_bytes = testutil::read_file(source);
+    {
+        const mu::Document scans = mu::Document::open(source.toStdString());
+        for (int scan = 0; scan < 2; ++scan) {
+            const mu::PageReading reading = scans.read_page(scan);
+            ASSERT_EQ(reading.fault, "");
+            ASSERT_EQ(reading.warnings, std::vector<std::string>{});
+        }
+    }
+    testutil::write_file(path("taken.pdf"), std::string("older"));
+    for (const char *name : {"taken.pdf", "new.pdf"}) {
+        SCOPED_TRACE(name);
+        const QString out = QFileInfo(dir.path()).canonicalFilePath() + "/" + name;
+        try {
+            booklet::process_pdf(source, path(name), std::nullopt, true);
+            ADD_FAILURE() << "written";
+        } catch (const PdfEngineError &e) {
+            EXPECT_EQ(e.code(), ErrorCode::Damaged);
+            const std::string told = e.what();
+            const std::string start = "Page 1 of the written PDF '" + out.toStdString() + "' failed its check: ";
+            EXPECT_EQ(told.substr(0, start.size()), start) << told;
+            EXPECT_GT(told.size(), start.size());
+        }
+    }
+    EXPECT_EQ(testutil::read_file(path("taken.pdf")), "older");
+    EXPECT_EQ(testutil::read_file(source), source_bytes);
+    expect_folder({"stray.pdf", "taken.pdf"});
+}
+
+// Scans that MuPDF reads with a warning of no damage split as any others:
+// each written page is held to the warnings of the scans it draws, also where
+// a shared font warns only for the first scan read while it is loaded and
+// the first written page draws another. The output is sound for qpdf too.
+TEST_F(BookletOutput, ScansReadWithAWarningOfNoDamageStillSplit)
+{
+    const QString qpdf = QStandardPaths::findExecutable("qpdf");
+    ASSERT_FALSE(qpdf.isEmpty()) << "qpdf is not installed (scripts/packages.txt)";
+    const std::vector<std::string> labels{"PAGE 1", "PAGE 2", "PAGE 3", "PAGE 4"};
+    const struct {
+        const char *name;
+        std::string bytes;
+    } sources[] = {
+        {"no font set", odd::no_font_set_pdf(labels)},
+        {"transfer function", odd::transfer_function_pdf(labels)},
+        {"unknown font type", odd::unknown_font_type_pdf(labels)},
+    };
+    ProcessingOptions later_scans;   // pages 2 to 5 of 8: scans 2 and 3 only
+    later_scans.output_mode = OutputMode::SinglePages;
+    later_scans.keep_first_source_page_intact = false;
+    later_scans.content_page_start = 2;
+    later_scans.content_page_end = 5;
+    const struct {
+        const char *name;
+        ProcessingOptions options;
+        int pages;
+    } runs[] = {{"defaults", {}, 4}, {"later scans alone", later_scans, 4}};
+    for (const auto &s : sources) {
+        const QString in = path(QString(s.name) + ".pdf");
+        testutil::write_file(in, s.bytes);
+        ASSERT_NE(mu::Document::open(in.toStdString()).read_page(0).warnings, std::vector<std::string>{}) << s.name;
+        for (const auto &r : runs) {
+            SCOPED_TRACE(std::string(s.name) + ", " + r.name);
+            const QString out = path(QString(s.name) + " " + r.name + ".pdf");
+            try {
+                EXPECT_EQ(booklet::process_pdf(in, out, r.options).output_pages, r.pages);
+            } catch (const PdfEngineError &e) {
+                ADD_FAILURE() << e.what();
+                continue;
+            }
+            const testutil::RunResult check = testutil::run(qpdf, {"--check", out}, dir.path());
+            EXPECT_EQ(check.exit_code, 0) << check.out.toStdString() << check.err.toStdString();
+        }
+    }
 }
 
 // Pictures of the scans are written once, however many pieces show them.

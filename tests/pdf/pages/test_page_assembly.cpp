@@ -3,6 +3,7 @@
 #include "mupdf/mupdf_text.h"
 #include "pdf/pages/page_assembly.h"
 #include "support/helpers.h"
+#include "support/odd_fixtures.h"
 #include "support/pdf_builder.h"
 #include "support/render_fixtures.h"
 #include "support/scan_fixtures.h"
@@ -423,23 +424,13 @@ TEST_F(PageAssembly, OddButReadableSourcesAreSaved)
 {
     std::string v18 = make_text_pdf({"Hello"});
     v18.replace(0, 8, "%PDF-1.8");
-    PdfBuilder warns;   // text shown before any font is set: MuPDF warns, in the source as in the copy
-    warns.add_page(200, 300, "BT (x) Tj ET " + pdf_text_content("Hello", 20, 100, 24), pdf_helvetica_resources());
-    PdfBuilder transfer;   // a soft mask with a transfer function, which MuPDF ignores with a warning
-    const int mask = transfer.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 200 300] "
-                                         "/Group << /S /Transparency /CS /DeviceGray >>",
-                                         "0.5 g 0 0 100 100 re f");
-    transfer.add_page(200, 300, "/G1 gs 0 0 100 100 re f " + pdf_text_content("Hello", 20, 100, 24),
-                      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /ExtGState << /G1 "
-                      "<< /SMask << /Type /Mask /S /Luminosity /G " + std::to_string(mask) +
-                          " 0 R /TR << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> >> >>");
     const struct {
         const char *name;
         std::string bytes;
     } cases[] = {
         {"header 1.8", v18},
-        {"no font set", warns.build()},
-        {"transfer function", transfer.build()},
+        {"no font set", odd::no_font_set_pdf({"Hello"})},   // MuPDF warns, in the source as in the copy
+        {"transfer function", odd::transfer_function_pdf({"Hello"})},
         {"page without type", pdf_with_page("", false)},
         {"page inside kids", pdf_with_page("/Type /Page", true)},
         {"untyped page inside kids", pdf_with_page("", true)},

@@ -2,6 +2,7 @@
 // and the hand-off to the page picker.
 #include "base/temp_names.h"
 #include "support/booklet_fixtures.h"
+#include "support/odd_fixtures.h"
 #include "support_gui/booklet_dialog_fixture.h"
 #include "ui/booklet/booklet_preview_dialog.h"
 #include "ui/booklet/page_selection_dialog.h"
@@ -32,7 +33,20 @@ protected:
         dlg = std::make_unique<BookletPreviewDialog>(input, &window);
     }
     // Waits until the worker's thread has ended and the dialog has taken it back.
-    bool wait_run() { return wait_until([&] { return !BookletDialogProbe::running(*dlg) && child<QPushButton>(*dlg, "btn_execute")->isEnabled(); }); }
+    static bool wait_run(const BookletPreviewDialog &d)
+    {
+        return wait_until(
+            [&] { return !BookletDialogProbe::running(d) && child<QPushButton>(d, "btn_execute")->isEnabled(); });
+    }
+    bool wait_run() { return wait_run(*dlg); }
+    // Opens d, saves over its source and waits for the run to end.
+    static bool save_over_the_source(BookletPreviewDialog &d)
+    {
+        d.open();
+        child<QCheckBox>(d, "chk_overwrite")->setChecked(true);
+        child<QPushButton>(d, "btn_execute")->click();
+        return wait_run(d);
+    }
     void press_cancel()
     {
         ASSERT_TRUE(BookletDialogProbe::progress(*dlg));
@@ -160,10 +174,7 @@ TEST_F(SplitRun, FailuresAreToastedOnTheDialogAndLeaveTheSource)
     QFile::link(real, input);
     dlg->reject();
     BookletPreviewDialog linked(input, &window);
-    linked.open();
-    child<QCheckBox>(linked, "chk_overwrite")->setChecked(true);
-    child<QPushButton>(linked, "btn_execute")->click();
-    ASSERT_TRUE(wait_until([&] { return !BookletDialogProbe::running(linked) && child<QPushButton>(linked, "btn_execute")->isEnabled(); }));
+    ASSERT_TRUE(save_over_the_source(linked));
     EXPECT_EQ(linked.result(), QDialog::Rejected);
     EXPECT_TRUE(toast_text(&linked).startsWith("❌\n❌ Lỗi cắt ghép Sổ Lý Lịch: Lỗi đè file gốc: "))
         << toast_text(&linked).toStdString();
@@ -171,6 +182,26 @@ TEST_F(SplitRun, FailuresAreToastedOnTheDialogAndLeaveTheSource)
     EXPECT_TRUE(QFileInfo(input).isSymLink());
     EXPECT_EQ(testutil::read_file(real), input_bytes);
     expect_folder({"real.pdf"});
+}
+
+// A save over the source whose written booklet fails its check is told on
+// the dialog and leaves the source byte for byte, with nothing beside it.
+// Here the scans draw a form whose stray predictor the save makes its own.
+TEST_F(SplitRun, OverTheSourceABookletThatFailsItsCheckLeavesTheSource)
+{
+    dlg.reset();
+    testutil::write_file(input, odd::stray_predictor_pdf({"PAGE 1", "PAGE 2"}));
+    const QByteArray source = testutil::read_file(input);
+    window.show();
+    BookletPreviewDialog over(input, &window);
+    ASSERT_TRUE(save_over_the_source(over));
+    EXPECT_EQ(over.result(), QDialog::Rejected);
+    const QString told = toast_text(&over);
+    EXPECT_TRUE(told.startsWith("❌\n❌ Lỗi cắt ghép Sổ Lý Lịch: Page 1 of the written PDF '"))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains("' failed its check: ")) << told.toStdString();
+    EXPECT_EQ(testutil::read_file(input), source);
+    expect_folder({});
 }
 
 TEST_F(SplitRun, HandOffToThePicker)

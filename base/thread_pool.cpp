@@ -3,12 +3,26 @@
 #include <algorithm>
 #include <thread>
 
+#include <sched.h>
+
 namespace pool {
 
 namespace detail {
 
 namespace {
 thread_local bool t_worker = false;
+
+// The processors this process may run on: those of its affinity mask (a
+// process pinned to four cores runs four threads), else all the machine's.
+unsigned usable_cores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        if (const int count = CPU_COUNT(&set); count > 0)
+            return static_cast<unsigned>(count);
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 // The jobs this thread is inside, innermost last: it joins none of them again.
 thread_local std::vector<Job *> t_joined;
 
@@ -64,7 +78,7 @@ public:
 private:
     Pool()
     {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned cores = usable_cores();
         for (unsigned worker = 1; worker < cores; ++worker)
             threads_.emplace_back([this] { work(); });
     }

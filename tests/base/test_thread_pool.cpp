@@ -16,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include <sched.h>
+#include <unistd.h>
+
 namespace {
 
 TEST(ThreadPool, EveryIndexOnceAlsoFromInsideAJob)
@@ -193,6 +196,31 @@ TEST(ThreadPool, StreamEndsEarlyOnceEveryMakerIsDropped)
         EXPECT_EQ(consumed.back(), last);
         EXPECT_EQ(error, end == End::ConsumeStops ? "" : end == End::ConsumeThrows ? "consume" : "maker");
     }
+}
+
+// A process pinned to some processors (taskset, a container's share) runs as
+// many threads as it may use, not one for every processor of the machine.
+TEST(ThreadPoolDeathTest, SizedByTheProcessorsTheProcessMayRunOn)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2)
+        GTEST_SKIP() << "needs two processors";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child starts afresh: its pool is made after the pinning.
+    EXPECT_EXIT(
+        {
+            cpu_set_t two;
+            CPU_ZERO(&two);
+            for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu)
+                if (CPU_ISSET(cpu, &all)) {
+                    CPU_SET(cpu, &two);
+                    ++kept;
+                }
+            sched_setaffinity(0, sizeof two, &two);
+            _exit(static_cast<int>(pool::concurrency()));
+        },
+        testing::ExitedWithCode(2), "");
 }
 
 }  // namespace

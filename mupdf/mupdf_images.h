@@ -62,6 +62,8 @@ struct SoleJpeg {
 // groups, annotations), the image does not fill it, is turned off a quarter,
 // has a mask, a decode array, a colour key or colour management of its own.
 std::optional<SoleJpeg> sole_page_jpeg(const Document &doc, int page, double dpi);
+// Whether the page is drawn so (its JPEG filling it to a point).
+bool is_sole_jpeg_page(const Document &doc, int page);
 
 // A loaded image, holding its encoded data. Like every object of this layer it
 // stays on the thread that loaded it: decoded and dropped there.

@@ -173,16 +173,15 @@ bool square_orientation(fz_matrix m, SoleJpeg *out)
     return false;
 }
 
-}  // namespace
-
-std::optional<SoleJpeg> sole_page_jpeg(const Document &doc, int page, double dpi)
+// The JPEG's stream (kept) and how it stands on the page, when the page is
+// drawn by it alone; null otherwise.
+fz_buffer *find_sole_jpeg(const Document &doc, int page, double dpi, SoleJpeg &found)
 {
     if (!doc.pdf())
-        return std::nullopt;
+        return nullptr;
     const float scale = static_cast<float>(dpi / 72.0);
     const fz_matrix page_ctm = fz_scale(scale, scale);
     fz_document *raw_doc = doc.raw();
-    SoleJpeg found;
     fz_buffer *stream = nullptr;
     guard(doc.ctx(), [&](fz_context *c) {
         fz_page *p = nullptr;
@@ -216,10 +215,27 @@ std::optional<SoleJpeg> sole_page_jpeg(const Document &doc, int page, double dpi
         }
         fz_catch(c) fz_rethrow(c);
     });
+    return stream;
+}
+
+}  // namespace
+
+std::optional<SoleJpeg> sole_page_jpeg(const Document &doc, int page, double dpi)
+{
+    SoleJpeg found;
+    fz_buffer *stream = find_sole_jpeg(doc, page, dpi, found);
     if (!stream)
         return std::nullopt;
     found.jpeg = Buffer(doc.ctx(), stream).str();
     return found;
+}
+
+bool is_sole_jpeg_page(const Document &doc, int page)
+{
+    SoleJpeg found;
+    fz_buffer *stream = find_sole_jpeg(doc, page, 72, found);
+    fz_drop_buffer(doc.ctx(), stream);
+    return stream != nullptr;
 }
 
 }  // namespace mu

@@ -190,6 +190,19 @@ void stream_pages(const QString &path, const std::shared_ptr<const mu::PageTable
         [&](std::size_t page, T &&item) { return consume(static_cast<int>(page), std::move(item)); }, options);
 }
 
+// Whether a picture encoded at stronger takes no more bytes than at weaker,
+// as far as can be foreseen: no finer a resolution cap, no higher a quality and
+// no less chroma reduction. (Not a law of JPEG, but what every picture does.)
+bool no_larger_at(const ImageTier &stronger, const ImageTier &weaker);
+
+// What an image pass over every page wrote, page by page: the bytes of the
+// JPEGs it put in place of the images first used there, each distinct JPEG
+// counted once (0 for a page it did not reach or whose images it kept).
+struct WrittenBytes {
+    ImageTier tier;
+    std::vector<std::int64_t> pages;
+};
+
 // What the whole-file passes of one call find the same in its input: found
 // by the first pass that needs it, then kept for the others.
 struct InputFacts {
@@ -197,6 +210,15 @@ struct InputFacts {
     // Per page, the images first used there (none for a page whose images cannot be listed).
     std::optional<std::vector<std::vector<mu::PageImage>>> first_used_images;
     std::optional<std::vector<PageLoad>> loads;   // per page
+    std::vector<WrittenBytes> written;            // by the image passes run so far
+    std::optional<std::vector<bool>> scan_pages;  // per page: one JPEG filling it, nothing else drawn
+
+    // The least each page is foreseen to weigh under an image pass at tier
+    // (a stronger pass's JPEGs of its images; 0 where none ran).
+    std::vector<std::int64_t> foreseen_image_bytes(const ImageTier &tier, int page_count) const;
+    // The same under a raster at tier: a scan page drawn at a finer resolution and
+    // quality than an image pass's takes no fewer bytes than that pass's JPEG of its picture.
+    std::vector<std::int64_t> foreseen_raster_bytes(const mu::Document &doc, const ImageTier &tier);
 
     const std::vector<PageLoad> &page_loads_of(const mu::Document &doc)
     {

@@ -8,6 +8,7 @@
 #include "mupdf/mupdf_save.h"
 #include "pdf/sizing/size_internal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -155,6 +156,16 @@ bool any_content_to_preserve(const mu::Document &doc)
     return false;
 }
 
+// The sums of bytes[page] over the pages after each page (the last entry for
+// none after): what the pages still to come weigh at least.
+std::vector<std::int64_t> sums_after(const std::vector<std::int64_t> &bytes)
+{
+    std::vector<std::int64_t> after(bytes.size() + 1, 0);
+    for (std::size_t page = bytes.size(); page-- > 0;)
+        after[page] = after[page + 1] + bytes[page];
+    return after;
+}
+
 // A page's encoded images, and the stored bytes (as a digest) of each drawn
 // image that stays as it is stored.
 struct RecompressedPage {
@@ -182,6 +193,45 @@ std::vector<std::optional<DistinctBytes::Digest>> kept_digests(const mu::Documen
 }
 
 }  // namespace
+
+bool compliance::no_larger_at(const ImageTier &stronger, const ImageTier &weaker)
+{
+    return stronger.dpi <= weaker.dpi && stronger.quality <= weaker.quality &&
+           stronger.subsampling >= weaker.subsampling;
+}
+
+std::vector<std::int64_t> InputFacts::foreseen_image_bytes(const ImageTier &tier, int page_count) const
+{
+    std::vector<std::int64_t> least(static_cast<std::size_t>(page_count), 0);
+    for (const WrittenBytes &pass : written)
+        if (no_larger_at(pass.tier, tier))
+            for (std::size_t page = 0; page < least.size() && page < pass.pages.size(); ++page)
+                least[page] = std::max(least[page], pass.pages[page]);
+    return least;
+}
+
+std::vector<std::int64_t> InputFacts::foreseen_raster_bytes(const mu::Document &doc, const ImageTier &tier)
+{
+    const int count = doc.page_count();
+    std::vector<std::int64_t> least = foreseen_image_bytes(tier, count);
+    if (std::none_of(least.begin(), least.end(), [](std::int64_t bytes) { return bytes > 0; }))
+        return least;
+    if (!scan_pages) {
+        scan_pages.emplace(static_cast<std::size_t>(count), false);
+        for (int page = 0; page < count; ++page) {
+            try {
+                (*scan_pages)[static_cast<std::size_t>(page)] = mu::is_sole_jpeg_page(doc, page);
+            } catch (const mu::MuError &) {
+                // Not counted as a scan.
+            }
+        }
+    }
+    // Other drawing may hide or cut a page's images: only a scan page's picture is sure to be drawn whole.
+    for (std::size_t page = 0; page < least.size(); ++page)
+        if (!(*scan_pages)[page])
+            least[page] = 0;
+    return least;
+}
 
 LateBound compliance::known_bound(std::int64_t bound)
 {
@@ -216,7 +266,17 @@ bool compliance::recompress_images(const QString &input_path, const QString &out
         // No bound at all: what the file keeps as stored need not be counted.
         const bool bounded = smaller_than.wait_for(std::chrono::seconds(0)) != std::future_status::ready ||
                              smaller_than.get() < std::numeric_limits<std::int64_t>::max();
+        // A pass over every page: what a stronger pass of this call wrote is
+        // the least the pages still to come are foreseen to hold; what this one writes is kept for the next.
+        const bool whole_file = facts && !target_pages;
+        const std::vector<std::int64_t> still_to_come =
+            sums_after(whole_file ? facts->foreseen_image_bytes(tier, count) : std::vector<std::int64_t>(count, 0));
+        if (reached(still_to_come.front()))
+            return false;
         DistinctBytes held;
+        bool gave_up = false;
+        DistinctBytes written;
+        WrittenBytes written_here{tier, std::vector<std::int64_t>(static_cast<std::size_t>(count), 0)};
         stream_pages<RecompressedPage>(
             input_path, nullptr, count,
             facts && !target_pages ? page_threads(doc, facts->page_loads_of(doc), 0) : page_threads(doc, 0),
@@ -231,16 +291,22 @@ bool compliance::recompress_images(const QString &input_path, const QString &out
             [&](int page, RecompressedPage &&encoded) {
                 report(progress_callback, page + 1, count);
                 std::vector<bool> replaced(encoded.images.jobs.size(), false);
+                const std::int64_t written_before = written.total();
                 apply_encoded(doc, encoded.images, [&](std::size_t job, const EncodedImage &image) {
                     replaced[job] = true;
                     held.add(image.jpeg);
+                    written.add(image.jpeg);
                 });
+                written_here.pages[static_cast<std::size_t>(page)] = written.total() - written_before;
                 for (std::size_t job = 0; job < encoded.kept.size(); ++job)
                     if (!replaced[job] && encoded.kept[job])
                         held.add(*encoded.kept[job]);
-                return !reached(held.total());
+                gave_up = reached(held.total() + still_to_come[static_cast<std::size_t>(page) + 1]);
+                return !gave_up;
             });
-        if (held.total() >= smaller_than.get())
+        if (whole_file)
+            facts->written.push_back(std::move(written_here));
+        if (gave_up || held.total() >= smaller_than.get())
             return false;
         save(doc, output_path, {.garbage = 4, .compress = true, .compress_fonts = true, .clean = true});
         return true;
@@ -439,17 +505,20 @@ bool compliance::raster_document(const QString &input_path, const QString &outpu
             known.content_to_preserve = any_content_to_preserve(doc);
         if (*known.content_to_preserve)
             return false;
-        // The least the pictures of the pages after each page can weigh: the
-        // pass gives up as soon as it is certain the total will reach smaller_than.
+        // The least the pictures of the pages after each page can weigh (or
+        // are foreseen to, after an image pass of this call): the pass gives
+        // up as soon as the total is sure to reach smaller_than.
         const std::vector<PageLoad> &loads = known.page_loads_of(doc);
-        std::vector<std::int64_t> least_after(static_cast<std::size_t>(count) + 1, 0);
-        for (int page = count - 1; page >= 0; --page) {
+        std::vector<std::int64_t> least = known.foreseen_raster_bytes(doc, tier);
+        for (int page = 0; page < count; ++page) {
             const mu::PageBox box = box_of(doc, loads, page);
-            least_after[static_cast<std::size_t>(page)] =
-                least_after[static_cast<std::size_t>(page) + 1] +
-                least_jpeg_bytes(least_drawn_pixels(box.width(), tier.dpi), least_drawn_pixels(box.height(), tier.dpi),
-                                 3, tier.subsampling);
+            std::int64_t &bytes = least[static_cast<std::size_t>(page)];
+            bytes = std::max(bytes, least_jpeg_bytes(least_drawn_pixels(box.width(), tier.dpi),
+                                                     least_drawn_pixels(box.height(), tier.dpi), 3, tier.subsampling));
         }
+        const std::vector<std::int64_t> least_after = sums_after(least);
+        if (least_after.front() >= smaller_than)
+            return false;
         mu::Document out = mu::Document::new_pdf();
         std::int64_t pictures = 0;
         bool gave_up = false;

@@ -270,6 +270,50 @@ TEST(Xrefs, ABoundKnownLateDecidesAsOneKnownFromTheStart)
     }
 }
 
+// The bytes a pass over every page wrote, page by page, as it handed them to facts.
+std::int64_t total_written(const compliance::InputFacts &facts, std::size_t pass)
+{
+    std::int64_t total = 0;
+    for (std::int64_t bytes : facts.written.at(pass).pages)
+        total += bytes;
+    return total;
+}
+
+constexpr std::int64_t kNoBound = std::numeric_limits<std::int64_t>::max();
+
+TEST(Xrefs, AStrongerPassOfTheCallForeseesWhatThePagesToComeWillHold)
+{
+    Written f(fixture_pdf(grey_scan_pages(8, 95)));
+    const compliance::ImageTier strong{95, 50, 0}, weak{150, 60, 0};
+    ASSERT_TRUE(compliance::no_larger_at(strong, weak));
+    ASSERT_FALSE(compliance::no_larger_at(weak, strong));
+    compliance::InputFacts weak_first;
+    ASSERT_TRUE(compliance::recompress_images(f.in, f.out, weak, {}, std::nullopt, compliance::known_bound(kNoBound),
+                                              &weak_first));
+    compliance::InputFacts facts;
+    ASSERT_TRUE(compliance::recompress_images(f.in, f.out, strong, {}, std::nullopt,
+                                              compliance::known_bound(kNoBound), &facts));
+    QFile::remove(f.out);
+    const std::int64_t strong_bytes = total_written(facts, 0);
+    for (std::size_t page = 0; page < 8; ++page)
+        ASSERT_GT(weak_first.written[0].pages[page], facts.written[0].pages[page]) << page;
+
+    // The stronger pass's pictures reach the bound: the weaker one gives up before its first page.
+    int reported = 0;
+    EXPECT_FALSE(compliance::recompress_images(f.in, f.out, weak, [&](int, int) { ++reported; }, std::nullopt,
+                                               compliance::known_bound(strong_bytes), &facts));
+    EXPECT_EQ(reported, 0);
+    EXPECT_FALSE(QFileInfo::exists(f.out));
+    // Alone, it encodes pages until its own pictures reach it.
+    compliance::InputFacts alone;
+    EXPECT_FALSE(compliance::recompress_images(f.in, f.out, weak, [&](int, int) { ++reported; }, std::nullopt,
+                                               compliance::known_bound(strong_bytes), &alone));
+    EXPECT_GE(reported, 2);
+    // A weaker pass foresees nothing of a stronger one.
+    EXPECT_TRUE(compliance::recompress_images(f.in, f.out, strong, {}, std::nullopt,
+                                              compliance::known_bound(strong_bytes + 1), &weak_first));
+}
+
 TEST(Xrefs, EqualImagesCountOnceTowardsTheBound)
 {
     const std::string jpeg = scan_jpeg(620, 877, false, 95, 0.3);
@@ -412,6 +456,49 @@ TEST(SinglePass, GivesUpOnceItsPicturesCannotBeatTheBound)
     EXPECT_FALSE(compliance::raster_document(f.in, f.out, tier, [&](int, int) { ++reported; }, 8 * least_page + 1));
     EXPECT_FALSE(QFileInfo::exists(f.out));
     EXPECT_EQ(reported, 1);
+}
+
+// The pictures of grey_scan_pages(count, quality), each drawn by content of its own.
+std::string drawn_scans_pdf(int count, int quality, const std::string &content)
+{
+    PdfBuilder pdf;
+    for (const FixturePage &page : grey_scan_pages(count, quality)) {
+        const int image = pdf.add_stream(image_dict(page.pixel_width, page.pixel_height), page.jpeg);
+        pdf.add_page(595, 842, content, "<< /XObject << /Im0 " + std::to_string(image) + " 0 R >> >>");
+    }
+    return pdf.build();
+}
+
+TEST(SinglePass, AnImagePassOfTheCallForeseesWhatItsScanPagesWeigh)
+{
+    const compliance::ImageTier image{40, 50, 0}, raster{50, 60, 0};
+    struct Case {
+        const char *what;
+        std::string pdf;
+        bool foreseen;
+    };
+    const Case cases[] = {
+        {"scans", drawn_scans_pdf(8, 80, "q 595 0 0 842 0 0 cm /Im0 Do Q"), true},
+        {"scans with a box drawn over them", drawn_scans_pdf(8, 80, "q 595 0 0 842 0 0 cm /Im0 Do Q 1 g 0 0 595 421 re f"),
+         false},
+        {"pictures on half the page", drawn_scans_pdf(8, 80, "q 595 0 0 421 0 0 cm /Im0 Do Q"), false},
+    };
+    for (const Case &c : cases) {
+        Written f(c.pdf);
+        compliance::InputFacts facts;
+        ASSERT_TRUE(compliance::recompress_images(f.in, f.out, image, {}, std::nullopt,
+                                                  compliance::known_bound(kNoBound), &facts))
+            << c.what;
+        QFile::remove(f.out);
+        const std::int64_t pictures = total_written(facts, 0);
+        // A bound the image pass's pictures reach: a raster drawing scans at a finer
+        // resolution and quality gives up before it draws a page.
+        int reported = 0;
+        EXPECT_FALSE(compliance::raster_document(f.in, f.out, raster, [&](int, int) { ++reported; }, pictures, &facts))
+            << c.what;
+        EXPECT_EQ(reported == 0, c.foreseen) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(f.out)) << c.what;
+    }
 }
 
 TEST(SinglePass, LeastJpegBytesNeverExceedsARealEncode)

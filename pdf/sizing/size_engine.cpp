@@ -83,6 +83,8 @@ struct Request : CompressOptions {
     bool fresh_name = false;           // output is a free name chosen here: never replace a file there
     RunShared *shared = nullptr;       // kept across the levels of one call; none: measure afresh
     bool last_level = true;            // false: a failure here only moves on to the next level
+    // Given: a result that meets the rules is handed over here, checked, instead of being placed.
+    fsafe::TempFile *held_result = nullptr;
 };
 
 // Moves a finished file onto the request's output. The input is never replaced:
@@ -536,10 +538,47 @@ CompressResult compress_once(const Request &req)
             best.drop();
             return {std::move(verified), input_size, final_size, req.output, CompressFailure::failed};
         }
+        if (req.held_result) {
+            *req.held_result = std::move(best.file());
+            return {{}, input_size, final_size, req.output};
+        }
         return {{}, input_size, final_size, place_result(best.file(), req)};
     }
     best.drop();
     return unchanged_result(req, input_size);
+}
+
+// Whether the automatic run goes on at level 3 before level 2, once level 1
+// fell short: a file over the file limit without a page over the page limit,
+// where each level is its image pass and its raster, level 3's both at a
+// lower resolution and quality than level 2's. Level 2 meets the rules only
+// where level 3 does too, so when level 3 falls short, level 2 need not run;
+// when it meets them, level 2 runs after it, knowing what level 3's pictures weigh.
+bool strong_level_next(const Request &req, const RunShared &facts, const CompressResult &first)
+{
+    return first.failure == CompressFailure::not_compliant && facts.details.valid && !facts.is_signed &&
+           req.enforce_20mb && facts.input_size > MAX_20MB_BYTES &&
+           !(req.enforce_500kb_per_page && facts.details.has_over_page);
+}
+
+// Level 3, then level 2 when level 3 meets the rules: level 2's result when it
+// meets them too, else level 3's.
+CompressResult strong_level_before_middle(Request req)
+{
+    fsafe::TempFile strong_result;
+    req.level = 3;
+    req.last_level = true;   // its shortfall is the run's
+    req.held_result = &strong_result;
+    CompressResult strong = compress_once(req);
+    if (!strong.ok)
+        return strong;
+    req.level = 2;
+    req.last_level = false;
+    req.held_result = nullptr;
+    if (CompressResult middle = compress_once(req); middle.ok)
+        return middle;
+    strong.actual_output_path = place_result(strong_result, req);
+    return strong;
 }
 
 }  // namespace
@@ -569,6 +608,8 @@ CompressResult compress_pdf_file(const QString &input_path, const QString &outpu
     req.shared = &shared;
     CompressResult result;
     for (int level = 1; level <= 3; ++level) {
+        if (level == 2 && strong_level_next(req, shared, result))
+            return strong_level_before_middle(req);
         req.level = level;
         req.last_level = level == 3;
         result = compress_once(req);

@@ -1,5 +1,7 @@
 // compress_pdf_file: levels, signed files, copies, failures and temporaries.
 
+#include "base/thread_pool.h"
+#include "mupdf/mupdf_images.h"
 #include "mupdf/mupdf_page_index.h"
 #include "mupdf/mupdf_pages.h"
 #include "mupdf/mupdf_save.h"
@@ -21,6 +23,8 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
 
 #include <sys/stat.h>
 
@@ -294,6 +298,67 @@ TEST(CompressPdf, RulesThatAreOffAndForcedRuns)
     EXPECT_EQ(forced.new_size, h.original.size());
     EXPECT_EQ(testutil::read_file(h.out), h.original);
     EXPECT_EQ(h.files(), (QStringList{"in.pdf", "out.pdf"}));
+}
+
+// Grey 96 dpi A4 pages of heavy noise, stored at quality 95: about 770 KB each,
+// and about 430, 380 and 280 KB under the image passes of levels 1, 2 and 3.
+// A book of 64 is over the file limit at levels 1 and 2 and within it at level
+// 3; one of 80 is over it at every level. Made once, each page from its own seed.
+const std::vector<FixturePage> &noise_pages()
+{
+    static const std::vector<FixturePage> pages = [] {
+        std::vector<FixturePage> made(80);
+        pool::for_each_index(made.size(), [&](std::size_t i) {
+            cv::theRNG().state = i + 1;
+            made[i] = jpeg_page(scan_jpeg(794, 1123, false, 95, 60, static_cast<unsigned>(i + 1)), 794, 1123, false);
+        });
+        return made;
+    }();
+    return pages;
+}
+
+// The width of the first page's picture.
+int first_picture_width(const QString &path)
+{
+    mu::Document doc = mu::Document::open(path.toStdString());
+    return mu::list_page_images(doc, 0).at(0).width;
+}
+
+// A file over the file limit with no page over the page limit: after level 1,
+// level 3 runs before level 2, which runs only when level 3 meets the rules,
+// knowing what level 3's pictures weigh. Each level's raster, foreseen to weigh
+// more than its image pass's pictures, gives up before it draws a page.
+TEST(CompressPdf, AutomaticRunTriesLevelThreeBeforeLevelTwo)
+{
+    struct Case {
+        int pages;
+        bool ok;
+    };
+    for (const Case c : {Case{64, true}, Case{80, false}}) {
+        const std::vector<FixturePage> pages(noise_pages().begin(), noise_pages().begin() + c.pages);
+        Folder f(fixture_pdf(pages));
+        ASSERT_GT(f.original.size(), MAX_20MB_BYTES);
+        int passes = 0;
+        const CompressResult r = compress_pdf_file(
+            f.in, f.out,
+            {.compression_level = "auto", .progress_callback = [&](int current, int) { passes += current == 1; },
+             .ensure_unique = false});
+        EXPECT_EQ(r.ok, c.ok) << c.pages;
+        // Level 1's image pass, level 3's, then level 2's (a file within the limit
+        // at level 3) or level 3's raster (a file over it: level 2 would be too).
+        EXPECT_EQ(passes, 3) << c.pages;
+        if (c.ok) {
+            // Level 2 fell short: level 3's result, its pictures at 95 dpi.
+            expect_compliant(f.out);
+            EXPECT_EQ(r.new_size, QFileInfo(f.out).size());
+            EXPECT_EQ(first_picture_width(f.out), 785);
+            EXPECT_EQ(f.files(), (QStringList{"in.pdf", "out.pdf"}));
+        } else {
+            EXPECT_TRUE(r.error.startsWith("Không nén đạt chuẩn ở mức 3: bản tốt nhất nặng ")) << r.error.toStdString();
+            EXPECT_GT(r.new_size, MAX_20MB_BYTES);
+            EXPECT_EQ(f.files(), QStringList{"in.pdf"});
+        }
+    }
 }
 
 TEST(CompressPdf, NoCandidateMeetingTheRulesIsNotWritten)

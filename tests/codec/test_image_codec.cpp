@@ -4,6 +4,7 @@
 #include "codec/image_codec.h"
 #include "codec/jpeg_decoder.h"
 #include "codec/jpeg_encoder.h"
+#include "codec/orientation.h"
 #include "support/damaged_fixtures.h"
 #include "support/helpers.h"
 #include "support/image_fixtures.h"
@@ -172,6 +173,27 @@ INSTANTIATE_TEST_SUITE_P(Exif, DecodeOrientation,
                                            OrientationCase{7, YELLOW, GREEN, BLUE},
                                            OrientationCase{8, GREEN, YELLOW, RED}),
                          [](const auto &info) { return std::to_string(info.param.orientation); });
+
+// One 8-bit plane turned upright, for pictures of every width and height
+// around the blocks it is turned by, as OpenCV turns it.
+TEST(Orientation, PlanesTurnAsOpenCvTurnsThem)
+{
+    cv::RNG rng(7);
+    for (const cv::Size size : {cv::Size(1, 1), cv::Size(16, 16), cv::Size(17, 15), cv::Size(33, 64),
+                                cv::Size(100, 37), cv::Size(3, 130), cv::Size(4000 / 16, 3000 / 16 + 5)}) {
+        cv::Mat plane(size, CV_8UC1);
+        rng.fill(plane, cv::RNG::UNIFORM, 0, 256);
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            cv::Mat expected;
+            cv::Mat three;
+            cv::cvtColor(plane, three, cv::COLOR_GRAY2BGR);
+            cv::extractChannel(orient::upright(three, orientation), expected, 0);
+            const cv::Mat turned = orient::upright(plane, orientation);
+            ASSERT_EQ(turned.size(), expected.size()) << size << " " << orientation;
+            EXPECT_EQ(cv::norm(turned, expected, cv::NORM_INF), 0) << size << " " << orientation;
+        }
+    }
+}
 
 // --- Pictures in a file ---
 

@@ -375,6 +375,15 @@ std::int64_t raster_bound(const Request &req, std::int64_t best_size)
     return std::min(best_size, MAX_20MB_BYTES + 1);
 }
 
+constexpr std::int64_t kNoBound = std::numeric_limits<std::int64_t>::max();
+
+// The least the image pass's bound can be before the best candidate's page
+// report is known (image_pass_bound).
+std::int64_t least_image_pass_bound(const Request &req, bool file_over, bool page_over)
+{
+    return req.last_level || !file_over || page_over ? kNoBound : MAX_20MB_BYTES + 1;
+}
+
 // Where the image pass of a level gives up. Before the last level, a file
 // still over the file limit after it fails the level, unless the per-page
 // rebuild of its pages over the limit saves it. The image pass only makes
@@ -384,24 +393,25 @@ std::int64_t raster_bound(const Request &req, std::int64_t best_size)
 std::int64_t image_pass_bound(const Request &req, bool file_over, bool page_over, Best &best,
                               const PageDetails &input_details)
 {
-    constexpr std::int64_t kNoBound = std::numeric_limits<std::int64_t>::max();
-    if (req.last_level || !file_over || page_over)
+    const std::int64_t least = least_image_pass_bound(req, file_over, page_over);
+    if (least != kNoBound && req.enforce_500kb_per_page && best_details(best, req, input_details).has_over_page)
         return kNoBound;
-    if (req.enforce_500kb_per_page && best_details(best, req, input_details).has_over_page)
-        return kNoBound;
-    return MAX_20MB_BYTES + 1;
+    return least;
 }
 
 // The lossless rewrite of a call, which becomes the best candidate, and the
 // image pass's bound, which may depend on it. A rewrite this call has yet to
 // make is made on a thread of its own while the image pass starts: the bound
 // is known once the rewrite and its page report are done, and the image pass
-// waits for it before it keeps its result, so it decides as if it had waited
-// from the start. Nothing else touches the best candidate until then.
+// waits for it once its images reach the least the bound can be, and before
+// it keeps its result, so it decides as if it had waited from the start.
+// Nothing else touches the best candidate until then.
 class RewriteAlongside {
 public:
     template <typename BoundOf>
-    RewriteAlongside(const Request &req, RunShared &facts, Best &best, bool wanted, BoundOf bound_of)
+    RewriteAlongside(const Request &req, RunShared &facts, Best &best, bool wanted, BoundOf bound_of,
+                     std::int64_t least_bound)
+        : bound_(std::shared_future<std::int64_t>(), least_bound)
     {
         auto make = [&req, &facts, &best, wanted, bound_of] {
             if (wanted)
@@ -414,7 +424,7 @@ public:
             return;
         }
         std::promise<std::int64_t> known;
-        bound_ = known.get_future().share();
+        bound_.value = known.get_future().share();
         thread_ = std::thread([this, make, known = std::move(known)]() mutable {
             try {
                 known.set_value(make());
@@ -492,7 +502,8 @@ CompressResult compress_once(const Request &req)
     std::size_t best_over = details.over_pages.size();
     {
         RewriteAlongside lossless(req, facts, best, !page_over,
-                                  [&] { return image_pass_bound(req, file_over, page_over, best, details); });
+                                  [&] { return image_pass_bound(req, file_over, page_over, best, details); },
+                                  least_image_pass_bound(req, file_over, page_over));
         for (const ImageTier &tier : whole_file_tiers(req.level, page_over))
             if (try_image_tier(req, tier, targets, lossless.bound(), facts.input_facts, best, best_over))
                 break;

@@ -10,11 +10,13 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -228,15 +230,28 @@ struct InputFacts {
     }
 };
 
-// A bound that may become known while a pass runs.
-using LateBound = std::shared_future<std::int64_t>;
+// A bound that may become known while a pass runs, and the least it can come
+// to: a pass whose images reach that waits to know it before it goes on.
+struct LateBound {
+    LateBound(std::shared_future<std::int64_t> bound,
+              std::int64_t least = std::numeric_limits<std::int64_t>::max())
+        : value(std::move(bound)), at_least(least)
+    {
+    }
+    bool known() const { return value.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+    std::int64_t get() const { return value.get(); }   // waits for it
+
+    std::shared_future<std::int64_t> value;
+    std::int64_t at_least;
+};
 LateBound known_bound(std::int64_t bound);
 
 // The image pass at tier (on target_pages only, when given); it gives up
 // (false, nothing written) as soon as the distinct images its file will hold
 // come to smaller_than bytes: those it wrote, and those drawn that it keeps
 // as stored (a save writes them unchanged). So the file could be no smaller.
-// A late bound is applied from when it is known, and waited for before the result is kept.
+// A late bound is applied from when it is known, waited for once the images
+// reach the least it can be, and before the result is kept.
 // A pass on the whole file takes what facts (when given) already hold of the input, and adds to them.
 bool recompress_images(const QString &input_path, const QString &output_path, const ImageTier &tier,
                        const PageProgressCallback &progress_callback,

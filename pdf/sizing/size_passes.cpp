@@ -253,7 +253,7 @@ bool compliance::recompress_images(const QString &input_path, const QString &out
                                    InputFacts *facts)
 {
     const auto reached = [&](std::int64_t total) {
-        return smaller_than.wait_for(std::chrono::seconds(0)) == std::future_status::ready && total >= smaller_than.get();
+        return (total >= smaller_than.at_least || smaller_than.known()) && total >= smaller_than.get();
     };
     RecompressRules rules;
     rules.tier = tier;
@@ -264,8 +264,7 @@ bool compliance::recompress_images(const QString &input_path, const QString &out
         // An image is handled on the first page in order that uses it.
         const std::vector<std::vector<mu::PageImage>> owned = images_of_pass(doc, target_pages, facts);
         // No bound at all: what the file keeps as stored need not be counted.
-        const bool bounded = smaller_than.wait_for(std::chrono::seconds(0)) != std::future_status::ready ||
-                             smaller_than.get() < std::numeric_limits<std::int64_t>::max();
+        const bool bounded = !smaller_than.known() || smaller_than.get() < std::numeric_limits<std::int64_t>::max();
         // A pass over every page: what a stronger pass of this call wrote is
         // the least the pages still to come are foreseen to hold; what this one writes is kept for the next.
         const bool whole_file = facts && !target_pages;

@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -268,6 +271,47 @@ TEST(Xrefs, ABoundKnownLateDecidesAsOneKnownFromTheStart)
         }
         QFile::remove(f.out);
     }
+}
+
+// A bound known late that can be no less than a least: once the pass's images
+// reach the least it waits to know the bound, so it gives up on the page where
+// one known from the start makes it give up.
+TEST(Xrefs, ABoundKnownLateIsWaitedForOnceTheImagesReachTheLeastItCanBe)
+{
+    Written f(fixture_pdf(grey_scan_pages(6, 95)));
+    const compliance::ImageTier tier{150, 60, 0};
+    const std::int64_t bound = unbounded_pass(f, tier).size() / 4;
+    int from_start = 0;
+    EXPECT_FALSE(compliance::recompress_images(f.in, f.out, tier, [&](int, int) { ++from_start; }, std::nullopt,
+                                               compliance::known_bound(bound)));
+    ASSERT_LT(from_start, 6);
+
+    // Told once the last page is reported, or after a while if the pass waits first.
+    std::promise<std::int64_t> known;
+    std::mutex m;
+    std::condition_variable last_page;
+    bool at_last = false;
+    std::thread teller([&] {
+        std::unique_lock<std::mutex> lock(m);
+        last_page.wait_for(lock, std::chrono::milliseconds(100), [&] { return at_last; });
+        known.set_value(bound);
+    });
+    int late = 0;
+    const bool kept = compliance::recompress_images(
+        f.in, f.out, tier,
+        [&](int current, int total) {
+            ++late;
+            if (current == total) {
+                std::lock_guard<std::mutex> lock(m);
+                at_last = true;
+                last_page.notify_one();
+            }
+        },
+        std::nullopt, compliance::LateBound(known.get_future().share(), bound / 2));
+    teller.join();
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(late, from_start);
+    EXPECT_FALSE(QFileInfo::exists(f.out));
 }
 
 // The bytes a pass over every page wrote, page by page, as it handed them to facts.

@@ -564,12 +564,19 @@ CompressResult compress_once(const Request &req)
 // where each level is its image pass and its raster, level 3's both at a
 // lower resolution and quality than level 2's. Level 2 meets the rules only
 // where level 3 does too, so when level 3 falls short, level 2 need not run;
-// when it meets them, level 2 runs after it, knowing what level 3's pictures weigh.
+// when it meets them, level 2 runs after it, knowing what level 3's pictures
+// weigh. Worth it where level 2 is likely to fall short too: where level 1's
+// pictures, at the rate of the pages its pass reached, come to twice the file
+// limit (level 2's weigh about half of level 1's or more). Elsewhere level 2
+// runs first, as before: one that meets the rules needs no level 3.
 bool strong_level_next(const Request &req, const RunShared &facts, const CompressResult &first)
 {
-    return first.failure == CompressFailure::not_compliant && facts.details.valid && !facts.is_signed &&
-           req.enforce_20mb && facts.input_size > MAX_20MB_BYTES &&
-           !(req.enforce_500kb_per_page && facts.details.has_over_page);
+    if (first.failure != CompressFailure::not_compliant || !facts.details.valid || facts.is_signed ||
+        !req.enforce_20mb || facts.input_size <= MAX_20MB_BYTES ||
+        (req.enforce_500kb_per_page && facts.details.has_over_page))
+        return false;
+    const auto &passes = facts.input_facts.written;
+    return !passes.empty() && passes.front().carried_over_every_page() >= 2 * MAX_20MB_BYTES;
 }
 
 // Level 3, then level 2 when level 3 meets the rules: level 2's result when it

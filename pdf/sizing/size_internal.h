@@ -203,6 +203,10 @@ bool no_larger_at(const ImageTier &stronger, const ImageTier &weaker);
 struct WrittenBytes {
     ImageTier tier;
     std::vector<std::int64_t> pages;
+    int reached = 0;   // pages handled before the pass ended or gave up
+
+    // What the pass would have written over every page, at the rate of the pages it reached.
+    std::int64_t carried_over_every_page() const;
 };
 
 // What the whole-file passes of one call find the same in its input: found

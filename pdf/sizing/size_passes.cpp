@@ -200,6 +200,16 @@ bool compliance::no_larger_at(const ImageTier &stronger, const ImageTier &weaker
            stronger.subsampling >= weaker.subsampling;
 }
 
+std::int64_t WrittenBytes::carried_over_every_page() const
+{
+    if (reached <= 0)
+        return 0;
+    std::int64_t total = 0;
+    for (int page = 0; page < reached; ++page)
+        total += pages[static_cast<std::size_t>(page)];
+    return static_cast<std::int64_t>(static_cast<double>(total) / reached * static_cast<double>(pages.size()));
+}
+
 std::vector<std::int64_t> InputFacts::foreseen_image_bytes(const ImageTier &tier, int page_count) const
 {
     std::vector<std::int64_t> least(static_cast<std::size_t>(page_count), 0);
@@ -297,6 +307,7 @@ bool compliance::recompress_images(const QString &input_path, const QString &out
                     written.add(image.jpeg);
                 });
                 written_here.pages[static_cast<std::size_t>(page)] = written.total() - written_before;
+                written_here.reached = page + 1;
                 for (std::size_t job = 0; job < encoded.kept.size(); ++job)
                     if (!replaced[job] && encoded.kept[job])
                         held.add(*encoded.kept[job]);

@@ -26,6 +26,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <limits>
+
 #include <sys/stat.h>
 
 #include <functional>
@@ -300,21 +302,16 @@ TEST(CompressPdf, RulesThatAreOffAndForcedRuns)
     EXPECT_EQ(h.files(), (QStringList{"in.pdf", "out.pdf"}));
 }
 
-// Grey 96 dpi A4 pages of heavy noise, stored at quality 95: about 770 KB each,
-// and about 430, 380 and 280 KB under the image passes of levels 1, 2 and 3.
-// A book of 64 is over the file limit at levels 1 and 2 and within it at level
-// 3; one of 80 is over it at every level. Made once, each page from its own seed.
-const std::vector<FixturePage> &noise_pages()
+// Grey A4 pages of heavy noise, stored at quality 95, pixels wide as given,
+// each made from its own seed.
+std::vector<FixturePage> noise_pages(int count, int width, int height)
 {
-    static const std::vector<FixturePage> pages = [] {
-        std::vector<FixturePage> made(80);
-        pool::for_each_index(made.size(), [&](std::size_t i) {
-            cv::theRNG().state = i + 1;
-            made[i] = jpeg_page(scan_jpeg(794, 1123, false, 95, 60, static_cast<unsigned>(i + 1)), 794, 1123, false);
-        });
-        return made;
-    }();
-    return pages;
+    std::vector<FixturePage> made(static_cast<std::size_t>(count));
+    pool::for_each_index(made.size(), [&](std::size_t i) {
+        cv::theRNG().state = i + 1;
+        made[i] = jpeg_page(scan_jpeg(width, height, false, 95, 60, static_cast<unsigned>(i + 1)), width, height, false);
+    });
+    return made;
 }
 
 // The width of the first page's picture.
@@ -324,39 +321,60 @@ int first_picture_width(const QString &path)
     return mu::list_page_images(doc, 0).at(0).width;
 }
 
-// A file over the file limit with no page over the page limit: after level 1,
-// level 3 runs before level 2, which runs only when level 3 meets the rules,
-// knowing what level 3's pictures weigh. Each level's raster, foreseen to weigh
-// more than its image pass's pictures, gives up before it draws a page.
-TEST(CompressPdf, AutomaticRunTriesLevelThreeBeforeLevelTwo)
+// Files over the file limit with no page over the page limit: each level is its
+// image pass and its raster, and each raster, foreseen to weigh more than the
+// pictures of its level's image pass, gives up before it draws a page. After
+// level 1, level 2 runs first unless level 1's pictures come to twice the file
+// limit; then level 3 runs first, and level 2 only where level 3 meets the rules.
+TEST(CompressPdf, AutomaticRunTriesTheLevelsLikelyToMeetTheRulesFirst)
 {
+    // 96 dpi pages: about 430, 380 and 280 KB each at levels 1, 2 and 3. 150 dpi:
+    // about 1.07 MB, 800 and 270 KB (level 3 at 95 dpi).
+    const std::vector<FixturePage> at_96 = noise_pages(104, 794, 1123);
     struct Case {
-        int pages;
+        const char *what;
+        std::vector<FixturePage> pages;
+        bool page_rule;
+        std::vector<bool> through;   // the passes that go through every page
         bool ok;
+        int width;   // of the result's first picture
     };
-    for (const Case c : {Case{64, true}, Case{80, false}}) {
-        const std::vector<FixturePage> pages(noise_pages().begin(), noise_pages().begin() + c.pages);
-        Folder f(fixture_pdf(pages));
-        ASSERT_GT(f.original.size(), MAX_20MB_BYTES);
-        int passes = 0;
+    const Case cases[] = {
+        // Level 1's image pass, level 2's.
+        {"level 2 meets the rules, 2 first", {at_96.begin(), at_96.begin() + 52}, true, {false, true}, true, 794},
+        // Level 1's, level 3's and its raster: level 2 would fall short too.
+        {"no level meets them, 3 first", at_96, true, {false, true, false}, false, 0},
+        // Level 1's, level 3's, level 2's; level 3's result, its pictures at 95 dpi.
+        {"level 3 meets them, 3 first", noise_pages(44, 1240, 1754), false, {false, true, false}, true, 785},
+    };
+    for (const Case &c : cases) {
+        Folder f(fixture_pdf(c.pages));
+        ASSERT_GT(f.original.size(), MAX_20MB_BYTES) << c.what;
+        std::vector<int> reached;   // pages each pass reported
         const CompressResult r = compress_pdf_file(
             f.in, f.out,
-            {.compression_level = "auto", .progress_callback = [&](int current, int) { passes += current == 1; },
+            {.compression_level = "auto",
+             .enforce_500kb_per_page = c.page_rule,
+             .progress_callback =
+                 [&](int current, int) {
+                     if (current == 1)
+                         reached.push_back(0);
+                     reached.back() = current;
+                 },
              .ensure_unique = false});
-        EXPECT_EQ(r.ok, c.ok) << c.pages;
-        // Level 1's image pass, level 3's, then level 2's (a file within the limit
-        // at level 3) or level 3's raster (a file over it: level 2 would be too).
-        EXPECT_EQ(passes, 3) << c.pages;
+        EXPECT_EQ(r.ok, c.ok) << c.what;
+        ASSERT_EQ(reached.size(), c.through.size()) << c.what;
+        for (std::size_t pass = 0; pass < reached.size(); ++pass)
+            EXPECT_EQ(reached[pass] == static_cast<int>(c.pages.size()), c.through[pass]) << c.what << ", pass " << pass;
         if (c.ok) {
-            // Level 2 fell short: level 3's result, its pictures at 95 dpi.
-            expect_compliant(f.out);
-            EXPECT_EQ(r.new_size, QFileInfo(f.out).size());
-            EXPECT_EQ(first_picture_width(f.out), 785);
-            EXPECT_EQ(f.files(), (QStringList{"in.pdf", "out.pdf"}));
+            expect_compliant(f.out, c.page_rule ? MAX_PAGE_SIZE_BYTES : std::numeric_limits<std::int64_t>::max());
+            EXPECT_EQ(r.new_size, QFileInfo(f.out).size()) << c.what;
+            EXPECT_EQ(first_picture_width(f.out), c.width) << c.what;
+            EXPECT_EQ(f.files(), (QStringList{"in.pdf", "out.pdf"})) << c.what;
         } else {
             EXPECT_TRUE(r.error.startsWith("Không nén đạt chuẩn ở mức 3: bản tốt nhất nặng ")) << r.error.toStdString();
-            EXPECT_GT(r.new_size, MAX_20MB_BYTES);
-            EXPECT_EQ(f.files(), QStringList{"in.pdf"});
+            EXPECT_GT(r.new_size, MAX_20MB_BYTES) << c.what;
+            EXPECT_EQ(f.files(), QStringList{"in.pdf"}) << c.what;
         }
     }
 }

@@ -243,19 +243,68 @@ EncodedImage encode_plain(const mu::Pixmap &pix, const ImageJob &job, const Reco
     return out;
 }
 
+// A stored JPEG's rows as it is decoded, copied into a picture to keep as they pass.
+class KeptRows {
+public:
+    KeptRows(mu::ImageRows &rows) : rows_(rows)
+    {
+        picture_ = std::make_shared<DecodedPictures::Picture>();
+        picture_->width = rows.width();
+        picture_->height = rows.height();
+        picture_->components = rows.components();
+        picture_->samples.resize(row_bytes() * static_cast<std::size_t>(rows.height()));
+    }
+    std::size_t row_bytes() const
+    {
+        return static_cast<std::size_t>(picture_->width) * static_cast<std::size_t>(picture_->components);
+    }
+    const unsigned char *next()
+    {
+        unsigned char *kept = picture_->samples.data() + row_bytes() * static_cast<std::size_t>(taken_++);
+        std::copy_n(rows_.next(), row_bytes(), kept);
+        return kept;
+    }
+    // The picture, once every row was decoded.
+    std::shared_ptr<const DecodedPictures::Picture> whole() const
+    {
+        return taken_ == picture_->height ? picture_ : nullptr;
+    }
+
+private:
+    mu::ImageRows &rows_;
+    std::shared_ptr<DecodedPictures::Picture> picture_;
+    int taken_ = 0;
+};
+
 std::optional<EncodedImage> encode_job(const mu::Document &doc, const ImageJob &job, const RecompressRules &rules,
-                                       jpeg::EncodeScratch *scratch) noexcept
+                                       jpeg::EncodeScratch *scratch, DecodedPictures *pictures) noexcept
 {
     try {
         const mu::Image image = mu::load_image(doc, job.num);
-        // A stored JPEG is decoded row by row as the encoder reads it; any other image whole.
+        // A stored JPEG is decoded row by row as the encoder reads it (or
+        // read from what a pass before decoded of it); any other image whole.
         std::optional<mu::ImageRows> rows = job.target.resized
                                                 ? mu::ImageRows::open(image, job.target.width, job.target.height)
                                                 : mu::ImageRows::open(image);
+        std::shared_ptr<const DecodedPictures::Picture> decoded = rows && pictures ? pictures->find(job.num) : nullptr;
+        if (decoded && (decoded->width != rows->width() || decoded->height != rows->height() ||
+                        decoded->components != rows->components()))
+            decoded = nullptr;
+        std::optional<KeptRows> keeping;
         std::optional<mu::Pixmap> whole;
         Picture picture;
-        if (rows) {
-            picture = {[&rows](int) { return rows->next(); }, rows->width(), rows->height(), rows->components()};
+        if (decoded) {
+            rows.reset();
+            picture = {image_codec::rows_at(decoded->samples.data(),
+                                            static_cast<std::ptrdiff_t>(decoded->width) * decoded->components),
+                       decoded->width, decoded->height, decoded->components};
+        } else if (rows) {
+            if (pictures && pictures->has_room(static_cast<std::size_t>(rows->width()) * rows->height() *
+                                               static_cast<std::size_t>(rows->components())))
+                keeping.emplace(*rows);
+            picture = {keeping ? image_codec::RowSource([&keeping](int) { return keeping->next(); })
+                               : image_codec::RowSource([&rows](int) { return rows->next(); }),
+                       rows->width(), rows->height(), rows->components()};
         } else {
             whole = decode_whole(image, job);
             if (!whole)
@@ -264,7 +313,10 @@ std::optional<EncodedImage> encode_job(const mu::Document &doc, const ImageJob &
         }
         try {
             // A JPEG larger than the stored image is never written: its encode stops once that is sure.
-            return encode_picture(std::move(picture), job, rules, scratch);
+            std::optional<EncodedImage> encoded = encode_picture(std::move(picture), job, rules, scratch);
+            if (keeping && keeping->whole())
+                pictures->keep(job.num, keeping->whole());
+            return encoded;
         } catch (const EngineError &e) {
             if (e.code() != ErrorCode::Encode || !rules.retry_without_optimize)
                 return std::nullopt;
@@ -319,13 +371,37 @@ std::vector<ImageJob> plan_jobs(const mu::Document &doc, int page, const std::ve
 }
 
 std::vector<std::optional<EncodedImage>> encode_jobs(const mu::Document &doc, const std::vector<ImageJob> &jobs,
-                                                     const RecompressRules &rules, jpeg::EncodeScratch *scratch)
+                                                     const RecompressRules &rules, jpeg::EncodeScratch *scratch,
+                                                     DecodedPictures *pictures)
 {
     std::vector<std::optional<EncodedImage>> encoded;
     encoded.reserve(jobs.size());
     for (const ImageJob &job : jobs)
-        encoded.push_back(encode_job(doc, job, rules, scratch));
+        encoded.push_back(encode_job(doc, job, rules, scratch, pictures));
     return encoded;
+}
+
+std::shared_ptr<const DecodedPictures::Picture> DecodedPictures::find(int num) const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = pictures_.find(num);
+    return found == pictures_.end() ? nullptr : found->second;
+}
+
+bool DecodedPictures::has_room(std::size_t bytes) const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return bytes_ + bytes <= budget_;
+}
+
+void DecodedPictures::keep(int num, std::shared_ptr<const Picture> picture)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::size_t bytes = picture->samples.size();
+    if (bytes_ + bytes > budget_ || pictures_.count(num))
+        return;
+    bytes_ += bytes;
+    pictures_.emplace(num, std::move(picture));
 }
 
 bool worth_writing(const ImageJob &job, const EncodedImage &encoded)

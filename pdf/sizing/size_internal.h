@@ -18,9 +18,11 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -105,11 +107,39 @@ std::vector<mu::PageImage> unhandled_images(const mu::Document &doc, int page, s
 // The jobs for images of a page: the pixel size each is encoded at.
 std::vector<ImageJob> plan_jobs(const mu::Document &doc, int page, const std::vector<mu::PageImage> &images,
                                 const RecompressRules &rules);
+// Stored JPEGs of one input decoded whole by an image pass, by image object,
+// kept for the passes after it up to a budget of bytes, so that each is
+// decoded once: what MuPDF's decoder gave, row for row. Any thread may use it.
+class DecodedPictures {
+public:
+    struct Picture {
+        std::vector<unsigned char> samples;   // rows of width x components bytes
+        int width = 0;
+        int height = 0;
+        int components = 0;
+    };
+    explicit DecodedPictures(std::size_t budget) : budget_(budget) {}
+    std::shared_ptr<const Picture> find(int num) const;
+    // Whether a picture of these bytes may yet be kept.
+    bool has_room(std::size_t bytes) const;
+    // Kept unless the budget is spent.
+    void keep(int num, std::shared_ptr<const Picture> picture);
+
+private:
+    const std::size_t budget_;
+    mutable std::mutex mutex_;
+    std::size_t bytes_ = 0;
+    std::unordered_map<int, std::shared_ptr<const Picture>> pictures_;
+};
+
 // Decodes, resizes, flattens and encodes each job's image of doc, on the
 // calling thread (reusing its scratch, when given); a job that fails comes back empty.
+// A stored JPEG found in pictures (when given) is not decoded again, and one
+// decoded whole is kept there.
 std::vector<std::optional<EncodedImage>> encode_jobs(const mu::Document &doc, const std::vector<ImageJob> &jobs,
                                                      const RecompressRules &rules,
-                                                     jpeg::EncodeScratch *scratch = nullptr);
+                                                     jpeg::EncodeScratch *scratch = nullptr,
+                                                     DecodedPictures *pictures = nullptr);
 
 // The jobs of one page and what they gave.
 struct EncodedPage {
@@ -209,6 +239,9 @@ struct WrittenBytes {
     std::int64_t carried_over_every_page() const;
 };
 
+// What the image passes of one call may keep of its decoded pictures.
+constexpr std::size_t kDecodedPicturesBudget = std::size_t{128} * 1024 * 1024;
+
 // What the whole-file passes of one call find the same in its input: found
 // by the first pass that needs it, then kept for the others.
 struct InputFacts {
@@ -218,6 +251,8 @@ struct InputFacts {
     std::optional<std::vector<PageLoad>> loads;   // per page
     std::vector<WrittenBytes> written;            // by the image passes run so far
     std::optional<std::vector<bool>> scan_pages;  // per page: one JPEG filling it, nothing else drawn
+    // The stored JPEGs the image passes decoded.
+    std::shared_ptr<DecodedPictures> decoded = std::make_shared<DecodedPictures>(kDecodedPicturesBudget);
 
     // The least each page is foreseen to weigh under an image pass at tier
     // (a stronger pass's JPEGs of its images; 0 where none ran).

@@ -292,7 +292,8 @@ bool compliance::recompress_images(const QString &input_path, const QString &out
             [&](const ThreadInput &input, int page) {
                 RecompressedPage out;
                 out.images.jobs = plan_jobs(input.doc, page, owned[static_cast<std::size_t>(page)], rules);
-                out.images.encoded = encode_jobs(input.doc, out.images.jobs, rules, &input.scratch);
+                out.images.encoded = encode_jobs(input.doc, out.images.jobs, rules, &input.scratch,
+                                                 whole_file ? facts->decoded.get() : nullptr);
                 if (bounded)
                     out.kept = kept_digests(input.doc, out.images);
                 return out;

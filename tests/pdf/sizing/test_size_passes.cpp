@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -356,6 +358,59 @@ TEST(Xrefs, AStrongerPassOfTheCallForeseesWhatThePagesToComeWillHold)
     // A weaker pass foresees nothing of a stronger one.
     EXPECT_TRUE(compliance::recompress_images(f.in, f.out, strong, {}, std::nullopt,
                                               compliance::known_bound(strong_bytes + 1), &weak_first));
+}
+
+// The image passes of a call decode each stored JPEG once: what the first
+// decoded is kept, within a budget, and a later pass reads it instead of
+// decoding the image again, writing what it would have written.
+TEST(Xrefs, AnImagePassOfTheCallDecodesEachStoredPictureOnce)
+{
+    Written f(fixture_pdf(grey_scan_pages(4, 95)));
+    const compliance::ImageTier strong{95, 50, 0}, weak{150, 60, 0};
+    compliance::InputFacts alone;
+    ASSERT_TRUE(compliance::recompress_images(f.in, f.out, strong, {}, std::nullopt, compliance::known_bound(kNoBound),
+                                              &alone));
+    const QByteArray strong_alone = testutil::read_file(f.out);
+    std::vector<int> nums;
+    {
+        mu::Document doc = mu::Document::open(f.in.toStdString());
+        for (int page = 0; page < 4; ++page)
+            nums.push_back(mu::list_page_images(doc, page).at(0).num);
+    }
+
+    compliance::InputFacts facts;
+    ASSERT_TRUE(compliance::recompress_images(f.in, f.out, weak, {}, std::nullopt, compliance::known_bound(kNoBound),
+                                              &facts));
+    for (int num : nums) {
+        const auto kept = facts.decoded->find(num);
+        ASSERT_TRUE(kept) << num;
+        EXPECT_EQ(kept->width, 620);
+        EXPECT_EQ(kept->height, 877);
+        EXPECT_EQ(kept->components, 1);
+    }
+    ASSERT_TRUE(compliance::recompress_images(f.in, f.out, strong, {}, std::nullopt, compliance::known_bound(kNoBound),
+                                              &facts));
+    EXPECT_EQ(testutil::read_file(f.out), strong_alone);
+
+    // A plain white picture kept for the second page's image is what the pass encodes there.
+    compliance::InputFacts white;
+    auto picture = std::make_shared<compliance::DecodedPictures::Picture>();
+    picture->samples.assign(620 * 877, 255);
+    picture->width = 620;
+    picture->height = 877;
+    picture->components = 1;
+    white.decoded->keep(nums[1], picture);
+    ASSERT_TRUE(compliance::recompress_images(f.in, f.out, strong, {}, std::nullopt, compliance::known_bound(kNoBound),
+                                              &white));
+    EXPECT_LT(only_image(f.out, 1).stored_size * 5, only_image(f.out, 0).stored_size);
+
+    // A budget of one picture keeps one.
+    compliance::InputFacts tight;
+    tight.decoded = std::make_shared<compliance::DecodedPictures>(620 * 877 + 1);
+    ASSERT_TRUE(compliance::recompress_images(f.in, f.out, strong, {}, std::nullopt, compliance::known_bound(kNoBound),
+                                              &tight));
+    EXPECT_EQ(std::count_if(nums.begin(), nums.end(), [&](int num) { return tight.decoded->find(num) != nullptr; }), 1);
+    EXPECT_EQ(testutil::read_file(f.out), strong_alone);
 }
 
 TEST(Xrefs, EqualImagesCountOnceTowardsTheBound)

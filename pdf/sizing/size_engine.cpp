@@ -318,7 +318,7 @@ void measure_input(const Request &req, RunShared &facts)
     std::future<InputReading> reading = std::async(std::launch::async, [&req] { return read_input(req.input); });
     std::future<bool> is_signed = std::async(std::launch::async, [&req] {
         try {
-            return _has_signature_field(req.input);
+            return sizing::_has_signature_field(req.input);
         } catch (const std::exception &) {
             return false;
         }
@@ -342,7 +342,7 @@ fsafe::TempFile *lossless_of(const Request &req, RunShared &facts)
     if (!facts.lossless_tried) {
         facts.lossless_tried = true;
         fsafe::TempFile lossless = candidate(req);
-        if (_compress_pdf_lossless(req.input, lossless.path())) {
+        if (sizing::_compress_pdf_lossless(req.input, lossless.path())) {
             const std::int64_t size = file_size(lossless.path());
             if (size < facts.input_size) {
                 facts.lossless = std::move(lossless);
@@ -515,7 +515,7 @@ CompressResult compress_once(const Request &req)
     const PageDetails current_details = best_details(best, req, details);
     if (req.enforce_500kb_per_page && current_details.has_over_page) {
         fsafe::TempFile temp = candidate(req);
-        if (_compress_pdf_pages_targeted(current, temp.path(), req.max_page_size_bytes, req.level,
+        if (sizing::_compress_pdf_pages_targeted(current, temp.path(), req.max_page_size_bytes, req.level,
                                          req.progress_callback)) {
             const std::int64_t size = file_size(temp.path());
             best.take(std::move(temp), size);

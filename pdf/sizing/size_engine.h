@@ -104,6 +104,7 @@ CompressResult compress_pdf_file(const QString &input_path, const QString &outpu
                                  const CompressOptions &options = {});
 
 // The passes and tests compress_pdf_file is made of.
+namespace sizing {
 bool _page_has_content_to_preserve(const mu::Document &doc, int page);
 bool _has_signature_field(const QString &pdf_path);   // throws when the file cannot be opened
 [[nodiscard]] bool _compress_pdf_lossless(const QString &input_path, const QString &output_path);
@@ -118,3 +119,4 @@ bool _has_signature_field(const QString &pdf_path);   // throws when the file ca
                                   const PageProgressCallback &progress_callback = {});
 [[nodiscard]] bool _compress_pdf_single_pass(const QString &input_path, const QString &output_path, int target_dpi = 180,
                                int jpeg_quality = 75, const PageProgressCallback &progress_callback = {});
+}  // namespace sizing

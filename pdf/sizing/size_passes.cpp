@@ -54,14 +54,14 @@ bool run_pass(const char *failure_line, Body &&body)
 
 }  // namespace
 
-bool _page_has_content_to_preserve(const mu::Document &doc, int page)
+bool sizing::_page_has_content_to_preserve(const mu::Document &doc, int page)
 {
     return mu::page_has_content_to_preserve(doc, page);
 }
 
 // ---- lossless ----
 
-bool _compress_pdf_lossless(const QString &input_path, const QString &output_path)
+bool sizing::_compress_pdf_lossless(const QString &input_path, const QString &output_path)
 {
     try {
         mu::Document doc = open_pdf(input_path);
@@ -83,7 +83,7 @@ bool _compress_pdf_lossless(const QString &input_path, const QString &output_pat
 
 // ---- image recompression ----
 
-bool _compress_pdf_xrefs(const QString &input_path, const QString &output_path, int compression_level,
+bool sizing::_compress_pdf_xrefs(const QString &input_path, const QString &output_path, int compression_level,
                          const PageProgressCallback &progress_callback, std::optional<int> max_dpi_override,
                          std::optional<int> jpeg_quality_override, const std::optional<std::set<int>> &target_pages,
                          std::optional<int> subsampling_override)
@@ -458,7 +458,7 @@ RebuiltPage rebuild_page(const ThreadInput &input, int page, int level, std::siz
 
 }  // namespace
 
-bool _compress_pdf_pages_targeted(const QString &input_path, const QString &output_path,
+bool sizing::_compress_pdf_pages_targeted(const QString &input_path, const QString &output_path,
                                   std::int64_t max_page_size_bytes, int compression_level,
                                   const PageProgressCallback &progress_callback)
 {
@@ -559,7 +559,7 @@ bool compliance::raster_document(const QString &input_path, const QString &outpu
     });
 }
 
-bool _compress_pdf_single_pass(const QString &input_path, const QString &output_path, int target_dpi,
+bool sizing::_compress_pdf_single_pass(const QString &input_path, const QString &output_path, int target_dpi,
                                int jpeg_quality, const PageProgressCallback &progress_callback)
 {
     const ImageTier tier{.dpi = target_dpi, .quality = jpeg_quality, .subsampling = 0};

@@ -116,7 +116,7 @@ PageDetails get_pdf_page_details(const QString &pdf_path, std::int64_t max_page_
     }
 }
 
-bool _has_signature_field(const QString &pdf_path)
+bool sizing::_has_signature_field(const QString &pdf_path)
 {
     mu::Document doc = open_pdf(pdf_path);
     return mu::has_signature_widget(doc);

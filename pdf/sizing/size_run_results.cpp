@@ -61,7 +61,7 @@ Known known_of(const CompressionFileInfo &info)
             k.is_signed = *info.is_signed;
         } else if (k.report.valid) {
             try {
-                k.is_signed = _has_signature_field(info.file_path);
+                k.is_signed = sizing::_has_signature_field(info.file_path);
             } catch (const std::exception &) {
                 k.is_signed = false;
             }

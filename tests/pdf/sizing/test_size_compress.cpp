@@ -203,7 +203,7 @@ TEST(CompressPdf, SignedFileRefusedUnlessStrippingIsAllowed)
     EXPECT_EQ(stripped.orig_size, size);
     EXPECT_EQ(stripped.actual_output_path, f.out);
     EXPECT_EQ(stripped.new_size, QFileInfo(f.out).size());
-    EXPECT_FALSE(_has_signature_field(f.out));
+    EXPECT_FALSE(sizing::_has_signature_field(f.out));
     expect_compliant(f.out, 734003);
     EXPECT_EQ(testutil::read_file(f.in), f.original);
     EXPECT_EQ(f.files(), (QStringList{"in.pdf", "out.pdf"}));
@@ -456,12 +456,12 @@ TEST(CompressPdf, ResultKeepsTheProtectionAndIsCheckedFirst)
     }
     // The passes that put the input's pages into a new file.
     Folder over(testutil::make_owner_protected_pdf({"PAGE 1", "PAGE 2"}, {.comment = noise}));
-    ASSERT_TRUE(_compress_pdf_pages_targeted(over.in, over.out));
+    ASSERT_TRUE(sizing::_compress_pdf_pages_targeted(over.in, over.out));
     EXPECT_EQ(testutil::protection_of(over.out), testutil::protection_of(over.in));
     EXPECT_NO_THROW(mu::verify_pdf_file(over.out, 2));
     Folder scans(testutil::protect_with_owner_password(testutil::make_jpeg_scans_pdf(2, 300, 420),
                                                        testutil::OwnerCipher::Aes128));
-    ASSERT_TRUE(_compress_pdf_single_pass(scans.in, scans.out, 72, 60));
+    ASSERT_TRUE(sizing::_compress_pdf_single_pass(scans.in, scans.out, 72, 60));
     EXPECT_EQ(testutil::protection_of(scans.out), testutil::protection_of(scans.in));
     EXPECT_NO_THROW(mu::verify_pdf_file(scans.out, 2));
 

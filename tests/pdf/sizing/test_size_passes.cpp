@@ -80,7 +80,7 @@ TEST_P(XrefsScale, OneFactorFromTheDrawnResolution)
 {
     const ScaleCase &c = GetParam();
     Written f(placed_image_pdf(image_dict(c.width, c.height), padded_jpeg(c.width, c.height, 200000), c.cm));
-    ASSERT_TRUE(_compress_pdf_xrefs(f.in, f.out, 2));
+    ASSERT_TRUE(sizing::_compress_pdf_xrefs(f.in, f.out, 2));
     const mu::PageImage image = only_image(f.out);
     EXPECT_EQ(image.width, c.expected_width);
     EXPECT_EQ(image.height, c.expected_height);
@@ -129,7 +129,7 @@ TEST(Xrefs, LeavesStencilsSmallTransparentAndLargerJpegs)
                      std::to_string(large_transparent) + " 0 R /C " + std::to_string(stencil) + " 0 R /D " +
                      std::to_string(tight_jpeg) + " 0 R >> >>");
     Written f(pdf.build());
-    ASSERT_TRUE(_compress_pdf_xrefs(f.in, f.out, 2));
+    ASSERT_TRUE(sizing::_compress_pdf_xrefs(f.in, f.out, 2));
 
     mu::Document doc = mu::Document::open(f.out.toStdString());
     const auto images = mu::list_page_images(doc, 0);
@@ -155,7 +155,7 @@ TEST(Xrefs, SharedImageHandledOnceOnTargetedPagesWithProgressForAll)
     Written f(pdf.build());
 
     std::vector<std::pair<int, int>> calls;
-    ASSERT_TRUE(_compress_pdf_xrefs(f.in, f.out, 2, [&](int cur, int total) { calls.emplace_back(cur, total); },
+    ASSERT_TRUE(sizing::_compress_pdf_xrefs(f.in, f.out, 2, [&](int cur, int total) { calls.emplace_back(cur, total); },
                                     std::nullopt, std::nullopt, std::set<int>{2}));
     EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
     EXPECT_EQ(only_image(f.out, 0).width, 2480);   // not targeted
@@ -166,16 +166,16 @@ TEST(Xrefs, SharedImageHandledOnceOnTargetedPagesWithProgressForAll)
 TEST(Xrefs, OverridesAndFailures)
 {
     Written f(placed_image_pdf(image_dict(2480, 3508), padded_jpeg(2480, 3508, 300000), "595 0 0 842 0 0"));
-    ASSERT_TRUE(_compress_pdf_xrefs(f.in, f.out, 1, {}, 72, 40, std::nullopt, 2));
+    ASSERT_TRUE(sizing::_compress_pdf_xrefs(f.in, f.out, 1, {}, 72, 40, std::nullopt, 2));
     EXPECT_EQ(only_image(f.out).width, 595);
-    ASSERT_TRUE(_compress_pdf_xrefs(f.in, f.out, 3));
+    ASSERT_TRUE(sizing::_compress_pdf_xrefs(f.in, f.out, 3));
     EXPECT_EQ(only_image(f.out).width, 785);
-    ASSERT_TRUE(_compress_pdf_xrefs(f.in, f.out, 9));   // unknown level: level 2's row
+    ASSERT_TRUE(sizing::_compress_pdf_xrefs(f.in, f.out, 9));   // unknown level: level 2's row
     EXPECT_EQ(only_image(f.out).width, 1156);
 
     testutil::write_file(f.in, std::string("not a pdf"));
     StdoutCapture capture;
-    EXPECT_FALSE(_compress_pdf_xrefs(f.in, f.dir.filePath("x.pdf")));
+    EXPECT_FALSE(sizing::_compress_pdf_xrefs(f.in, f.dir.filePath("x.pdf")));
     EXPECT_NE(capture.finish().find("Lỗi nén ảnh xref PDF: "), std::string::npos);
     EXPECT_FALSE(QFileInfo::exists(f.dir.filePath("x.pdf")));
 }
@@ -431,13 +431,13 @@ TEST(Xrefs, EqualImagesCountOnceTowardsTheBound)
 TEST(Lossless, RewritesOrSaysWhy)
 {
     Written f(make_text_pdf({"Mot", "Hai", "Ba"}));
-    ASSERT_TRUE(_compress_pdf_lossless(f.in, f.out));
+    ASSERT_TRUE(sizing::_compress_pdf_lossless(f.in, f.out));
     mu::Document doc = mu::Document::open(f.out.toStdString());
     EXPECT_EQ(doc.page_count(), 3);
 
     testutil::write_file(f.in, std::string("garbage"));
     StdoutCapture capture;
-    EXPECT_FALSE(_compress_pdf_lossless(f.in, f.dir.filePath("y.pdf")));
+    EXPECT_FALSE(sizing::_compress_pdf_lossless(f.in, f.dir.filePath("y.pdf")));
     EXPECT_NE(capture.finish().find("Lỗi nén PDF lossless: "), std::string::npos);
 }
 
@@ -457,7 +457,7 @@ TEST(Targeted, KeepsPagesUnderTheLimitWithTheirAnnotations)
     Written f(fixture_pdf({kept, scan, text_scan}, options));
 
     std::vector<int> pages;
-    ASSERT_TRUE(_compress_pdf_pages_targeted(f.in, f.out, MAX_PAGE_SIZE_BYTES, 2,
+    ASSERT_TRUE(sizing::_compress_pdf_pages_targeted(f.in, f.out, MAX_PAGE_SIZE_BYTES, 2,
                                              [&](int cur, int) { pages.push_back(cur); }));
     EXPECT_EQ(pages, (std::vector<int>{1, 2, 3}));
     const PageDetails details = get_pdf_page_details(f.out);
@@ -488,7 +488,7 @@ TEST(Targeted, LargePagesRenderAtAReducedResolution)
 {
     // A3 (842 x 1191 pt) pure scan at level 1: 145 dpi x sqrt(842/1191) -> 121 dpi.
     Written f(fixture_pdf({jpeg_page(padded_jpeg(3508, 4961, 1500000), 3508, 4961, false, 842, 1191)}));
-    ASSERT_TRUE(_compress_pdf_pages_targeted(f.in, f.out, MAX_PAGE_SIZE_BYTES, 1));
+    ASSERT_TRUE(sizing::_compress_pdf_pages_targeted(f.in, f.out, MAX_PAGE_SIZE_BYTES, 1));
     const mu::PageImage image = only_image(f.out);
     EXPECT_NEAR(image.width, 842.0 * 121 / 72, 2.0);
     EXPECT_NEAR(image.height, 1191.0 * 121 / 72, 2.0);
@@ -497,7 +497,7 @@ TEST(Targeted, LargePagesRenderAtAReducedResolution)
 TEST(Targeted, ShrinksOnceWhenNoStepFits)
 {
     Written f(fixture_pdf({jpeg_page(scan_jpeg(1240, 1754, true, 90, 25), 1240, 1754, true)}));
-    ASSERT_TRUE(_compress_pdf_pages_targeted(f.in, f.out, 20000, 2));
+    ASSERT_TRUE(sizing::_compress_pdf_pages_targeted(f.in, f.out, 20000, 2));
     const mu::PageImage image = only_image(f.out);
     EXPECT_LT(image.width, 595 * 55 / 72);          // below the last step's size
     EXPECT_GE(image.width, 595 * 55 / 72 * 35 / 100);
@@ -509,7 +509,7 @@ TEST(SinglePass, RastersPureScansAndRefusesText)
     FixturePage landscape = jpeg_page(padded_jpeg(1754, 1240, 100000, 5), 1754, 1240, false, 842, 595);
     Written f(fixture_pdf({scan, landscape}, FixtureOptions{false, "Tieu de", false}));
     int calls = 0;
-    ASSERT_TRUE(_compress_pdf_single_pass(f.in, f.out, 100, 60, [&](int, int total) {
+    ASSERT_TRUE(sizing::_compress_pdf_single_pass(f.in, f.out, 100, 60, [&](int, int total) {
         ++calls;
         EXPECT_EQ(total, 2);
     }));
@@ -523,7 +523,7 @@ TEST(SinglePass, RastersPureScansAndRefusesText)
     FixturePage text = scan;
     text.text = "Co chu";
     Written g(fixture_pdf({scan, text}));
-    EXPECT_FALSE(_compress_pdf_single_pass(g.in, g.out));
+    EXPECT_FALSE(sizing::_compress_pdf_single_pass(g.in, g.out));
     EXPECT_FALSE(QFileInfo::exists(g.out));
 }
 

@@ -227,9 +227,9 @@ TEST(SignatureField, EmptyFieldCountsAndUnreadableThrows)
     FixturePage field_page = page;
     field_page.text_field = true;
     testutil::write_file(without, fixture_pdf({field_page}));
-    EXPECT_TRUE(_has_signature_field(with));
-    EXPECT_FALSE(_has_signature_field(without));
-    EXPECT_ANY_THROW(_has_signature_field(dir.filePath("missing.pdf")));
+    EXPECT_TRUE(sizing::_has_signature_field(with));
+    EXPECT_FALSE(sizing::_has_signature_field(without));
+    EXPECT_ANY_THROW(sizing::_has_signature_field(dir.filePath("missing.pdf")));
 }
 
 TEST(ContentToPreserve, WordsAnnotationsAndWidgets)
@@ -244,11 +244,11 @@ TEST(ContentToPreserve, WordsAnnotationsAndWidgets)
     FixturePage blank;
     blank.text = "   ";
     mu::Document doc = mu::Document::open_bytes(fixture_pdf({scan, text, note, field, blank}));
-    EXPECT_FALSE(_page_has_content_to_preserve(doc, 0));
-    EXPECT_TRUE(_page_has_content_to_preserve(doc, 1));
-    EXPECT_TRUE(_page_has_content_to_preserve(doc, 2));
-    EXPECT_TRUE(_page_has_content_to_preserve(doc, 3));
-    EXPECT_FALSE(_page_has_content_to_preserve(doc, 4));
+    EXPECT_FALSE(sizing::_page_has_content_to_preserve(doc, 0));
+    EXPECT_TRUE(sizing::_page_has_content_to_preserve(doc, 1));
+    EXPECT_TRUE(sizing::_page_has_content_to_preserve(doc, 2));
+    EXPECT_TRUE(sizing::_page_has_content_to_preserve(doc, 3));
+    EXPECT_FALSE(sizing::_page_has_content_to_preserve(doc, 4));
 }
 
 }  // namespace

@@ -235,7 +235,7 @@ TEST(BatchCompression, NewFilesTakeFreeNamesAndSignedFilesWaitForPermission)
     EXPECT_EQ(r.status, CompressionStatus::compressed_resign);
     EXPECT_EQ(r.output_path, dir.filePath("ky_CanKyLai_001.pdf"));
     EXPECT_FALSE(r.backup_item);
-    EXPECT_FALSE(_has_signature_field(r.output_path));
+    EXPECT_FALSE(sizing::_has_signature_field(r.output_path));
     EXPECT_EQ(s.unsigned_outputs_count, 1);
     EXPECT_EQ(testutil::read_file(job.files[0].file_path), signed_bytes);
     EXPECT_EQ(testutil::list_dir(folder), (QStringList{"LyLich.pdf", "LyLich_DaNen_001.pdf", "LyLich_DaNen_002.pdf",
@@ -413,7 +413,7 @@ TEST(BranchCompression, CopiesTheWholeTreeAndNeverWritesTheSource)
     ASSERT_TRUE(run_branch_copy_compression(b.job, strip.events()).summary);
     EXPECT_TRUE(QFileInfo::exists(b.job.target_root + "/B/ky_CanKyLai.pdf"));
     EXPECT_FALSE(QFileInfo::exists(b.job.target_root + "/B/ky.pdf"));
-    EXPECT_FALSE(_has_signature_field(b.job.target_root + "/B/ky_CanKyLai.pdf"));
+    EXPECT_FALSE(sizing::_has_signature_field(b.job.target_root + "/B/ky_CanKyLai.pdf"));
     EXPECT_EQ(b.result_of(strip, "B/ky.pdf").status, CompressionStatus::compressed_resign);
     ASSERT_TRUE(run_branch_copy_compression(b.job, Recorder().events()).summary);
     EXPECT_TRUE(QFileInfo::exists(b.job.target_root + "/B/ky_CanKyLai_001.pdf"));

@@ -1,22 +1,20 @@
 #include "widgets/breakable_text_delegate.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QStyle>
 
 namespace {
 
-// Everything a plain text cell's size follows from, in one key.
-QString size_key(const QStyleOptionViewItem &option)
-{
-    const int numbers[] = {option.rect.width(), int(option.features), int(option.state), int(option.displayAlignment),
-                           int(option.direction), int(option.viewItemPosition)};
-    QString key = option.font.key();
-    for (const int n : numbers)
-        key += u'\x1f' + QString::number(n);
-    return key + u'\x1f' + option.text;
-}
+// The sizes kept at most: columns of many widths, met while a window is resized, are measured again.
+constexpr qsizetype kMostSizesKept = 4096;
 
 }  // namespace
+
+BreakableTextDelegate::BreakableTextDelegate(QWidget *view) : QStyledItemDelegate(view), view_(view)
+{
+    view->installEventFilter(this);
+}
 
 void BreakableTextDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
@@ -27,27 +25,41 @@ void BreakableTextDelegate::initStyleOption(QStyleOptionViewItem *option, const 
 
 QSize BreakableTextDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    if (!keeping_ || index.data(Qt::SizeHintRole).isValid())
+    if (index.data(Qt::SizeHintRole).isValid())
         return QStyledItemDelegate::sizeHint(option, index);
     QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
+    QStyledItemDelegate::initStyleOption(&opt, index);   // the text as written: the key
     if (opt.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator))
         return QStyledItemDelegate::sizeHint(option, index);
-    const QString key = size_key(opt);
+    SizeKey key{opt.text,
+                opt.font,
+                opt.rect.width(),
+                int(opt.features),
+                int(opt.state),
+                int(opt.displayAlignment),
+                int(opt.direction),
+                int(opt.viewItemPosition)};
     if (const auto it = sizes_.constFind(key); it != sizes_.constEnd())
         return *it;
     // As QStyledItemDelegate measures it.
+    if (opt.features & QStyleOptionViewItem::WrapText)
+        opt.text = breakable(opt.text);
     const QWidget *widget = opt.widget;
     const QStyle *style = widget ? widget->style() : QApplication::style();
     const QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), widget);
-    sizes_.insert(key, size);
+    if (sizes_.size() >= kMostSizesKept)
+        sizes_.clear();
+    sizes_.insert(std::move(key), size);
     return size;
 }
 
-void BreakableTextDelegate::begin_pass() { keeping_ = true; }
-
-void BreakableTextDelegate::end_pass()
+bool BreakableTextDelegate::eventFilter(QObject *watched, QEvent *event)
 {
-    keeping_ = false;
-    sizes_.clear();
+    if (watched != view_)
+        return QStyledItemDelegate::eventFilter(watched, event);
+    // Another style or font measures every text anew.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::StyleChange || type == QEvent::FontChange || type == QEvent::ApplicationFontChange)
+        sizes_.clear();
+    return false;
 }

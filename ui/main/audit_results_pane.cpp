@@ -409,13 +409,11 @@ void AuditResultsPane::fit_member_rows()
     const RowFit fit = row_fit();
     QElapsedTimer slice;
     slice.start();
-    cell_delegate_->begin_pass();
     for (int fitted = 0; next_fit_row_ < table_results_->rowCount(); ++fitted) {
         if (fitted >= kRowsPerSliceAtLeast && slice.elapsed() >= kSliceMs)
             break;
         fit_member_row(next_fit_row_++, fit);
     }
-    cell_delegate_->end_pass();
     // The rest after the window has had its turn; the last rows too, before
     // the table is painted again with all of them.
     fit_ending_ = next_fit_row_ >= table_results_->rowCount();

@@ -38,8 +38,11 @@ namespace {
 
 // Rows are filled (or fitted) at most this long before the event loop runs again.
 constexpr qint64 kSliceMs = 8;
-// Button cells are made ahead at most this long at a time, between the steps of a run.
+// Button cells are made ahead at most this long at a time, between the steps
+// of a run, with this long between: the window takes a quarter of a processor
+// from the run's threads, not a whole one at the run's start.
 constexpr qint64 kSpareSliceMs = 4;
+constexpr int kSpareRestMs = 12;
 // A unit's worth of rows is always fitted in one pass, whatever the machine's load.
 constexpr int kRowsPerSliceAtLeast = 30;
 // A row is two lines: ten members show at the window's opening size on a
@@ -184,6 +187,7 @@ QWidget *AuditResultsPane::build_member_tab()
     relayout_->setSingleShot(true);
     connect(relayout_, &QTimer::timeout, this, &AuditResultsPane::relayout);
     spare_maker_ = new QTimer(this);
+    spare_maker_->setInterval(kSpareRestMs);
     connect(spare_maker_, &QTimer::timeout, this, &AuditResultsPane::make_spare_cells);
     connect(table_results_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
         if (balancing_)
@@ -306,6 +310,7 @@ void AuditResultsPane::render_results_table()
         return;
     }
     rendering_ = true;
+    spare_maker_->stop();   // the rows take what was made; the rest come with them
     // The table shows again once its rows are fitted: rows of another height a moment later are not worth a paint.
     table_results_->setUpdatesEnabled(false);
     do {
@@ -461,7 +466,7 @@ QWidget *AuditResultsPane::new_action_cell(QWidget *parent) const
 void AuditResultsPane::prepare_rows(int rows)
 {
     spare_cells_wanted_ = rows;
-    if (!spare_maker_->isActive())
+    if (static_cast<int>(spare_cells_.size()) < rows && !spare_maker_->isActive())
         spare_maker_->start();
 }
 

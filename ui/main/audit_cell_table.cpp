@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <utility>
+
 using namespace auditcentre;
 
 namespace {
@@ -51,9 +53,24 @@ void AuditCellTable::show_cells(const std::vector<AuditResult> &results)
     table_->setUpdatesEnabled(false);
     table_->clearContents();
     table_->setRowCount(static_cast<int>(cells.size()));
+    cells_without_buttons_.clear();
     for (int row = 0; row < table_->rowCount(); ++row)
         fill_row(row, cells[static_cast<std::size_t>(row)]);
     table_->setUpdatesEnabled(true);
+}
+
+void AuditCellTable::finish_rows()
+{
+    const QStringList cells = std::exchange(cells_without_buttons_, {});
+    for (int row = 0; row < cells.size() && row < table_->rowCount(); ++row) {
+        QPushButton *view =
+            row_button(button_sizes_, QStringLiteral("btn_view_cell"), QStringLiteral("🔍 Xem Hồ Sơ Chi Bộ Này"));
+        connect(view, &QPushButton::clicked, this, [this, name = cells[row]] { emit cell_chosen(name); });
+        table_->setCellWidget(row, C_ACTIONS, button_cell({view}));
+    }
+    if (cells.isEmpty())
+        return;
+    table_->resizeColumnToContents(C_ACTIONS);
     table_->resizeRowsToContents();
 }
 
@@ -70,12 +87,9 @@ void AuditCellTable::fill_row(int row, const CellSummary &cell)
     table_->setItem(row, C_FIXABLE, count_item(QStringLiteral("⚡ %1").arg(t.fixable), t.fixable, kAmber));
     table_->setItem(row, C_PERCENT,
                     emphasise(text_item(QStringLiteral("%1% Đạt").arg(p), true), true, completion_colour(p)));
-    QPushButton *view =
-        row_button(button_sizes_, QStringLiteral("btn_view_cell"), QStringLiteral("🔍 Xem Hồ Sơ Chi Bộ Này"));
-    connect(view, &QPushButton::clicked, this, [this, name = cell.cell] { emit cell_chosen(name); });
     auto *actions = new QTableWidgetItem;   // the button reads with the cell it lists
     actions->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     actions->setData(Qt::AccessibleTextRole, cell.cell);
     table_->setItem(row, C_ACTIONS, actions);
-    table_->setCellWidget(row, C_ACTIONS, button_cell({view}));
+    cells_without_buttons_ << cell.cell;
 }

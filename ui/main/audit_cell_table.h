@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -21,8 +22,11 @@ public:
     explicit AuditCellTable(QWidget *parent);
 
     QTableWidget *table() const { return table_; }
-    // One row for each cell of results.
+    // One row for each cell of results, without their buttons and heights
+    // yet: a table on a tab not in view waits while the member table is filled.
     void show_cells(const std::vector<AuditResult> &results);
+    // The buttons of the rows shown last, then their column and row sizes (once).
+    void finish_rows();
 
 signals:
     // The row's button: list that cell's members.
@@ -33,4 +37,5 @@ private:
 
     QTableWidget *table_;
     ButtonSizes *button_sizes_;
+    QStringList cells_without_buttons_;   // the cells of the rows still to finish, in row order
 };

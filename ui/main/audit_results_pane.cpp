@@ -120,6 +120,7 @@ AuditResultsPane::AuditResultsPane(QWidget *parent) : QTabWidget(parent)
     cells_ = new AuditCellTable(this);
     connect(cells_, &AuditCellTable::cell_chosen, this, &AuditResultsPane::filter_by_cell);
     addTab(cells_->table(), QStringLiteral("🏛️ THỐNG KÊ TỶ LỆ ĐẠT THEO CHI BỘ"));
+    connect(this, &QTabWidget::currentChanged, this, &AuditResultsPane::finish_cells_in_view);
 }
 
 void AuditResultsPane::fit_columns_to_headers() { widen_to_headers(table_results_); }
@@ -262,6 +263,13 @@ void AuditResultsPane::redraw()
 {
     render_results_table();
     cells_->show_cells(results_);
+    finish_cells_in_view();
+}
+
+void AuditResultsPane::finish_cells_in_view()
+{
+    if (currentWidget() == cells_->table())
+        cells_->finish_rows();
 }
 
 void AuditResultsPane::set_rows_enabled(bool enabled)

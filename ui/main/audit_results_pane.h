@@ -75,6 +75,8 @@ private:
     // The column widths balanced where the table's width or a fitted column changed, then the rows fitted.
     void relayout();
     void populate_cell_list();
+    // The cell table's rows get their buttons and heights once its tab is in view.
+    void finish_cells_in_view();
     void render_results_table();
     // What fitting a row needs, measured once for all rows.
     struct RowFit {

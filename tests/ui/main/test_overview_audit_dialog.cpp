@@ -1018,6 +1018,45 @@ TEST_F(AuditDialogTest, ButtonCellsMadeAheadServeTheirMembers)
     EXPECT_EQ(asked, QStringList({MEMBER_A}));
 }
 
+// The cell table's buttons and row heights wait for its tab: a run fills
+// its rows while the member table is in view, and each row gets its button,
+// whole (its column as wide as it), when the user turns to it; a run while it
+// is in view gives them at once.
+TEST_F(AuditDialogTest, TheCellTableGetsItsButtonsWhenItsTabComesIntoView)
+{
+    write_unit(root);
+    open(root);
+    tick_only(unit_codes());
+    dialog->show();
+    pump();
+    run_audit();
+    pump();
+    QTableWidget *cells = ui.table_chibo;
+    ASSERT_GT(cells->rowCount(), 0);
+    for (int r = 0; r < cells->rowCount(); ++r)
+        EXPECT_EQ(cells->cellWidget(r, 7), nullptr) << "row " << r;
+    const auto each_row_has_its_button = [&] {
+        for (int r = 0; r < cells->rowCount(); ++r) {
+            QWidget *cell = cells->cellWidget(r, 7);
+            EXPECT_NE(cell, nullptr) << "row " << r;
+            if (!cell)
+                continue;
+            auto *view = cell->findChild<QPushButton *>("btn_view_cell");
+            EXPECT_NE(view, nullptr) << "row " << r;
+            EXPECT_GE(cells->rowHeight(r), cell->sizeHint().height()) << "row " << r;
+            EXPECT_GE(cells->columnWidth(7), cell->sizeHint().width()) << "row " << r;
+        }
+    };
+    ui.tabs_results->setCurrentIndex(1);
+    pump();
+    each_row_has_its_button();
+    run_audit();
+    pump();
+    each_row_has_its_button();
+    cells->cellWidget(0, 7)->findChild<QPushButton *>("btn_view_cell")->click();
+    EXPECT_EQ(ui.tabs_results->currentIndex(), 0);
+}
+
 // A ticked item the fix cannot do (an image whose JPEG name is taken) is
 // named with its reason, and the run ends in a warning instead of the
 // success box; the others are still fixed.

@@ -180,7 +180,12 @@ QLayout *OverviewAuditDialog::build_footer()
 void OverviewAuditDialog::connect_parts()
 {
     connect(unit_, &AuditUnitPane::choice_changed, this, [this] { scope_->on_choice_changed(); });
-    connect(unit_, &AuditUnitPane::discovered, this, &OverviewAuditDialog::update_actions);
+    connect(unit_, &AuditUnitPane::discovered, this, [this] {
+        update_actions();
+        // The rows' buttons are made while the user sets the run up, not while it runs.
+        if (const std::optional<MemberFolderDiscovery> &found = unit_->discovery())
+            results_->prepare_rows(static_cast<int>(found->member_folders.size()));
+    });
     connect(settings_, &AuditSettingsPane::status, lbl_status, &QLabel::setText);
     connect(results_, &AuditResultsPane::rendered, this, [this] { header_->show_totals(results()); });
     connect(results_, &AuditResultsPane::rows_fitted, this, [this] {

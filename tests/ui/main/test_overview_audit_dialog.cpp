@@ -959,9 +959,9 @@ TEST_F(AuditDialogTest, QuickFixOfOneFolder)
     EXPECT_EQ(ui.table_chibo->item(1, 5)->text(), "⚡ 0");
 }
 
-// The rows' button cells made ahead while a run goes on serve the members
-// they come to: each its own folder and fix count, the members without fixes
-// only the open button.
+// The rows' button cells are made ahead once the unit is found, before the
+// run, and serve the members they come to: each its own folder and fix count,
+// the members without fixes only the open button.
 TEST_F(AuditDialogTest, ButtonCellsMadeAheadServeTheirMembers)
 {
     write_unit(root);
@@ -977,7 +977,6 @@ TEST_F(AuditDialogTest, ButtonCellsMadeAheadServeTheirMembers)
                 out << w;
         return out;
     };
-    dialog->findChild<AuditResultsPane *>(QStringLiteral("tabs_results"))->prepare_rows(4);
     ASSERT_TRUE(wait_until([&] { return hidden_cells().size() == 4; }));
     const QList<QWidget *> ahead = hidden_cells();
     // Nothing of them shows while they wait, whichever tab the user looks at.
